@@ -1,0 +1,18 @@
+// main.cpp — starts the picture tool: the main window's start-up decides whether it runs.
+#include <QApplication>
+
+#include "platform/prompts.h"
+#include "platform/services.h"
+#include "viewer/form1.h"
+#include "viewer/forms.h"
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quirn"));
+    quirn::QtPrompts prompts;
+    quirn::Forms forms(quirn::Services::desktop(QApplication::applicationDirPath(), &prompts));
+    if (!forms.form1()->Form_Load())
+        return 0;
+    return QApplication::exec();
+}

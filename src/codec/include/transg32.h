@@ -1,0 +1,80 @@
+/* transg32.h — C interface of the codec library: PNG reading, JPEG and PNG writing on a device context.
+ *
+ * Contract
+ * - A device context (QuirnDC) describes pixels owned by the caller: `bits` points at row 0 (the top
+ *   row), each row `bytes_per_line` bytes apart, `width` x `height` pixels of 4 bytes each in the order
+ *   blue, green, red, reserved (QUIRN_DC_BGRX32). The library writes 0xFF into the reserved byte.
+ * - Every function returns a status: 0 = success; any other value = nothing usable was done
+ *   (see QUIRN_STATUS_*). No function aborts, throws across this boundary or prints.
+ * - Sizes are checked before any allocation: a picture larger than QUIRN_MAX_PIXELS pixels, or with a
+ *   side larger than QUIRN_MAX_SIDE, is refused with QUIRN_STATUS_TOO_LARGE.
+ * - DCReadPNG decodes the whole file first and draws only when decoding succeeded, at the top-left
+ *   of the context, clipped to it. Transparent and translucent pixels are composed over what the
+ *   context already holds. All PNG colour types and bit depths, interlaced or not, are read.
+ * - DCSavetoJPEG / DCSavetoPNG write the rectangle (0,0)-(width,height) of the context. They write
+ *   into a temporary file in the target's folder and replace the target only when the file is
+ *   complete, so a failed write leaves an existing file intact.
+ * - Paths are zero-terminated strings in the system's 8-bit encoding (UTF-8 outside Windows).
+ * - The functions keep no state between calls and may run on several threads at once on
+ *   different contexts.
+ */
+#ifndef QUIRN_TRANSG32_H
+#define QUIRN_TRANSG32_H
+
+#include <stdint.h>
+
+#if defined(_WIN32)
+#  if defined(TRANSG32_BUILD)
+#    define TRANSG32_API __declspec(dllexport)
+#  else
+#    define TRANSG32_API __declspec(dllimport)
+#  endif
+#else
+#  define TRANSG32_API __attribute__((visibility("default")))
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define QUIRN_DC_BGRX32 1
+
+typedef struct QuirnDC {
+    uint8_t *bits;
+    int32_t width;
+    int32_t height;
+    int32_t bytes_per_line;
+    int32_t pixel_format; /* QUIRN_DC_BGRX32 */
+} QuirnDC;
+
+#define QUIRN_MAX_SIDE 65535
+#define QUIRN_MAX_PIXELS (1LL << 28)
+
+#define QUIRN_STATUS_OK 0
+#define QUIRN_STATUS_BAD_ARGUMENT 1
+#define QUIRN_STATUS_OPEN_FAILED 2
+#define QUIRN_STATUS_NOT_PNG 3
+#define QUIRN_STATUS_CORRUPT 4
+#define QUIRN_STATUS_TOO_LARGE 5
+#define QUIRN_STATUS_NO_MEMORY 6
+#define QUIRN_STATUS_WRITE_FAILED 7
+
+/* Draws the PNG file at `path` into `dc`. Quality of the result: exact 8-bit channels (16-bit
+ * samples are reduced by rounding), gray expanded to RGB. */
+TRANSG32_API int16_t DCReadPNG(const char *path, const QuirnDC *dc);
+
+/* Writes the context as a baseline (progressive = 0) or progressive (progressive = -1 or any
+ * non-zero value) JPEG file of the given quality, 1..100 (values outside are clamped). */
+TRANSG32_API int32_t DCSavetoJPEG(const QuirnDC *dc, int32_t width, int32_t height, const char *path,
+                                  uint8_t quality, int32_t progressive);
+
+/* Writes the context as an 8-bit RGB PNG file. mode: 0 standard, 1 speed first, 2 ratio first
+ * (other values act as 0). */
+TRANSG32_API int32_t DCSavetoPNG(const QuirnDC *dc, int32_t width, int32_t height, const char *path,
+                                 uint8_t mode);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

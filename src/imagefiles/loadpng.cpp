@@ -1,0 +1,43 @@
+// loadpng.cpp — checks the signature, sizes the canvas from the header, lets the codec draw.
+#include "loadpng.h"
+
+#include <QFile>
+
+#include "codeclibrary.h"
+#include "picturefiles.h"
+
+namespace quirn {
+
+bool LoadPng(Canvas& canvas, const QString& path)
+{
+    static const unsigned char signature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
+    unsigned char head[8] = {};
+    unsigned char width[2] = {};
+    unsigned char height[2] = {};
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        file.read(reinterpret_cast<char*>(head), 8);
+        for (int i = 0; i < 8; ++i)
+            if (head[i] != signature[i])
+                return false;
+        // Only the low two bytes of each header field are read: sizes are taken modulo 65536.
+        if (file.seek(18))
+            file.read(reinterpret_cast<char*>(width), 2);
+        if (file.seek(22))
+            file.read(reinterpret_cast<char*>(height), 2);
+    }
+    const int w = width[0] * 256 + width[1];
+    const int h = height[0] * 256 + height[1];
+    // A header without a usable size, or one too large to hold, is refused before the canvas is touched.
+    if (w == 0 || h == 0 || (long long)w * h > kMaxPicturePixels)
+        return false;
+    if (!canvas.resize(w, h))
+        return false;
+    const std::int16_t status = CodecLibrary::instance().DCReadPNG(path, canvas);
+    canvas.Refresh();
+    return status == 0;
+}
+
+} // namespace quirn

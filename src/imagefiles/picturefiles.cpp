@@ -1,0 +1,100 @@
+// picturefiles.cpp — content-sniffed reading through Qt's readers, and a 24-bit BMP writer.
+#include "picturefiles.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImageReader>
+
+#include <cstring>
+
+#include "platform/files.h"
+
+namespace quirn {
+
+std::optional<QImage> LoadPicture(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QImageReader reader(&file);
+    reader.setDecideFormatFromContent(true);
+    reader.setAutoTransform(false);
+    const QByteArray format = reader.format().toLower();
+    // PNG and everything else must fail here so that it takes the codec library's path.
+    if (format != "bmp" && format != "jpeg" && format != "jpg" && format != "gif" && format != "ico")
+        return std::nullopt;
+    QImageReader::setAllocationLimit(int(kMaxPicturePixels * 4 / (1024 * 1024)));
+
+    // An icon file holds several images: take the largest.
+    int best = -1;
+    long long bestArea = -1;
+    const int count = format == "ico" ? std::max(reader.imageCount(), 1) : 1;
+    for (int i = 0; i < count; ++i) {
+        if (i > 0 && !reader.jumpToImage(i))
+            break;
+        const QSize size = reader.size();
+        const long long area = size.isValid() ? (long long)size.width() * size.height() : 0;
+        if (area > bestArea) {
+            bestArea = area;
+            best = i;
+        }
+    }
+    if (best > 0 && !reader.jumpToImage(best))
+        return std::nullopt;
+    if (best == 0 && count > 1) {
+        file.seek(0);
+        reader.setDevice(&file);
+    }
+    const QSize size = reader.size();
+    if (size.isValid() && (long long)size.width() * size.height() > kMaxPicturePixels)
+        return std::nullopt;
+    QImage image;
+    if (!reader.read(&image) || image.isNull())
+        return std::nullopt;
+    if ((long long)image.width() * image.height() > kMaxPicturePixels)
+        return std::nullopt;
+    return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+}
+
+bool SavePicture(const QImage& picture, const QString& path, QString* error)
+{
+    const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+    const qint64 w = image.width(), h = image.height();
+    const qint64 rowBytes = (w * 3 + 3) & ~qint64(3);
+    const qint64 dataBytes = rowBytes * h;
+    if (image.isNull() || 54 + dataBytes > 0xFFFFFFFFLL) {
+        if (error)
+            *error = QStringLiteral("picture too large for a BMP file");
+        return false;
+    }
+    QByteArray bytes(int(54 + dataBytes), '\0');
+    auto put16 = [&](int at, quint16 v) { bytes[at] = char(v & 0xFF); bytes[at + 1] = char(v >> 8); };
+    auto put32 = [&](int at, quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            bytes[at + i] = char((v >> (8 * i)) & 0xFF);
+    };
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    put32(2, quint32(54 + dataBytes));
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, quint32(w));
+    put32(22, quint32(h)); // positive: rows stored bottom-up
+    put16(26, 1);
+    put16(28, 24);
+    put32(34, quint32(dataBytes));
+    put32(38, 3780); // 96 dpi
+    put32(42, 3780);
+    char* out = bytes.data() + 54;
+    for (qint64 y = h - 1; y >= 0; --y, out += rowBytes) {
+        const QRgb* row = reinterpret_cast<const QRgb*>(image.constScanLine(int(y)));
+        for (qint64 x = 0; x < w; ++x) {
+            out[x * 3] = char(qBlue(row[x]));
+            out[x * 3 + 1] = char(qGreen(row[x]));
+            out[x * 3 + 2] = char(qRed(row[x]));
+        }
+    }
+    return replaceFile(path, bytes, error);
+}
+
+} // namespace quirn

@@ -1,0 +1,22 @@
+// picturefiles.h — the platform picture loader (BMP, JPEG, GIF, ICO) and the BMP writer.
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+#include <optional>
+
+namespace quirn {
+
+// Largest picture any loader accepts, in pixels; beyond it a file is refused, not allocated.
+constexpr long long kMaxPicturePixels = 1LL << 28;
+
+// Reads a BMP, JPEG, GIF (first frame) or ICO (its largest image) file, judged by content, as RGB32
+// (transparent pixels over white; no EXIF rotation). nullopt for any other content, PNG included,
+// and for an unreadable, corrupt or oversized file.
+std::optional<QImage> LoadPicture(const QString& path);
+
+// Writes the picture as a 24-bit BMP through a temporary file; false (existing file intact) on failure.
+bool SavePicture(const QImage& picture, const QString& path, QString* error = nullptr);
+
+} // namespace quirn

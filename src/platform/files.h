@@ -1,0 +1,33 @@
+// files.h — existence tests, program-folder paths, 8-bit text with CR LF, and whole-file replacement.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace quirn {
+
+// A regular file that is not hidden (folders and hidden files do not count).
+bool fileExists(const QString& path);
+// An existing folder.
+bool folderExists(const QString& path);
+// The separator to put between `folder` and a name: none when the folder already ends with one
+// (a root such as "C:\" or "/"), else the platform's separator.
+QString pathSep(const QString& folder);
+QString inFolder(const QString& folder, const QString& name);
+// Characters after the last separator; the whole text when it has none.
+QString fileTitle(const QString& path);
+
+// Text in the system's 8-bit encoding (the ANSI code page on Windows, UTF-8 elsewhere).
+QByteArray toSystem8Bit(const QString& text);
+QString fromSystem8Bit(const QByteArray& bytes);
+// Lines joined with CR LF after each, encoded in the system's 8-bit encoding.
+QByteArray crlfText(const QStringList& lines);
+// Splits a text file's bytes into lines (CR LF, LF or CR), without a trailing empty line.
+QStringList splitLines(const QByteArray& bytes);
+
+// Writes `bytes` into a temporary file beside `path` and replaces `path` only when all of it is
+// written; a failure leaves an existing file intact. Returns false on failure.
+bool replaceFile(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+
+} // namespace quirn

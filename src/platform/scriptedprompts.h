@@ -1,0 +1,52 @@
+// scriptedprompts.h — Prompts answered from a script and recorded, for tests driving the windows.
+#pragma once
+
+#include <deque>
+#include <variant>
+#include <vector>
+
+#include "prompts.h"
+
+namespace quirn {
+
+class ScriptedPrompts : public Prompts {
+public:
+    struct Cancel {}; // cancels a file or colour dialog
+    using Reply = std::variant<Answer, FileDialogResult, QStringList, ColorValue, Cancel>;
+
+    enum class Kind { Message, OpenFile, OpenFiles, SaveFile, Color };
+    struct Record {
+        Kind kind;
+        QString text;  // message text, or the dialog's title
+        QString title; // message title as shown (program title when none was given)
+        Icon icon = Icon::None;
+        Buttons buttons = Buttons::Ok;
+        FileDialogRequest request;
+    };
+
+    // Queues the next replies, answered in order.
+    void answer(Reply reply) { replies_.push_back(std::move(reply)); }
+    void answerFile(const QString& path, int filterIndex = 1) { answer(FileDialogResult{path, filterIndex}); }
+
+    const std::vector<Record>& records() const { return records_; }
+    QStringList messages() const; // texts of the message boxes shown, in order
+    void clearRecords() { records_.clear(); }
+    // Prompts that found no matching scripted reply; each also answered No / Cancel.
+    const QStringList& unexpected() const { return unexpected_; }
+    bool exhausted() const { return replies_.empty(); }
+
+    Answer message(QWidget* parent, const QString& text, Icon icon, Buttons buttons, const QString& title = {}) override;
+    std::optional<FileDialogResult> openFile(QWidget* parent, const FileDialogRequest& request) override;
+    std::optional<QStringList> openFiles(QWidget* parent, const FileDialogRequest& request) override;
+    std::optional<FileDialogResult> saveFile(QWidget* parent, const FileDialogRequest& request) override;
+    std::optional<ColorValue> chooseColor(QWidget* parent, ColorValue initial) override;
+
+private:
+    template <typename T> std::optional<T> take(const QString& what);
+
+    std::deque<Reply> replies_;
+    std::vector<Record> records_;
+    QStringList unexpected_;
+};
+
+} // namespace quirn

@@ -1,0 +1,76 @@
+// testenv.cpp — paths come from the build (compile definitions) or the environment.
+#include "testenv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageWriter>
+
+#include "imagefiles/codeclibrary.h"
+#include "platform/files.h"
+
+namespace quirn::test {
+
+QString buildProgramFolder()
+{
+    return QStringLiteral(QUIRN_TEST_PROGRAM_DIR);
+}
+
+QString codecLibraryPath()
+{
+    return inFolder(buildProgramFolder(), CodecLibrary::fileName());
+}
+
+QString fixturesFolder()
+{
+    return QStringLiteral(QUIRN_TEST_FIXTURES_DIR);
+}
+
+QString corpusFolder()
+{
+    const QString fromEnv = qEnvironmentVariable("QUIRN_CORPUS");
+    const QString folder = fromEnv.isEmpty() ? QStringLiteral(QUIRN_TEST_CORPUS_DIR) : fromEnv;
+    return QFileInfo(folder).isDir() ? QDir(folder).absolutePath() : QString();
+}
+
+ProgramFolder::ProgramFolder(bool withCodec)
+{
+    if (withCodec)
+        QFile::copy(codecLibraryPath(), path(CodecLibrary::fileName()));
+}
+
+Services ProgramFolder::services()
+{
+    Services s;
+    s.programFolder = dir.path();
+    s.prompts = &prompts;
+    s.clockMs = [this] { return now; };
+    s.sleepMs = [this](int ms) { now += ms; };
+    s.availableArea = [this] { return screen; };
+    s.shellOpen = [](const QString&) { return true; };
+    return s;
+}
+
+QString ProgramFolder::path(const QString& name) const
+{
+    return inFolder(dir.path(), name);
+}
+
+bool writeImage(const QImage& image, const QString& path, const char* format)
+{
+    QImageWriter writer(path, format);
+    return writer.write(image);
+}
+
+QImage patternImage(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x)
+            row[x] = qRgb((x * 37 + y * 11) & 255, (x * 5 + y * 53) & 255, (x * 101 + y * 7 + 13) & 255);
+    }
+    return image;
+}
+
+} // namespace quirn::test

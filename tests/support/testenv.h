@@ -1,0 +1,40 @@
+// testenv.h — shared test setup: a temporary program folder with the codec library, fixture paths.
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+
+#include "platform/scriptedprompts.h"
+#include "platform/services.h"
+
+namespace quirn::test {
+
+// Folder of the built executables and codec library.
+QString buildProgramFolder();
+// Path of the built codec library.
+QString codecLibraryPath();
+// The project's fixtures folder, and the shared public corpus (empty when absent).
+QString fixturesFolder();
+QString corpusFolder();
+
+// A temporary program folder holding a copy of the codec library (unless withCodec is false),
+// scripted prompts, a fake clock that advances only when slept, and a 1920 x 1080 screen.
+struct ProgramFolder {
+    explicit ProgramFolder(bool withCodec = true);
+    QTemporaryDir dir;
+    ScriptedPrompts prompts;
+    std::int64_t now = 0;
+    QRect screen{0, 0, 1920, 1080};
+    Services services();
+    QString path(const QString& name) const;
+};
+
+// Writes `image` as a file of the given Qt format ("BMP", "PNG", "JPG", "GIF", "ICO") at `path`.
+bool writeImage(const QImage& image, const QString& path, const char* format);
+// A deterministic test picture: every pixel a different mix of its coordinates.
+QImage patternImage(int width, int height);
+
+} // namespace quirn::test
