@@ -1,0 +1,49 @@
+// effects.h — the eight picture effects: plain functions over a canvas and a region.
+#pragma once
+
+#include <QString>
+
+#include "effectoptions.h"
+#include "platform/canvas.h"
+
+namespace quirn {
+
+// The main window's selection rectangle as the effects see it (batch conversion: none shown).
+struct Selection {
+    bool shown = false;
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+    static Selection none() { return {}; }
+};
+
+// Colour functions of the tone filters.
+ColorValue GrayColor(ColorValue colour);
+ColorValue SepiaColor(ColorValue colour);
+ColorValue BrightColor(ColorValue colour, bool brighter, int amount);
+
+// Tone filters over the rectangle x, y, width, height (source and destination are the same canvas).
+void GrayScaleBlt(Canvas& canvas, int x, int y, int width, int height);
+void SepiaBlt(Canvas& canvas, int x, int y, int width, int height);
+// Brightness over left <= x < right, top <= y < bottom.
+void BrightBlt(Canvas& canvas, int left, int top, int right, int bottom, bool brighter, int amount);
+// Inverts the selection when shown, else the whole canvas.
+void NegaBlt(Canvas& canvas, const Selection& selection);
+// Cobalt blue: negative, sepia over the rectangle, negative.
+void CobaltBlt(Canvas& canvas, const Selection& selection, int x, int y, int width, int height);
+
+// Edge extraction over the selection when shown, else the whole canvas.
+void EdgeDraw(Canvas& canvas, const Selection& selection, ColorValue lineColor, ColorValue backColor, int threshold);
+// Emboss over the rectangle.
+void EmbossDraw(Canvas& canvas, int left, int top, int width, int height);
+// Mosaic over the selection when shown, else the whole canvas; result 0 finished, 1 refused, 99 failed.
+int MosaicBlt(Canvas& canvas, const Selection& selection, int size, int style, bool processEvents);
+// True while a mosaic runs on this thread (re-entry guard).
+bool mosaicBusy();
+
+// Applies the filter named by its display name (see filternames.h) to the whole canvas with no
+// selection, as the batch conversion does. Unknown names and "通常" change nothing.
+void applyFilter(const QString& filterName, Canvas& canvas, const EffectOptions& options);
+
+} // namespace quirn
