@@ -8,6 +8,8 @@ namespace quirn {
 Form1::Form1(Forms& forms, QWidget* parent) : QMainWindow(parent), forms_(forms)
 {
     setWindowTitle(QStringLiteral("Quirn"));
+    Picture1 = new CanvasView(this, RGB(128, 128, 128));
+    setCentralWidget(Picture1);
 }
 
 bool Form1::Form_Load()

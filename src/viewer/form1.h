@@ -3,6 +3,8 @@
 
 #include <QMainWindow>
 
+#include "platform/canvasview.h"
+
 namespace quirn {
 
 class Forms;
@@ -15,6 +17,9 @@ public:
 
     // The start-up steps; false when the program must end at once (the window is not shown).
     bool Form_Load();
+
+    // The main canvas showing the picture at real size.
+    CanvasView* Picture1 = nullptr;
 
 private:
     Forms& forms_;
