@@ -1,12 +1,62 @@
-// form10.cpp — The brightness option dialog.
+// form10.cpp — The brightness option dialog: rate of change and direction.
 #include "form10.h"
+
+#include <QLocale>
+#include <QRadioButton>
+#include <QScrollBar>
+
+#include <cmath>
 
 #include "viewer/forms.h"
 
 namespace quirn {
 
-Form10::Form10(Forms& forms, QWidget* parent) : QWidget(parent), forms_(forms)
+namespace {
+constexpr int kLabel1Width = 81;
+}
+
+Form10::Form10(Forms& forms) : OptionDialog(forms, QStringLiteral("輝度オプション"), QSize(312, 77), 128, 168)
 {
+    Label1 = addLabel(QString(), QRect(8, 5, kLabel1Width, 17));
+    HS1 = addScrollBar(QRect(8, 20, 297, 17), 3, 255, 1, 10, 27);
+    const QString captions[] = {QStringLiteral("明るく"), QStringLiteral("暗く")};
+    const QRect places[] = {QRect(16, 48, 49, 17), QRect(72, 48, 41, 17)};
+    for (int i = 0; i < 2; ++i) {
+        option1_[i] = new QRadioButton(captions[i], this);
+        option1_[i]->setGeometry(places[i]);
+        fitCaption(option1_[i], places[i].width());
+    }
+    option1_[0]->setChecked(true);
+    Label2 = addLabel(QStringLiteral("0"), QRect());
+    Label2->hide();
+    addButtons(45, QSize(73, 25), 216);
+
+    HS1_Change(HS1->value());
+    connect(HS1, &QScrollBar::valueChanged, this, &Form10::HS1_Change);
+    for (int i = 0; i < 2; ++i)
+        connect(option1_[i], &QRadioButton::toggled, this, [this, i](bool on) {
+            if (on)
+                Label2->setText(QString::number(i));
+        });
+}
+
+QString Form10::rateCaption(int v)
+{
+    const double t = std::floor(double(v) / 255.0 * 1000.0);
+    const double p = t / 10.0;
+    // 1.1 (only v = 3 gives it) is shown as a plain 1%.
+    if (p == 1.1)
+        return QStringLiteral("変化率：1%");
+    QString caption = QStringLiteral("変化率：") + QString::number(p, 'g', QLocale::FloatingPointShortest);
+    if (std::fmod(t, 10.0) == 0.0)
+        caption += QStringLiteral(".0");
+    return caption + QStringLiteral("%");
+}
+
+void Form10::HS1_Change(int value)
+{
+    Label1->setText(rateCaption(value));
+    fitCaption(Label1, kLabel1Width);
 }
 
 } // namespace quirn
