@@ -60,15 +60,18 @@ QString numberedName(const QString& baseName, int n, const QString& extension)
 
 QString NameClaims::claim(const QString& baseName, const QString& extension, const QString& onExisting)
 {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     auto taken = [&](const QString& path) { return fileExists(path) || claimed_.count(path) > 0; };
     QString path = baseName + extension;
     if (taken(path)) {
         if (onExisting == onexisting::Skip)
             return {};
-        if (onExisting == onexisting::Rename)
+        if (onExisting == onexisting::Rename) {
             for (int n = 0; taken(path = numberedName(baseName, n, extension)); ++n) {
             }
+        } else {
+            released_.wait(lock, [&] { return claimed_.count(path) == 0; });
+        }
     }
     claimed_.insert(path);
     return path;
@@ -76,8 +79,11 @@ QString NameClaims::claim(const QString& baseName, const QString& extension, con
 
 void NameClaims::release(const QString& path)
 {
-    std::lock_guard lock(mutex_);
-    claimed_.erase(path);
+    {
+        std::lock_guard lock(mutex_);
+        claimed_.erase(path);
+    }
+    released_.notify_all();
 }
 
 bool loadOntoCanvas(Canvas& canvas, const QString& sourcePath)
@@ -119,8 +125,25 @@ static bool writeCanvas(Canvas& canvas, Writer writer, const QString& path, cons
 }
 
 ConversionResult convertFile(Canvas& canvas, const QString& sourcePath, const QString& title,
-                             const BatchSettings& settings, const EffectOptions& options, NameClaims* claims)
+                             const BatchSettings& settings, const EffectOptions& options, NameClaims* claims,
+                             const InTurn& inTurn)
 {
+    bool turnTaken = false;
+    auto inOrder = [&](const std::function<void()>& step) {
+        turnTaken = true;
+        if (inTurn)
+            inTurn(step);
+        else
+            step();
+    };
+    struct PassTurn {
+        std::function<void()> pass;
+        ~PassTurn() { pass(); }
+    } passTurn{[&] {
+        if (!turnTaken && inTurn)
+            inTurn([] {});
+    }};
+
     ConversionResult result;
     canvas.Cls();
     if (!fileExists(sourcePath)) {
@@ -149,7 +172,8 @@ ConversionResult convertFile(Canvas& canvas, const QString& sourcePath, const QS
     }
     NameClaims local;
     NameClaims& names = claims ? *claims : local;
-    const QString output = names.claim(base, route.extension, settings.OnExisting);
+    QString output;
+    inOrder([&] { output = names.claim(base, route.extension, settings.OnExisting); });
     if (output.isEmpty()) {
         result.outcome = Outcome::Skipped;
         result.reason = QStringLiteral("output exists");

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <functional>
+#include <condition_variable>
 #include <mutex>
 #include <set>
 
@@ -30,17 +31,19 @@ QString baseNameFor(const QString& sourcePath, const QString& title, const Batch
 // "_quirn" candidate n: at least three digits.
 QString numberedName(const QString& baseName, int n, const QString& extension);
 
-// Output names claimed by conversions still running, so that conversions running side by side never
-// pick the same numbered name. The batch window converts one file at a time and needs none.
+// Output names claimed by conversions still writing, so that conversions running side by side never
+// pick the same numbered name, and a later overwrite of the same path waits for the earlier one.
+// The batch window converts one file at a time and needs none.
 class NameClaims {
 public:
-    // Atomically: the first candidate that neither exists nor is claimed, per the clash policy;
-    // claims it. Empty when the policy says skip.
+    // Atomically: the output path for the clash policy, treating claimed paths as existing; claims
+    // it. Empty when the policy says skip. Overwriting a claimed path waits for its release.
     QString claim(const QString& baseName, const QString& extension, const QString& onExisting);
     void release(const QString& path);
 
 private:
     std::mutex mutex_;
+    std::condition_variable released_;
     std::set<QString> claimed_;
 };
 
@@ -63,8 +66,14 @@ struct ConversionResult {
 
 // Converts one entry onto `canvas` (the working canvas: white background, resized to each picture).
 // Widget-free: the batch window and the command-line converter both call it.
+// Runs the given step in this entry's turn. Conversions running side by side pass one so that
+// output names are chosen in list order; it is called exactly once per conversion (with a step
+// that does nothing when the entry ends before choosing a name).
+using InTurn = std::function<void(const std::function<void()>& step)>;
+
 ConversionResult convertFile(Canvas& canvas, const QString& sourcePath, const QString& title,
-                             const BatchSettings& settings, const EffectOptions& options, NameClaims* claims = nullptr);
+                             const BatchSettings& settings, const EffectOptions& options, NameClaims* claims = nullptr,
+                             const InTurn& inTurn = {});
 
 // Reads a source onto the canvas: platform loader first, the PNG loader as the fallback. False when
 // neither reads it; the canvas then holds nothing of an earlier picture.
