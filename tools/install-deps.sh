@@ -9,7 +9,10 @@ packages=(
   fonts-noto-cjk
   xvfb xauth
 )
-if [ "${1:-}" = "--bench" ]; then packages+=(libbenchmark-dev); fi
+case "${1:-}" in
+  --bench) packages+=(libbenchmark-dev) ;;
+  --fuzz) packages+=(clang libclang-rt-14-dev) ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -85,7 +85,9 @@ QStringList splitLines(const QByteArray& bytes)
 bool replaceFile(const QString& path, const QByteArray& bytes, QString* error)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    // Unbuffered: a buffered flush that stops short (file size limit, disk full) is not reported by
+    // Qt and would commit a truncated file; unbuffered, the short count shows here.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(bytes) != bytes.size() || !file.commit()) {
         if (error)
             *error = file.errorString();
         file.cancelWriting();

@@ -1,0 +1,17 @@
+// fuzz_loadpicture.cpp — the platform picture loader on arbitrary bytes.
+#include "fuzzinput.h"
+#include "imagefiles/picturefiles.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    quirn::fuzz::application();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const QString path = quirn::fuzz::writeInput(data, size, ".bmp");
+    if (std::optional<QImage> image = quirn::LoadPicture(path))
+        (void)image->pixel(image->width() - 1, image->height() - 1);
+    return 0;
+}
