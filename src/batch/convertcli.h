@@ -1,0 +1,34 @@
+// convertcli.h — the command-line converter: options, entries, parallel conversion, report lines.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include "batchsettings.h"
+#include "effects/effectoptions.h"
+
+class QTextStream;
+
+namespace quirn {
+
+struct CliEntry {
+    QString path;
+    QString title;
+};
+
+// The picture files of a folder as the folder import lists them: .bmp .jpg .gif .ico .png in any
+// letter case, regular and not hidden, not recursive, in name order.
+QStringList pictureFilesIn(const QString& folder);
+
+struct CliStreams {
+    QTextStream& out;
+    QTextStream& err;
+    bool progress = false; // a progress line on the error stream
+};
+
+// Runs `quirn-convert` with `arguments` (without the program name). `programFolder` holds config.ini
+// and the codec library. Returns the exit status: 0 all converted or skipped, 1 some entry failed,
+// 2 a usage error (nothing converted).
+int runConvertCli(const QStringList& arguments, const QString& programFolder, CliStreams streams);
+
+} // namespace quirn

@@ -1,0 +1,152 @@
+// configfile.cpp — line-position settings file: parse with stop-at-first-bad-line, format with CR LF.
+#include "configfile.h"
+
+#include <QStringList>
+
+#include <optional>
+
+#include "effects/effectoptions.h"
+#include "platform/files.h"
+
+namespace quirn {
+
+QStringList bmpTargets() { return {QStringLiteral("JPEG"), QStringLiteral("PNG")}; }
+QStringList jpegTargets() { return {QStringLiteral("BMP"), QStringLiteral("PNG"), kRecompress}; }
+QStringList pngTargets() { return {QStringLiteral("BMP"), QStringLiteral("JPEG"), kRecompress}; }
+QStringList otherTargets() { return {QStringLiteral("BMP"), QStringLiteral("JPEG"), QStringLiteral("PNG")}; }
+
+namespace {
+
+std::optional<long long> number(const QString& line)
+{
+    bool ok = false;
+    const long long v = line.trimmed().toLongLong(&ok);
+    return ok ? std::optional<long long>(v) : std::nullopt;
+}
+
+std::optional<bool> flag(const QString& line)
+{
+    const QString t = line.trimmed();
+    if (t.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
+        return true;
+    if (t.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
+        return false;
+    if (auto n = number(t))
+        return *n != 0;
+    return std::nullopt;
+}
+
+std::optional<int> ranged(const QString& line, int low, int high)
+{
+    auto n = number(line);
+    if (!n || *n < low || *n > high)
+        return std::nullopt;
+    return int(*n);
+}
+
+QString numberText(long long v)
+{
+    return QStringLiteral(" %1 ").arg(v);
+}
+
+QString flagText(bool v)
+{
+    return v ? QStringLiteral("True") : QStringLiteral("False");
+}
+
+} // namespace
+
+ConfigReading parseConfig(const QByteArray& bytes, const StoredSettings& defaults)
+{
+    ConfigReading r{defaults, 0};
+    StoredSettings& v = r.values;
+    const QStringList lines = splitLines(bytes);
+    // Each step takes one line; false stops the reading there.
+    auto step = [&](int lineNo, auto&& take) {
+        if (r.goodLines != lineNo - 1 || lineNo > lines.size())
+            return false;
+        if (!take(lines[lineNo - 1]))
+            return false;
+        r.goodLines = lineNo;
+        return true;
+    };
+    auto flagInto = [](bool& out) {
+        return [&out](const QString& l) { auto f = flag(l); if (f) out = *f; return f.has_value(); };
+    };
+    auto rangeInto = [](int& out, int low, int high) {
+        return [&out, low, high](const QString& l) { auto n = ranged(l, low, high); if (n) out = *n; return n.has_value(); };
+    };
+    auto boolInto = [](bool& out) {
+        return [&out](const QString& l) { auto n = ranged(l, 0, 1); if (n) out = *n != 0; return n.has_value(); };
+    };
+    auto listInto = [](QString& out, const QStringList& list) {
+        return [&out, list](const QString& l) { if (!list.contains(l)) return false; out = l; return true; };
+    };
+    // Lines 1-3 take effect only together with line 5: the save dialog sets them after 4 and 5.
+    std::array<bool, 3> format = v.SaveFormat;
+    bool ok = step(1, flagInto(format[0])) && step(2, flagInto(format[1])) && step(3, flagInto(format[2]))
+              && step(4, rangeInto(v.SaveQuality, 1, 100)) && step(5, boolInto(v.SaveProgressive));
+    if (ok)
+        v.SaveFormat = format;
+    ok = ok && step(6, rangeInto(v.SavePngLevel, 0, 2)) && step(7, flagInto(v.OnExisting[0]))
+         && step(8, flagInto(v.OnExisting[1])) && step(9, flagInto(v.OnExisting[2]))
+         && step(10, listInto(v.BmpTo, bmpTargets())) && step(11, listInto(v.JpegTo, jpegTargets()))
+         && step(12, listInto(v.PngTo, pngTargets())) && step(13, listInto(v.OtherTo, otherTargets()))
+         && step(14, boolInto(v.DeleteSource)) && step(15, rangeInto(v.BatchQuality, 1, 100))
+         && step(16, boolInto(v.BatchProgressive)) && step(17, rangeInto(v.BatchPngLevel, 0, 2))
+         && step(18, flagInto(v.SameFolder[0])) && step(19, flagInto(v.SameFolder[1]))
+         && step(20, [&](const QString& l) { v.DestFolder = l; return true; })
+         && step(21, listInto(v.Filter, filter::all()));
+    for (int e = 0; ok && e < 5; ++e) {
+        // An entry counts only when both its lines are there.
+        QString path;
+        ok = step(22 + 2 * e, [&](const QString& l) { path = l; return true; })
+             && step(23 + 2 * e, [&](const QString& l) { v.RecentTitle[e] = l; return true; });
+        if (ok)
+            v.RecentPath[e] = path;
+    }
+    return r;
+}
+
+QByteArray formatConfig(const StoredSettings& v)
+{
+    QStringList lines;
+    for (bool f : v.SaveFormat)
+        lines << flagText(f);
+    lines << numberText(v.SaveQuality) << numberText(v.SaveProgressive ? 1 : 0) << numberText(v.SavePngLevel);
+    for (bool f : v.OnExisting)
+        lines << flagText(f);
+    lines << v.BmpTo << v.JpegTo << v.PngTo << v.OtherTo;
+    lines << numberText(v.DeleteSource ? 1 : 0) << numberText(v.BatchQuality) << numberText(v.BatchProgressive ? 1 : 0)
+          << numberText(v.BatchPngLevel);
+    lines << flagText(v.SameFolder[0]) << flagText(v.SameFolder[1]) << v.DestFolder << v.Filter;
+    for (int e = 0; e < 5; ++e)
+        lines << v.RecentPath[e] << v.RecentTitle[e];
+    return crlfText(lines);
+}
+
+BatchSettings batchSettingsFrom(const ConfigReading& reading, BatchSettings b)
+{
+    const StoredSettings& v = reading.values;
+    const int n = reading.goodLines;
+    // Option buttons: setting one to true selects it; false leaves the group as it is.
+    const QString policies[3] = {onexisting::Overwrite, onexisting::Rename, onexisting::Skip};
+    for (int i = 0; i < 3; ++i)
+        if (n >= 7 + i && v.OnExisting[i])
+            b.OnExisting = policies[i];
+    if (n >= 10) b.BmpTo = v.BmpTo;
+    if (n >= 11) b.JpegTo = v.JpegTo;
+    if (n >= 12) b.PngTo = v.PngTo;
+    if (n >= 13) b.OtherTo = v.OtherTo;
+    if (n >= 14) b.DeleteSource = v.DeleteSource;
+    if (n >= 15) b.Quality = v.BatchQuality;
+    if (n >= 16) b.Progressive = v.BatchProgressive;
+    if (n >= 17) b.PngLevel = v.BatchPngLevel;
+    if (n >= 18 && v.SameFolder[0]) b.SameFolder = true;
+    if (n >= 19 && v.SameFolder[1]) b.SameFolder = false;
+    if (n >= 20) b.DestFolder = v.DestFolder;
+    if (n >= 21) b.Filter = v.Filter;
+    return b;
+}
+
+} // namespace quirn

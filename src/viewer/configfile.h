@@ -1,0 +1,61 @@
+// configfile.h — the 31 lines of config.ini: parsed into values and written back, without windows.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <array>
+
+#include "batch/batchsettings.h"
+
+namespace quirn {
+
+// Every value config.ini keeps, line by line; the defaults are those in force when no file is read.
+struct StoredSettings {
+    std::array<bool, 3> SaveFormat{true, false, false}; // lines 1-3: BMP, JPEG, PNG selected
+    int SaveQuality = 80;                               // line 4, 1..100
+    bool SaveProgressive = false;                       // line 5, 0 or 1
+    int SavePngLevel = 0;                               // line 6, 0..2
+    std::array<bool, 3> OnExisting{true, false, false}; // lines 7-9: overwrite, rename, skip
+    QString BmpTo = QStringLiteral("JPEG");             // lines 10-13
+    QString JpegTo = QStringLiteral("BMP");
+    QString PngTo = QStringLiteral("BMP");
+    QString OtherTo = QStringLiteral("BMP");
+    bool DeleteSource = false;                          // line 14
+    int BatchQuality = 80;                              // line 15
+    bool BatchProgressive = false;                      // line 16
+    int BatchPngLevel = 0;                              // line 17
+    std::array<bool, 2> SameFolder{true, false};        // lines 18-19: same folder, chosen folder
+    QString DestFolder;                                 // line 20
+    QString Filter = QStringLiteral("通常");             // line 21
+    std::array<QString, 5> RecentPath;                  // lines 22, 24, … 30
+    std::array<QString, 5> RecentTitle;                 // lines 23, 25, … 31
+};
+
+constexpr int kConfigLines = 31;
+
+struct ConfigReading {
+    StoredSettings values; // the defaults where a line was not read
+    int goodLines = 0;     // lines 1..goodLines were read and valid; reading stopped after them
+};
+
+// Reads the lines in order and stops at the first missing or invalid one (a flag that is neither
+// True/False in any letter case nor a number, a number outside its range, a format or filter that
+// its list does not hold). Lines after line 31 are ignored.
+ConfigReading parseConfig(const QByteArray& bytes, const StoredSettings& defaults);
+
+// The 31 lines: flags "True"/"False", numbers with one blank before and after, texts as they are,
+// each ended by CR LF, in the system's 8-bit encoding.
+QByteArray formatConfig(const StoredSettings& settings);
+
+// The batch settings that a reading applies on top of `base`, as the batch settings dialog would
+// take them (values of lines past the stop keep `base`).
+BatchSettings batchSettingsFrom(const ConfigReading& reading, BatchSettings base);
+
+// Lists the drop-down lists hold, for validating stored texts.
+QStringList bmpTargets();
+QStringList jpegTargets();
+QStringList pngTargets();
+QStringList otherTargets();
+
+} // namespace quirn

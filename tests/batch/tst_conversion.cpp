@@ -1,0 +1,272 @@
+// tst_conversion.cpp — converting one entry: routing, output names, clash policy, deletion, failures.
+#include <QtTest>
+
+#include "batch/conversion.h"
+#include "effects/effects.h"
+#include "imagefiles/codeclibrary.h"
+#include "imagefiles/picturefiles.h"
+#include "platform/files.h"
+#include "testenv.h"
+
+using namespace quirn;
+
+namespace {
+
+BatchSettings settingsWith(std::function<void(BatchSettings&)> change)
+{
+    BatchSettings s;
+    change(s);
+    return s;
+}
+
+QImage decoded(const QString& path)
+{
+    QImage image(path);
+    return image.convertToFormat(QImage::Format_RGB32);
+}
+
+} // namespace
+
+class TestConversion : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QVERIFY(CodecLibrary::instance().load(test::buildProgramFolder())); }
+
+    void routing_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("setting"); // field=value
+        QTest::addColumn<int>("writer");
+        QTest::addColumn<QString>("extension");
+        auto row = [](const char* name, const char* source, const char* setting, Writer w, const char* ext) {
+            QTest::newRow(name) << QString::fromUtf8(source) << QString::fromUtf8(setting) << int(w) << QString::fromUtf8(ext);
+        };
+        row("BMP to JPEG", "a/cat.bmp", "BmpTo=JPEG", Writer::Jpeg, ".jpg");
+        row("BMP to PNG", "a/cat.BMP", "BmpTo=PNG", Writer::Png, ".png");
+        row("BMP never BMP", "a/cat.bmp", "BmpTo=BMP", Writer::None, "");
+        row("JPG recompress", "a/cat.JPG", "JpegTo=再圧縮", Writer::Jpeg, ".jpg");
+        row("JPG to BMP", "a/cat.jpg", "JpegTo=BMP", Writer::Bmp, ".bmp");
+        row("JPG to PNG", "a/cat.jpg", "JpegTo=PNG", Writer::Png, ".png");
+        row("PNG recompress", "a/cat.png", "PngTo=再圧縮", Writer::Png, ".png");
+        row("PNG to BMP", "a/cat.png", "PngTo=BMP", Writer::Bmp, ".bmp");
+        row("PNG to JPEG", "a/cat.png", "PngTo=JPEG", Writer::Jpeg, ".jpg");
+        row("GIF to BMP", "a/cat.gif", "OtherTo=BMP", Writer::Bmp, ".bmp");
+        row("ICO to JPEG", "a/cat.ico", "OtherTo=JPEG", Writer::Jpeg, ".jpg");
+        row("GIF to PNG", "a/cat.gif", "OtherTo=PNG", Writer::Png, ".png");
+        row("jpeg ending has no rule", "a/cat.jpeg", "JpegTo=BMP", Writer::None, "");
+        row("tif has no rule", "a/cat.tif", "OtherTo=BMP", Writer::None, "");
+        row("no dot needed", "a/catjpg", "JpegTo=PNG", Writer::Png, ".png");
+    }
+    void routing()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, setting);
+        QFETCH(int, writer);
+        QFETCH(QString, extension);
+        const QString field = setting.section(QLatin1Char('='), 0, 0), value = setting.section(QLatin1Char('='), 1);
+        BatchSettings s;
+        if (field == QLatin1String("BmpTo")) s.BmpTo = value;
+        if (field == QLatin1String("JpegTo")) s.JpegTo = value;
+        if (field == QLatin1String("PngTo")) s.PngTo = value;
+        if (field == QLatin1String("OtherTo")) s.OtherTo = value;
+        const Route route = routeFor(source, s);
+        QCOMPARE(int(route.writer), writer);
+        QCOMPARE(route.extension, extension);
+    }
+
+    void baseNames_data()
+    {
+        QTest::addColumn<bool>("sameFolder");
+        QTest::addColumn<QString>("dest");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("same folder") << true << "" << "/in/cat.bmp" << "cat.bmp" << "/in/cat";
+        QTest::newRow("dest without separator") << false << "/out" << "/in/cat.bmp" << "cat.bmp" << "/out/cat";
+        QTest::newRow("dest with separator") << false << "/out/" << "/in/cat.bmp" << "cat.bmp" << "/out/cat";
+        QTest::newRow("title not path") << false << "/out" << "/in/cat.bmp" << "dog.bmp" << "/out/dog";
+        QTest::newRow("title too short") << false << "/out" << "/in/cat.bmp" << ".bmp" << "";
+    }
+    void baseNames()
+    {
+        QFETCH(bool, sameFolder);
+        QFETCH(QString, dest);
+        QFETCH(QString, source);
+        QFETCH(QString, title);
+        QFETCH(QString, expected);
+        BatchSettings s;
+        s.SameFolder = sameFolder;
+        s.DestFolder = dest;
+        QCOMPARE(baseNameFor(source, title, s), expected);
+    }
+
+    void numberedCandidates()
+    {
+        QCOMPARE(numberedName("/p/cat", 0, ".jpg"), QStringLiteral("/p/cat_quirn000.jpg"));
+        QCOMPARE(numberedName("/p/cat", 10, ".jpg"), QStringLiteral("/p/cat_quirn010.jpg"));
+        QCOMPARE(numberedName("/p/cat", 100, ".jpg"), QStringLiteral("/p/cat_quirn100.jpg"));
+        QCOMPARE(numberedName("/p/cat", 1000, ".jpg"), QStringLiteral("/p/cat_quirn1000.jpg"));
+    }
+
+    void clashPolicy_data()
+    {
+        QTest::addColumn<QString>("policy");
+        QTest::addColumn<QStringList>("present");
+        QTest::addColumn<QString>("expected"); // empty: skipped
+        const QString rename = onexisting::Rename;
+        QTest::newRow("plain absent, numbered present") << rename << QStringList{"cat_quirn000.bmp"} << "cat.bmp";
+        QTest::newRow("000 and 001 present") << rename << QStringList{"cat.bmp", "cat_quirn000.bmp", "cat_quirn001.bmp"} << "cat_quirn002.bmp";
+        QTest::newRow("gap at 000 filled first") << rename << QStringList{"cat.bmp", "cat_quirn001.bmp"} << "cat_quirn000.bmp";
+        QTest::newRow("overwrite") << onexisting::Overwrite << QStringList{"cat.bmp"} << "cat.bmp";
+        QTest::newRow("skip") << onexisting::Skip << QStringList{"cat.bmp"} << "";
+    }
+    void clashPolicy()
+    {
+        QFETCH(QString, policy);
+        QFETCH(QStringList, present);
+        QFETCH(QString, expected);
+        QTemporaryDir dir;
+        const QString source = dir.filePath("cat.jpg");
+        QVERIFY(test::writeImage(test::patternImage(6, 4), source, "JPG"));
+        for (const QString& name : present)
+            QVERIFY(replaceFile(dir.filePath(name), "old"));
+        const BatchSettings s = settingsWith([&](BatchSettings& b) {
+            b.JpegTo = "BMP";
+            b.OnExisting = policy;
+            b.DeleteSource = true;
+        });
+        Canvas canvas;
+        const ConversionResult r = convertFile(canvas, source, "cat.jpg", s, EffectOptions{});
+        if (expected.isEmpty()) {
+            QCOMPARE(int(r.outcome), int(Outcome::Skipped));
+            QVERIFY(fileExists(source)); // skip keeps the source even with deletion on
+            QCOMPARE(QFile(dir.filePath("cat.bmp")).size(), 3);
+        } else {
+            QCOMPARE(int(r.outcome), int(Outcome::Written));
+            QCOMPARE(r.outputPath, dir.filePath(expected));
+            QCOMPARE(decoded(r.outputPath).size(), QSize(6, 4));
+            QVERIFY(!fileExists(source));
+        }
+    }
+
+    void filterMatchesDirectCall_data()
+    {
+        QTest::addColumn<QString>("name");
+        for (const QString& f : filter::all())
+            QTest::newRow(f.toUtf8().constData()) << f;
+    }
+    void filterMatchesDirectCall()
+    {
+        QFETCH(QString, name);
+        QTemporaryDir dir;
+        const QImage picture = test::patternImage(23, 17);
+        const QString source = dir.filePath("p.gif");
+        QVERIFY(test::writeImage(picture, dir.filePath("p.bmp"), "BMP"));
+        QVERIFY(QFile::rename(dir.filePath("p.bmp"), source)); // BMP content, routed as "other"
+        EffectOptions options;
+        options.MosaicSize = 3;
+        Canvas expected(1, 1);
+        expected.setAutoSize(true);
+        expected.setPicture(picture);
+        applyFilter(name, expected, options);
+
+        Canvas canvas;
+        const ConversionResult r = convertFile(canvas, source, "p.gif", settingsWith([&](BatchSettings& b) { b.Filter = name; }), options);
+        QCOMPARE(int(r.outcome), int(Outcome::Written));
+        QCOMPARE(decoded(r.outputPath), expected.Image());
+    }
+
+    void pngSourceThroughFallback()
+    {
+        QTemporaryDir dir;
+        const QImage picture = test::patternImage(9, 5);
+        QVERIFY(test::writeImage(picture, dir.filePath("cat.jpg"), "PNG")); // PNG content under a JPG name
+        Canvas canvas;
+        const ConversionResult r = convertFile(canvas, dir.filePath("cat.jpg"), "cat.jpg",
+                                               settingsWith([](BatchSettings& b) { b.JpegTo = "BMP"; }), {});
+        QCOMPARE(int(r.outcome), int(Outcome::Written));
+        QCOMPARE(decoded(r.outputPath), picture);
+    }
+
+    void failuresWriteAndDeleteNothing_data()
+    {
+        QTest::addColumn<QString>("case_");
+        QTest::addColumn<int>("outcome");
+        QTest::newRow("missing") << "missing" << int(Outcome::Missing);
+        QTest::newRow("unreadable") << "text" << int(Outcome::Unreadable);
+        QTest::newRow("folder named like a picture") << "folder" << int(Outcome::Missing);
+        QTest::newRow("no rule") << "jpeg" << int(Outcome::NoRule);
+        QTest::newRow("unwritable destination") << "nodest" << int(Outcome::WriteFailed);
+    }
+    void failuresWriteAndDeleteNothing()
+    {
+        QFETCH(QString, case_);
+        QFETCH(int, outcome);
+        QTemporaryDir dir;
+        QString source = dir.filePath("cat.jpg");
+        BatchSettings s;
+        s.JpegTo = "BMP";
+        s.DeleteSource = true;
+        if (case_ == "text")
+            QVERIFY(replaceFile(source, "not a picture"));
+        if (case_ == "folder")
+            QVERIFY(QDir(dir.path()).mkdir("cat.jpg"));
+        if (case_ == "jpeg") {
+            source = dir.filePath("cat.jpeg");
+            QVERIFY(test::writeImage(test::patternImage(4, 4), source, "JPG"));
+        }
+        if (case_ == "nodest") {
+            QVERIFY(test::writeImage(test::patternImage(4, 4), source, "JPG"));
+            s.SameFolder = false;
+            s.DestFolder = dir.filePath("no/such/folder");
+        }
+        const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        Canvas canvas;
+        const ConversionResult r = convertFile(canvas, source, fileTitle(source), s, {});
+        QCOMPARE(int(r.outcome), outcome);
+        QVERIFY(r.outputPath.isEmpty());
+        QVERIFY(!r.sourceDeleted);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+    }
+
+    void recompressInPlaceKeepsTheOnlyCopy()
+    {
+        QTemporaryDir dir;
+        const QString source = dir.filePath("cat.jpg");
+        QVERIFY(test::writeImage(test::patternImage(32, 32), source, "JPG"));
+        const QByteArray before = [&] { QFile f(source); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+        BatchSettings s;
+        s.JpegTo = kRecompress;
+        s.DeleteSource = true;
+        s.Quality = 10;
+        Canvas canvas;
+        const ConversionResult r = convertFile(canvas, source, "cat.jpg", s, {});
+        QCOMPARE(int(r.outcome), int(Outcome::Written));
+        QCOMPARE(r.outputPath, source);
+        QVERIFY(!r.sourceDeleted);
+        QVERIFY(fileExists(source));
+        QFile f(source);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.readAll() != before); // rewritten at quality 10
+    }
+
+    void transparentGifComesOutWhite()
+    {
+        QTemporaryDir dir;
+        QImage picture(4, 4, QImage::Format_ARGB32);
+        picture.fill(Qt::transparent);
+        picture.setPixel(1, 1, qRgba(255, 0, 0, 255));
+        QVERIFY(test::writeImage(picture, dir.filePath("t.png"), "PNG"));
+        // A GIF writer is not always there; an ICO with the same pixels serves the same path.
+        QVERIFY(test::writeImage(picture, dir.filePath("t.ico"), "ICO"));
+        Canvas canvas;
+        const ConversionResult r = convertFile(canvas, dir.filePath("t.ico"), "t.ico", BatchSettings{}, {});
+        QCOMPARE(int(r.outcome), int(Outcome::Written));
+        const QImage out = decoded(r.outputPath);
+        QCOMPARE(out.pixel(0, 0), qRgb(255, 255, 255));
+        QCOMPARE(out.pixel(1, 1), qRgb(255, 0, 0));
+    }
+};
+
+QTEST_MAIN(TestConversion)
+#include "tst_conversion.moc"
