@@ -10,6 +10,8 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quirn"));
+    // Only the main window's unload ends the program; hiding it for the batch window must not.
+    QApplication::setQuitOnLastWindowClosed(false);
     quirn::QtPrompts prompts;
     quirn::Forms forms(quirn::Services::desktop(QApplication::applicationDirPath(), &prompts));
     if (!forms.form1()->Form_Load())

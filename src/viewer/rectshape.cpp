@@ -1,0 +1,47 @@
+// rectshape.cpp — paints the outline with the pen of the current border style and colour.
+#include "rectshape.h"
+
+#include <QPainter>
+#include <QPen>
+
+namespace quirn {
+
+RectShape::RectShape(QWidget* parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+}
+
+void RectShape::setBorderStyle(int style)
+{
+    if (style == borderStyle_)
+        return;
+    borderStyle_ = style;
+    update();
+}
+
+void RectShape::setBorderColor(ColorValue colour)
+{
+    if (colour == borderColor_)
+        return;
+    borderColor_ = colour;
+    update();
+}
+
+void RectShape::paintEvent(QPaintEvent*)
+{
+    static const Qt::PenStyle styles[] = {Qt::NoPen,         Qt::SolidLine,      Qt::DashLine, Qt::DotLine,
+                                          Qt::DashDotLine,   Qt::DashDotDotLine, Qt::SolidLine};
+    const Qt::PenStyle style = borderStyle_ >= 0 && borderStyle_ <= 6 ? styles[borderStyle_] : Qt::SolidLine;
+    if (style == Qt::NoPen)
+        return;
+    QPainter painter(this);
+    QPen pen(QColor::fromRgb(toPixel(borderColor_)));
+    pen.setWidth(0); // one device pixel whatever the scale
+    pen.setStyle(style);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(0, 0, width() - 1, height() - 1);
+}
+
+} // namespace quirn

@@ -1,0 +1,31 @@
+// rectshape.h — a rectangle outline drawn over a picture box, never part of its persistent image.
+#pragma once
+
+#include <QWidget>
+
+#include "platform/canvas.h"
+
+namespace quirn {
+
+// Outline-only rectangle control: a child widget over the canvas, so the canvas image, snapshots and
+// saved files never contain it. Mouse events pass through to the canvas below.
+class RectShape : public QWidget {
+    Q_OBJECT
+public:
+    // Border styles: 0 none, 1 solid, 2 dashes, 3 dots, 4 dash-dot, 5 dash-dot-dot, 6 solid inside.
+    explicit RectShape(QWidget* parent = nullptr);
+
+    int BorderStyle() const { return borderStyle_; }
+    void setBorderStyle(int style);
+    ColorValue BorderColor() const { return borderColor_; }
+    void setBorderColor(ColorValue colour);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    int borderStyle_ = 3;
+    ColorValue borderColor_ = 0;
+};
+
+} // namespace quirn
