@@ -1,33 +1,44 @@
-// batchsettings.h — the batch settings dialog's state as a value: formats, clash policy, filter, encoders, destination.
+// batchsettings.h — the batch conversion's settings as one plain value, read from the settings dialog.
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include "effects/effectoptions.h"
 
 namespace quirn {
 
+// Texts of the output-format lists, as the lists show them and config.ini stores them.
+namespace batchformat {
+inline const QString Bmp = QStringLiteral("BMP");
+inline const QString Jpeg = QStringLiteral("JPEG");
+inline const QString Png = QStringLiteral("PNG");
+inline const QString Recompress = QStringLiteral("再圧縮"); // the source's own format, encoded anew
+// The entries of each list, in list order.
+inline QStringList bmpTargets() { return {Jpeg, Png}; }
+inline QStringList jpegTargets() { return {Bmp, Png, Recompress}; }
+inline QStringList pngTargets() { return {Bmp, Jpeg, Recompress}; }
+inline QStringList otherTargets() { return {Bmp, Jpeg, Png}; }
+} // namespace batchformat
+
+// What to do when the output file already exists.
+enum class ExistingPolicy { Overwrite, Rename, Skip };
+
 struct BatchSettings {
-    QString BmpTo = QStringLiteral("JPEG");  // "JPEG", "PNG"
-    QString JpegTo = QStringLiteral("BMP");  // "BMP", "PNG", "再圧縮"
-    QString PngTo = QStringLiteral("BMP");   // "BMP", "JPEG", "再圧縮"
-    QString OtherTo = QStringLiteral("BMP"); // "BMP", "JPEG", "PNG"
-    QString OnExisting = QStringLiteral("上書き保存する");
+    QString BmpTo = batchformat::Jpeg;   // "JPEG" or "PNG"
+    QString JpegTo = batchformat::Bmp;   // "BMP", "PNG" or "再圧縮"
+    QString PngTo = batchformat::Bmp;    // "BMP", "JPEG" or "再圧縮"
+    QString OtherTo = batchformat::Bmp;  // GIF and ICO sources: "BMP", "JPEG" or "PNG"
+    ExistingPolicy OnExisting = ExistingPolicy::Overwrite;
     bool DeleteSource = false;
-    bool Progressive = false;
-    QString Filter = filter::None;
-    int Quality = 80;   // 1..100
-    int PngLevel = 0;   // 0 standard, 1 speed first, 2 ratio first
-    bool SameFolder = true;
-    QString DestFolder;
+    bool Progressive = false;            // progressive JPEG
+    QString Filter = filter::None;       // one of filter::all()
+    int Quality = 80;                    // JPEG quality 1..100
+    int PngLevel = 0;                    // 0 standard, 1 speed first, 2 size first
+    bool SameFolder = true;              // write next to the source, else into DestFolder
+    QString DestFolder;                  // may lack the final separator
+
+    bool operator==(const BatchSettings&) const = default;
 };
-
-namespace onexisting {
-inline const QString Overwrite = QStringLiteral("上書き保存する");
-inline const QString Rename = QStringLiteral("名前を変えて保存する");
-inline const QString Skip = QStringLiteral("保存しない");
-} // namespace onexisting
-
-inline const QString kRecompress = QStringLiteral("再圧縮");
 
 } // namespace quirn

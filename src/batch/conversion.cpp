@@ -19,7 +19,7 @@ Route routeFor(const QString& sourcePath, const BatchSettings& s)
 {
     const QString type = sourcePath.toUpper().right(3);
     auto pick = [](const QString& value, const QString& own) -> Route {
-        const QString target = value == kRecompress ? own : value;
+        const QString target = value == batchformat::Recompress ? own : value;
         if (target == QLatin1String("JPEG"))
             return {Writer::Jpeg, QStringLiteral(".jpg")};
         if (target == QLatin1String("PNG"))
@@ -31,16 +31,13 @@ Route routeFor(const QString& sourcePath, const BatchSettings& s)
     // Each source type takes only the values its list offers: a BMP is never written as BMP,
     // a GIF or ICO never in its own format.
     if (type == QLatin1String("BMP"))
-        return s.BmpTo == QLatin1String("JPEG") || s.BmpTo == QLatin1String("PNG") ? pick(s.BmpTo, {}) : Route{};
+        return batchformat::bmpTargets().contains(s.BmpTo) ? pick(s.BmpTo, {}) : Route{};
     if (type == QLatin1String("JPG"))
-        return s.JpegTo == QLatin1String("BMP") || s.JpegTo == QLatin1String("PNG") || s.JpegTo == kRecompress
-                   ? pick(s.JpegTo, QStringLiteral("JPEG")) : Route{};
+        return batchformat::jpegTargets().contains(s.JpegTo) ? pick(s.JpegTo, batchformat::Jpeg) : Route{};
     if (type == QLatin1String("PNG"))
-        return s.PngTo == QLatin1String("BMP") || s.PngTo == QLatin1String("JPEG") || s.PngTo == kRecompress
-                   ? pick(s.PngTo, QStringLiteral("PNG")) : Route{};
+        return batchformat::pngTargets().contains(s.PngTo) ? pick(s.PngTo, batchformat::Png) : Route{};
     if (type == QLatin1String("GIF") || type == QLatin1String("ICO"))
-        return s.OtherTo == QLatin1String("BMP") || s.OtherTo == QLatin1String("JPEG") || s.OtherTo == QLatin1String("PNG")
-                   ? pick(s.OtherTo, {}) : Route{};
+        return batchformat::otherTargets().contains(s.OtherTo) ? pick(s.OtherTo, {}) : Route{};
     return {};
 }
 
@@ -58,15 +55,15 @@ QString numberedName(const QString& baseName, int n, const QString& extension)
     return baseName + QStringLiteral("_quirn") + QStringLiteral("%1").arg(n, 3, 10, QLatin1Char('0')) + extension;
 }
 
-QString NameClaims::claim(const QString& baseName, const QString& extension, const QString& onExisting)
+QString NameClaims::claim(const QString& baseName, const QString& extension, ExistingPolicy onExisting)
 {
     std::unique_lock lock(mutex_);
     auto taken = [&](const QString& path) { return fileExists(path) || claimed_.count(path) > 0; };
     QString path = baseName + extension;
     if (taken(path)) {
-        if (onExisting == onexisting::Skip)
+        if (onExisting == ExistingPolicy::Skip)
             return {};
-        if (onExisting == onexisting::Rename) {
+        if (onExisting == ExistingPolicy::Rename) {
             for (int n = 0; taken(path = numberedName(baseName, n, extension)); ++n) {
             }
         } else {

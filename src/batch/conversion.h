@@ -38,7 +38,7 @@ class NameClaims {
 public:
     // Atomically: the output path for the clash policy, treating claimed paths as existing; claims
     // it. Empty when the policy says skip. Overwriting a claimed path waits for its release.
-    QString claim(const QString& baseName, const QString& extension, const QString& onExisting);
+    QString claim(const QString& baseName, const QString& extension, ExistingPolicy onExisting);
     void release(const QString& path);
 
 private:

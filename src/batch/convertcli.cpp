@@ -18,23 +18,13 @@
 #include <vector>
 
 #include "conversion.h"
+#include "form7.h"
+#include "listfile.h"
 #include "imagefiles/codeclibrary.h"
 #include "platform/files.h"
 #include "viewer/configfile.h"
 
 namespace quirn {
-
-QStringList pictureFilesIn(const QString& folder)
-{
-    static const QStringList extensions{"bmp", "jpg", "gif", "ico", "png"};
-    QStringList files;
-    const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
-    for (const QFileInfo& info : entries)
-        if (!info.isHidden() && extensions.contains(info.suffix().toLower()) && info.fileName().size() > 4
-            && info.fileName().at(info.fileName().size() - 4) == QLatin1Char('.'))
-            files << QDir::toNativeSeparators(info.absoluteFilePath());
-    return files;
-}
 
 namespace {
 
@@ -80,19 +70,6 @@ QString choice(const QCommandLineParser& p, const QString& name, const std::map<
         throw UsageError{QStringLiteral("--%1 takes one of %2, not \"%3\"").arg(name, keys.join(QStringLiteral(", ")), p.value(name))};
     }
     return it->second;
-}
-
-// List file: two lines per entry, path then title; a lone last line is ignored.
-std::optional<std::vector<CliEntry>> readList(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QStringList lines = splitLines(file.readAll());
-    std::vector<CliEntry> entries;
-    for (qsizetype i = 0; i + 1 < lines.size(); i += 2)
-        entries.push_back({lines[i], lines[i + 1]});
-    return entries;
 }
 
 } // namespace
@@ -170,7 +147,7 @@ int runConvertCli(const QStringList& arguments, const QString& programFolder, Cl
             else
                 settings.Filter = choice(p, "filter", filterNames());
         }
-        const QString recompress = kRecompress;
+        const QString recompress = batchformat::Recompress;
         if (p.isSet("bmp-to"))
             settings.BmpTo = choice(p, "bmp-to", {{"jpeg", "JPEG"}, {"png", "PNG"}});
         if (p.isSet("jpeg-to"))
@@ -179,10 +156,12 @@ int runConvertCli(const QStringList& arguments, const QString& programFolder, Cl
             settings.PngTo = choice(p, "png-to", {{"bmp", "BMP"}, {"jpeg", "JPEG"}, {"recompress", recompress}});
         if (p.isSet("other-to"))
             settings.OtherTo = choice(p, "other-to", {{"bmp", "BMP"}, {"jpeg", "JPEG"}, {"png", "PNG"}});
-        if (p.isSet("on-existing"))
-            settings.OnExisting = choice(p, "on-existing", {{"overwrite", onexisting::Overwrite},
-                                                            {"rename", onexisting::Rename},
-                                                            {"skip", onexisting::Skip}});
+        if (p.isSet("on-existing")) {
+            const QString policy = choice(p, "on-existing", {{"overwrite", "overwrite"}, {"rename", "rename"}, {"skip", "skip"}});
+            settings.OnExisting = policy == QLatin1String("rename") ? ExistingPolicy::Rename
+                                  : policy == QLatin1String("skip") ? ExistingPolicy::Skip
+                                                                    : ExistingPolicy::Overwrite;
+        }
         if (p.isSet("dest") && p.isSet("same-folder"))
             throw UsageError{QStringLiteral("--dest and --same-folder exclude each other")};
         if (p.isSet("dest")) {
@@ -221,13 +200,14 @@ int runConvertCli(const QStringList& arguments, const QString& programFolder, Cl
         for (const QString& arg : p.positionalArguments()) {
             const QString path = QDir::toNativeSeparators(QFileInfo(arg).absoluteFilePath());
             if (folderExists(path)) {
-                for (const QString& file : pictureFilesIn(path))
-                    entries.push_back({file, fileTitle(file)});
+                for (const QString& name : pictureFilesIn(path))
+                    entries.push_back({inFolder(path, name), name});
             } else if (path.endsWith(QLatin1String(".qlf"), Qt::CaseInsensitive)) {
-                auto list = readList(path);
+                const std::optional<ListFileData> list = readListFile(path);
                 if (!list)
                     throw UsageError{QStringLiteral("cannot read the list file %1").arg(arg)};
-                entries.insert(entries.end(), list->begin(), list->end());
+                for (const ListEntry& e : list->entries)
+                    entries.push_back({e.path, e.title});
             } else {
                 entries.push_back({path, fileTitle(path)});
             }

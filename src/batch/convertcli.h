@@ -16,10 +16,6 @@ struct CliEntry {
     QString title;
 };
 
-// The picture files of a folder as the folder import lists them: .bmp .jpg .gif .ico .png in any
-// letter case, regular and not hidden, not recursive, in name order.
-QStringList pictureFilesIn(const QString& folder);
-
 struct CliStreams {
     QTextStream& out;
     QTextStream& err;

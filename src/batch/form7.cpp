@@ -1,12 +1,120 @@
-// form7.cpp — The folder import dialog.
+// form7.cpp — The folder import dialog: picks a folder and shows how many pictures it holds.
 #include "form7.h"
 
+#include <QCloseEvent>
+#include <QDir>
+
+#include "batch/form3.h"
+#include "batch/windowstate.h"
+#include "platform/files.h"
 #include "viewer/forms.h"
 
 namespace quirn {
 
+QStringList pictureFilesIn(const QString& folder)
+{
+    QDir dir(folder);
+    if (folder.isEmpty() || !dir.exists())
+        return {};
+    dir.setNameFilters({QStringLiteral("*.bmp"), QStringLiteral("*.jpg"), QStringLiteral("*.gif"),
+                        QStringLiteral("*.ico"), QStringLiteral("*.png")});
+    dir.setFilter(QDir::Files | QDir::NoDotAndDotDot);
+    dir.setSorting(QDir::Name | QDir::IgnoreCase);
+    QStringList names;
+    for (const QString& name : dir.entryList())
+        if (fileExists(dir.filePath(name)))
+            names << name;
+    return names;
+}
+
 Form7::Form7(Forms& forms, QWidget* parent) : QWidget(parent), forms_(forms)
 {
+    setWindowTitle(QStringLiteral("フォルダ指定"));
+    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setFixedSize(272, 320);
+
+    Label1 = new QLabel(QStringLiteral("ファイル数："), this);
+    Label1->setGeometry(8, 6, 256, 18);
+    Dir1 = new FolderTree(this);
+    Dir1->setGeometry(8, 28, 256, 248);
+    File1 = new QListWidget(this);
+    File1->hide();
+    Command1 = new QPushButton(QStringLiteral("キャンセル"), this);
+    Command1->setGeometry(48, 284, 97, 28);
+    Command2 = new QPushButton(QStringLiteral("OK"), this);
+    Command2->setGeometry(160, 284, 97, 28);
+
+    connect(Dir1, &FolderTree::pathChanged, this, [this] { refreshFiles(); });
+    connect(Command1, &QPushButton::clicked, this, &Form7::Command1_Click);
+    connect(Command2, &QPushButton::clicked, this, &Form7::Command2_Click);
+}
+
+void Form7::open()
+{
+    Form3* batch = forms_.form3();
+    batch->setEnabled(false);
+    refreshFiles(); // the folder's content may have changed since the last look
+    setTopmost(this, true);
+    if (!centred_) {
+        centreIn(this, forms_.services().availableArea());
+        centred_ = true;
+    }
+    show();
+    raise();
+    activateWindow();
+}
+
+bool Form7::setFolder(const QString& folder)
+{
+    if (!Dir1->setPath(folder))
+        return false;
+    refreshFiles(); // also when the folder is the same one: its content may differ
+    return true;
+}
+
+QStringList Form7::files() const
+{
+    QStringList names;
+    for (int i = 0; i < File1->count(); ++i)
+        names << File1->item(i)->text();
+    return names;
+}
+
+void Form7::refreshFiles()
+{
+    File1->clear();
+    File1->addItems(pictureFilesIn(Dir1->path()));
+    Label1->setText(QStringLiteral("ファイル数：") + QString::number(File1->count()));
+}
+
+void Form7::Command1_Click()
+{
+    closeDialog();
+}
+
+void Form7::Command2_Click()
+{
+    // The batch window is disabled while this dialog shows, so its import runs as a call, not a click.
+    forms_.form3()->Command6_Click();
+    closeDialog();
+}
+
+void Form7::closeDialog()
+{
+    hide();
+    setTopmost(this, false);
+    Form3* batch = forms_.form3();
+    batch->setEnabled(true);
+    batch->show();
+    batch->activateWindow();
+}
+
+void Form7::closeEvent(QCloseEvent* event)
+{
+    // The dialog lives for the whole run: its close box cancels.
+    event->ignore();
+    if (isVisible())
+        closeDialog();
 }
 
 } // namespace quirn

@@ -10,11 +10,6 @@
 
 namespace quirn {
 
-QStringList bmpTargets() { return {QStringLiteral("JPEG"), QStringLiteral("PNG")}; }
-QStringList jpegTargets() { return {QStringLiteral("BMP"), QStringLiteral("PNG"), kRecompress}; }
-QStringList pngTargets() { return {QStringLiteral("BMP"), QStringLiteral("JPEG"), kRecompress}; }
-QStringList otherTargets() { return {QStringLiteral("BMP"), QStringLiteral("JPEG"), QStringLiteral("PNG")}; }
-
 namespace {
 
 std::optional<long long> number(const QString& line)
@@ -90,8 +85,8 @@ ConfigReading parseConfig(const QByteArray& bytes, const StoredSettings& default
         v.SaveFormat = format;
     ok = ok && step(6, rangeInto(v.SavePngLevel, 0, 2)) && step(7, flagInto(v.OnExisting[0]))
          && step(8, flagInto(v.OnExisting[1])) && step(9, flagInto(v.OnExisting[2]))
-         && step(10, listInto(v.BmpTo, bmpTargets())) && step(11, listInto(v.JpegTo, jpegTargets()))
-         && step(12, listInto(v.PngTo, pngTargets())) && step(13, listInto(v.OtherTo, otherTargets()))
+         && step(10, listInto(v.BmpTo, batchformat::bmpTargets())) && step(11, listInto(v.JpegTo, batchformat::jpegTargets()))
+         && step(12, listInto(v.PngTo, batchformat::pngTargets())) && step(13, listInto(v.OtherTo, batchformat::otherTargets()))
          && step(14, boolInto(v.DeleteSource)) && step(15, rangeInto(v.BatchQuality, 1, 100))
          && step(16, boolInto(v.BatchProgressive)) && step(17, rangeInto(v.BatchPngLevel, 0, 2))
          && step(18, flagInto(v.SameFolder[0])) && step(19, flagInto(v.SameFolder[1]))
@@ -130,7 +125,7 @@ BatchSettings batchSettingsFrom(const ConfigReading& reading, BatchSettings b)
     const StoredSettings& v = reading.values;
     const int n = reading.goodLines;
     // Option buttons: setting one to true selects it; false leaves the group as it is.
-    const QString policies[3] = {onexisting::Overwrite, onexisting::Rename, onexisting::Skip};
+    const ExistingPolicy policies[3] = {ExistingPolicy::Overwrite, ExistingPolicy::Rename, ExistingPolicy::Skip};
     for (int i = 0; i < 3; ++i)
         if (n >= 7 + i && v.OnExisting[i])
             b.OnExisting = policies[i];

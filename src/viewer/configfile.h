@@ -52,10 +52,4 @@ QByteArray formatConfig(const StoredSettings& settings);
 // take them (values of lines past the stop keep `base`).
 BatchSettings batchSettingsFrom(const ConfigReading& reading, BatchSettings base);
 
-// Lists the drop-down lists hold, for validating stored texts.
-QStringList bmpTargets();
-QStringList jpegTargets();
-QStringList pngTargets();
-QStringList otherTargets();
-
 } // namespace quirn

@@ -3,12 +3,12 @@
 
 #include "batch/form3.h"
 #include "batch/form4.h"
+#include "batch/form5.h"
 #include "batch/form6.h"
 #include "batch/form7.h"
 #include "viewer/form1.h"
 #include "viewer/form10.h"
 #include "viewer/form2.h"
-#include "viewer/form5.h"
 #include "viewer/form8.h"
 #include "viewer/form9.h"
 

@@ -110,19 +110,19 @@ private slots:
 
     void clashPolicy_data()
     {
-        QTest::addColumn<QString>("policy");
+        QTest::addColumn<int>("policy");
         QTest::addColumn<QStringList>("present");
         QTest::addColumn<QString>("expected"); // empty: skipped
-        const QString rename = onexisting::Rename;
+        const int rename = int(ExistingPolicy::Rename);
         QTest::newRow("plain absent, numbered present") << rename << QStringList{"cat_quirn000.bmp"} << "cat.bmp";
         QTest::newRow("000 and 001 present") << rename << QStringList{"cat.bmp", "cat_quirn000.bmp", "cat_quirn001.bmp"} << "cat_quirn002.bmp";
         QTest::newRow("gap at 000 filled first") << rename << QStringList{"cat.bmp", "cat_quirn001.bmp"} << "cat_quirn000.bmp";
-        QTest::newRow("overwrite") << onexisting::Overwrite << QStringList{"cat.bmp"} << "cat.bmp";
-        QTest::newRow("skip") << onexisting::Skip << QStringList{"cat.bmp"} << "";
+        QTest::newRow("overwrite") << int(ExistingPolicy::Overwrite) << QStringList{"cat.bmp"} << "cat.bmp";
+        QTest::newRow("skip") << int(ExistingPolicy::Skip) << QStringList{"cat.bmp"} << "";
     }
     void clashPolicy()
     {
-        QFETCH(QString, policy);
+        QFETCH(int, policy);
         QFETCH(QStringList, present);
         QFETCH(QString, expected);
         QTemporaryDir dir;
@@ -132,7 +132,7 @@ private slots:
             QVERIFY(replaceFile(dir.filePath(name), "old"));
         const BatchSettings s = settingsWith([&](BatchSettings& b) {
             b.JpegTo = "BMP";
-            b.OnExisting = policy;
+            b.OnExisting = ExistingPolicy(policy);
             b.DeleteSource = true;
         });
         Canvas canvas;
@@ -236,7 +236,7 @@ private slots:
         QVERIFY(test::writeImage(test::patternImage(32, 32), source, "JPG"));
         const QByteArray before = [&] { QFile f(source); f.open(QIODevice::ReadOnly); return f.readAll(); }();
         BatchSettings s;
-        s.JpegTo = kRecompress;
+        s.JpegTo = batchformat::Recompress;
         s.DeleteSource = true;
         s.Quality = 10;
         Canvas canvas;

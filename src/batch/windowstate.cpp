@@ -1,0 +1,31 @@
+// windowstate.cpp — changing a window's stay-on-top flag recreates it, so visibility and place are kept.
+#include "windowstate.h"
+
+#include <QWidget>
+
+namespace quirn {
+
+void setTopmost(QWidget* window, bool on)
+{
+    if (!window || isTopmost(window) == on)
+        return;
+    const bool visible = window->isVisible();
+    const QPoint place = window->pos();
+    window->setWindowFlag(Qt::WindowStaysOnTopHint, on);
+    window->move(place);
+    if (visible)
+        window->show();
+}
+
+bool isTopmost(const QWidget* window)
+{
+    return window && window->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+}
+
+void centreIn(QWidget* window, const QRect& area)
+{
+    const QSize frame = window->frameGeometry().size();
+    window->move(area.x() + (area.width() - frame.width()) / 2, area.y() + (area.height() - frame.height()) / 2);
+}
+
+} // namespace quirn

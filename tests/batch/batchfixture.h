@@ -1,0 +1,127 @@
+// batchfixture.h — a fresh set of windows on a temporary program folder, plus picture files to list.
+#pragma once
+
+#include <QDir>
+#include <QFile>
+#include <QListWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+#include "batch/form3.h"
+#include "batch/form4.h"
+#include "batch/form7.h"
+#include "platform/files.h"
+#include "testenv.h"
+#include "viewer/form1.h"
+#include "viewer/forms.h"
+
+namespace quirn::test {
+
+struct BatchFixture {
+    ProgramFolder program;
+    QTemporaryDir files;
+    QStringList opened; // paths handed to the shell
+    std::unique_ptr<Forms> forms;
+
+    BatchFixture()
+    {
+        Services s = program.services();
+        s.shellOpen = [this](const QString& path) {
+            opened << path;
+            return true;
+        };
+        forms = std::make_unique<Forms>(std::move(s));
+    }
+
+    Form3& batch() { return *forms->form3(); }
+    Form4& settings() { return *forms->form4(); }
+    Form7& folderDialog() { return *forms->form7(); }
+    ScriptedPrompts& prompts() { return program.prompts; }
+
+    // A native path in the files folder (sub-folders created on the way).
+    QString path(const QString& relative) const
+    {
+        const QString full = files.filePath(relative);
+        QDir().mkpath(QFileInfo(full).absolutePath());
+        return QDir::toNativeSeparators(full);
+    }
+    QString folder(const QString& relative) const
+    {
+        const QString full = files.filePath(relative);
+        QDir().mkpath(full);
+        return QDir::toNativeSeparators(full);
+    }
+    // A real picture file; `format` as Qt names it ("BMP", "PNG", "JPG").
+    QString picture(const QString& relative, const char* format = "BMP", QImage image = patternImage(8, 6))
+    {
+        const QString p = path(relative);
+        if (QByteArray(format) == "GIF")
+            return textFile(relative, tinyGif());
+        if (!writeImage(image, p, format))
+            qWarning("could not write %s", qPrintable(p));
+        return p;
+    }
+    // Qt writes no GIF: a 1 x 1 GIF89a, one white pixel.
+    static QByteArray tinyGif()
+    {
+        static const unsigned char bytes[] = {
+            'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0xFF, 0xFF, 0xFF, 0, 0, 0,
+            ',', 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 0x01, 0, ';'};
+        return QByteArray(reinterpret_cast<const char*>(bytes), sizeof bytes);
+    }
+    QString textFile(const QString& relative, const QByteArray& bytes)
+    {
+        const QString p = path(relative);
+        QFile f(p);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(bytes);
+        return p;
+    }
+
+    // n entries of the same existing picture, added the way a drop adds them.
+    void fill(int n)
+    {
+        const QString p = picture(QStringLiteral("fill.bmp"));
+        batch().List1_DragDrop(QStringList(n, p));
+    }
+
+    QStringList listed()
+    {
+        QStringList out;
+        for (int i = 0; i < batch().List1->count(); ++i)
+            out << batch().List1->item(i)->text();
+        return out;
+    }
+
+    // Shows the batch window (as the main window's batch command does).
+    void showBatch()
+    {
+        forms->form1()->hide();
+        batch().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&batch()));
+    }
+
+    void press(int row, Qt::MouseButton button = Qt::LeftButton)
+    {
+        QListWidget* list = batch().List1;
+        const QRect r = list->visualItemRect(list->item(row));
+        QTest::mouseClick(list->viewport(), button, {}, r.center());
+    }
+};
+
+// Every entry still carries its own file name as its title, and LastIndex is the count - 1.
+inline bool titlesPaired(Form3& batch)
+{
+    if (batch.LastIndex != batch.List1->count() - 1)
+        return false;
+    for (int i = 0; i < batch.List1->count(); ++i)
+        if (batch.Titles[std::size_t(i)] != fileTitle(batch.List1->item(i)->text()))
+            return false;
+    return true;
+}
+
+inline const QString kLimitMessage = QStringLiteral("500個以上は登録できません。");
+
+} // namespace quirn::test

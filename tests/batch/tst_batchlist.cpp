@@ -1,0 +1,719 @@
+// tst_batchlist.cpp — the batch window's list: every way of adding, the 500 limit, drops, deleting,
+// preview, list files, closing and resizing.
+#include <QtTest>
+
+#include <QMimeData>
+#include <QUrl>
+
+#include "batchfixture.h"
+#include "imagefiles/codeclibrary.h"
+#include "imagefiles/loadpng.h"
+
+using namespace quirn;
+using namespace quirn::test;
+
+namespace {
+
+enum class AddPath { DropFiles, FileDialog, DropFolders, ListFile, FolderDialog, FolderDialogEmpty };
+
+QImage twoColours(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(qRgb(255, 0, 0));
+    for (int y = 0; y < height; ++y)
+        for (int x = width / 2; x < width; ++x)
+            image.setPixel(x, y, qRgb(0, 0, 255));
+    return image;
+}
+
+QList<ListEntry> numberedEntries(int n)
+{
+    QList<ListEntry> entries;
+    for (int i = 0; i < n; ++i)
+        entries.push_back({QStringLiteral("/list/p%1.bmp").arg(i), QStringLiteral("p%1.bmp").arg(i)});
+    return entries;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(AddPath)
+
+class TestBatchList : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        CodecLibrary::instance().load(buildProgramFolder());
+    }
+
+    void limitOnEveryPath_data()
+    {
+        QTest::addColumn<int>("before");
+        QTest::addColumn<AddPath>("how");
+        QTest::addColumn<int>("after");
+        QTest::addColumn<int>("limitMessages");
+        QTest::newRow("499 + three dropped files") << 499 << AddPath::DropFiles << 500 << 1;
+        QTest::newRow("500 + file dialog") << 500 << AddPath::FileDialog << 500 << 1;
+        QTest::newRow("499 + file dialog") << 499 << AddPath::FileDialog << 500 << 0;
+        QTest::newRow("500 + two dropped folders") << 500 << AddPath::DropFolders << 500 << 2;
+        QTest::newRow("300 + list file of 400") << 300 << AddPath::ListFile << 500 << 1;
+        QTest::newRow("498 + folder of three") << 498 << AddPath::FolderDialog << 500 << 1;
+        QTest::newRow("500 + folder of three") << 500 << AddPath::FolderDialog << 500 << 1;
+        QTest::newRow("500 + folder without pictures") << 500 << AddPath::FolderDialogEmpty << 500 << 0;
+    }
+    void limitOnEveryPath()
+    {
+        QFETCH(int, before);
+        QFETCH(AddPath, how);
+        QFETCH(int, after);
+        QFETCH(int, limitMessages);
+        BatchFixture f;
+        f.fill(before);
+        f.batch().Finished = 1;
+        QCOMPARE(f.batch().List1->count(), before);
+        f.prompts().clearRecords();
+        const QString first = f.picture(QStringLiteral("one/a.bmp"));
+        f.picture(QStringLiteral("one/b.jpg"), "JPG");
+        f.picture(QStringLiteral("one/c.png"), "PNG");
+        f.picture(QStringLiteral("two/d.gif"), "GIF");
+        const QString empty = f.folder(QStringLiteral("empty"));
+        f.textFile(QStringLiteral("empty/notes.txt"), "x");
+
+        switch (how) {
+        case AddPath::DropFiles:
+            f.batch().List1_DragDrop({first, f.path(QStringLiteral("one/b.jpg")), f.path(QStringLiteral("one/c.png"))});
+            break;
+        case AddPath::FileDialog:
+            f.prompts().answerFile(first);
+            f.batch().Command2->click();
+            break;
+        case AddPath::DropFolders:
+            f.batch().List1_DragDrop({f.folder(QStringLiteral("one")), f.folder(QStringLiteral("two"))});
+            break;
+        case AddPath::ListFile: {
+            const QString list = f.path(QStringLiteral("four-hundred.qlf"));
+            QVERIFY(writeListFile(list, numberedEntries(400)));
+            f.prompts().answerFile(list);
+            f.prompts().answer(Answer::No); // append
+            f.batch().oplist->trigger();
+            break;
+        }
+        case AddPath::FolderDialog:
+        case AddPath::FolderDialogEmpty:
+            f.folderDialog().setFolder(how == AddPath::FolderDialog ? f.folder(QStringLiteral("one")) : empty);
+            f.batch().Command4->click();
+            QVERIFY(f.folderDialog().isVisible());
+            f.folderDialog().Command2->click();
+            QVERIFY(!f.folderDialog().isVisible());
+            QVERIFY(f.batch().isEnabled());
+            break;
+        }
+
+        QCOMPARE(f.batch().List1->count(), after);
+        QCOMPARE(f.prompts().messages().count(kLimitMessage), limitMessages);
+        for (const auto& r : f.prompts().records())
+            if (r.kind == ScriptedPrompts::Kind::Message && r.text == kLimitMessage) {
+                QCOMPARE(r.title, QStringLiteral("エラー"));
+                QCOMPARE(r.icon, Icon::Warning);
+                QCOMPARE(r.buttons, Buttons::Ok);
+            }
+        QVERIFY(f.prompts().unexpected().isEmpty());
+        if (how == AddPath::FileDialog && before == 500) {
+            // The limit is told before any file dialog opens.
+            QCOMPARE(f.prompts().records().size(), std::size_t(1));
+        }
+        if (how == AddPath::ListFile) {
+            QCOMPARE(f.batch().List1->item(300)->text(), QStringLiteral("/list/p0.bmp"));
+            QCOMPARE(f.batch().Titles[499], QStringLiteral("p199.bmp"));
+            QCOMPARE(f.batch().LastIndex, 499);
+        } else {
+            QVERIFY(titlesPaired(f.batch()));
+        }
+        if (after > before)
+            QCOMPARE(f.batch().Finished, 0);
+        QVERIFY(f.batch().Command1->isEnabled());
+        QVERIFY(f.batch().Command5->isEnabled());
+        QVERIFY(f.batch().svlist->isEnabled());
+    }
+
+    void dropTextFolderPng()
+    {
+        BatchFixture f;
+        const QString text = f.textFile(QStringLiteral("notes.txt"), "hello");
+        const QString folder = f.folder(QStringLiteral("pics"));
+        f.picture(QStringLiteral("pics/b.JPG"), "JPG");
+        f.picture(QStringLiteral("pics/a.bmp"));
+        f.picture(QStringLiteral("pics/c.jpeg"), "JPG");   // four-letter ending: not in the folder pattern
+        f.picture(QStringLiteral("pics/.hidden.png"), "PNG"); // hidden: not listed
+        f.picture(QStringLiteral("pics/sub/deep.bmp"));    // sub-folders are not entered
+        const QString png = f.picture(QStringLiteral("top.png"), "PNG");
+        const QString before = f.folderDialog().folder();
+
+        f.batch().List1_DragDrop({text, folder, png});
+
+        QCOMPARE(f.listed(), (QStringList{inFolder(folder, QStringLiteral("a.bmp")),
+                                          inFolder(folder, QStringLiteral("b.JPG")), png}));
+        QVERIFY(titlesPaired(f.batch()));
+        QCOMPARE(f.batch().Titles[0], QStringLiteral("a.bmp"));
+        QCOMPARE(f.batch().Finished, 0);
+        QVERIFY(f.prompts().records().empty());
+        QCOMPARE(f.folderDialog().folder(), before); // the import dialog keeps its own folder
+    }
+
+    void dropEndings_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("Jpg") << "cat.Jpg" << true;
+        QTest::newRow("jpeg") << "cat.jpeg" << false;
+        QTest::newRow("gif") << "cat.gif" << true;
+        QTest::newRow("ICO") << "cat.ICO" << true;
+        QTest::newRow("bmp without a dot") << "catbmp" << true;
+        QTest::newRow("png.txt") << "cat.png.txt" << false;
+        QTest::newRow("tiff") << "cat.tiff" << false;
+        QTest::newRow("hidden png") << ".cat.png" << false;
+    }
+    void dropEndings()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, taken);
+        BatchFixture f;
+        // Content does not matter: a drop goes by the name alone.
+        const QString p = f.textFile(name, "not a picture");
+        f.batch().List1_DragDrop({p});
+        QCOMPARE(f.batch().List1->count(), taken ? 1 : 0);
+        QCOMPARE(f.batch().Command1->isEnabled(), taken);
+        if (taken)
+            QCOMPARE(f.batch().Titles[0], name);
+    }
+
+    void dropOfMissingPathIsSkipped()
+    {
+        BatchFixture f;
+        const QString p = f.picture(QStringLiteral("here.bmp"));
+        f.batch().List1_DragDrop({f.path(QStringLiteral("gone.bmp")), p});
+        QCOMPARE(f.listed(), QStringList{p});
+    }
+
+    void dropEventReachesTheList()
+    {
+        BatchFixture f;
+        f.showBatch();
+        const QString a = f.picture(QStringLiteral("a.bmp"));
+        const QString b = f.picture(QStringLiteral("b.png"), "PNG");
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(a), QUrl::fromLocalFile(b)});
+        QWidget* target = f.batch().List1->viewport();
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(target, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(target, &drop);
+        QCOMPARE(f.listed(), (QStringList{a, b}));
+    }
+
+    void deleteKeepsTitlesPaired_data()
+    {
+        QTest::addColumn<bool>("viaPreview");
+        QTest::newRow("delete button") << false;
+        QTest::newRow("preview removes a missing file") << true;
+    }
+    void deleteKeepsTitlesPaired()
+    {
+        QFETCH(bool, viaPreview);
+        BatchFixture f;
+        f.showBatch();
+        QStringList paths;
+        for (const char* n : {"a.bmp", "b.bmp", "c.bmp", "d.bmp", "e.bmp"})
+            paths << f.picture(QString::fromLatin1(n));
+        f.batch().List1_DragDrop(paths);
+        f.batch().Finished = 1;
+
+        if (viaPreview) {
+            QVERIFY(QFile::remove(paths[2]));
+            f.prompts().answer(Answer::Yes);
+            f.press(2);
+            QCOMPARE(f.prompts().messages(),
+                     QStringList{QStringLiteral("ファイル\"") + paths[2]
+                                 + QStringLiteral("\"は\r\n移動または削除されました。リストから削除しますか？")});
+            const auto& r = f.prompts().records().back();
+            QCOMPARE(r.title, QStringLiteral("エラー"));
+            QCOMPARE(r.icon, Icon::Warning);
+            QCOMPARE(r.buttons, Buttons::YesNo);
+            QCOMPARE(f.batch().Finished, 1); // the preview's removal is no change to convert
+        } else {
+            f.press(2);
+            QVERIFY(f.batch().Command3->isEnabled());
+            f.batch().Command3->click();
+            QCOMPARE(f.batch().Finished, 0);
+        }
+        QCOMPARE(f.listed(), (QStringList{paths[0], paths[1], paths[3], paths[4]}));
+        QVERIFY(titlesPaired(f.batch()));
+        QCOMPARE(f.batch().Titles[3], QStringLiteral("e.bmp"));
+        QVERIFY(!f.batch().Command3->isEnabled());
+        QVERIFY(f.batch().List1->selectedItems().isEmpty());
+
+        // And once more with the button, on the shortened list.
+        f.press(2);
+        f.batch().Command3->click();
+        QCOMPARE(f.listed(), (QStringList{paths[0], paths[1], paths[4]}));
+        QVERIFY(titlesPaired(f.batch()));
+    }
+
+    void lastEntryGone_data()
+    {
+        QTest::addColumn<bool>("viaPreview");
+        QTest::addColumn<bool>("controlsAfter");
+        QTest::newRow("delete button disables") << false << false;
+        QTest::newRow("preview removal leaves enabled") << true << true;
+    }
+    void lastEntryGone()
+    {
+        QFETCH(bool, viaPreview);
+        QFETCH(bool, controlsAfter);
+        BatchFixture f;
+        f.showBatch();
+        const QString p = f.picture(QStringLiteral("only.bmp"));
+        f.batch().List1_DragDrop({p});
+        if (viaPreview) {
+            QFile::remove(p);
+            f.prompts().answer(Answer::Yes);
+            f.press(0);
+        } else {
+            f.press(0);
+            f.batch().Command3->click();
+        }
+        QCOMPARE(f.batch().List1->count(), 0);
+        QCOMPARE(f.batch().LastIndex, -1);
+        QCOMPARE(f.batch().Command1->isEnabled(), controlsAfter);
+        QCOMPARE(f.batch().Command5->isEnabled(), controlsAfter);
+        QCOMPARE(f.batch().svlist->isEnabled(), controlsAfter);
+    }
+
+    void missingFileKeptOnNo()
+    {
+        BatchFixture f;
+        f.showBatch();
+        const QString p = f.picture(QStringLiteral("x.bmp"));
+        f.batch().List1_DragDrop({p});
+        QFile::remove(p);
+        f.prompts().answer(Answer::No);
+        f.press(0);
+        QCOMPARE(f.listed(), QStringList{p});
+        QCOMPARE(f.prompts().messages().size(), 1);
+        QVERIFY(f.batch().Command3->isEnabled());
+    }
+
+    void deleteAll_data()
+    {
+        QTest::addColumn<Answer>("answer");
+        QTest::addColumn<int>("left");
+        QTest::newRow("yes") << Answer::Yes << 0;
+        QTest::newRow("no") << Answer::No << 3;
+    }
+    void deleteAll()
+    {
+        QFETCH(Answer, answer);
+        QFETCH(int, left);
+        BatchFixture f;
+        f.fill(3);
+        f.prompts().answer(answer);
+        f.batch().Command5->click();
+        QCOMPARE(f.prompts().messages(), QStringList{QStringLiteral("全削除しますか？")});
+        QCOMPARE(f.prompts().records().back().title, QStringLiteral("確認"));
+        QCOMPARE(f.batch().List1->count(), left);
+        QCOMPARE(f.batch().LastIndex, left - 1);
+        QCOMPARE(f.batch().Finished, left ? 0 : 1);
+        QCOMPARE(f.batch().Command1->isEnabled(), left > 0);
+        QCOMPARE(f.batch().svlist->isEnabled(), left > 0);
+    }
+
+    void preview_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("bmp") << "bmp";
+        QTest::newRow("png") << "png";
+        QTest::newRow("unreadable") << "unreadable";
+    }
+    void preview()
+    {
+        QFETCH(QString, kind);
+        BatchFixture f;
+        f.showBatch();
+        QString p;
+        QSize expected;
+        if (kind == QLatin1String("bmp")) {
+            p = f.picture(QStringLiteral("two.bmp"), "BMP", twoColours(50, 40));
+            expected = QSize(50, 40);
+        } else if (kind == QLatin1String("png")) {
+            p = f.picture(QStringLiteral("two.png"), "PNG", twoColours(30, 20));
+            expected = QSize(30, 20);
+        } else {
+            p = f.textFile(QStringLiteral("bad.bmp"), "this is no picture");
+            expected = QSize(1, 1);
+        }
+        f.batch().List1_DragDrop({p});
+        f.press(0);
+        QVERIFY(f.prompts().records().empty());
+        const Canvas& work = f.batch().Picture2;
+        QCOMPARE(QSize(work.ScaleWidth(), work.ScaleHeight()), expected);
+        const Canvas& shown = f.batch().Picture1->canvas();
+        QCOMPARE(QSize(shown.ScaleWidth(), shown.ScaleHeight()), QSize(100, 80));
+        if (kind == QLatin1String("unreadable")) {
+            // The 1 x 1 canvas stretched: one colour everywhere.
+            const ColorValue only = work.Point(0, 0);
+            for (int y = 0; y < 80; y += 7)
+                for (int x = 0; x < 100; x += 9)
+                    QCOMPARE(shown.Point(x, y), only);
+            return;
+        }
+        Canvas probe;
+        if (kind == QLatin1String("png") && !LoadPng(probe, p))
+            QSKIP("the codec library in this build draws no PNG");
+        // Left half red and right half blue, stretched to 100 x 80 without keeping proportions.
+        QCOMPARE(shown.Point(10, 5), RGB(255, 0, 0));
+        QCOMPARE(shown.Point(40, 75), RGB(255, 0, 0));
+        QCOMPARE(shown.Point(60, 5), RGB(0, 0, 255));
+        QCOMPARE(shown.Point(99, 79), RGB(0, 0, 255));
+    }
+
+    void selectionNeedsLeftButton()
+    {
+        BatchFixture f;
+        f.showBatch();
+        f.batch().List1_DragDrop({f.picture(QStringLiteral("w.bmp"), "BMP", twoColours(4, 4))});
+        f.press(0, Qt::RightButton);
+        QCOMPARE(f.batch().ListButton, 2);
+        QVERIFY(!f.batch().Command3->isEnabled());
+        QCOMPARE(f.batch().Picture1->canvas().Point(50, 40), RGB(0, 0, 0));
+        f.batch().List1->clearSelection();
+        f.press(0);
+        QCOMPARE(f.batch().ListButton, 1);
+        QVERIFY(f.batch().Command3->isEnabled());
+        QVERIFY(f.batch().Picture1->canvas().Point(50, 40) != RGB(0, 0, 0));
+    }
+
+    void doubleClickOpens_data()
+    {
+        QTest::addColumn<Qt::MouseButton>("button");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("left") << Qt::LeftButton << true;
+        QTest::newRow("right") << Qt::RightButton << false;
+    }
+    void doubleClickOpens()
+    {
+        QFETCH(Qt::MouseButton, button);
+        QFETCH(bool, opens);
+        BatchFixture f;
+        f.showBatch();
+        const QString p = f.picture(QStringLiteral("open me.bmp"));
+        f.batch().List1_DragDrop({p});
+        f.press(0);
+        QListWidget* list = f.batch().List1;
+        const QPoint at = list->visualItemRect(list->item(0)).center();
+        QTest::mousePress(list->viewport(), button, {}, at);
+        QTest::mouseRelease(list->viewport(), button, {}, at);
+        QTest::mouseDClick(list->viewport(), button, {}, at);
+        QCOMPARE(f.opened, opens ? QStringList{p} : QStringList{});
+    }
+
+    void listFileRoundTrip_data()
+    {
+        QTest::addColumn<int>("already");  // entries in the list when the file is opened
+        QTest::addColumn<Answer>("answer"); // to "リストを初期化しますか？"
+        QTest::addColumn<int>("after");
+        QTest::newRow("into an empty list") << 0 << Answer::No << 2;
+        QTest::newRow("replace") << 3 << Answer::Yes << 2;
+        QTest::newRow("append") << 3 << Answer::No << 5;
+    }
+    void listFileRoundTrip()
+    {
+        QFETCH(int, already);
+        QFETCH(Answer, answer);
+        QFETCH(int, after);
+        BatchFixture f;
+        const QString a = f.picture(QStringLiteral("a.bmp"));
+        const QString b = f.picture(QStringLiteral("b.png"), "PNG");
+        f.batch().List1_DragDrop({a, b});
+        const QString list = f.path(QStringLiteral("saved.qlf"));
+        f.prompts().answerFile(list);
+        f.batch().svlist->trigger();
+        QFile file(list);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        QCOMPARE(bytes.count("\r\n"), 4);
+        QCOMPARE(bytes.count('\n'), 4);
+        QVERIFY(bytes.endsWith("\r\n"));
+        QCOMPARE(bytes, toSystem8Bit(a) + "\r\na.bmp\r\n" + toSystem8Bit(b) + "\r\nb.png\r\n");
+
+        f.batch().Quiet = 1;
+        f.batch().Command5->click();
+        f.batch().Quiet = 0;
+        f.fill(already);
+        f.batch().Finished = 1;
+        f.prompts().clearRecords();
+        f.prompts().answerFile(list);
+        if (already)
+            f.prompts().answer(answer);
+        f.batch().oplist->trigger();
+
+        QCOMPARE(f.prompts().messages().size(), already ? 1 : 0);
+        if (already) {
+            QCOMPARE(f.prompts().messages().first(),
+                     QStringLiteral("リストを初期化しますか？\r\n「いいえ」を選ぶと現在のリストに追加登録します。"));
+            QCOMPARE(f.prompts().records().back().title, QStringLiteral("確認"));
+        }
+        QCOMPARE(f.batch().List1->count(), after);
+        QCOMPARE(f.batch().List1->item(after - 2)->text(), a);
+        QCOMPARE(f.batch().List1->item(after - 1)->text(), b);
+        QVERIFY(titlesPaired(f.batch()));
+        QCOMPARE(f.batch().Finished, 0);
+        QVERIFY(f.batch().Command1->isEnabled());
+        QVERIFY(f.batch().Command5->isEnabled());
+        QVERIFY(f.batch().svlist->isEnabled());
+    }
+
+    void saveAsksBeforeOverwrite_data()
+    {
+        QTest::addColumn<Answer>("answer");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("yes") << Answer::Yes << true;
+        QTest::newRow("no") << Answer::No << false;
+    }
+    void saveAsksBeforeOverwrite()
+    {
+        QFETCH(Answer, answer);
+        QFETCH(bool, written);
+        BatchFixture f;
+        const QString a = f.picture(QStringLiteral("a.bmp"));
+        f.batch().List1_DragDrop({a});
+        const QString list = f.textFile(QStringLiteral("old.qlf"), "old\r\nold\r\n");
+        f.prompts().answerFile(list);
+        f.prompts().answer(answer);
+        f.batch().svlist->trigger();
+        QCOMPARE(f.prompts().messages(), QStringList{QStringLiteral("「") + list + QStringLiteral("」は既に存在します。上書きしますか？")});
+        QCOMPARE(readListFile(list)->entries.first().path, written ? a : QStringLiteral("old"));
+    }
+
+    void listFileWithLoneLastLine()
+    {
+        BatchFixture f;
+        const QString list = f.textFile(QStringLiteral("odd.qlf"), "/x/a.bmp\r\na.bmp\r\n/x/b.bmp\r\n");
+        f.prompts().answerFile(list);
+        f.batch().oplist->trigger();
+        // The complete pair is read; the lone path line is left out; the list counts as read.
+        QCOMPARE(f.listed(), QStringList{QStringLiteral("/x/a.bmp")});
+        QCOMPARE(f.batch().LastIndex, 0);
+        QCOMPARE(f.batch().Finished, 0);
+        QVERIFY(f.batch().Command1->isEnabled());
+        QVERIFY(f.batch().svlist->isEnabled());
+        QVERIFY(f.prompts().records().size() == 1); // the file dialog only
+    }
+
+    void unreadableListChangesNothing()
+    {
+        BatchFixture f;
+        f.fill(2);
+        f.batch().Finished = 1;
+        f.prompts().clearRecords();
+        f.prompts().answerFile(f.folder(QStringLiteral("not-a-file.qlf")));
+        f.batch().oplist->trigger();
+        QCOMPARE(f.batch().List1->count(), 2);
+        QCOMPARE(f.batch().Finished, 1);
+        QCOMPARE(f.prompts().records().size(), std::size_t(1)); // no question, no message
+    }
+
+    void cancelledDialogsChangeNothing()
+    {
+        BatchFixture f;
+        f.prompts().answer(ScriptedPrompts::Cancel{});
+        f.batch().Command2->click();
+        f.prompts().answer(ScriptedPrompts::Cancel{});
+        f.batch().oplist->trigger();
+        QCOMPARE(f.batch().List1->count(), 0);
+        QCOMPARE(f.batch().Finished, 1);
+        QVERIFY(!f.batch().Command1->isEnabled());
+        QVERIFY(f.prompts().messages().isEmpty());
+    }
+
+    void addOneFile()
+    {
+        BatchFixture f;
+        const QString p = f.picture(QStringLiteral("one.bmp"));
+        f.prompts().answerFile(p);
+        f.batch().Command2->click();
+        const auto& r = f.prompts().records().front();
+        QCOMPARE(r.kind, ScriptedPrompts::Kind::OpenFile);
+        QCOMPARE(r.request.title, QStringLiteral("画像の追加"));
+        QCOMPARE(r.request.filter, QStringLiteral("画像ファイル|*.bmp;*.jpg;*.png;*.gif;*.ico"));
+        QCOMPARE(f.listed(), QStringList{p});
+        QCOMPARE(f.batch().Titles[0], QStringLiteral("one.bmp"));
+        QCOMPARE(f.batch().Finished, 0);
+        QVERIFY(f.batch().Command1->isEnabled());
+    }
+
+    void close_data()
+    {
+        QTest::addColumn<bool>("unconverted");
+        QTest::addColumn<Answer>("answer");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("unconverted, yes") << true << Answer::Yes << true << true;
+        QTest::newRow("unconverted, no") << true << Answer::No << true << false;
+        QTest::newRow("after a run") << false << Answer::Yes << false << true;
+    }
+    void close()
+    {
+        QFETCH(bool, unconverted);
+        QFETCH(Answer, answer);
+        QFETCH(bool, asked);
+        QFETCH(bool, closes);
+        BatchFixture f;
+        f.showBatch();
+        f.fill(3);
+        f.batch().Finished = unconverted ? 0 : 1;
+        if (asked)
+            f.prompts().answer(answer);
+        f.batch().close(); // the close box
+        QCOMPARE(f.prompts().messages(),
+                 asked ? QStringList{QStringLiteral("変換は完了していません。閉じますか？")} : QStringList{});
+        QCOMPARE(f.batch().isVisible(), !closes);
+        QCOMPARE(f.forms->form1()->isVisible(), closes);
+        QCOMPARE(f.batch().List1->count(), closes ? 0 : 3);
+        if (closes) {
+            QCOMPARE(f.batch().Finished, 1);
+            QCOMPARE(f.batch().Quiet, 0);
+            QCOMPARE(f.batch().LastIndex, -1);
+            f.showBatch();
+            QCOMPARE(f.batch().List1->count(), 0);
+            QVERIFY(!f.batch().Command1->isEnabled());
+        }
+    }
+
+    void closeMenuItemAsksToo()
+    {
+        BatchFixture f;
+        f.showBatch();
+        f.fill(1);
+        f.prompts().answer(Answer::No);
+        f.batch().clos->trigger();
+        QCOMPARE(f.prompts().messages().size(), 1);
+        QVERIFY(f.batch().isVisible());
+    }
+
+    void resizeSpringsBack_data()
+    {
+        QTest::addColumn<QSize>("asked");
+        QTest::addColumn<QSize>("client");
+        QTest::newRow("both too small") << QSize(200, 150) << QSize(337, 292);
+        QTest::newRow("too narrow") << QSize(120, 400) << QSize(337, 400);
+        QTest::newRow("too low") << QSize(500, 100) << QSize(500, 292);
+        QTest::newRow("large enough") << QSize(600, 500) << QSize(600, 500);
+        QTest::newRow("exactly the least") << QSize(337, 292) << QSize(337, 292);
+    }
+    void resizeSpringsBack()
+    {
+        QFETCH(QSize, asked);
+        QFETCH(QSize, client);
+        BatchFixture f;
+        f.showBatch();
+        Form3& w = f.batch();
+        const QSize extra = w.size() - w.client()->size(); // the menu bar
+        w.resize(asked + extra);
+        QTRY_COMPARE(w.client()->size(), client);
+        QTRY_COMPARE(w.List1->geometry(), QRect(0, 96, client.width(), client.height() - 96));
+    }
+
+    void firstShowing()
+    {
+        BatchFixture f;
+        f.showBatch();
+        Form3& w = f.batch();
+        QCOMPARE(w.windowTitle(), QStringLiteral("Quirn 一括変換"));
+        QCOMPARE(w.frameGeometry().size(), QSize(401, 364));
+        QCOMPARE(w.FrameW, w.frameGeometry().width() - w.client()->width());
+        QCOMPARE(w.FrameH, w.frameGeometry().height() - w.client()->height());
+        QCOMPARE(w.List1->geometry(), QRect(0, 96, w.client()->width(), w.client()->height() - 96));
+        const QRect screen = f.program.screen;
+        QCOMPARE(w.frameGeometry().center().x() / 2, screen.center().x() / 2);
+        QCOMPARE(w.Picture1Frame->geometry(), QRect(224, 6, 104, 84));
+        QCOMPARE(w.Picture1->size(), QSize(100, 80));
+        QVERIFY(!w.Command1->isEnabled());
+        QVERIFY(!w.Command3->isEnabled());
+        QVERIFY(!w.Command5->isEnabled());
+        QVERIFY(!w.svlist->isEnabled());
+        QVERIFY(w.Command2->isEnabled());
+        QVERIFY(w.Command4->isEnabled());
+        QVERIFY(!w.Command6->isVisible());
+    }
+
+    void folderDialog()
+    {
+        BatchFixture f;
+        f.showBatch();
+        const QString one = f.folder(QStringLiteral("one"));
+        f.picture(QStringLiteral("one/a.bmp"));
+        f.picture(QStringLiteral("one/B.PNG"), "PNG");
+        f.picture(QStringLiteral("one/c.ico"), "ICO");
+        f.textFile(QStringLiteral("one/d.txt"), "x");
+        const QString two = f.folder(QStringLiteral("two"));
+        f.picture(QStringLiteral("two/z.gif"), "GIF");
+        Form7& dialog = f.folderDialog();
+        dialog.setFolder(one);
+
+        f.batch().Command4->click();
+        QVERIFY(dialog.isVisible());
+        QVERIFY(isTopmostFlag(dialog));
+        QVERIFY(!f.batch().isEnabled());
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("フォルダ指定"));
+        QCOMPARE(dialog.Label1->text(), QStringLiteral("ファイル数：3"));
+        QCOMPARE(dialog.files(), (QStringList{"a.bmp", "B.PNG", "c.ico"}));
+
+        // A new folder in the tree recounts.
+        dialog.Dir1->setPath(two);
+        QCOMPARE(dialog.Label1->text(), QStringLiteral("ファイル数：1"));
+        dialog.Command1->click(); // cancel
+        QVERIFY(!dialog.isVisible());
+        QVERIFY(!isTopmostFlag(dialog));
+        QVERIFY(f.batch().isEnabled());
+        QCOMPARE(f.batch().List1->count(), 0);
+
+        // Reopened at the same folder; a file added meanwhile is counted.
+        f.picture(QStringLiteral("two/y.jpg"), "JPG");
+        f.batch().Command4->click();
+        QCOMPARE(dialog.folder(), two);
+        QCOMPARE(dialog.Label1->text(), QStringLiteral("ファイル数：2"));
+        dialog.close(); // the close box cancels
+        QVERIFY(!dialog.isVisible());
+        QVERIFY(f.batch().isEnabled());
+        QCOMPARE(f.batch().List1->count(), 0);
+
+        f.batch().Command4->click();
+        dialog.Command2->click(); // OK
+        QCOMPARE(f.listed(), (QStringList{inFolder(two, "y.jpg"), inFolder(two, "z.gif")}));
+        QVERIFY(titlesPaired(f.batch()));
+        QVERIFY(f.batch().isEnabled());
+        QVERIFY(!dialog.isVisible());
+    }
+
+    void settingsDialogDiscipline()
+    {
+        BatchFixture f;
+        f.showBatch();
+        f.batch().opt->trigger();
+        QVERIFY(!f.batch().isEnabled());
+        QVERIFY(f.settings().isVisible());
+        QVERIFY(isTopmostFlag(f.settings()));
+        f.settings().Command2->click();
+        QVERIFY(f.batch().isEnabled());
+        QVERIFY(f.batch().isVisible());
+        QVERIFY(!f.settings().isVisible());
+        QVERIFY(!isTopmostFlag(f.settings()));
+    }
+
+private:
+    static bool isTopmostFlag(const QWidget& w) { return w.windowFlags().testFlag(Qt::WindowStaysOnTopHint); }
+};
+
+QTEST_MAIN(TestBatchList)
+#include "tst_batchlist.moc"

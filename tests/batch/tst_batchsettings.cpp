@@ -1,0 +1,367 @@
+// tst_batchsettings.cpp — the batch settings dialog: its reactions, defaults, destination picker and
+// the folder check on closing, and the settings value read from it.
+#include <QtTest>
+
+#include "batchfixture.h"
+#include "viewer/form9.h"
+
+using namespace quirn;
+using namespace quirn::test;
+
+Q_DECLARE_METATYPE(ExistingPolicy)
+
+namespace {
+
+BatchSettings everythingChanged(const QString& dest)
+{
+    BatchSettings s;
+    s.BmpTo = QStringLiteral("PNG");
+    s.JpegTo = QStringLiteral("再圧縮");
+    s.PngTo = QStringLiteral("JPEG");
+    s.OtherTo = QStringLiteral("PNG");
+    s.OnExisting = ExistingPolicy::Skip;
+    s.DeleteSource = true;
+    s.Progressive = true;
+    s.Filter = QStringLiteral("モザイク");
+    s.Quality = 33;
+    s.PngLevel = 2;
+    s.SameFolder = false;
+    s.DestFolder = dest;
+    return s;
+}
+
+} // namespace
+
+class TestBatchSettings : public QObject {
+    Q_OBJECT
+private slots:
+    void designedState()
+    {
+        BatchFixture f;
+        Form4& d = f.settings();
+        QCOMPARE(d.windowTitle(), QStringLiteral("一括変換設定"));
+        QCOMPARE(d.settings(), BatchSettings{});
+        QCOMPARE(d.Label7->text(), QStringLiteral("画質：80"));
+        QCOMPARE(d.Label8->text(), QStringLiteral("0"));
+        QVERIFY(!d.Label8->isVisibleTo(&d));
+        QVERIFY(!d.Command4->isEnabled());
+        QVERIFY(!d.Text1->isEnabled());
+        QVERIFY(!d.Command1->isEnabled());
+        QCOMPARE(d.HS1->pageStep(), 10);
+    }
+
+    void startupDefaults()
+    {
+        BatchFixture f;
+        Form4& d = f.settings();
+        d.apply(everythingChanged(QStringLiteral("/elsewhere")));
+        d.setStartupDefaults(f.program.dir.path());
+        const BatchSettings s = d.settings();
+        QCOMPARE(s.BmpTo, QStringLiteral("JPEG"));
+        QCOMPARE(s.JpegTo, QStringLiteral("BMP"));
+        QCOMPARE(s.PngTo, QStringLiteral("BMP"));
+        QCOMPARE(s.OtherTo, QStringLiteral("BMP"));
+        QCOMPARE(s.Filter, QStringLiteral("通常"));
+        QCOMPARE(s.DestFolder, QDir::toNativeSeparators(f.program.dir.path() + QStringLiteral("/savepic")));
+        // The rest keeps what the dialog held.
+        QCOMPARE(s.Quality, 33);
+        QCOMPARE(s.OnExisting, ExistingPolicy::Skip);
+        QVERIFY(!d.Command4->isEnabled()); // through the filter list's reaction
+    }
+
+    void filterEnablesOptions_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("options");
+        for (const QString& name : filter::all())
+            QTest::newRow(qPrintable(name)) << name
+                                            << (name == filter::Mosaic || name == filter::Edge || name == filter::Bright);
+    }
+    void filterEnablesOptions()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, options);
+        BatchFixture f;
+        Form4& d = f.settings();
+        d.Combo5->setCurrentIndex(d.Combo5->findText(filter::Bright));
+        QVERIFY(d.Command4->isEnabled());
+        QVERIFY(d.setFilter(name));
+        QCOMPARE(d.Command4->isEnabled(), options);
+        QCOMPARE(d.settings().Filter, name);
+    }
+
+    void qualityLabel_data()
+    {
+        QTest::addColumn<int>("value");
+        QTest::newRow("1") << 1;
+        QTest::newRow("55") << 55;
+        QTest::newRow("100") << 100;
+    }
+    void qualityLabel()
+    {
+        QFETCH(int, value);
+        BatchFixture f;
+        Form4& d = f.settings();
+        QVERIFY(d.setQuality(value));
+        QCOMPARE(d.Label7->text(), QStringLiteral("画質：") + QString::number(value));
+        QCOMPARE(d.settings().Quality, value);
+    }
+
+    void qualityPageStep()
+    {
+        BatchFixture f;
+        Form4& d = f.settings();
+        d.HS1->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        QCOMPARE(d.Label7->text(), QStringLiteral("画質：90"));
+        d.HS1->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        d.HS1->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        QCOMPARE(d.settings().Quality, 100);
+    }
+
+    void pngButtons_data()
+    {
+        QTest::addColumn<QList<int>>("clicks"); // Option6 indexes, in click order
+        QTest::addColumn<QString>("label");
+        QTest::newRow("size first, then standard") << QList<int>{2, 0} << "0";
+        QTest::newRow("speed first") << QList<int>{1} << "1";
+        QTest::newRow("standard, then size first") << QList<int>{0, 2} << "2";
+    }
+    void pngButtons()
+    {
+        QFETCH(QList<int>, clicks);
+        QFETCH(QString, label);
+        BatchFixture f;
+        f.settings().show();
+        Form4& d = f.settings();
+        for (int i : clicks)
+            QTest::mouseClick(d.Option6[std::size_t(i)], Qt::LeftButton, {}, QPoint(6, d.Option6[std::size_t(i)]->height() / 2));
+        QCOMPARE(d.Label8->text(), label);
+        QCOMPARE(d.settings().PngLevel, label.toInt());
+    }
+
+    void destinationFollowsOptions()
+    {
+        BatchFixture f;
+        Form4& d = f.settings();
+        d.Option5->setChecked(true);
+        QVERIFY(d.Text1->isEnabled());
+        QVERIFY(d.Command1->isEnabled());
+        QVERIFY(!d.settings().SameFolder);
+        d.setSameFolder(true);
+        QVERIFY(!d.Text1->isEnabled());
+        QVERIFY(!d.Command1->isEnabled());
+    }
+
+    void defaultsKeepDestination()
+    {
+        BatchFixture f;
+        Form4& d = f.settings();
+        QVERIFY(d.apply(everythingChanged(QStringLiteral("/my/out"))));
+        QVERIFY(d.Command4->isEnabled());
+        d.Command3->click();
+        BatchSettings expected;
+        expected.DestFolder = QStringLiteral("/my/out");
+        QCOMPARE(d.settings(), expected);
+        QCOMPARE(d.Label7->text(), QStringLiteral("画質：80"));
+        QCOMPARE(d.Label8->text(), QStringLiteral("0"));
+        QVERIFY(!d.Text1->isEnabled());
+        QVERIFY(!d.Command1->isEnabled());
+        QVERIFY(!d.Command4->isEnabled());
+    }
+
+    void applyAndReadBack_data()
+    {
+        QTest::addColumn<ExistingPolicy>("policy");
+        QTest::newRow("overwrite") << ExistingPolicy::Overwrite;
+        QTest::newRow("rename") << ExistingPolicy::Rename;
+        QTest::newRow("skip") << ExistingPolicy::Skip;
+    }
+    void applyAndReadBack()
+    {
+        QFETCH(ExistingPolicy, policy);
+        BatchFixture f;
+        BatchSettings s = everythingChanged(QStringLiteral("C:\\pics, old"));
+        s.OnExisting = policy;
+        QVERIFY(f.settings().apply(s));
+        QCOMPARE(f.settings().settings(), s);
+    }
+
+    void refusedValues_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::newRow("JPEG sources to JPEG") << "jpeg";
+        QTest::newRow("BMP sources to BMP") << "bmp";
+        QTest::newRow("unknown filter") << "filter";
+        QTest::newRow("quality 0") << "q0";
+        QTest::newRow("quality 101") << "q101";
+        QTest::newRow("png level 3") << "png3";
+        QTest::newRow("png level -1") << "png-1";
+    }
+    void refusedValues()
+    {
+        QFETCH(QString, what);
+        BatchFixture f;
+        Form4& d = f.settings();
+        bool taken = true;
+        if (what == "jpeg")
+            taken = d.setJpegTo(QStringLiteral("JPEG"));
+        else if (what == "bmp")
+            taken = d.setBmpTo(QStringLiteral("BMP"));
+        else if (what == "filter")
+            taken = d.setFilter(QStringLiteral("ぼかし"));
+        else if (what == "q0")
+            taken = d.setQuality(0);
+        else if (what == "q101")
+            taken = d.setQuality(101);
+        else if (what == "png3")
+            taken = d.setPngLevel(3);
+        else if (what == "png-1")
+            taken = d.setPngLevel(-1);
+        QVERIFY(!taken);
+        QCOMPARE(d.settings(), BatchSettings{});
+    }
+
+    void applyStopsAtRefusedValue()
+    {
+        BatchFixture f;
+        BatchSettings s = everythingChanged(QStringLiteral("/out"));
+        s.JpegTo = QStringLiteral("GIF");
+        QVERIFY(!f.settings().apply(s));
+        const BatchSettings now = f.settings().settings();
+        QCOMPARE(now.BmpTo, QStringLiteral("PNG"));   // before the refused value
+        QCOMPARE(now.JpegTo, QStringLiteral("BMP"));  // refused
+        QCOMPARE(now.Quality, 80);                    // after it: untouched
+        QCOMPARE(now.Filter, QStringLiteral("通常"));
+    }
+
+    void closingChecksFolder_data()
+    {
+        QTest::addColumn<bool>("sameFolder");
+        QTest::addColumn<QString>("text"); // "<dir>" stands for an existing folder
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("same folder, text names nothing") << true << "/no/such/folder" << false;
+        QTest::newRow("existing folder without separator") << false << "<dir>" << false;
+        QTest::newRow("existing folder with separator") << false << "<dir>/" << false;
+        QTest::newRow("missing folder") << false << "/no/such/folder" << true;
+        QTest::newRow("empty text") << false << "" << true;
+        QTest::newRow("a file, not a folder") << false << "<dir>/file.bmp" << true;
+    }
+    void closingChecksFolder()
+    {
+        QFETCH(bool, sameFolder);
+        QFETCH(QString, text);
+        QFETCH(bool, refused);
+        BatchFixture f;
+        f.showBatch();
+        const QString dir = f.folder(QStringLiteral("out"));
+        f.picture(QStringLiteral("out/file.bmp"));
+        text.replace(QStringLiteral("<dir>"), dir);
+        text = QDir::toNativeSeparators(text);
+        f.batch().opt->trigger();
+        Form4& d = f.settings();
+        d.setSameFolder(sameFolder);
+        d.Text1->setText(text);
+        d.close(); // the close box is "閉じる"
+        if (refused) {
+            QCOMPARE(f.prompts().messages(), QStringList{QStringLiteral("フォルダ\"") + text + QStringLiteral("\"は存在しません。")});
+            const auto& r = f.prompts().records().back();
+            QCOMPARE(r.title, QStringLiteral("エラー"));
+            QCOMPARE(r.icon, Icon::Warning);
+            QCOMPARE(r.buttons, Buttons::Ok);
+            QVERIFY(d.isVisible());
+            QVERIFY(!f.batch().isEnabled());
+            // Saving next to the sources needs no folder.
+            d.Option4->setChecked(true);
+            d.Command2->click();
+        } else {
+            QVERIFY(f.prompts().messages().isEmpty());
+        }
+        QVERIFY(!d.isVisible());
+        QVERIFY(!d.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        QVERIFY(f.batch().isEnabled());
+        QVERIFY(f.batch().isVisible());
+        QCOMPARE(d.Text1->text(), text); // nothing is changed by closing
+    }
+
+    void pickerAddsOneSeparator_data()
+    {
+        QTest::addColumn<QString>("folder"); // "<dir>" stands for a temporary folder
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("folder") << "<dir>" << "<dir>/";
+        QTest::newRow("folder given with separator") << "<dir>/" << "<dir>/";
+        QTest::newRow("root") << QDir::rootPath() << QDir::rootPath();
+    }
+    void pickerAddsOneSeparator()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, expected);
+        BatchFixture f;
+        const QString dir = QDir::fromNativeSeparators(f.folder(QStringLiteral("dest")));
+        folder = QDir::toNativeSeparators(folder.replace(QStringLiteral("<dir>"), dir));
+        expected = QDir::toNativeSeparators(expected.replace(QStringLiteral("<dir>"), dir));
+        f.showBatch();
+        f.batch().opt->trigger();
+        Form4& d = f.settings();
+        d.Option5->setChecked(true);
+        d.Text1->setText(folder);
+        d.Command1->click();
+        Form5& picker = *d.picker();
+        QVERIFY(picker.isVisible());
+        QVERIFY(picker.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        QCOMPARE(picker.windowTitle(), QStringLiteral("フォルダ指定"));
+        QVERIFY(!d.isEnabled());
+        picker.Command1->click(); // OK
+        QCOMPARE(d.Text1->text(), expected);
+        QVERIFY(!picker.isVisible());
+        QVERIFY(!picker.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        QVERIFY(d.isEnabled());
+        QVERIFY(d.isVisible());
+        d.Command2->click();
+        QVERIFY(!d.isVisible()); // the chosen folder passes the check
+    }
+
+    void pickerKeepsItsFolder()
+    {
+        BatchFixture f;
+        const QString first = f.folder(QStringLiteral("first"));
+        Form4& d = f.settings();
+        d.show();
+        d.Option5->setChecked(true);
+        d.Text1->setText(first);
+        d.Command1->click();
+        d.picker()->Command2->click(); // cancel: the text stays
+        QCOMPARE(d.Text1->text(), first);
+        QVERIFY(d.isEnabled());
+        // A text naming no folder opens the picker where it was, without a message.
+        d.Text1->setText(QStringLiteral("/no/such/place"));
+        d.Command1->click();
+        QCOMPARE(d.picker()->Dir1->path(), first);
+        QVERIFY(f.prompts().records().empty());
+        d.picker()->close(); // the close box cancels
+        QVERIFY(!d.picker()->isVisible());
+        QVERIFY(d.isEnabled());
+        QCOMPARE(d.Text1->text(), QStringLiteral("/no/such/place"));
+    }
+
+    void optionDialogReturnsHere()
+    {
+        BatchFixture f;
+        f.showBatch();
+        f.batch().opt->trigger();
+        Form4& d = f.settings();
+        QVERIFY(d.setFilter(filter::Mosaic));
+        d.Command4->click();
+        QWidget* options = f.forms->form9();
+        QVERIFY(options->isVisible());
+        QVERIFY(options->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        QVERIFY(!d.isEnabled());
+        options->hide();
+        d.returnFromDialog(); // what the option dialog does when it closes
+        QVERIFY(d.isEnabled());
+        QVERIFY(d.isVisible());
+        QVERIFY(!f.forms->form1()->isVisible());
+    }
+};
+
+QTEST_MAIN(TestBatchSettings)
+#include "tst_batchsettings.moc"
