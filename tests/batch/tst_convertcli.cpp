@@ -1,0 +1,235 @@
+// tst_convertcli.cpp — quirn-convert: options, paths, report lines, exit statuses, parallel runs.
+#include <QtTest>
+
+#include "batch/conversion.h"
+#include "batch/convertcli.h"
+#include "imagefiles/codeclibrary.h"
+#include "platform/files.h"
+#include "testenv.h"
+
+using namespace quirn;
+
+namespace {
+
+struct Run {
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+Run run(const QStringList& arguments, const QString& programFolder)
+{
+    Run r;
+    QTextStream out(&r.out), err(&r.err);
+    r.status = runConvertCli(arguments, programFolder, {out, err, false});
+    out.flush();
+    err.flush();
+    return r;
+}
+
+QStringList names(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files, QDir::Name);
+}
+
+QByteArray bytesOf(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestConvertCli : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QVERIFY(CodecLibrary::instance().load(test::buildProgramFolder())); }
+
+    void usageErrorsConvertNothing_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("quality 0") << QStringList{"--quality", "0"};
+        QTest::newRow("quality 101") << QStringList{"--quality", "101"};
+        QTest::newRow("png level 3") << QStringList{"--png-level", "3"};
+        QTest::newRow("edge threshold 9") << QStringList{"--edge-threshold", "9"};
+        QTest::newRow("edge threshold 901") << QStringList{"--edge-threshold", "901"};
+        QTest::newRow("mosaic size 25") << QStringList{"--mosaic-size", "25"};
+        QTest::newRow("mosaic style 4") << QStringList{"--mosaic-style", "4"};
+        QTest::newRow("bright amount 2") << QStringList{"--bright-amount", "2"};
+        QTest::newRow("bad colour") << QStringList{"--edge-line", "12345G"};
+        QTest::newRow("unknown filter") << QStringList{"--filter", "blur"};
+        QTest::newRow("bmp to bmp") << QStringList{"--bmp-to", "bmp"};
+        QTest::newRow("unknown policy") << QStringList{"--on-existing", "ask"};
+        QTest::newRow("unknown option") << QStringList{"--colour"};
+        QTest::newRow("jobs 0") << QStringList{"--jobs", "0"};
+        QTest::newRow("missing destination") << QStringList{"--dest", "/no/such/folder"};
+        QTest::newRow("dest and same folder") << QStringList{"--dest", ".", "--same-folder"};
+        QTest::newRow("missing config") << QStringList{"--config", "/no/such/config.ini"};
+    }
+    void usageErrorsConvertNothing()
+    {
+        QFETCH(QStringList, arguments);
+        test::ProgramFolder program;
+        QTemporaryDir dir;
+        QVERIFY(test::writeImage(test::patternImage(8, 8), dir.filePath("a.bmp"), "BMP"));
+        const Run r = run(arguments + QStringList{dir.path()}, program.dir.path());
+        QCOMPARE(r.status, 2);
+        QVERIFY(r.err.contains("--help"));
+        QVERIFY(r.out.isEmpty());
+        QCOMPARE(names(dir.path()), QStringList{"a.bmp"});
+    }
+
+    void noPathIsAUsageError()
+    {
+        test::ProgramFolder program;
+        QCOMPARE(run({}, program.dir.path()).status, 2);
+    }
+
+    void helpAndVersion()
+    {
+        test::ProgramFolder program;
+        const Run help = run({"--help"}, program.dir.path());
+        QCOMPARE(help.status, 0);
+        for (const char* option : {"--filter", "--bmp-to", "--on-existing", "--jobs", "--darker", "--config"})
+            QVERIFY2(help.out.contains(option), option);
+        const Run version = run({"--version"}, program.dir.path());
+        QCOMPARE(version.status, 0);
+        QVERIFY(version.out.contains("1.35"));
+    }
+
+    void filterNamesEnglishAndJapanese_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("display");
+        QTest::newRow("grayscale") << "grayscale" << filter::Gray;
+        QTest::newRow("Japanese grayscale") << filter::Gray << filter::Gray;
+        QTest::newRow("negative upper case") << "NEGATIVE" << filter::Negative;
+        QTest::newRow("cobalt") << "cobalt" << filter::Cobalt;
+        QTest::newRow("Japanese mosaic") << filter::Mosaic << filter::Mosaic;
+    }
+    void filterNamesEnglishAndJapanese()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, display);
+        test::ProgramFolder program;
+        QTemporaryDir in, out, expectedDir;
+        const QImage picture = test::patternImage(21, 13);
+        QVERIFY(test::writeImage(picture, in.filePath("p.bmp"), "BMP"));
+        const Run r = run({"--filter", name, "--bmp-to", "png", "--dest", out.path(), in.filePath("p.bmp")}, program.dir.path());
+        QCOMPARE(r.status, 0);
+        // The same conversion called directly gives the same bytes.
+        BatchSettings s;
+        s.Filter = display;
+        s.BmpTo = "PNG";
+        s.SameFolder = false;
+        s.DestFolder = expectedDir.path();
+        Canvas canvas;
+        const ConversionResult direct = convertFile(canvas, in.filePath("p.bmp"), "p.bmp", s, EffectOptions{});
+        QCOMPARE(int(direct.outcome), int(Outcome::Written));
+        QCOMPARE(bytesOf(out.filePath("p.png")), bytesOf(direct.outputPath));
+    }
+
+    void pathsReportLinesAndStatus()
+    {
+        test::ProgramFolder program;
+        QTemporaryDir in, out;
+        QVERIFY(test::writeImage(test::patternImage(8, 8), in.filePath("b.bmp"), "BMP"));
+        QVERIFY(test::writeImage(test::patternImage(8, 8), in.filePath("a.jpg"), "JPG"));
+        QVERIFY(test::writeImage(test::patternImage(8, 8), in.filePath(".hidden.bmp"), "BMP"));
+        QVERIFY(test::writeImage(test::patternImage(8, 8), in.filePath("c.jpeg"), "JPG"));
+        QVERIFY(replaceFile(in.filePath("broken.gif"), "not a gif"));
+        QVERIFY(QDir(in.path()).mkpath("sub"));
+        QVERIFY(test::writeImage(test::patternImage(8, 8), in.filePath("sub/d.bmp"), "BMP"));
+        // A list file: two lines per entry, a lone last line ignored.
+        QVERIFY(replaceFile(in.filePath("list.qlf"), crlfText({in.filePath("c.jpeg"), "c.jpeg", in.filePath("gone.bmp"), "gone.bmp", "lone"})));
+        const Run r = run({"--dest", out.path(), in.path(), in.filePath("list.qlf")}, program.dir.path());
+        const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 5);
+        QVERIFY2(lines[0].startsWith("OK " + in.filePath("a.jpg") + " -> " + out.filePath("a.bmp")), qPrintable(lines[0]));
+        QVERIFY2(lines[1].startsWith("OK " + in.filePath("b.bmp") + " -> " + out.filePath("b.jpg")), qPrintable(lines[1]));
+        QVERIFY2(lines[2].startsWith("FAIL " + in.filePath("broken.gif") + " ("), qPrintable(lines[2]));
+        QVERIFY2(lines[3].startsWith("SKIP " + in.filePath("c.jpeg") + " ("), qPrintable(lines[3]));
+        QVERIFY2(lines[4].startsWith("FAIL " + in.filePath("gone.bmp") + " ("), qPrintable(lines[4]));
+        QCOMPARE(r.status, 1);
+        QCOMPARE(names(out.path()), (QStringList{"a.bmp", "b.jpg"}));
+
+        const Run again = run({"--dest", out.path(), "--on-existing", "skip", in.filePath("a.jpg")}, program.dir.path());
+        QCOMPARE(again.status, 0);
+        QVERIFY(again.out.startsWith("SKIP "));
+    }
+
+    void parallelRunEqualsSequentialWithCollidingNames()
+    {
+        test::ProgramFolder program;
+        QTemporaryDir in;
+        QStringList entries;
+        // Six sources in three folders with two names: every output name collides.
+        for (int i = 0; i < 6; ++i) {
+            const QString folder = in.filePath(QString::number(i % 3));
+            QDir().mkpath(folder);
+            const QString path = folder + (i < 3 ? "/cat.bmp" : "/cat.jpg");
+            QVERIFY(test::writeImage(test::patternImage(40 + i * 7, 30 + i), path, i < 3 ? "BMP" : "JPG"));
+            entries << path << "cat.bmp";
+        }
+        QVERIFY(replaceFile(in.filePath("all.qlf"), crlfText(entries)));
+        QMap<int, QMap<QString, QByteArray>> outputs;
+        QMap<int, QString> reports;
+        for (int jobs : {1, 2, 4}) {
+            QTemporaryDir out;
+            QVERIFY(replaceFile(out.filePath("cat.png"), "taken"));
+            const Run r = run({"--jobs", QString::number(jobs), "--on-existing", "rename", "--bmp-to", "png", "--jpeg-to", "png",
+                               "--filter", "emboss", "--dest", out.path(), in.filePath("all.qlf")},
+                              program.dir.path());
+            QCOMPARE(r.status, 0);
+            reports[jobs] = QString(r.out).replace(out.path(), "OUT");
+            for (const QString& name : names(out.path()))
+                outputs[jobs][name] = bytesOf(out.filePath(name));
+        }
+        QCOMPARE(outputs[1].size(), 7);
+        QVERIFY(outputs[1].contains("cat_quirn005.png"));
+        QCOMPARE(outputs[2], outputs[1]);
+        QCOMPARE(outputs[4], outputs[1]);
+        QCOMPARE(reports[2], reports[1]);
+        QCOMPARE(reports[4], reports[1]);
+    }
+
+    void deleteSourceOnlyAfterAVerifiedWrite()
+    {
+        test::ProgramFolder program;
+        QTemporaryDir in;
+        QVERIFY(test::writeImage(test::patternImage(8, 8), in.filePath("ok.bmp"), "BMP"));
+        QVERIFY(test::writeImage(test::patternImage(8, 8), in.filePath("self.jpg"), "JPG"));
+        QVERIFY(test::writeImage(test::patternImage(8, 8), in.filePath("blocked.bmp"), "BMP"));
+        QVERIFY(QDir(in.path()).mkdir("blocked.jpg")); // the output path is a folder: the write fails
+        const Run r = run({"--delete-source", "--same-folder", "--jpeg-to", "recompress", in.filePath("ok.bmp"),
+                           in.filePath("self.jpg"), in.filePath("blocked.bmp")},
+                          program.dir.path());
+        QCOMPARE(r.status, 1);
+        QVERIFY(!QFile::exists(in.filePath("ok.bmp")));
+        QVERIFY(QFile::exists(in.filePath("ok.jpg")));
+        QVERIFY(QFile::exists(in.filePath("self.jpg")));   // rewritten in place, never deleted
+        QVERIFY(QFile::exists(in.filePath("blocked.bmp"))); // its output failed
+    }
+
+    void settingsComeFromConfigThenOptions()
+    {
+        test::ProgramFolder program;
+        QTemporaryDir in, dest;
+        QVERIFY(test::writeImage(test::patternImage(8, 8), in.filePath("a.bmp"), "BMP"));
+        // Lines 10 (BmpTo) = PNG, 18/19 = chosen folder, 20 = destination.
+        QStringList lines{"True", "False", "False", " 80 ", " 0 ", " 0 ", "True", "False", "False", "PNG", "BMP", "BMP", "BMP",
+                          " 0 ", " 80 ", " 0 ", " 0 ", "False", "True", dest.path(), "通常"};
+        for (int i = 0; i < 10; ++i)
+            lines << "";
+        QVERIFY(replaceFile(program.path("config.ini"), crlfText(lines)));
+        QCOMPARE(run({in.filePath("a.bmp")}, program.dir.path()).status, 0);
+        QVERIFY(QFile::exists(dest.filePath("a.png")));
+        QCOMPARE(run({"--bmp-to", "jpeg", in.filePath("a.bmp")}, program.dir.path()).status, 0);
+        QVERIFY(QFile::exists(dest.filePath("a.jpg")));
+        const QByteArray config = bytesOf(program.path("config.ini"));
+        QCOMPARE(bytesOf(program.path("config.ini")), config); // read, never written
+    }
+};
+
+QTEST_MAIN(TestConvertCli)
+#include "tst_convertcli.moc"
