@@ -7,6 +7,7 @@
 #include "batch/windowstate.h"
 #include "platform/files.h"
 #include "viewer/form10.h"
+#include "viewer/optiondialog.h"
 #include "viewer/form8.h"
 #include "viewer/form9.h"
 #include "viewer/forms.h"
@@ -315,26 +316,19 @@ void Form4::Command4_Click()
 {
     const QString name = Combo5->currentText();
     if (name == filter::Mosaic)
-        openOptionDialog(forms_.form9(), 88);
+        openOptionDialog(forms_.form9());
     else if (name == filter::Edge)
-        openOptionDialog(forms_.form8(), 112);
+        openOptionDialog(forms_.form8());
     else if (name == filter::Bright)
-        openOptionDialog(forms_.form10(), 168);
+        openOptionDialog(forms_.form10());
 }
 
-// Seam: the option dialogs are to offer a batch entry point that puts their OK button at `okLeft` and
-// hides their Cancel button; on closing they bring this dialog back (returnFromDialog). Until then
-// the dialog is shown as it is.
-void Form4::openOptionDialog(QWidget* dialog, int okLeft)
+// The option dialog takes its batch layout (OK moved, Cancel hidden, topmost) and disables this
+// dialog; closing it brings this dialog back.
+void Form4::openOptionDialog(OptionDialog* dialog)
 {
-    Q_UNUSED(okLeft);
-    if (!dialog)
-        return;
-    setEnabled(false);
-    setTopmost(dialog, true);
-    dialog->show();
-    dialog->raise();
-    dialog->activateWindow();
+    if (dialog)
+        dialog->showForBatch();
 }
 
 void Form4::returnFromDialog()

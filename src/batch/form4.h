@@ -20,6 +20,7 @@
 namespace quirn {
 
 class Forms;
+class OptionDialog;
 
 // The batch settings dialog: output formats, clash policy, filter, quality and destination.
 class Form4 : public QWidget {
@@ -104,7 +105,7 @@ protected:
 
 private:
     void Combo5_Change();
-    void openOptionDialog(QWidget* dialog, int okLeft);
+    void openOptionDialog(OptionDialog* dialog);
 
     Forms& forms_;
     bool centred_ = false;

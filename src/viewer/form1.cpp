@@ -25,6 +25,8 @@
 #include <new>
 
 #include "batch/form3.h"
+#include "batch/form4.h"
+#include "viewer/form2.h"
 #include "imagefiles/codeclibrary.h"
 #include "imagefiles/loadpng.h"
 #include "imagefiles/picturefiles.h"
@@ -293,8 +295,7 @@ bool Form1::Form_Load()
 
 void Form1::setBatchDefaults()
 {
-    // The batch settings dialog's defaults go here: BmpTo "JPEG", JpegTo "BMP", PngTo "BMP",
-    // OtherTo "BMP", Filter "通常", DestFolder = program folder + PathSep + "savepic".
+    forms_.form4()->setStartupDefaults(forms_.services().programFolder);
 }
 
 void Form1::readSettings()
@@ -576,7 +577,7 @@ void Form1::dropEvent(QDropEvent* event)
 
 void Form1::sv_Click()
 {
-    // The save dialog opens here.
+    forms_.form2()->openFromMainWindow();
 }
 
 void Form1::vs_Click()
