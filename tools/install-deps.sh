@@ -12,6 +12,7 @@ packages=(
 case "${1:-}" in
   --bench) packages+=(libbenchmark-dev) ;;
   --fuzz) packages+=(clang libclang-rt-14-dev) ;;
+  --peers) packages+=(imagemagick libvips-tools libjpeg-turbo-progs time bc) ;;
 esac
 
 missing=()

@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# peers.sh — times quirn-convert against ImageMagick, libvips and the djpeg|cjpeg floor on one photo set.
+# Usage: bench/peers.sh BUILD_DIR   (env: RUNS=3, PHOTOS=24, SCALE=400%)
+set -euo pipefail
+build="$(cd "$1" && pwd)"
+here="$(cd "$(dirname "$0")/.." && pwd)"
+corpus="${QUIRN_CORPUS:-$here/../shared/corpus}/kodak"
+runs="${RUNS:-3}"; photos="${PHOTOS:-24}"; scale="${SCALE:-400%}"
+cores="$(nproc)"
+quirn="$build/bin/quirn-convert"
+work="${TMPDIR:-/tmp}/quirn-peers"
+[ -d "$corpus" ] || { echo "no photo set at $corpus (set QUIRN_CORPUS)"; exit 1; }
+[ -x "$quirn" ] || { echo "build quirn-convert first: $quirn"; exit 1; }
+
+# The photo set: each Kodak photo upscaled to about 6 megapixels, as JPEG, PNG and BMP.
+set_dir="$work/set-$photos-${scale%\%}"
+if [ ! -f "$set_dir/.done" ]; then
+  rm -rf "$set_dir"; mkdir -p "$set_dir/jpg" "$set_dir/png" "$set_dir/bmp"
+  for f in $(ls "$corpus"/kodim*.png | head -n "$photos"); do
+    n="$(basename "$f" .png)"
+    convert "$f" -filter Lanczos -resize "$scale" -depth 8 "$set_dir/png/$n.png"
+    convert "$set_dir/png/$n.png" -quality 92 "$set_dir/jpg/$n.jpg"
+    convert "$set_dir/png/$n.png" -type TrueColor "BMP3:$set_dir/bmp/$n.bmp"
+  done
+  touch "$set_dir/.done"
+fi
+size="$(identify -format '%wx%h' "$(ls "$set_dir"/jpg/*.jpg | head -n1)")"
+echo "photo set: $photos photos of $size, $runs runs each, $cores cores"
+
+out="$work/out"
+# Runs a command RUNS times in a fresh output folder; prints "median_seconds peak_kib".
+measure() {
+  local times=() peak=0
+  for ((r = 0; r < runs; r++)); do
+    rm -rf "$out"; mkdir -p "$out"
+    local t0 t1 m
+    t0=$(date +%s.%N)
+    m=$( { /usr/bin/time -f '%M' bash -c "$1" >/dev/null 2>/dev/null; } 2>&1 | tail -n1 )
+    t1=$(date +%s.%N)
+    times+=("$(echo "$t1 - $t0" | bc -l)")
+    [ "${m:-0}" -gt "$peak" ] 2>/dev/null && peak="$m"
+  done
+  printf '%s %s\n' "$(printf '%s\n' "${times[@]}" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}')" "$peak"
+}
+
+# Per-file tools get the same parallelism as quirn-convert's default.
+each() { # each EXT 'command with {} for the input and OUT for the output folder'
+  echo "ls $set_dir/$1/*.$1 | xargs -P $cores -I{} sh -c '$2'"
+}
+each1() { echo "for f in $set_dir/$1/*.$1; do $(echo "$2" | sed 's/{}/$f/g'); done"; }
+
+declare -A cmd
+task_names=("jpeg-gray-jpeg" "jpeg-negative-jpeg" "png-jpeg" "jpeg-png" "bmp-jpeg")
+q="$quirn"
+cmd[jpeg-gray-jpeg,quirn]="$q --filter grayscale --jpeg-to recompress --quality 80 --dest $out $set_dir/jpg"
+cmd[jpeg-gray-jpeg,quirn1]="$q --jobs 1 --filter grayscale --jpeg-to recompress --quality 80 --dest $out $set_dir/jpg"
+cmd[jpeg-gray-jpeg,magick]="mogrify -path $out -colorspace Gray -quality 80 $set_dir/jpg/*.jpg"
+cmd[jpeg-gray-jpeg,vips]="$(each jpg 'vips colourspace {} '$out'/$(basename {})[Q=80] b-w')"
+cmd[jpeg-gray-jpeg,floor]="$(each1 jpg 'djpeg {} | cjpeg -quality 80 > '$out'/$(basename {})')"
+cmd[jpeg-negative-jpeg,quirn]="$q --filter negative --jpeg-to recompress --quality 80 --dest $out $set_dir/jpg"
+cmd[jpeg-negative-jpeg,quirn1]="$q --jobs 1 --filter negative --jpeg-to recompress --quality 80 --dest $out $set_dir/jpg"
+cmd[jpeg-negative-jpeg,magick]="mogrify -path $out -negate -quality 80 $set_dir/jpg/*.jpg"
+cmd[jpeg-negative-jpeg,vips]="$(each jpg 'vips invert {} '$out'/$(basename {})[Q=80]')"
+cmd[jpeg-negative-jpeg,floor]="${cmd[jpeg-gray-jpeg,floor]}"
+cmd[png-jpeg,quirn]="$q --png-to jpeg --quality 80 --dest $out $set_dir/png"
+cmd[png-jpeg,quirn1]="$q --jobs 1 --png-to jpeg --quality 80 --dest $out $set_dir/png"
+cmd[png-jpeg,magick]="mogrify -path $out -format jpg -quality 80 $set_dir/png/*.png"
+cmd[png-jpeg,vips]="$(each png 'vips copy {} '$out'/$(basename {} .png).jpg[Q=80]')"
+cmd[jpeg-png,quirn]="$q --jpeg-to png --png-level 1 --dest $out $set_dir/jpg"
+cmd[jpeg-png,quirn1]="$q --jobs 1 --jpeg-to png --png-level 1 --dest $out $set_dir/jpg"
+cmd[jpeg-png,magick]="mogrify -path $out -format png $set_dir/jpg/*.jpg"
+cmd[jpeg-png,vips]="$(each jpg 'vips copy {} '$out'/$(basename {} .jpg).png')"
+cmd[bmp-jpeg,quirn]="$q --bmp-to jpeg --quality 80 --dest $out $set_dir/bmp"
+cmd[bmp-jpeg,quirn1]="$q --jobs 1 --bmp-to jpeg --quality 80 --dest $out $set_dir/bmp"
+cmd[bmp-jpeg,magick]="mogrify -path $out -format jpg -quality 80 $set_dir/bmp/*.bmp"
+cmd[bmp-jpeg,vips]="$(each bmp 'vips copy {} '$out'/$(basename {} .bmp).jpg[Q=80]')"
+cmd[bmp-jpeg,floor]="$(each1 bmp 'cjpeg -quality 80 {} > '$out'/$(basename {} .bmp).jpg')"
+
+printf '\n%-20s %-8s %10s %10s %12s\n' task tool median_s peak_MiB "ratio_to_quirn"
+for task in "${task_names[@]}"; do
+  read -r base basemem < <(measure "${cmd[$task,quirn]}")
+  for tool in quirn quirn1 magick vips floor; do
+    c="${cmd[$task,$tool]:-}"; [ -n "$c" ] || continue
+    if [ "$tool" = quirn ]; then t="$base"; m="$basemem"; else read -r t m < <(measure "$c"); fi
+    printf '%-20s %-8s %10.2f %10.1f %12.2f\n' "$task" "$tool" "$t" "$(echo "$m / 1024" | bc -l)" "$(echo "$t / $base" | bc -l)"
+  done
+done
+echo
+echo "quirn = quirn-convert with its default jobs ($cores); quirn1 = --jobs 1; floor = djpeg|cjpeg (full colour) or cjpeg alone."
+echo "ratio_to_quirn above 1 means slower than quirn-convert; peak is the largest single process."
