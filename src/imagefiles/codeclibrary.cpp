@@ -22,13 +22,22 @@ CodecLibrary& CodecLibrary::instance()
 
 bool CodecLibrary::load(const QString& programFolder)
 {
-    // The library stays loaded for the life of the process; the functions are plain C.
+    // The library stays loaded for the life of the process; the functions are plain C. A failed
+    // load leaves nothing bound, so calls answer -1 rather than reach an earlier copy.
+    read_ = nullptr;
+    saveJpeg_ = nullptr;
+    savePng_ = nullptr;
     QLibrary library(inFolder(programFolder, fileName()));
     if (!library.load())
         return false;
     read_ = reinterpret_cast<ReadFn>(library.resolve("DCReadPNG"));
     saveJpeg_ = reinterpret_cast<JpegFn>(library.resolve("DCSavetoJPEG"));
     savePng_ = reinterpret_cast<PngFn>(library.resolve("DCSavetoPNG"));
+    if (!isLoaded()) {
+        read_ = nullptr;
+        saveJpeg_ = nullptr;
+        savePng_ = nullptr;
+    }
     return isLoaded();
 }
 

@@ -8,6 +8,8 @@
 
 namespace quirn {
 
+static_assert(kMaxPicturePixels == QUIRN_MAX_PIXELS, "the loader and the codec library share one size limit");
+
 bool LoadPng(Canvas& canvas, const QString& path)
 {
     static const unsigned char signature[8] = {137, 80, 78, 71, 13, 10, 26, 10};

@@ -1,13 +1,11 @@
 // picturefiles.cpp — content-sniffed reading through Qt's readers, and a 24-bit BMP writer.
 #include "picturefiles.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QImageReader>
+#include <QSaveFile>
 
-#include <cstring>
-
-#include "platform/files.h"
+#include <algorithm>
 
 namespace quirn {
 
@@ -58,23 +56,28 @@ std::optional<QImage> LoadPicture(const QString& path)
 
 bool SavePicture(const QImage& picture, const QString& path, QString* error)
 {
+    auto fail = [error](const QString& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    if (picture.isNull())
+        return fail(QStringLiteral("no picture to save"));
     const QImage image = picture.convertToFormat(QImage::Format_RGB32);
     const qint64 w = image.width(), h = image.height();
     const qint64 rowBytes = (w * 3 + 3) & ~qint64(3);
     const qint64 dataBytes = rowBytes * h;
-    if (image.isNull() || 54 + dataBytes > 0xFFFFFFFFLL) {
-        if (error)
-            *error = QStringLiteral("picture too large for a BMP file");
-        return false;
-    }
-    QByteArray bytes(int(54 + dataBytes), '\0');
-    auto put16 = [&](int at, quint16 v) { bytes[at] = char(v & 0xFF); bytes[at + 1] = char(v >> 8); };
+    if (image.isNull() || 54 + dataBytes > 0xFFFFFFFFLL)
+        return fail(QStringLiteral("picture too large for a BMP file"));
+
+    QByteArray header(54, '\0');
+    auto put16 = [&](int at, quint16 v) { header[at] = char(v & 0xFF); header[at + 1] = char(v >> 8); };
     auto put32 = [&](int at, quint32 v) {
         for (int i = 0; i < 4; ++i)
-            bytes[at + i] = char((v >> (8 * i)) & 0xFF);
+            header[at + i] = char((v >> (8 * i)) & 0xFF);
     };
-    bytes[0] = 'B';
-    bytes[1] = 'M';
+    header[0] = 'B';
+    header[1] = 'M';
     put32(2, quint32(54 + dataBytes));
     put32(10, 54);
     put32(14, 40);
@@ -85,16 +88,36 @@ bool SavePicture(const QImage& picture, const QString& path, QString* error)
     put32(34, quint32(dataBytes));
     put32(38, 3780); // 96 dpi
     put32(42, 3780);
-    char* out = bytes.data() + 54;
-    for (qint64 y = h - 1; y >= 0; --y, out += rowBytes) {
-        const QRgb* row = reinterpret_cast<const QRgb*>(image.constScanLine(int(y)));
-        for (qint64 x = 0; x < w; ++x) {
-            out[x * 3] = char(qBlue(row[x]));
-            out[x * 3 + 1] = char(qGreen(row[x]));
-            out[x * 3 + 2] = char(qRed(row[x]));
+
+    // Rows are streamed into a temporary file that replaces `path` only once all of it is written.
+    // Unbuffered, so that a write stopped short (disk full, size limit) shows in its count: Qt does
+    // not report a short final flush of a buffered save file.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(header) != header.size())
+        return fail(file.errorString());
+    const qint64 rowsPerChunk = std::clamp<qint64>((1 << 20) / rowBytes, 1, h);
+    QByteArray chunk(rowsPerChunk * rowBytes, '\0'); // row padding stays 0
+    qint64 filled = 0;
+    for (qint64 y = h - 1; y >= 0; --y) {
+        const QRgb* pixels = reinterpret_cast<const QRgb*>(image.constScanLine(int(y)));
+        char* out = chunk.data() + filled * rowBytes;
+        for (qint64 x = 0; x < w; ++x, out += 3) {
+            out[0] = char(qBlue(pixels[x]));
+            out[1] = char(qGreen(pixels[x]));
+            out[2] = char(qRed(pixels[x]));
+        }
+        if (++filled == rowsPerChunk || y == 0) {
+            if (file.write(chunk.constData(), filled * rowBytes) != filled * rowBytes) {
+                const QString why = file.errorString();
+                file.cancelWriting();
+                return fail(why);
+            }
+            filled = 0;
         }
     }
-    return replaceFile(path, bytes, error);
+    if (!file.commit())
+        return fail(file.errorString());
+    return true;
 }
 
 } // namespace quirn

@@ -11,9 +11,10 @@ namespace quirn {
 // Largest picture any loader accepts, in pixels; beyond it a file is refused, not allocated.
 constexpr long long kMaxPicturePixels = 1LL << 28;
 
-// Reads a BMP, JPEG, GIF (first frame) or ICO (its largest image) file, judged by content, as RGB32
-// (transparent pixels over white; no EXIF rotation). nullopt for any other content, PNG included,
-// and for an unreadable, corrupt or oversized file.
+// Reads a BMP, JPEG, GIF (first frame) or ICO (its largest image) file, judged by content, as RGB32,
+// or as ARGB32 when the picture has transparency (a canvas shows its BackColor through it); no EXIF
+// rotation. nullopt for any other content, PNG included, and for an unreadable, corrupt or
+// oversized file; the size is checked before the pixels are allocated.
 std::optional<QImage> LoadPicture(const QString& path);
 
 // Writes the picture as a 24-bit BMP through a temporary file; false (existing file intact) on failure.

@@ -11,9 +11,14 @@
  * - DCReadPNG decodes the whole file first and draws only when decoding succeeded, at the top-left
  *   of the context, clipped to it. Transparent and translucent pixels are composed over what the
  *   context already holds. All PNG colour types and bit depths, interlaced or not, are read.
- * - DCSavetoJPEG / DCSavetoPNG write the rectangle (0,0)-(width,height) of the context. They write
- *   into a temporary file in the target's folder and replace the target only when the file is
- *   complete, so a failed write leaves an existing file intact.
+ *   Samples are used as stored (gamma and colour profiles are not applied); chunks other than
+ *   IHDR, PLTE, tRNS, IDAT and IEND are skipped. A file with a CRC or zlib error, or one that ends
+ *   before IEND, is refused.
+ * - DCSavetoJPEG / DCSavetoPNG write the rectangle (0,0)-(width,height) of the context, which must
+ *   lie inside it. They encode in memory, write a hidden temporary file (".quirn-*.tmp") in the
+ *   target's folder and rename it over the target only when it is complete and flushed to disk,
+ *   so a failed write leaves an existing file intact and no partial file behind. A replaced file
+ *   keeps its permissions.
  * - Paths are zero-terminated strings in the system's 8-bit encoding (UTF-8 outside Windows).
  * - The functions keep no state between calls and may run on several threads at once on
  *   different contexts.
@@ -60,16 +65,20 @@ typedef struct QuirnDC {
 #define QUIRN_STATUS_WRITE_FAILED 7
 
 /* Draws the PNG file at `path` into `dc`. Quality of the result: exact 8-bit channels (16-bit
- * samples are reduced by rounding), gray expanded to RGB. */
+ * samples are reduced by rounding to v / 257), gray expanded to RGB; a pixel with alpha a becomes
+ * round((source * a + below * (255 - a)) / 255) per channel. */
 TRANSG32_API int16_t DCReadPNG(const char *path, const QuirnDC *dc);
 
 /* Writes the context as a baseline (progressive = 0) or progressive (progressive = -1 or any
- * non-zero value) JPEG file of the given quality, 1..100 (values outside are clamped). */
+ * non-zero value) JPEG file of the given quality, 1..100 (values outside are clamped), with
+ * optimised Huffman tables; chroma is subsampled 4:2:0 below quality 90 and kept whole above. */
 TRANSG32_API int32_t DCSavetoJPEG(const QuirnDC *dc, int32_t width, int32_t height, const char *path,
                                   uint8_t quality, int32_t progressive);
 
-/* Writes the context as an 8-bit RGB PNG file. mode: 0 standard, 1 speed first, 2 ratio first
- * (other values act as 0). */
+/* Writes the context as a PNG file. mode: 0 standard (8-bit RGB, zlib level 6), 1 speed first
+ * (zlib level 1), 2 ratio first (zlib level 9, best of two encodings); other values act as 0.
+ * Modes 1 and 2 store the pixels in the smallest exact layout: 8-bit gray when every pixel is
+ * gray, a palette of 1 to 8 bits when there are at most 256 colours, else 8-bit RGB. */
 TRANSG32_API int32_t DCSavetoPNG(const QuirnDC *dc, int32_t width, int32_t height, const char *path,
                                  uint8_t mode);
 

@@ -1,0 +1,158 @@
+/* common.c — argument checks, the encoders' memory buffer and the all-or-nothing file replacement. */
+#if !defined(_WIN32)
+#  define _POSIX_C_SOURCE 200809L
+#endif
+
+#include "codec_internal.h"
+
+#include <errno.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+
+#if defined(_WIN32)
+#  include <fcntl.h>
+#  include <io.h>
+#  include <process.h>
+#  include <sys/stat.h>
+#  include <windows.h>
+#else
+#  include <fcntl.h>
+#  include <sys/stat.h>
+#  include <unistd.h>
+#endif
+
+int codec_dc_valid(const QuirnDC *dc)
+{
+    return dc && dc->bits && dc->pixel_format == QUIRN_DC_BGRX32 && dc->width > 0 && dc->height > 0
+           && dc->bytes_per_line / 4 >= dc->width;
+}
+
+int codec_buffer_append(CodecBuffer *buffer, const void *bytes, size_t count)
+{
+    if (buffer->failed)
+        return 0;
+    if (count > buffer->capacity - buffer->size) {
+        size_t capacity = buffer->capacity ? buffer->capacity : 65536;
+        while (capacity - buffer->size < count) {
+            if (capacity > SIZE_MAX / 2) {
+                buffer->failed = 1;
+                return 0;
+            }
+            capacity *= 2;
+        }
+        uint8_t *grown = (uint8_t *)realloc(buffer->data, capacity);
+        if (!grown) {
+            buffer->failed = 1;
+            return 0;
+        }
+        buffer->data = grown;
+        buffer->capacity = capacity;
+    }
+    memcpy(buffer->data + buffer->size, bytes, count);
+    buffer->size += count;
+    return 1;
+}
+
+void codec_buffer_free(CodecBuffer *buffer)
+{
+    free(buffer->data);
+    buffer->data = NULL;
+    buffer->size = buffer->capacity = 0;
+}
+
+static int is_separator(char c)
+{
+#if defined(_WIN32)
+    return c == '\\' || c == '/' || c == ':';
+#else
+    return c == '/';
+#endif
+}
+
+/* Opens a new file named ".quirn-<random>.tmp" in the folder of `path`; the leading dot keeps it
+ * out of folder listings while it is being written. */
+static int open_temporary(const char *path, char **temp_path)
+{
+    size_t folder_length = strlen(path);
+    while (folder_length > 0 && !is_separator(path[folder_length - 1]))
+        --folder_length;
+    char *name = (char *)malloc(folder_length + 64);
+    if (!name)
+        return -1;
+    memcpy(name, path, folder_length);
+    /* Time, clock, process and the addresses of this call's data differ between concurrent callers;
+     * O_EXCL settles any remaining clash. */
+    unsigned long long seed = (unsigned long long)time(NULL) ^ ((unsigned long long)clock() << 20)
+                              ^ (unsigned long long)(uintptr_t)name ^ ((unsigned long long)(uintptr_t)&seed << 7);
+#if defined(_WIN32)
+    seed ^= (unsigned long long)_getpid() << 40;
+#else
+    seed ^= (unsigned long long)getpid() << 40;
+#endif
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        snprintf(name + folder_length, 64, ".quirn-%08lx.tmp", (unsigned long)((seed >> 32) & 0xFFFFFFFFul));
+#if defined(_WIN32)
+        int fd = _open(name, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+#else
+        int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+#endif
+        if (fd >= 0) {
+            *temp_path = name;
+            return fd;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    free(name);
+    return -1;
+}
+
+static int write_all(int fd, const uint8_t *data, size_t size)
+{
+    while (size > 0) {
+        size_t chunk = size > (1u << 30) ? (1u << 30) : size;
+#if defined(_WIN32)
+        int written = _write(fd, data, (unsigned)chunk);
+#else
+        ssize_t written = write(fd, data, chunk);
+#endif
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return 0;
+        data += written;
+        size -= (size_t)written;
+    }
+    return 1;
+}
+
+int codec_replace_file(const char *path, const uint8_t *data, size_t size)
+{
+    if (!path || !*path || is_separator(path[strlen(path) - 1]))
+        return QUIRN_STATUS_WRITE_FAILED;
+    char *temp_path = NULL;
+    int fd = open_temporary(path, &temp_path);
+    if (fd < 0)
+        return QUIRN_STATUS_WRITE_FAILED;
+    int ok = write_all(fd, data, size);
+#if defined(_WIN32)
+    ok = _commit(fd) == 0 && ok;
+    ok = _close(fd) == 0 && ok;
+    ok = ok && MoveFileExA(temp_path, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+#else
+    /* A file that is replaced keeps its permissions; a new one gets the usual ones (umask). */
+    struct stat old;
+    if (ok && stat(path, &old) == 0 && S_ISREG(old.st_mode))
+        ok = fchmod(fd, old.st_mode & 07777) == 0;
+    ok = ok && fsync(fd) == 0;
+    ok = close(fd) == 0 && ok;
+    ok = ok && rename(temp_path, path) == 0;
+#endif
+    if (!ok)
+        remove(temp_path);
+    free(temp_path);
+    return ok ? QUIRN_STATUS_OK : QUIRN_STATUS_WRITE_FAILED;
+}

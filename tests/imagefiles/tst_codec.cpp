@@ -1,0 +1,494 @@
+// tst_codec.cpp — the codec library through CodecLibrary: PNG reading of every format, the JPEG
+// and PNG writers, and writes that must fail without harming an existing file.
+#include <QtTest>
+
+#include <QDir>
+#include <QImageReader>
+#include <QLibrary>
+
+#include <memory>
+
+#if defined(Q_OS_UNIX)
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#include "imagefiles/codeclibrary.h"
+#include "platform/files.h"
+#include "pngreference.h"
+#include "testenv.h"
+
+using namespace quirn;
+using quirn::test::PngPicture;
+
+namespace {
+
+struct Format {
+    const char* name;
+    int colourType;
+    int bitDepth;
+    bool transparentKey; // tRNS: a key colour (types 0, 2) or translucent entries (type 3)
+};
+
+const Format kFormats[] = {
+    {"gray 1", 0, 1, false},      {"gray 2", 0, 2, false},     {"gray 4", 0, 4, false},
+    {"gray 8", 0, 8, false},      {"gray 16", 0, 16, false},   {"gray 2 tRNS", 0, 2, true},
+    {"gray 8 tRNS", 0, 8, true},  {"gray 16 tRNS", 0, 16, true}, {"rgb 8", 2, 8, false},
+    {"rgb 16", 2, 16, false},     {"rgb 8 tRNS", 2, 8, true},  {"rgb 16 tRNS", 2, 16, true},
+    {"palette 1", 3, 1, false},   {"palette 2", 3, 2, false},  {"palette 4", 3, 4, false},
+    {"palette 8", 3, 8, false},   {"palette 4 tRNS", 3, 4, true}, {"palette 8 tRNS", 3, 8, true},
+    {"gray+alpha 8", 4, 8, false}, {"gray+alpha 16", 4, 16, false}, {"rgba 8", 6, 8, false},
+    {"rgba 16", 6, 16, false},
+};
+
+// Samples spread over the whole range, every alpha extreme present, and the tRNS key on about a
+// fifth of the pixels.
+PngPicture makePicture(const Format& f, int width, int height, bool interlaced)
+{
+    PngPicture p;
+    p.width = width;
+    p.height = height;
+    p.bitDepth = f.bitDepth;
+    p.colourType = f.colourType;
+    p.interlaced = interlaced;
+    const int max = (1 << f.bitDepth) - 1;
+    std::uint32_t state = 12345u + f.colourType * 77u + f.bitDepth;
+    auto next = [&state] { state = state * 1664525u + 1013904223u; return state >> 8; };
+    if (f.colourType == 3) {
+        const int entries = std::min(1 << f.bitDepth, 200);
+        for (int i = 0; i < entries; ++i) {
+            const int alpha = !f.transparentKey ? 255 : (i % 3 == 0 ? 0 : i % 3 == 1 ? 255 : int(next() % 254) + 1);
+            p.palette.push_back(qRgba(int(next() & 255), int(next() & 255), int(next() & 255), alpha));
+        }
+    } else if (f.transparentKey) {
+        for (int c = 0; c < (f.colourType == 0 ? 1 : 3); ++c)
+            p.key.push_back(std::uint16_t(next() % (max + 1)));
+    }
+    const int channels = p.channels();
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const bool onKey = !p.key.empty() && next() % 5 == 0;
+            for (int c = 0; c < channels; ++c) {
+                std::uint16_t v;
+                if (f.colourType == 3)
+                    v = std::uint16_t(next() % p.palette.size());
+                else if (onKey)
+                    v = p.key[c];
+                else if ((f.colourType == 4 || f.colourType == 6) && c == channels - 1 && (x + y) % 4 < 2)
+                    v = std::uint16_t((x + y) % 4 == 0 ? 0 : max); // fully transparent / opaque
+                else
+                    v = std::uint16_t(next() % (max + 1));
+                p.samples.push_back(v);
+            }
+        }
+    return p;
+}
+
+bool writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray readBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Marker codes of the frame and scan headers of a JPEG file, in order, up to the first scan.
+QList<int> jpegMarkers(const QByteArray& jpeg)
+{
+    QList<int> markers;
+    int at = 2; // after SOI
+    while (at + 4 <= jpeg.size() && std::uint8_t(jpeg[at]) == 0xFF) {
+        const int marker = std::uint8_t(jpeg[at + 1]);
+        markers << marker;
+        if (marker == 0xDA)
+            break;
+        at += 2 + (std::uint8_t(jpeg[at + 2]) << 8 | std::uint8_t(jpeg[at + 3]));
+    }
+    return markers;
+}
+
+// A photo-like picture: smooth shading with fine noise, so JPEG sizes depend on quality.
+QImage photoLike(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    std::uint32_t state = 99;
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            state = state * 1664525u + 1013904223u;
+            const int n = int(state >> 28) - 8;
+            row[x] = qRgb(std::clamp(x * 2 + n, 0, 255), std::clamp(y * 3 + n, 0, 255), std::clamp(200 - x - y + n, 0, 255));
+        }
+    }
+    return image;
+}
+
+Canvas canvasWith(const QImage& image)
+{
+    Canvas canvas(image.width(), image.height());
+    canvas.PaintPicture(image.convertToFormat(QImage::Format_RGB32), 0, 0);
+    return canvas;
+}
+
+QImage readWithQt(const QString& path)
+{
+    QImageReader reader(path);
+    reader.setAutoTransform(false);
+    return reader.read().convertToFormat(QImage::Format_RGB32);
+}
+
+} // namespace
+
+class TestCodec : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir_;
+
+    QString path(const QString& name) const { return dir_.filePath(name); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(dir_.isValid());
+        QVERIFY(CodecLibrary::instance().load(test::buildProgramFolder()));
+    }
+
+    // Every colour type and bit depth, plain and interlaced, decodes to the exact 8-bit pixels,
+    // composed over what the canvas held.
+    void readsEveryFormat_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<bool>("interlaced");
+        QTest::addColumn<QSize>("size");
+        for (int i = 0; i < int(std::size(kFormats)); ++i) {
+            QTest::newRow(kFormats[i].name) << i << false << QSize(13, 11);
+            QTest::newRow(qPrintable(QString("%1 interlaced").arg(kFormats[i].name))) << i << true << QSize(13, 11);
+        }
+        QTest::newRow("rgba 8 interlaced 1x1") << 20 << true << QSize(1, 1);
+        QTest::newRow("palette 2 interlaced 3x2") << 13 << true << QSize(3, 2);
+        QTest::newRow("gray 1 interlaced 9x1") << 0 << true << QSize(9, 1);
+    }
+    void readsEveryFormat()
+    {
+        QFETCH(int, format);
+        QFETCH(bool, interlaced);
+        QFETCH(QSize, size);
+        const PngPicture picture = makePicture(kFormats[format], size.width(), size.height(), interlaced);
+        const QString file = path("every.png");
+        QVERIFY(writeBytes(file, test::encodePng(picture)));
+
+        const QImage background = test::patternImage(size.width(), size.height());
+        Canvas canvas = canvasWith(background);
+        QCOMPARE(CodecLibrary::instance().DCReadPNG(file, canvas), std::int16_t(0));
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x) {
+                const QRgb expected = test::expectedPngPixel(picture, x, y, background.pixel(x, y));
+                if (canvas.Image().pixel(x, y) != expected)
+                    QFAIL(qPrintable(QString("pixel (%1, %2): %3, expected %4").arg(x).arg(y)
+                                         .arg(canvas.Image().pixel(x, y), 8, 16).arg(expected, 8, 16)));
+            }
+    }
+
+    // The picture is drawn at the top-left: a larger canvas keeps the rest, a smaller one clips.
+    void drawsAtTopLeftClipped_data()
+    {
+        QTest::addColumn<QSize>("canvasSize");
+        QTest::newRow("canvas larger") << QSize(20, 17);
+        QTest::newRow("canvas smaller") << QSize(5, 4);
+        QTest::newRow("canvas 1x1") << QSize(1, 1);
+    }
+    void drawsAtTopLeftClipped()
+    {
+        QFETCH(QSize, canvasSize);
+        const PngPicture picture = makePicture(kFormats[8], 13, 11, false);
+        const QString file = path("clip.png");
+        QVERIFY(writeBytes(file, test::encodePng(picture)));
+        const QImage background = test::patternImage(canvasSize.width(), canvasSize.height());
+        Canvas canvas = canvasWith(background);
+        QCOMPARE(CodecLibrary::instance().DCReadPNG(file, canvas), std::int16_t(0));
+        QCOMPARE(canvas.Image().size(), canvasSize);
+        for (int y = 0; y < canvasSize.height(); ++y)
+            for (int x = 0; x < canvasSize.width(); ++x) {
+                const bool inside = x < picture.width && y < picture.height;
+                const QRgb expected = inside ? test::expectedPngPixel(picture, x, y, 0) : background.pixel(x, y);
+                QCOMPARE(canvas.Image().pixel(x, y), expected);
+            }
+    }
+
+    // Broken and hostile files get a non-zero status and leave the canvas exactly as it was.
+    void refusesBadFiles_data()
+    {
+        QTest::addColumn<QString>("file");
+        const QString fixtures = test::fixturesFolder() + "/";
+        for (const char* name : {"png-truncated-idat.png", "png-bad-idat-crc.png", "png-bad-adler32.png",
+                                 "png-missing-iend.png", "png-unknown-critical-chunk.png", "png-idat-short-of-rows.png",
+                                 "png-ihdr-65535x65535.png", "png-ihdr-width-65636.png", "text-file-named.bmp"})
+            QTest::newRow(name) << fixtures + name;
+        QTest::newRow("missing file") << fixtures + "no-such-file.png";
+        QTest::newRow("folder") << test::fixturesFolder();
+        QTest::newRow("empty path") << QString();
+    }
+    void refusesBadFiles()
+    {
+        QFETCH(QString, file);
+        const QImage background = test::patternImage(16, 16);
+        Canvas canvas = canvasWith(background);
+        QVERIFY(CodecLibrary::instance().DCReadPNG(file, canvas) != 0);
+        QCOMPARE(canvas.Image(), background);
+    }
+
+    // An ancillary chunk that would inflate to megabytes is skipped; the picture still reads.
+    void skipsHostileAncillaryChunk()
+    {
+        Canvas canvas(16, 16);
+        QCOMPARE(CodecLibrary::instance().DCReadPNG(test::fixturesFolder() + "/png-ztxt-8mb-bomb.png", canvas),
+                 std::int16_t(0));
+        QCOMPARE(canvas.Image().pixel(3, 5), qRgb(48, 80, 128));
+    }
+
+    void jpegQualityChangesSize()
+    {
+        Canvas canvas = canvasWith(photoLike(120, 80));
+        qint64 previous = 0;
+        for (int quality : {1, 10, 50, 75, 90, 100}) {
+            const QString file = path(QString("q%1.jpg").arg(quality));
+            QCOMPARE(CodecLibrary::instance().DCSavetoJPEG(canvas, 120, 80, file, quality, false), 0);
+            const qint64 size = QFileInfo(file).size();
+            QVERIFY2(size > previous, qPrintable(QString("quality %1: %2 bytes, not more than %3").arg(quality).arg(size).arg(previous)));
+            previous = size;
+            const QImage back = readWithQt(file);
+            QCOMPARE(back.size(), QSize(120, 80));
+            if (quality == 100) {
+                // Near-lossless: every channel within a few levels of the original.
+                int worst = 0;
+                for (int y = 0; y < 80; ++y)
+                    for (int x = 0; x < 120; ++x) {
+                        const QRgb a = back.pixel(x, y), b = canvas.Image().pixel(x, y);
+                        worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                          std::abs(qBlue(a) - qBlue(b))});
+                    }
+                QVERIFY2(worst <= 4, qPrintable(QString("largest channel error %1").arg(worst)));
+            }
+        }
+    }
+
+    // Qualities outside 1..100 act as the nearest end.
+    void jpegQualityClamped()
+    {
+        Canvas canvas = canvasWith(photoLike(40, 30));
+        const QuirnDC dc = canvas.hDC();
+        QLibrary library(test::codecLibraryPath());
+        auto save = reinterpret_cast<std::int32_t (*)(const QuirnDC*, std::int32_t, std::int32_t, const char*, std::uint8_t,
+                                                      std::int32_t)>(library.resolve("DCSavetoJPEG"));
+        QVERIFY(save);
+        const QByteArray q0 = QFile::encodeName(path("q0.jpg")), q1 = QFile::encodeName(path("q1.jpg"));
+        const QByteArray q255 = QFile::encodeName(path("q255.jpg")), q100 = QFile::encodeName(path("q100.jpg"));
+        QCOMPARE(save(&dc, 40, 30, q0.constData(), 0, 0), 0);
+        QCOMPARE(save(&dc, 40, 30, q1.constData(), 1, 0), 0);
+        QCOMPARE(save(&dc, 40, 30, q255.constData(), 255, 0), 0);
+        QCOMPARE(save(&dc, 40, 30, q100.constData(), 100, 0), 0);
+        QCOMPARE(readBytes(path("q0.jpg")), readBytes(path("q1.jpg")));
+        QCOMPARE(readBytes(path("q255.jpg")), readBytes(path("q100.jpg")));
+    }
+
+    // The progressive flag gives a real progressive file (SOF2, several scans); without it a
+    // baseline file (SOF0, one scan).
+    void jpegProgressive_data()
+    {
+        QTest::addColumn<bool>("progressive");
+        QTest::addColumn<int>("quality");
+        QTest::newRow("baseline q75") << false << 75;
+        QTest::newRow("progressive q75") << true << 75;
+        QTest::newRow("progressive q100") << true << 100;
+        QTest::newRow("baseline q95") << false << 95;
+    }
+    void jpegProgressive()
+    {
+        QFETCH(bool, progressive);
+        QFETCH(int, quality);
+        Canvas canvas = canvasWith(photoLike(64, 48));
+        const QString file = path("p.jpg");
+        QCOMPARE(CodecLibrary::instance().DCSavetoJPEG(canvas, 64, 48, file, quality, progressive), 0);
+        const QByteArray jpeg = readBytes(file);
+        const QList<int> markers = jpegMarkers(jpeg);
+        QCOMPARE(markers.contains(0xC2), progressive);
+        QCOMPARE(markers.contains(0xC0), !progressive);
+        const int scans = jpeg.count(QByteArray("\xFF\xDA", 2));
+        QVERIFY(progressive ? scans > 1 : scans == 1);
+        QCOMPARE(readWithQt(file).size(), QSize(64, 48));
+    }
+
+    // Whatever the mode, the file decodes to exactly the canvas's pixels; the area written is
+    // (0, 0)-(width, height).
+    void pngModesDecodeIdentical_data()
+    {
+        QTest::addColumn<QImage>("image");
+        QTest::addColumn<QSize>("area");
+        QImage gray(70, 40, QImage::Format_RGB32), two(33, 9, QImage::Format_RGB32), five(31, 17, QImage::Format_RGB32),
+            many(40, 30, QImage::Format_RGB32);
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 70; ++x)
+                gray.setPixel(x, y, qRgb((x * 3 + y) & 255, (x * 3 + y) & 255, (x * 3 + y) & 255));
+        for (int y = 0; y < 9; ++y)
+            for (int x = 0; x < 33; ++x)
+                two.setPixel(x, y, (x ^ y) & 1 ? qRgb(255, 255, 255) : qRgb(0, 0, 40));
+        for (int y = 0; y < 17; ++y)
+            for (int x = 0; x < 31; ++x)
+                five.setPixel(x, y, qRgb(50 * ((x + y) % 5), 20, 255 - 40 * (x % 5 == 0)));
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x)
+                many.setPixel(x, y, qRgb((x * 7) % 200, (y * 13) % 200, 0)); // under 256 colours
+        const QImage photo = photoLike(90, 60);
+        QTest::newRow("photo") << photo << photo.size();
+        QTest::newRow("pattern") << test::patternImage(37, 23) << QSize(37, 23);
+        QTest::newRow("gray") << gray << gray.size();
+        QTest::newRow("two colours") << two << two.size();
+        QTest::newRow("five colours") << five << five.size();
+        QTest::newRow("under 256 colours") << many << many.size();
+        QTest::newRow("1x1") << test::patternImage(1, 1) << QSize(1, 1);
+        QTest::newRow("one wide row") << test::patternImage(300, 1) << QSize(300, 1);
+        QTest::newRow("area smaller than canvas") << photo << QSize(51, 17);
+    }
+    void pngModesDecodeIdentical()
+    {
+        QFETCH(QImage, image);
+        QFETCH(QSize, area);
+        Canvas canvas = canvasWith(image);
+        const QImage expected = image.copy(QRect(QPoint(0, 0), area)).convertToFormat(QImage::Format_RGB32);
+        qint64 standardSize = 0;
+        for (int mode : {0, 1, 2, 7}) {
+            const QString file = path(QString("mode%1.png").arg(mode));
+            QCOMPARE(CodecLibrary::instance().DCSavetoPNG(canvas, area.width(), area.height(), file, mode), 0);
+            QCOMPARE(readWithQt(file), expected);
+            // Our own reader agrees, over a background it must not show through.
+            Canvas back(area.width(), area.height(), RGB(1, 2, 3));
+            QCOMPARE(CodecLibrary::instance().DCReadPNG(file, back), std::int16_t(0));
+            QCOMPARE(back.Image(), expected);
+            if (mode == 0)
+                standardSize = QFileInfo(file).size();
+            if (mode == 2)
+                QVERIFY2(QFileInfo(file).size() <= standardSize, "ratio first wrote a larger file than standard");
+        }
+        // Mode values other than 0..2 act as standard.
+        QCOMPARE(readBytes(path("mode7.png")), readBytes(path("mode0.png")));
+    }
+
+    // An area outside the canvas or an empty one writes nothing.
+    void writersRefuseBadArea_data()
+    {
+        QTest::addColumn<QSize>("area");
+        QTest::newRow("zero width") << QSize(0, 5);
+        QTest::newRow("negative height") << QSize(5, -1);
+        QTest::newRow("wider than canvas") << QSize(11, 5);
+        QTest::newRow("higher than canvas") << QSize(10, 9);
+    }
+    void writersRefuseBadArea()
+    {
+        QFETCH(QSize, area);
+        Canvas canvas = canvasWith(test::patternImage(10, 8));
+        const QString png = path("area.png"), jpg = path("area.jpg");
+        QVERIFY(CodecLibrary::instance().DCSavetoPNG(canvas, area.width(), area.height(), png, 0) != 0);
+        QVERIFY(CodecLibrary::instance().DCSavetoJPEG(canvas, area.width(), area.height(), jpg, 80, false) != 0);
+        QVERIFY(!QFileInfo::exists(png));
+        QVERIFY(!QFileInfo::exists(jpg));
+    }
+
+    // A save replaces an existing file and keeps its permissions.
+    void replacesExistingFile_data()
+    {
+        QTest::addColumn<bool>("jpeg");
+        QTest::newRow("png") << false;
+        QTest::newRow("jpeg") << true;
+    }
+    void replacesExistingFile()
+    {
+        QFETCH(bool, jpeg);
+        QTemporaryDir folder;
+        const QString file = folder.filePath(jpeg ? "old.jpg" : "old.png");
+        QVERIFY(writeBytes(file, "old contents"));
+        QVERIFY(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup));
+        const QFileDevice::Permissions before = QFile::permissions(file);
+        Canvas canvas = canvasWith(test::patternImage(20, 10));
+        const int status = jpeg ? CodecLibrary::instance().DCSavetoJPEG(canvas, 20, 10, file, 90, false)
+                                : CodecLibrary::instance().DCSavetoPNG(canvas, 20, 10, file, 1);
+        QCOMPARE(status, 0);
+        QCOMPARE(readWithQt(file).size(), QSize(20, 10));
+        QCOMPARE(QFile::permissions(file), before);
+        QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{fileTitle(file)});
+    }
+
+    // A write that cannot complete returns non-zero, leaves the old file as it was and leaves no
+    // temporary file behind.
+    void failedWriteKeepsOldFile_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<bool>("jpeg");
+        for (const char* failure : {"unwritable folder", "file size limit", "target is a folder", "missing folder"}) {
+            QTest::newRow(qPrintable(QString("%1, png").arg(failure))) << QString(failure) << false;
+            QTest::newRow(qPrintable(QString("%1, jpeg").arg(failure))) << QString(failure) << true;
+        }
+    }
+    void failedWriteKeepsOldFile()
+    {
+        QFETCH(QString, failure);
+        QFETCH(bool, jpeg);
+        QTemporaryDir folder;
+        const QString target = folder.filePath(jpeg ? "keep.jpg" : "keep.png");
+        const QByteArray old = "the old file's bytes";
+        QVERIFY(writeBytes(target, old));
+        QString destination = target;
+        if (failure == "target is a folder") {
+            QVERIFY(QDir(folder.path()).mkdir("sub"));
+            destination = folder.filePath("sub");
+        } else if (failure == "missing folder") {
+            destination = folder.filePath("no such folder/new.png");
+        }
+        Canvas canvas = canvasWith(photoLike(200, 150));
+        auto save = [&] {
+            return jpeg ? CodecLibrary::instance().DCSavetoJPEG(canvas, 200, 150, destination, 95, true)
+                        : CodecLibrary::instance().DCSavetoPNG(canvas, 200, 150, destination, 2);
+        };
+        int status = 0;
+        if (failure == "unwritable folder") {
+#if defined(Q_OS_UNIX)
+            if (geteuid() == 0)
+                QSKIP("running as root: folder permissions do not stop writes");
+#endif
+            QVERIFY(QFile::setPermissions(folder.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+            status = save();
+            QFile::setPermissions(folder.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        } else if (failure == "file size limit") {
+#if defined(Q_OS_UNIX)
+            // The disk "fills" part-way through the new file: writes beyond 1000 bytes fail.
+            struct rlimit saved;
+            QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+            const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+            struct rlimit small = saved;
+            small.rlim_cur = 1000;
+            QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+            status = save();
+            setrlimit(RLIMIT_FSIZE, &saved);
+            std::signal(SIGXFSZ, previousHandler);
+#else
+            QSKIP("needs a file size limit");
+#endif
+        } else {
+            status = save();
+        }
+        if (failure == "target is a folder")
+            QVERIFY(QFileInfo(destination).isDir());
+        QVERIFY(status != 0);
+        QCOMPARE(readBytes(target), old);
+        QStringList left = QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        left.removeAll("sub");
+        QCOMPARE(left, QStringList{fileTitle(target)});
+    }
+};
+
+QTEST_MAIN(TestCodec)
+#include "tst_codec.moc"
