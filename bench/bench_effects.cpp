@@ -1,6 +1,6 @@
-// bench_effects.cpp — every effect over a 6000 x 4000 canvas (whole and a centred half-size
-// selection): megapixels per second, time relative to a plain copy of the same pixels measured in
-// the same run, and the peak memory each effect adds.
+// bench_effects.cpp — every effect over a 6000 x 4000 canvas (whole and a centred selection of half
+// its width and height): megapixels per second, time relative to a plain copy of the same pixels
+// measured in the same run, and the peak memory each effect adds.
 #include <QImage>
 
 #include <algorithm>
@@ -70,7 +70,7 @@ struct Effect {
     const char* name;
     double target; // times the copy; 0 = no target
     std::function<void(Canvas&, const Selection&, const QRect&)> run;
-    int repeats = 5;
+    int repeats = 7;
 };
 
 } // namespace
@@ -83,15 +83,14 @@ int main()
     auto restore = [&] { std::memcpy(canvas.image().bits(), source.constBits(), bytes); };
     restore();
 
-    // The plain copy: every byte of the image into an already allocated image of the same size;
-    // for the selection, its rows only.
+    // The plain copy: the region's rows into an already allocated image of the same size.
     QImage target(kWidth, kHeight, QImage::Format_RGB32);
     target.fill(0);
     const QRect whole(0, 0, kWidth, kHeight);
     const QRect half(kWidth / 4, kHeight / 4, kWidth / 2, kHeight / 2);
     auto copyTime = [&](const QRect& r) {
         double best = 1e9;
-        for (int i = 0; i < 9; ++i)
+        for (int i = 0; i < 3; ++i)
             best = std::min(best, seconds([&] {
                 for (int y = r.top(); y <= r.bottom(); ++y)
                     std::memcpy(target.scanLine(y) + std::size_t(r.left()) * 4,
@@ -116,20 +115,23 @@ int main()
     };
 
     const bool peakAvailable = resetPeak();
-    std::printf("Effects on a %d x %d canvas (best of 5 runs; copy = memcpy of the same pixels, best of 9)\n", kWidth, kHeight);
+    std::printf("Effects on a %d x %d canvas. Each effect runs alternately with a plain copy of the same\n"
+                "pixels (memcpy into another image), so that both see the same machine load; the ratio\n"
+                "is the best effect time over the best copy time of its own runs.\n",
+                kWidth, kHeight);
     int misses = 0;
     for (const bool selected : {false, true}) {
         const QRect region = selected ? half : whole;
         const Selection selection = selected ? Selection{true, half.x(), half.y(), half.width(), half.height()} : Selection::none();
-        const double copy = copyTime(region);
         const double megapixels = double(region.width()) * region.height() / 1e6;
-        std::printf("\n%s: %d x %d, copy %.2f ms (%.0f MP/s)\n", selected ? "centred selection" : "whole canvas",
-                    region.width(), region.height(), copy * 1e3, megapixels / copy);
-        std::printf("  %-24s %9s %9s %8s %7s %s\n", "effect", "ms", "MP/s", "x copy", "target", "peak extra MB");
+        std::printf("\n%s: %d x %d\n", selected ? "centred selection" : "whole canvas", region.width(), region.height());
+        std::printf("  %-24s %9s %9s %9s %8s %7s %s\n", "effect", "ms", "MP/s", "copy ms", "x copy", "target",
+                    "peak extra MB");
         for (const Effect& e : effects) {
-            double best = 1e9;
+            double best = 1e9, copy = 1e9;
             long extraKb = -1;
             for (int i = 0; i < e.repeats; ++i) {
+                copy = std::min(copy, copyTime(region));
                 restore();
                 long before = -1;
                 if (peakAvailable && resetPeak())
@@ -147,8 +149,8 @@ int main()
             char extraText[16] = "n/a";
             if (extraKb >= 0)
                 std::snprintf(extraText, sizeof extraText, "%.1f", extraKb / 1024.0);
-            std::printf("  %-24s %9.2f %9.1f %8.2f %7s %s%s\n", e.name, best * 1e3, megapixels / best, ratio, targetText,
-                        extraText, miss ? "  MISSED" : "");
+            std::printf("  %-24s %9.2f %9.1f %9.2f %8.2f %7s %s%s\n", e.name, best * 1e3, megapixels / best, copy * 1e3,
+                        ratio, targetText, extraText, miss ? "  MISSED" : "");
         }
     }
     std::printf("\nOne canvas is %.1f MB. %s\n", bytes / 1048576.0,

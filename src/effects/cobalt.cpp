@@ -12,7 +12,7 @@ void CobaltBlt(Canvas& canvas, const Selection& selection, int x, int y, int wid
         : fx::clipBox(canvas.Image(), x, y, std::int64_t(x) + width - 1, std::int64_t(y) + height - 1);
     if (inverted == toned) {
         // The usual case, both steps over one box: one pass computing negative, sepia, negative.
-        fx::toneBox(canvas, toned, fx::Tone::Cobalt);
+        fx::toneBox(canvas, toned, fx::kToneCobalt);
         canvas.Refresh();
         return;
     }

@@ -88,6 +88,7 @@ void EdgeDraw(Canvas& canvas, const Selection& selection, ColorValue lineColor, 
     const fx::Rows rows(image);
     const QRgb line = toPixel(lineColor);
     const QRgb back = toPixel(backColor);
+    const auto decide = fx::avx2Kernels() ? fx::avx2::edgeRow : edgeRow;
     for (int y = box.top; y <= box.bottom; ++y) {
         QRgb* row = rows[y];
         std::copy(row + box.left, row + box.right + 1, current.begin());
@@ -99,7 +100,7 @@ void EdgeDraw(Canvas& canvas, const Selection& selection, ColorValue lineColor, 
             outsideRow.assign(std::size_t(n), kOutside);
             below = outsideRow.data();
         }
-        edgeRow(current.data(), below, row + box.left, n, line, back, threshold);
+        decide(current.data(), below, row + box.left, n, line, back, threshold);
     }
     canvas.Refresh();
 }

@@ -12,12 +12,12 @@ namespace {
 
 // Gray levels (red + green + blue) / 3, rounded (the sum is an integer, so there are no ties):
 // (sum + 1) / 3, done as a multiply and shift that is exact for every sum up to 765.
-void grayRow(const QRgb* px, std::int16_t* gray, int n)
+void grayRow(const QRgb* px, std::int32_t* gray, int n)
 {
     for (int i = 0; i < n; ++i) {
         const std::uint32_t p = px[i];
         const std::uint32_t sum = ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) + 1;
-        gray[i] = std::int16_t((sum * 21846u) >> 16);
+        gray[i] = std::int32_t((sum * 21846u) >> 16);
     }
 }
 
@@ -25,6 +25,21 @@ inline QRgb reliefPixel(int v)
 {
     v = v < 0 ? 0 : (v > 255 ? 255 : v);
     return 0xFF000000u | std::uint32_t(v) * 0x010101u;
+}
+
+// Relief of one block row from its gray levels and those of the row above (null for the block's
+// first row, which uses only the left neighbour; the block's first column uses only the upper one).
+void reliefRow(const std::int32_t* g, const std::int32_t* u, QRgb* out, int n)
+{
+    if (!u) {
+        out[0] = reliefPixel(128);
+        for (int i = 1; i < n; ++i)
+            out[i] = reliefPixel(128 + g[i - 1] - g[i]);
+        return;
+    }
+    out[0] = reliefPixel(128 + u[0] - g[0]);
+    for (int i = 1; i < n; ++i)
+        out[i] = reliefPixel(128 + g[i - 1] + u[i] + u[i - 1] - 3 * g[i]);
 }
 
 } // namespace
@@ -41,22 +56,15 @@ void EmbossDraw(Canvas& canvas, int left, int top, int width, int height)
     // Relief of a row needs the gray levels of that row and the one above, both taken before
     // either is written; two row buffers hold them.
     const int n = box.width();
-    std::vector<std::int16_t> current(static_cast<std::size_t>(n)), above(static_cast<std::size_t>(n));
+    std::vector<std::int32_t> current(static_cast<std::size_t>(n)), above(static_cast<std::size_t>(n));
+    const bool wide = fx::avx2Kernels();
+    const auto gray = wide ? fx::avx2::embossGrayRow : grayRow;
+    const auto relief = wide ? fx::avx2::embossReliefRow : reliefRow;
     const fx::Rows rows(image);
     for (int y = box.top; y <= box.bottom; ++y) {
         QRgb* out = rows[y] + box.left;
-        grayRow(out, current.data(), n);
-        const std::int16_t* g = current.data();
-        const std::int16_t* u = above.data();
-        if (y == box.top) {
-            out[0] = reliefPixel(128);
-            for (int i = 1; i < n; ++i)
-                out[i] = reliefPixel(128 + g[i - 1] - g[i]);
-        } else {
-            out[0] = reliefPixel(128 + u[0] - g[0]);
-            for (int i = 1; i < n; ++i)
-                out[i] = reliefPixel(128 + g[i - 1] + u[i] + u[i - 1] - 3 * g[i]);
-        }
+        gray(out, current.data(), n);
+        relief(current.data(), y == box.top ? nullptr : above.data(), out, n);
         std::swap(current, above);
     }
     canvas.Refresh();

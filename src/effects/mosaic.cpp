@@ -168,6 +168,10 @@ template <int S>
 void paintRow(QRgb* row, int w, std::int64_t x, int count, const TileColours& colours, const std::int8_t* parts)
 {
     constexpr int pitch = S + 1;
+    // Where each offset of a tile takes its colour from (a local copy, kept apart from the row).
+    const QRgb* source[S + 1];
+    for (int o = 0; o <= S; ++o)
+        source[o] = parts ? colours.of(parts[o]) : colours.face.data();
     for (int i = 0; i < count; ++i, x += pitch) {
         if (x >= 0 && x + S < w) {
             QRgb* d = row + x;
@@ -176,15 +180,14 @@ void paintRow(QRgb* row, int w, std::int64_t x, int count, const TileColours& co
                 for (int o = 0; o <= S; ++o)
                     d[o] = c;
             } else {
-                const QRgb palette[3] = {colours.face[std::size_t(i)], colours.light[std::size_t(i)], colours.dark[std::size_t(i)]};
                 for (int o = 0; o <= S; ++o)
-                    d[o] = palette[parts[o]];
+                    d[o] = source[o][i];
             }
         } else {
             const int from = int(std::max<std::int64_t>(x, 0));
             const int to = int(std::min<std::int64_t>(x + S, w - 1));
             for (int xx = from; xx <= to; ++xx)
-                row[xx] = parts ? colours.of(parts[xx - x])[i] : colours.face[std::size_t(i)];
+                row[xx] = source[xx - x][i];
         }
     }
 }

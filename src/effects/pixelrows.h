@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "kernels.h"
 #include "platform/canvas.h"
 
 namespace quirn {
@@ -60,7 +61,6 @@ private:
 // precision, rounded to the nearest integer with a tie going to the even one.
 int grayLevel(int red, int green, int blue);
 
-enum class Tone { Gray, Sepia, Cobalt };
 // Replaces n pixels in place by their gray, sepia or cobalt-blue tone.
 void toneRow(QRgb* pixels, int n, Tone tone);
 // Adds (brighter) or subtracts `amount` from every channel of n pixels, limited to 0..255.

@@ -2,6 +2,7 @@
 #include "pixelrows.h"
 
 #include <array>
+#include <atomic>
 #include <cmath>
 
 #if defined(__SSE2__)
@@ -41,18 +42,18 @@ inline int grayOf(QRgb p)
     return grayLevel(int((p >> 16) & 0xFF), int((p >> 8) & 0xFF), int(p & 0xFF));
 }
 
-template <Tone T>
-inline QRgb tonePixel(QRgb p)
+template <int T>
+inline QRgb tonePixelT(QRgb p)
 {
-    if constexpr (T == Tone::Cobalt)
+    if constexpr (T == kToneCobalt)
         p ^= 0x00FFFFFFu; // negative before the sepia
     const std::uint32_t g = std::uint32_t(grayOf(p));
     QRgb out;
-    if constexpr (T == Tone::Gray)
+    if constexpr (T == kToneGray)
         out = 0xFF000000u | g * 0x010101u;
     else
         out = 0xFF000000u | std::uint32_t(ClampByte(int(g) + 30)) << 16 | g << 8 | std::uint32_t(ClampByte(int(g) - 30));
-    if constexpr (T == Tone::Cobalt)
+    if constexpr (T == kToneCobalt)
         out ^= 0x00FFFFFFu; // and after it
     return out;
 }
@@ -79,7 +80,7 @@ inline __m128i grayLanes(__m128i p, __m128i& ties)
     return q;
 }
 
-template <Tone T>
+template <int T>
 void toneRowSse2(QRgb* px, int n)
 {
     const __m128i flip = _mm_set1_epi32(0x00FFFFFF);
@@ -87,18 +88,18 @@ void toneRowSse2(QRgb* px, int n)
     int i = 0;
     for (; i + 4 <= n; i += 4) {
         const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px + i));
-        const __m128i p = T == Tone::Cobalt ? _mm_xor_si128(in, flip) : in;
+        const __m128i p = T == kToneCobalt ? _mm_xor_si128(in, flip) : in;
         __m128i ties;
         const __m128i g = grayLanes(p, ties);
         __m128i out;
-        if constexpr (T == Tone::Gray) {
+        if constexpr (T == kToneGray) {
             out = _mm_or_si128(_mm_or_si128(g, _mm_slli_epi32(g, 8)), _mm_or_si128(_mm_slli_epi32(g, 16), opaque));
         } else {
             // Red g + 30 limited to 255, blue g - 30 limited to 0 (16-bit signed compare per lane).
             const __m128i red = _mm_min_epi16(_mm_add_epi32(g, _mm_set1_epi32(30)), _mm_set1_epi32(255));
             const __m128i blue = _mm_max_epi16(_mm_sub_epi32(g, _mm_set1_epi32(30)), _mm_setzero_si128());
             out = _mm_or_si128(_mm_or_si128(blue, _mm_slli_epi32(g, 8)), _mm_or_si128(_mm_slli_epi32(red, 16), opaque));
-            if constexpr (T == Tone::Cobalt)
+            if constexpr (T == kToneCobalt)
                 out = _mm_xor_si128(out, flip);
         }
         const int tieMask = _mm_movemask_ps(_mm_castsi128_ps(ties));
@@ -110,24 +111,26 @@ void toneRowSse2(QRgb* px, int n)
             _mm_storeu_si128(reinterpret_cast<__m128i*>(px + i), out);
             for (int lane = 0; lane < 4; ++lane)
                 if (tieMask & (1 << lane))
-                    px[i + lane] = tonePixel<T>(original[lane]);
+                    px[i + lane] = tonePixelT<T>(original[lane]);
         }
     }
     for (; i < n; ++i)
-        px[i] = tonePixel<T>(px[i]);
+        px[i] = tonePixelT<T>(px[i]);
 }
 #endif
 
-template <Tone T>
+template <int T>
 void toneRowT(QRgb* px, int n)
 {
 #if defined(__SSE2__)
     toneRowSse2<T>(px, n);
 #else
     for (int i = 0; i < n; ++i)
-        px[i] = tonePixel<T>(px[i]);
+        px[i] = tonePixelT<T>(px[i]);
 #endif
 }
+
+std::atomic<bool> gForceBaseline{false};
 
 } // namespace
 
@@ -138,17 +141,42 @@ int grayLevel(int red, int green, int blue)
     return roundHalfEven(sum);
 }
 
+std::uint32_t tonePixel(std::uint32_t pixel, int tone)
+{
+    return tone == kToneGray ? tonePixelT<kToneGray>(pixel)
+                             : (tone == kToneSepia ? tonePixelT<kToneSepia>(pixel) : tonePixelT<kToneCobalt>(pixel));
+}
+
+bool avx2Kernels()
+{
+#if defined(QUIRN_AVX2_KERNELS)
+    static const bool supported = __builtin_cpu_supports("avx2");
+    return supported && !gForceBaseline.load(std::memory_order_relaxed);
+#else
+    return false;
+#endif
+}
+
+void forceBaselineKernels(bool on)
+{
+    gForceBaseline.store(on, std::memory_order_relaxed);
+}
+
 void toneRow(QRgb* pixels, int n, Tone tone)
 {
+    if (avx2Kernels()) {
+        avx2::toneRow(pixels, n, tone);
+        return;
+    }
     switch (tone) {
-    case Tone::Gray:
-        toneRowT<Tone::Gray>(pixels, n);
+    case kToneGray:
+        toneRowT<kToneGray>(pixels, n);
         break;
-    case Tone::Sepia:
-        toneRowT<Tone::Sepia>(pixels, n);
+    case kToneSepia:
+        toneRowT<kToneSepia>(pixels, n);
         break;
-    case Tone::Cobalt:
-        toneRowT<Tone::Cobalt>(pixels, n);
+    case kToneCobalt:
+        toneRowT<kToneCobalt>(pixels, n);
         break;
     }
 }

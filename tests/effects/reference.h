@@ -2,6 +2,7 @@
 // and boxes), used by the effect tests as expected results on small pictures.
 #pragma once
 
+#include <QGuiApplication>
 #include <QImage>
 #include <QString>
 #include <QtTest>
@@ -11,6 +12,7 @@
 #include <random>
 #include <vector>
 
+#include "effects/kernels.h"
 #include "platform/canvas.h"
 
 namespace ref {
@@ -60,6 +62,19 @@ inline QImage randomPicture(int w, int h, unsigned seed, int levels = 256)
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             image.setPixel(x, y, qRgb(pick(rng) * step, pick(rng) * step, pick(rng) * step));
+    return image;
+}
+
+// A picture whose channels are 128 plus -1, 0 or 1 times `step`, chosen at random: neighbours differ
+// by small multiples of step², so edge thresholds near those multiples decide both ways.
+inline QImage softPicture(int w, int h, unsigned seed, int step)
+{
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> pick(-1, 1);
+    QImage image(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            image.setPixel(x, y, qRgb(128 + pick(rng) * step, 128 + pick(rng) * step, 128 + pick(rng) * step));
     return image;
 }
 
@@ -213,3 +228,19 @@ inline void mosaic(Canvas& c, int x1, int y1, int x2, int y2, int s, int style)
 }
 
 } // namespace ref
+
+// Runs the test object with the widest row kernels the processor has, then with the baseline ones.
+#define REF_TEST_MAIN_BOTH_KERNELS(TestObject)                                                                         \
+    int main(int argc, char** argv)                                                                                    \
+    {                                                                                                                  \
+        QGuiApplication app(argc, argv);                                                                               \
+        TestObject test;                                                                                               \
+        qInfo("Row kernels: %s", quirn::fx::avx2Kernels() ? "AVX2" : "baseline");                                      \
+        int result = QTest::qExec(&test, argc, argv);                                                                  \
+        if (quirn::fx::avx2Kernels()) {                                                                                \
+            quirn::fx::forceBaselineKernels(true);                                                                     \
+            qInfo("Row kernels: baseline");                                                                            \
+            result |= QTest::qExec(&test, argc, argv);                                                                 \
+        }                                                                                                              \
+        return result;                                                                                                 \
+    }

@@ -120,30 +120,33 @@ private slots:
         QTest::addColumn<int>("width");
         QTest::addColumn<int>("height");
         QTest::addColumn<int>("threshold");
+        QTest::addColumn<int>("step"); // channel steps of the picture; distances are multiples of step²
         QTest::addColumn<Selection>("selection");
         const Selection none = Selection::none();
-        QTest::newRow("whole 17x9") << 17 << 9 << 450 << none;
-        QTest::newRow("whole 1x1") << 1 << 1 << 450 << none;
-        QTest::newRow("whole 5x1") << 5 << 1 << 10 << none;
-        QTest::newRow("whole 1x6") << 1 << 6 << 900 << none;
-        QTest::newRow("whole 33x4 threshold 10") << 33 << 4 << 10 << none;
-        QTest::newRow("selection inside") << 20 << 12 << 450 << Selection{true, 3, 2, 11, 7};
-        QTest::newRow("selection past right and bottom") << 20 << 12 << 450 << Selection{true, 9, 5, 30, 30};
-        QTest::newRow("selection from outside") << 20 << 12 << 450 << Selection{true, -4, -3, 10, 9};
-        QTest::newRow("selection covering") << 20 << 12 << 900 << Selection{true, -1, -1, 22, 14};
-        QTest::newRow("selection of 1 pixel") << 20 << 12 << 450 << Selection{true, 3, 3, 1, 1};
-        QTest::newRow("selection of 2 x 2") << 20 << 12 << 450 << Selection{true, 3, 3, 2, 2};
-        QTest::newRow("selection empty") << 20 << 12 << 450 << Selection{true, 3, 3, 0, 4};
-        QTest::newRow("selection outside") << 20 << 12 << 450 << Selection{true, 30, 3, 5, 4};
+        QTest::newRow("whole 17x9") << 17 << 9 << 450 << 15 << none;
+        QTest::newRow("whole 1x1") << 1 << 1 << 450 << 15 << none;
+        QTest::newRow("whole 5x1") << 5 << 1 << 10 << 2 << none;
+        QTest::newRow("whole 1x6") << 1 << 6 << 900 << 15 << none;
+        QTest::newRow("whole 33x4 threshold 10") << 33 << 4 << 10 << 2 << none;
+        QTest::newRow("whole 41x7 threshold 900") << 41 << 7 << 900 << 21 << none;
+        QTest::newRow("whole 29x5 large steps") << 29 << 5 << 450 << 120 << none;
+        QTest::newRow("selection inside") << 20 << 12 << 450 << 15 << Selection{true, 3, 2, 11, 7};
+        QTest::newRow("selection past right and bottom") << 20 << 12 << 450 << 15 << Selection{true, 9, 5, 30, 30};
+        QTest::newRow("selection from outside") << 20 << 12 << 450 << 15 << Selection{true, -4, -3, 10, 9};
+        QTest::newRow("selection covering") << 20 << 12 << 900 << 15 << Selection{true, -1, -1, 22, 14};
+        QTest::newRow("selection of 1 pixel") << 20 << 12 << 450 << 15 << Selection{true, 3, 3, 1, 1};
+        QTest::newRow("selection of 2 x 2") << 20 << 12 << 450 << 15 << Selection{true, 3, 3, 2, 2};
+        QTest::newRow("selection empty") << 20 << 12 << 450 << 15 << Selection{true, 3, 3, 0, 4};
+        QTest::newRow("selection outside") << 20 << 12 << 450 << 15 << Selection{true, 30, 3, 5, 4};
     }
     void matchesPixelByPixel()
     {
         QFETCH(int, width);
         QFETCH(int, height);
         QFETCH(int, threshold);
+        QFETCH(int, step);
         QFETCH(Selection, selection);
-        // Few channel levels (0, 15, 30 ... apart) make equal neighbours and threshold cases common.
-        const QImage picture = ref::randomPicture(width, height, unsigned(width * height + threshold), 18);
+        const QImage picture = ref::softPicture(width, height, unsigned(width * height + threshold), step);
         Canvas expected = ref::canvasOf(picture);
         if (selection.shown)
             ref::edge(expected, selection.left + 1, selection.top + 1, selection.left + selection.width - 1,
@@ -156,5 +159,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestEdgeDraw)
+REF_TEST_MAIN_BOTH_KERNELS(TestEdgeDraw)
 #include "tst_edgedraw.moc"

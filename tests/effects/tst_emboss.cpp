@@ -148,5 +148,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestEmboss)
+REF_TEST_MAIN_BOTH_KERNELS(TestEmboss)
 #include "tst_emboss.moc"

@@ -311,5 +311,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestToneFilters)
+REF_TEST_MAIN_BOTH_KERNELS(TestToneFilters)
 #include "tst_tonefilters.moc"
