@@ -23,6 +23,10 @@ ColorValue GrayColor(ColorValue colour);
 ColorValue SepiaColor(ColorValue colour);
 ColorValue BrightColor(ColorValue colour, bool brighter, int amount);
 
+// Regions may reach outside the canvas: only the pixels on it change; an empty region changes
+// nothing. GrayScaleBlt, SepiaBlt and BrightBlt leave the screen update to the caller (Refresh);
+// the other effects update the canvas's view themselves.
+
 // Tone filters over the rectangle x, y, width, height (source and destination are the same canvas).
 void GrayScaleBlt(Canvas& canvas, int x, int y, int width, int height);
 void SepiaBlt(Canvas& canvas, int x, int y, int width, int height);

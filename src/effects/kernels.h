@@ -8,7 +8,7 @@ namespace quirn::fx {
 
 enum Tone : int { kToneGray = 0, kToneSepia = 1, kToneCobalt = 2 };
 
-// One pixel (0xAARRGGBB) in the given tone, computed the defined way in double precision.
+// One pixel (0xAARRGGBB) in the given tone, its gray level summed in double precision.
 std::uint32_t tonePixel(std::uint32_t pixel, int tone);
 
 // True when the AVX2 kernels run: the processor has AVX2 and the baseline is not forced.

@@ -14,7 +14,7 @@ namespace quirn::fx {
 namespace {
 
 // The three channel products, each a plain double multiplication done once. Summing looked-up
-// products also rules out a fused multiply-add, which would round differently from the definition.
+// products also rules out a fused multiply-add, which would round differently.
 template <int Thousandths>
 constexpr std::array<double, 256> productTable()
 {
@@ -62,8 +62,8 @@ inline QRgb tonePixelT(QRgb p)
 // Gray levels of four pixels as 32-bit lanes. With v = 299 r + 587 g + 114 b the level is
 // round(v / 1000); away from ties that is floor((v + 500) / 1000), computed exactly as
 // ((v + 500) >> 3) * 33555 >> 22 (checked for every v). At a tie (v ending in 500) the double sum
-// of the definition may land just below or above .5, so those lanes are flagged in `ties` and
-// recomputed the defined way.
+// may land just below or above .5, so those lanes are flagged in `ties` and recomputed with
+// the double sum.
 inline __m128i grayLanes(__m128i p, __m128i& ties)
 {
     const __m128i byte = _mm_set1_epi32(0xFF);

@@ -195,7 +195,7 @@ inline void hexChannels(ColorValue sample, int& r, int& g, int& b)
 }
 
 // Mosaic tile by tile over columns x1..x2 and rows y1..y2, drawing with the canvas's own boxes and
-// circles in the defined order (styles 1, 2 and 3).
+// circles in the order the mosaic draws them (styles 1, 2 and 3).
 inline void mosaic(Canvas& c, int x1, int y1, int x2, int y2, int s, int style)
 {
     const ColorValue savedFill = c.FillColor();
