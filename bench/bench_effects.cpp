@@ -4,7 +4,6 @@
 #include <QImage>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -12,7 +11,10 @@
 #include <string>
 #include <vector>
 
+#include <time.h>
+
 #include "effects/effects.h"
+#include "effects/kernels.h"
 
 using namespace quirn;
 
@@ -38,11 +40,20 @@ QImage benchPicture()
     return image;
 }
 
+// CPU time of this thread: the machine may be shared, and time spent waiting for a core is not
+// the effect's.
+double threadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 double seconds(const std::function<void()>& work)
 {
-    const auto start = std::chrono::steady_clock::now();
+    const double start = threadSeconds();
     work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return threadSeconds() - start;
 }
 
 // Kilobytes from a /proc/self/status line such as "VmHWM:".
@@ -115,19 +126,23 @@ int main()
     };
 
     const bool peakAvailable = resetPeak();
-    std::printf("Effects on a %d x %d canvas. Each effect runs alternately with a plain copy of the same\n"
-                "pixels (memcpy into another image), so that both see the same machine load; the ratio\n"
-                "is the best effect time over the best copy time of its own runs.\n",
+    std::printf("Effects on a %d x %d canvas, one thread, times in thread CPU time. Each effect runs\n"
+                "alternately with a plain copy of the same pixels (memcpy into another image), so that both\n"
+                "see the same machine load; the ratio is the best effect time over the best copy time of\n"
+                "its own runs.\n",
                 kWidth, kHeight);
     int misses = 0;
-    for (const bool selected : {false, true}) {
+    auto table = [&](bool selected, bool judge) {
         const QRect region = selected ? half : whole;
         const Selection selection = selected ? Selection{true, half.x(), half.y(), half.width(), half.height()} : Selection::none();
         const double megapixels = double(region.width()) * region.height() / 1e6;
-        std::printf("\n%s: %d x %d\n", selected ? "centred selection" : "whole canvas", region.width(), region.height());
+        std::printf("\n%s: %d x %d%s\n", selected ? "centred selection" : "whole canvas", region.width(), region.height(),
+                    judge ? "" : " (baseline row kernels, for comparison; no targets)");
         std::printf("  %-24s %9s %9s %9s %8s %7s %s\n", "effect", "ms", "MP/s", "copy ms", "x copy", "target",
                     "peak extra MB");
         for (const Effect& e : effects) {
+            if (!judge && std::string(e.name).rfind("mosaic", 0) == 0)
+                continue; // the mosaic has no separate kernels
             double best = 1e9, copy = 1e9;
             long extraKb = -1;
             for (int i = 0; i < e.repeats; ++i) {
@@ -141,10 +156,10 @@ int main()
                     extraKb = std::max(extraKb, statusKb("VmHWM:") - before);
             }
             const double ratio = best / copy;
-            const bool miss = e.target > 0 && ratio > e.target;
+            const bool miss = judge && e.target > 0 && ratio > e.target;
             misses += miss ? 1 : 0;
             char targetText[16] = "-";
-            if (e.target > 0)
+            if (judge && e.target > 0)
                 std::snprintf(targetText, sizeof targetText, "%.0fx", e.target);
             char extraText[16] = "n/a";
             if (extraKb >= 0)
@@ -152,6 +167,14 @@ int main()
             std::printf("  %-24s %9.2f %9.1f %9.2f %8.2f %7s %s%s\n", e.name, best * 1e3, megapixels / best, copy * 1e3,
                         ratio, targetText, extraText, miss ? "  MISSED" : "");
         }
+    };
+    std::printf("Row kernels: %s\n", fx::avx2Kernels() ? "AVX2" : "baseline");
+    table(false, true);
+    table(true, true);
+    if (fx::avx2Kernels()) {
+        fx::forceBaselineKernels(true);
+        table(false, false);
+        fx::forceBaselineKernels(false);
     }
     std::printf("\nOne canvas is %.1f MB. %s\n", bytes / 1048576.0,
                 misses ? "Some targets were missed." : "All targets met.");

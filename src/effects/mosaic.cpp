@@ -172,24 +172,34 @@ void paintRow(QRgb* row, int w, std::int64_t x, int count, const TileColours& co
     const QRgb* source[S + 1];
     for (int o = 0; o <= S; ++o)
         source[o] = parts ? colours.of(parts[o]) : colours.face.data();
-    for (int i = 0; i < count; ++i, x += pitch) {
-        if (x >= 0 && x + S < w) {
-            QRgb* d = row + x;
-            if (!parts) {
+    // Tiles wholly on the canvas need no clipping: tiles first..last.
+    const int first = int(std::clamp<std::int64_t>(-floorDiv(x, pitch), 0, count));
+    const int last = int(std::clamp<std::int64_t>(floorDiv(std::int64_t(w) - S - 1 - x, pitch), -1, count - 1));
+    auto clipped = [&](int i) {
+        const std::int64_t tx = x + std::int64_t(i) * pitch;
+        const int from = int(std::max<std::int64_t>(tx, 0));
+        const int to = int(std::min<std::int64_t>(tx + S, w - 1));
+        for (int xx = from; xx <= to; ++xx)
+            row[xx] = source[xx - tx][i];
+    };
+    for (int i = 0; i < std::min(first, count); ++i)
+        clipped(i);
+    if (first <= last) {
+        QRgb* d = row + (x + std::int64_t(first) * pitch);
+        if (!parts) {
+            for (int i = first; i <= last; ++i, d += pitch) {
                 const QRgb c = colours.face[std::size_t(i)];
                 for (int o = 0; o <= S; ++o)
                     d[o] = c;
-            } else {
-                for (int o = 0; o <= S; ++o)
-                    d[o] = source[o][i];
             }
         } else {
-            const int from = int(std::max<std::int64_t>(x, 0));
-            const int to = int(std::min<std::int64_t>(x + S, w - 1));
-            for (int xx = from; xx <= to; ++xx)
-                row[xx] = source[xx - x][i];
+            for (int i = first; i <= last; ++i, d += pitch)
+                for (int o = 0; o <= S; ++o)
+                    d[o] = source[o][i];
         }
     }
+    for (int i = std::max(last + 1, first); i < count; ++i)
+        clipped(i);
 }
 
 // Styles 1 and 2, written on scanlines with the pixels the box sequence leaves. Tiles never
