@@ -1,0 +1,468 @@
+// tst_run.cpp — the conversion run and its progress dialog: progress, end messages, abort, pause, throttle, window coupling.
+#include <QtTest>
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include <new>
+#include <stdexcept>
+
+#include "batch/conversionrun.h"
+#include "batch/form6.h"
+#include "testenv.h"
+#include "viewer/forms.h"
+
+using namespace quirn;
+
+namespace {
+
+// The batch window as the run sees it: a list, a converter standing in for the real one, and a
+// delete-all button asking its question as the real one does.
+struct FakeBatch : BatchRunHost {
+    explicit FakeBatch(Prompts& p) : prompts(p) {}
+
+    Prompts& prompts;
+    QWidget window;
+    QStringList entries;
+    QStringList titles;
+    std::function<ConversionResult(const QString&, int)> convert;
+    QList<QPair<QString, int>> calls;
+    QStringList outPaths;
+    int finished = 0;
+    bool deleteSourceSetting = false;
+    int deleteAllPresses = 0;
+
+    void fill(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            titles << QStringLiteral("pic%1.jpg").arg(i);
+            entries << QStringLiteral("/in/") + titles.last();
+        }
+    }
+
+    QWidget* batchWindow() override { return &window; }
+    int entryCount() const override { return int(entries.size()); }
+    QString entryText(int i) const override { return entries.at(i); }
+    QString entryTitle(int i) const override { return titles.at(i); }
+    ConversionResult henkan(const QString& fnam, int flg) override
+    {
+        calls << qMakePair(fnam, flg);
+        if (convert)
+            return convert(fnam, flg);
+        ConversionResult r;
+        r.outcome = Outcome::Written;
+        r.outputPath = QStringLiteral("/out/%1.bmp").arg(flg);
+        return r;
+    }
+    void setOutPath(const QString& path) override { outPaths << path; }
+    void setFinished(int value) override { finished = value; }
+    bool deleteSource() override { return deleteSourceSetting; }
+    void pressDeleteAll() override
+    {
+        ++deleteAllPresses;
+        if (prompts.message(&window, QStringLiteral("全削除しますか？"), Icon::Question, Buttons::YesNo,
+                            QStringLiteral("確認"))
+            == Answer::Yes) {
+            entries.clear();
+            titles.clear();
+        }
+    }
+};
+
+struct Program {
+    test::ProgramFolder folder;
+    Forms forms{folder.services()};
+    FakeBatch batch{folder.prompts};
+
+    Form6& dialog() { return *forms.form6(); }
+    RunReport run() { return ConversionRun(forms, batch).run(); }
+    // Runs `action` at the run's next event point, as a user's click would be handled.
+    void later(std::function<void()> action) { QTimer::singleShot(0, &dialog(), std::move(action)); }
+};
+
+ConversionResult resultOf(Outcome outcome, const QString& path = {})
+{
+    ConversionResult r;
+    r.outcome = outcome;
+    if (outcome == Outcome::Written)
+        r.outputPath = path;
+    return r;
+}
+
+void writeBytes(const QString& path, qint64 size)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QVERIFY(f.write(QByteArray(size, 'x')) == size);
+}
+
+} // namespace
+
+class TestRun : public QObject {
+    Q_OBJECT
+private slots:
+    void progress_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QList<int>>("bars");
+        QTest::newRow("one entry") << 1 << QList<int>{0};
+        QTest::newRow("three entries") << 3 << QList<int>{0, 33, 66};
+        // i / 100 * 100 in doubles falls just short of i for these three.
+        QList<int> hundred;
+        for (int i = 0; i < 100; ++i)
+            hundred << (i == 29 ? 28 : i == 57 ? 56 : i == 58 ? 57 : i);
+        QTest::newRow("hundred entries") << 100 << hundred;
+    }
+    void progress()
+    {
+        QFETCH(int, count);
+        QFETCH(QList<int>, bars);
+        Program p;
+        p.batch.fill(count);
+        QList<int> seenBars;
+        QStringList tips, labels;
+        bool dialogUp = true, batchDown = true, animating = true;
+        p.batch.convert = [&](const QString&, int i) {
+            seenBars << p.dialog().ProgressBar1->value();
+            tips << p.dialog().ProgressBar1->toolTip();
+            labels << p.dialog().Label1->text();
+            dialogUp = dialogUp && p.dialog().isVisible() && p.dialog().windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+            batchDown = batchDown && !p.batch.window.isEnabled();
+            animating = animating && p.dialog().Timer1->isActive();
+            return resultOf(Outcome::Written, QStringLiteral("/out/%1.bmp").arg(i));
+        };
+        const RunReport report = p.run();
+
+        QCOMPARE(seenBars, bars);
+        for (int i = 0; i < count; ++i) {
+            QCOMPARE(tips[i], QString::number(bars[i]) + "%");
+            QCOMPARE(labels[i], QStringLiteral("%1/%2： pic%3.jpgを変換中...").arg(i + 1).arg(count).arg(i));
+            QCOMPARE(p.batch.calls[i], qMakePair(p.batch.entries[i], i));
+            QCOMPARE(p.batch.outPaths[i], QStringLiteral("/out/%1.bmp").arg(i));
+        }
+        QCOMPARE(p.dialog().Label1->text(), QStringLiteral("%1/%1： pic%2.jpgの変換完了.").arg(count).arg(count - 1));
+        QVERIFY(dialogUp && batchDown && animating);
+        QVERIFY(!report.aborted && report.failures.empty());
+        QCOMPARE(p.folder.prompts.messages(), QStringList{"変換は正常に終了しました。"});
+        QCOMPARE(p.folder.prompts.records().front().title, QStringLiteral("完了"));
+        QCOMPARE(p.folder.prompts.records().front().icon, Icon::Information);
+        QCOMPARE(p.batch.finished, 1);
+        QVERIFY(p.dialog().isHidden() && !p.dialog().Timer1->isActive());
+        QVERIFY(!p.dialog().windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        QVERIFY(p.batch.window.isEnabled() && p.batch.window.isVisible());
+        // With the throttle on, only the 1 ms pause before each file.
+        QCOMPARE(p.folder.now, qint64(count));
+        QCOMPARE(p.batch.deleteAllPresses, 0);
+    }
+
+    void captionAnimation()
+    {
+        Program p;
+        QCOMPARE(p.dialog().windowTitle(), QStringLiteral("変換中....."));
+        p.batch.fill(1);
+        QStringList captions;
+        p.batch.convert = [&](const QString&, int) {
+            captions << p.dialog().windowTitle();
+            for (int tick = 0; tick < 7; ++tick) {
+                p.dialog().Timer1_Timer();
+                captions << p.dialog().windowTitle();
+            }
+            return resultOf(Outcome::Written, "/out/a.bmp");
+        };
+        p.run();
+        QCOMPARE(captions, (QStringList{"変換中", "変換中.", "変換中..", "変換中...", "変換中....", "変換中.....",
+                                        "変換中", "変換中."}));
+    }
+
+    void endMessages_data()
+    {
+        // Outcome per entry; -1 throws an exception, -2 runs out of memory.
+        QTest::addColumn<QList<int>>("outcomes");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("icon");
+        const int W = int(Outcome::Written), S = int(Outcome::Skipped), N = int(Outcome::NoRule),
+                  M = int(Outcome::Missing), U = int(Outcome::Unreadable), F = int(Outcome::WriteFailed);
+        const QString ok = QStringLiteral("変換は正常に終了しました。");
+        QTest::newRow("all written") << QList<int>{W, W} << ok << int(Icon::Information);
+        QTest::newRow("skipped by policy or without rule") << QList<int>{S, N, W} << ok << int(Icon::Information);
+        QTest::newRow("each kind of failure")
+            << QList<int>{W, M, U, F, S}
+            << QStringLiteral("変換は終了しましたが、3個のファイルを変換できませんでした。\n"
+                              "/in/pic1.jpg（ファイルが見つかりません）\n/in/pic2.jpg（画像として読み込めません）\n"
+                              "/in/pic3.jpg（書き込めません）")
+            << int(Icon::Warning);
+        QTest::newRow("exceptions count as failures and the run goes on")
+            << QList<int>{-1, W, -2, W}
+            << QStringLiteral("変換は終了しましたが、2個のファイルを変換できませんでした。\n"
+                              "/in/pic0.jpg（変換中にエラーが発生しました）\n/in/pic2.jpg（メモリが足りません）")
+            << int(Icon::Warning);
+        QList<int> twelve(12, M);
+        QString named = QStringLiteral("変換は終了しましたが、12個のファイルを変換できませんでした。");
+        for (int i = 0; i < 10; ++i)
+            named += QStringLiteral("\n/in/pic%1.jpg（ファイルが見つかりません）").arg(i);
+        QTest::newRow("ten named, the rest counted") << twelve << named + "\nほか2個" << int(Icon::Warning);
+    }
+    void endMessages()
+    {
+        QFETCH(QList<int>, outcomes);
+        QFETCH(QString, message);
+        QFETCH(int, icon);
+        Program p;
+        p.batch.fill(int(outcomes.size()));
+        p.batch.convert = [&](const QString&, int i) -> ConversionResult {
+            if (outcomes[i] == -1)
+                throw std::runtime_error("broken picture");
+            if (outcomes[i] == -2)
+                throw std::bad_alloc();
+            return resultOf(Outcome(outcomes[i]), QStringLiteral("/out/%1.bmp").arg(i));
+        };
+        p.run();
+        QCOMPARE(p.batch.calls.size(), outcomes.size());
+        for (int i = 0; i < outcomes.size(); ++i)
+            QCOMPARE(p.batch.outPaths[i].isEmpty(), outcomes[i] != int(Outcome::Written));
+        QCOMPARE(p.folder.prompts.messages(), QStringList{message});
+        QCOMPARE(int(p.folder.prompts.records().front().icon), icon);
+        QCOMPARE(p.folder.prompts.records().front().title, QStringLiteral("完了"));
+        QCOMPARE(p.batch.finished, 1);
+        QVERIFY(p.batch.window.isEnabled());
+    }
+
+    void abort_data()
+    {
+        // At entry `at` the action is queued; it runs at the next point where the run lets events through.
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("at");
+        QTest::addColumn<QList<Answer>>("answers");
+        QTest::addColumn<int>("converted");
+        QTest::addColumn<QStringList>("messages");
+        const QString ask = QStringLiteral("中止しますか？"), aborted = QStringLiteral("変換を中止しました。"),
+                      done = QStringLiteral("変換は正常に終了しました。");
+        // The click is handled before entry 2 converts; the run stops after that file.
+        QTest::newRow("abort, Yes") << "abort" << 1 << QList<Answer>{Answer::Yes} << 3 << QStringList{ask, aborted};
+        QTest::newRow("abort, No") << "abort" << 1 << QList<Answer>{Answer::No} << 5 << QStringList{ask, done};
+        QTest::newRow("close box, Yes") << "close" << 1 << QList<Answer>{Answer::Yes} << 3 << QStringList{ask, aborted};
+        QTest::newRow("close box, No") << "close" << 1 << QList<Answer>{Answer::No} << 5 << QStringList{ask, done};
+        // Once confirmed, the close box does not ask again.
+        QTest::newRow("close box after abort") << "abort+close" << 1 << QList<Answer>{Answer::Yes} << 3
+                                               << QStringList{ask, aborted};
+        // Paused after entry 1: the abort ends the wait at once.
+        QTest::newRow("abort while paused") << "pause+abort" << 1 << QList<Answer>{Answer::Yes} << 2
+                                            << QStringList{ask, aborted};
+        // Handled among the last events after the loop: still reported as an abort.
+        QTest::newRow("abort during the last file") << "abort" << 4 << QList<Answer>{Answer::Yes} << 5
+                                                    << QStringList{ask, aborted};
+    }
+    void abort()
+    {
+        QFETCH(QString, action);
+        QFETCH(int, at);
+        QFETCH(QList<Answer>, answers);
+        QFETCH(int, converted);
+        QFETCH(QStringList, messages);
+        Program p;
+        for (Answer a : answers)
+            p.folder.prompts.answer(a);
+        p.batch.fill(5);
+        qint64 pausedAt = -1;
+        p.batch.convert = [&](const QString&, int i) {
+            if (i == at) {
+                if (action.startsWith("pause")) {
+                    p.dialog().Check2->setChecked(true);
+                    pausedAt = p.folder.now;
+                }
+                p.later([&] {
+                    if (action == "close")
+                        p.dialog().close();
+                    else
+                        p.dialog().Command1->click();
+                    if (action == "abort+close")
+                        p.dialog().close();
+                });
+            }
+            return resultOf(Outcome::Written, QStringLiteral("/out/%1.bmp").arg(i));
+        };
+        const RunReport report = p.run();
+        QCOMPARE(p.batch.calls.size(), converted);
+        QCOMPARE(p.folder.prompts.messages(), messages);
+        QVERIFY(p.folder.prompts.unexpected().isEmpty());
+        QCOMPARE(report.aborted, messages.last() != "変換は正常に終了しました。");
+        if (report.aborted)
+            QCOMPARE(p.folder.prompts.records().back().title, QStringLiteral("中止"));
+        if (pausedAt >= 0)
+            QVERIFY(p.folder.now - pausedAt <= 1); // at most one pass of the pause wait
+        QVERIFY(p.dialog().isHidden());
+        QCOMPARE(p.batch.finished, 1);
+
+        // Whatever happened, the next run starts unpaused, with the abort button usable, and completes.
+        QVERIFY(!p.dialog().Check2->isChecked());
+        QVERIFY(p.dialog().Command1->isEnabled());
+        QCOMPARE(p.dialog().Label2->text(), QStringLiteral("0"));
+        p.folder.prompts.clearRecords();
+        p.batch.calls.clear();
+        p.batch.convert = {};
+        const RunReport again = p.run();
+        QVERIFY(!again.aborted);
+        QCOMPARE(p.batch.calls.size(), 5);
+        QCOMPARE(p.folder.prompts.messages(), QStringList{"変換は正常に終了しました。"});
+    }
+
+    void pauseWaitsUntilReleased()
+    {
+        Program p;
+        p.batch.fill(2);
+        int sleepsWhilePaused = 0;
+        p.batch.convert = [&](const QString&, int i) {
+            if (i == 0)
+                p.dialog().Check2->setChecked(true);
+            return resultOf(Outcome::Written, "/out/a.bmp");
+        };
+        // The user releases the button after 300 ms of waiting.
+        p.forms.services().sleepMs = [&](int ms) {
+            p.folder.now += ms;
+            if (p.dialog().Check2->isChecked() && ++sleepsWhilePaused == 300)
+                p.later([&] { p.dialog().Check2->setChecked(false); });
+        };
+        p.run();
+        QCOMPARE(sleepsWhilePaused, 300);
+        QCOMPARE(p.batch.calls.size(), 2);
+        QCOMPARE(p.folder.prompts.messages(), QStringList{"変換は正常に終了しました。"});
+    }
+
+    void throttle_data()
+    {
+        QTest::addColumn<QString>("output"); // "" when nothing was written
+        QTest::addColumn<qint64>("size");    // bytes written before the wait; -1 no file
+        QTest::addColumn<qint64>("growAt");  // ms into the wait when the file grows to 500 KiB; -1 never
+        QTest::addColumn<qint64>("clockStart");
+        QTest::addColumn<qint64>("wait");
+        QTest::newRow("500 KiB output") << "out.jpg" << qint64(500 * 1024) << qint64(-1) << qint64(0) << qint64(1500);
+        QTest::newRow("partial KiB is cut") << "out.jpg" << qint64(1535) << qint64(-1) << qint64(0) << qint64(1001);
+        QTest::newRow("nothing written") << "" << qint64(-1) << qint64(-1) << qint64(0) << qint64(1000);
+        QTest::newRow("output gone") << "out.jpg" << qint64(-1) << qint64(-1) << qint64(0) << qint64(1000);
+        QTest::newRow("length read on every pass") << "out.jpg" << qint64(0) << qint64(200) << qint64(0) << qint64(1500);
+        QTest::newRow("millisecond counter wraps")
+            << "out.jpg" << qint64(500 * 1024) << qint64(-1) << qint64(0xFFFFFFFFLL - 700) << qint64(1500);
+    }
+    void throttle()
+    {
+        QFETCH(QString, output);
+        QFETCH(qint64, size);
+        QFETCH(qint64, growAt);
+        QFETCH(qint64, clockStart);
+        QFETCH(qint64, wait);
+        Program p;
+        p.folder.now = clockStart;
+        // A 32-bit millisecond counter, as the system's.
+        p.forms.services().clockMs = [&] { return p.folder.now & 0xFFFFFFFFLL; };
+        const QString path = output.isEmpty() ? QString() : p.folder.path(output);
+        qint64 returnedAt = -1, nextStartedAt = -1;
+        p.forms.services().sleepMs = [&](int ms) {
+            p.folder.now += ms;
+            if (growAt >= 0 && p.folder.now - returnedAt == growAt)
+                writeBytes(path, 500 * 1024);
+        };
+        p.dialog().Check1->setChecked(false);
+        p.batch.fill(2);
+        p.batch.convert = [&](const QString&, int i) {
+            if (i == 1) {
+                nextStartedAt = p.folder.now;
+                return resultOf(Outcome::Skipped);
+            }
+            if (size >= 0)
+                writeBytes(path, size);
+            returnedAt = p.folder.now;
+            return path.isEmpty() ? resultOf(Outcome::Skipped) : resultOf(Outcome::Written, path);
+        };
+        p.run();
+        // The wait, then the 1 ms pause before the next file.
+        QCOMPARE(nextStartedAt - returnedAt, wait + 1);
+        QCOMPARE(p.folder.prompts.messages(), QStringList{"変換は正常に終了しました。"});
+        QVERIFY(!p.dialog().Check1->isChecked()); // kept for the next run
+    }
+
+    void minimiseTogether_data()
+    {
+        QTest::addColumn<int>("batchState");
+        QTest::addColumn<bool>("restoreDuringRun");
+        QTest::newRow("normal, restored") << int(kStateNormal) << true;
+        QTest::newRow("maximised, restored") << int(kStateMaximized) << true;
+        QTest::newRow("maximised, still minimised at the end") << int(kStateMaximized) << false;
+    }
+    void minimiseTogether()
+    {
+        QFETCH(int, batchState);
+        QFETCH(bool, restoreDuringRun);
+        Program p;
+        p.batch.setBatchWindowState(batchState);
+        p.batch.window.show();
+        p.batch.fill(3);
+        QList<int> seen;
+        p.batch.convert = [&](const QString&, int i) {
+            if (i == 0) {
+                p.dialog().showMinimized();
+                seen << p.batch.batchWindowState();
+            } else if (i == 1 && restoreDuringRun) {
+                p.dialog().showNormal();
+                seen << p.batch.batchWindowState();
+            }
+            return resultOf(Outcome::Written, "/out/a.bmp");
+        };
+        p.run();
+        QList<int> expected{kStateMinimized};
+        if (restoreDuringRun)
+            expected << batchState;
+        QCOMPARE(seen, expected);
+        QCOMPARE(p.batch.batchWindowState(), batchState);
+        QVERIFY(!p.dialog().isMinimized() && p.dialog().isHidden());
+    }
+
+    void deleteAllOffer_data()
+    {
+        QTest::addColumn<bool>("deleteSource");
+        QTest::addColumn<bool>("abortAtFirst");
+        QTest::addColumn<Answer>("answer");
+        QTest::addColumn<int>("left");
+        QTest::newRow("sources kept: no offer") << false << false << Answer::Yes << 4;
+        QTest::newRow("completed, Yes") << true << false << Answer::Yes << 0;
+        QTest::newRow("completed, No") << true << false << Answer::No << 4;
+        QTest::newRow("aborted, Yes empties unconverted entries too") << true << true << Answer::Yes << 0;
+    }
+    void deleteAllOffer()
+    {
+        QFETCH(bool, deleteSource);
+        QFETCH(bool, abortAtFirst);
+        QFETCH(Answer, answer);
+        QFETCH(int, left);
+        Program p;
+        p.batch.fill(4);
+        p.batch.deleteSourceSetting = deleteSource;
+        if (abortAtFirst) {
+            p.folder.prompts.answer(Answer::Yes);
+            p.batch.convert = [&](const QString&, int i) {
+                if (i == 0)
+                    p.dialog().Command1->click();
+                return resultOf(Outcome::Written, "/out/a.bmp");
+            };
+        }
+        if (deleteSource)
+            p.folder.prompts.answer(answer);
+        p.run();
+        QCOMPARE(p.batch.calls.size(), abortAtFirst ? 1 : 4);
+        QStringList expected;
+        if (abortAtFirst)
+            expected << "中止しますか？" << "変換を中止しました。";
+        else
+            expected << "変換は正常に終了しました。";
+        if (deleteSource)
+            expected << "全削除しますか？";
+        QCOMPARE(p.folder.prompts.messages(), expected);
+        QCOMPARE(p.batch.entries.size(), left);
+        QCOMPARE(p.batch.finished, 1);
+    }
+};
+
+QTEST_MAIN(TestRun)
+#include "tst_run.moc"
