@@ -18,6 +18,7 @@
 #include "platform/files.h"
 #include "viewer/form1.h"
 #include "viewer/forms.h"
+#include "viewer/settingsfile.h"
 
 namespace quirn {
 
@@ -498,7 +499,7 @@ void Form3::clos_Click()
 
 void Form3::vs_Click()
 {
-    // The version box is shared with the main window and opens from there once it is available.
+    showVersionBox(forms_, this);
 }
 
 } // namespace quirn

@@ -1,8 +1,10 @@
 // configfile.cpp — line-position settings file: parse with stop-at-first-bad-line, format with CR LF.
 #include "configfile.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
+#include <algorithm>
 #include <optional>
 
 #include "effects/effectoptions.h"
@@ -26,9 +28,11 @@ std::optional<bool> flag(const QString& line)
         return true;
     if (t.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
         return false;
-    if (auto n = number(t))
-        return *n != 0;
-    return std::nullopt;
+    // A decimal number counts too: zero is false, any other value true.
+    static const QRegularExpression decimal(QStringLiteral("^[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)$"));
+    if (!decimal.match(t).hasMatch())
+        return std::nullopt;
+    return std::any_of(t.begin(), t.end(), [](QChar c) { return c >= QLatin1Char('1') && c <= QLatin1Char('9'); });
 }
 
 std::optional<int> ranged(const QString& line, int low, int high)

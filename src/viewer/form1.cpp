@@ -32,6 +32,7 @@
 #include "imagefiles/picturefiles.h"
 #include "platform/files.h"
 #include "viewer/forms.h"
+#include "viewer/settingsfile.h"
 
 namespace quirn {
 
@@ -300,13 +301,13 @@ void Form1::setBatchDefaults()
 
 void Form1::readSettings()
 {
-    // config.ini is applied here: the save and batch dialogs' controls, then the recent entries
-    // through setRecentEntry().
+    readSettingsFile(forms_);
 }
 
 void Form1::writeSettings()
 {
-    // config.ini is written here from the dialogs' controls and RecentPath/RecentTitle.
+    // A folder that cannot be written keeps the previous file; the program ends all the same.
+    writeSettingsFile(forms_);
 }
 
 // ---- Sizes ------------------------------------------------------------------------------------
@@ -582,7 +583,7 @@ void Form1::sv_Click()
 
 void Form1::vs_Click()
 {
-    // The version box opens here.
+    showVersionBox(forms_, this);
 }
 
 void Form1::multi_Click()

@@ -1,0 +1,188 @@
+// settingsfile.cpp — reads config.ini into the dialogs' controls and writes it back; the version box.
+#include "settingsfile.h"
+
+#include <QFile>
+#include <QRadioButton>
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "batch/form4.h"
+#include "platform/files.h"
+#include "viewer/form1.h"
+#include "viewer/form2.h"
+#include "viewer/forms.h"
+
+namespace quirn {
+
+namespace {
+
+const QString kCopyright = QStringLiteral("Copyright (C) 2026 Quirn developers");
+
+// Index of the selected button of a PNG mode group: 0, else 1, else 2.
+int selectedIndex(const std::array<QRadioButton*, 3>& buttons)
+{
+    if (buttons[0]->isChecked())
+        return 0;
+    if (buttons[1]->isChecked())
+        return 1;
+    return 2;
+}
+
+} // namespace
+
+QString settingsPath(const QString& programFolder)
+{
+    return inFolder(programFolder, QStringLiteral("config.ini"));
+}
+
+StoredSettings collectSettings(Forms& forms)
+{
+    StoredSettings v;
+    const Form2* save = forms.form2();
+    v.SaveFormat = {save->Option1->isChecked(), save->Option2->isChecked(), save->Option3->isChecked()};
+    v.SaveQuality = save->HS1->value();
+    v.SaveProgressive = save->Check1->isChecked();
+    v.SavePngLevel = selectedIndex(save->Option4);
+
+    const Form4* batch = forms.form4();
+    v.OnExisting = {batch->Option1->isChecked(), batch->Option2->isChecked(), batch->Option3->isChecked()};
+    v.BmpTo = batch->Combo1->currentText();
+    v.JpegTo = batch->Combo2->currentText();
+    v.PngTo = batch->Combo3->currentText();
+    v.OtherTo = batch->Combo4->currentText();
+    v.DeleteSource = batch->Check1->isChecked();
+    v.BatchQuality = batch->HS1->value();
+    v.BatchProgressive = batch->Check2->isChecked();
+    v.BatchPngLevel = selectedIndex(batch->Option6);
+    v.SameFolder = {batch->Option4->isChecked(), batch->Option5->isChecked()};
+    v.DestFolder = batch->Text1->text();
+    v.Filter = batch->Combo5->currentText();
+
+    const Form1* main = forms.form1();
+    for (int e = 0; e < 5; ++e) {
+        v.RecentPath[std::size_t(e)] = main->RecentPath[e + 1];
+        v.RecentTitle[std::size_t(e)] = main->RecentTitle[e + 1];
+    }
+    return v;
+}
+
+int applySettings(Forms& forms, const ConfigReading& reading)
+{
+    const StoredSettings& v = reading.values;
+    const int good = std::min(reading.goodLines, kConfigLines);
+    Form1* main = forms.form1();
+    Form2* save = forms.form2();
+    Form4* batch = forms.form4();
+    // A control refusing a value stops the reading as a bad line would: the lines before it stand.
+    auto refused = [](int line) { return line - 1; };
+
+    // The save dialog: quality and progressive first, then the format buttons of lines 1-3 (each
+    // selection runs its handler, so captions, visible options, filter and extension follow).
+    if (good < 4)
+        return good;
+    if (!save->setQuality(v.SaveQuality))
+        return refused(4);
+    if (good < 5)
+        return good;
+    save->setProgressive(v.SaveProgressive);
+    // A "False" never empties a group: only the buttons marked "True" are selected, the last one wins.
+    const SaveFormat formats[3] = {SaveFormat::BMP, SaveFormat::JPEG, SaveFormat::PNG};
+    for (int i = 0; i < 3; ++i)
+        if (v.SaveFormat[std::size_t(i)])
+            save->setFormatButton(formats[i], true);
+    if (good < 6)
+        return good;
+    if (!save->selectPngLevel(v.SavePngLevel))
+        return refused(6);
+
+    // The batch settings dialog.
+    const ExistingPolicy policies[3] = {ExistingPolicy::Overwrite, ExistingPolicy::Rename, ExistingPolicy::Skip};
+    for (int i = 0; i < 3; ++i) {
+        if (good < 7 + i)
+            return good;
+        if (v.OnExisting[std::size_t(i)])
+            batch->setOnExisting(policies[i]);
+    }
+    const std::pair<bool (Form4::*)(const QString&), const QString*> lists[4] = {
+        {&Form4::setBmpTo, &v.BmpTo}, {&Form4::setJpegTo, &v.JpegTo}, {&Form4::setPngTo, &v.PngTo},
+        {&Form4::setOtherTo, &v.OtherTo}};
+    for (int i = 0; i < 4; ++i) {
+        if (good < 10 + i)
+            return good;
+        if (!(batch->*lists[i].first)(*lists[i].second))
+            return refused(10 + i);
+    }
+    if (good < 14)
+        return good;
+    batch->setDeleteSource(v.DeleteSource);
+    if (good < 15)
+        return good;
+    if (!batch->setQuality(v.BatchQuality))
+        return refused(15);
+    if (good < 16)
+        return good;
+    batch->setProgressive(v.BatchProgressive);
+    if (good < 17)
+        return good;
+    if (!batch->setPngLevel(v.BatchPngLevel))
+        return refused(17);
+    if (good < 18)
+        return good;
+    if (v.SameFolder[0])
+        batch->setSameFolder(true);
+    if (good < 19)
+        return good;
+    if (v.SameFolder[1])
+        batch->setSameFolder(false);
+    if (good < 20)
+        return good;
+    batch->setDestFolder(v.DestFolder);
+    if (good < 21)
+        return good;
+    if (!batch->setFilter(v.Filter))
+        return refused(21);
+
+    // The recent files: an entry is taken with both its lines; its item shows when the title is not empty.
+    for (int e = 0; e < 5; ++e) {
+        if (good < 23 + 2 * e)
+            return good;
+        main->setRecentEntry(e + 1, v.RecentPath[std::size_t(e)], v.RecentTitle[std::size_t(e)]);
+    }
+    return good;
+}
+
+int readSettingsFile(Forms& forms)
+{
+    QFile file(settingsPath(forms.services().programFolder));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray bytes = file.readAll();
+    // Lines that are not read keep what the controls hold now: the defaults at start-up.
+    return applySettings(forms, parseConfig(bytes, collectSettings(forms)));
+}
+
+bool writeSettingsFile(Forms& forms)
+{
+    return replaceFile(settingsPath(forms.services().programFolder), formatConfig(collectSettings(forms)));
+}
+
+QString versionText(int major, int minor, int revision)
+{
+    QString text = QStringLiteral("Quirn Ver ") + QString::number(major) + QLatin1Char('.');
+    if (minor >= 0 && minor <= 9)
+        text += QLatin1Char('0');
+    text += QString::number(minor);
+    if (revision > 0)
+        text += QStringLiteral(" （SP") + QString::number(revision) + QStringLiteral("）");
+    return text + QStringLiteral("\r\n") + kCopyright;
+}
+
+void showVersionBox(Forms& forms, QWidget* parent)
+{
+    forms.prompts().message(parent, versionText(QUIRN_VERSION_MAJOR, QUIRN_VERSION_MINOR, QUIRN_VERSION_PATCH),
+                            Icon::Information, Buttons::Ok, QStringLiteral("バージョン情報"));
+}
+
+} // namespace quirn

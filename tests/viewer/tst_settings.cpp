@@ -1,0 +1,434 @@
+// tst_settings.cpp — config.ini through the windows: first write, round trip, broken files, value forms,
+// a failed write, and the version box of both windows.
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+
+#include <csignal>
+#include <sys/resource.h>
+
+#include "batch/form3.h"
+#include "batch/form4.h"
+#include "form1session.h"
+#include "viewer/form2.h"
+#include "viewer/settingsfile.h"
+
+using namespace quirn;
+using namespace quirn::test;
+
+namespace {
+
+QString flagText(bool on)
+{
+    return on ? QStringLiteral("True") : QStringLiteral("False");
+}
+
+QString numberText(int n)
+{
+    return QStringLiteral(" %1 ").arg(n);
+}
+
+int checkedIndex(const std::array<QRadioButton*, 3>& buttons)
+{
+    for (int i = 0; i < 3; ++i)
+        if (buttons[std::size_t(i)]->isChecked())
+            return i;
+    return -1;
+}
+
+// What the controls hold, one text per line of the file in its written form.
+QStringList observed(Forms& forms)
+{
+    Form2* save = forms.form2();
+    Form4* batch = forms.form4();
+    Form1* main = forms.form1();
+    QStringList lines{flagText(save->Option1->isChecked()), flagText(save->Option2->isChecked()),
+                      flagText(save->Option3->isChecked()), numberText(save->HS1->value()),
+                      numberText(save->Check1->isChecked()), numberText(checkedIndex(save->Option4)),
+                      flagText(batch->Option1->isChecked()), flagText(batch->Option2->isChecked()),
+                      flagText(batch->Option3->isChecked()), batch->Combo1->currentText(), batch->Combo2->currentText(),
+                      batch->Combo3->currentText(), batch->Combo4->currentText(), numberText(batch->Check1->isChecked()),
+                      numberText(batch->HS1->value()), numberText(batch->Check2->isChecked()),
+                      numberText(checkedIndex(batch->Option6)), flagText(batch->Option4->isChecked()),
+                      flagText(batch->Option5->isChecked()), batch->Text1->text(), batch->Combo5->currentText()};
+    for (int n = 1; n <= 5; ++n)
+        lines << main->RecentPath[n] << main->RecentTitle[n];
+    return lines;
+}
+
+QStringList defaultLines(const QString& programFolder)
+{
+    QStringList lines{"True", "False", "False", " 80 ", " 0 ", " 0 ", "True", "False", "False", "JPEG", "BMP", "BMP",
+                      "BMP", " 0 ", " 80 ", " 0 ", " 0 ", "True", "False", programFolder + "/savepic", "通常"};
+    for (int i = 0; i < 10; ++i)
+        lines << "";
+    return lines;
+}
+
+const QString kDest = QStringLiteral("/srv/写真,2026/保存先, \"final\" ");
+
+// Every option group away from its default; texts with commas, quotes, blanks and Japanese.
+QStringList pngSkipLines()
+{
+    return {"False", "False", "True", " 37 ", " 1 ", " 2 ", "False", "False", "True", "PNG", "再圧縮", "JPEG", "PNG",
+            " 1 ", " 5 ", " 1 ", " 1 ", "False", "True", kDest, "モザイク",
+            "/pics/a.bmp", "a.bmp", "/pics/写真 2.jpg", "写真 2.jpg", "/pics/c,d.png", "c,d.png",
+            "/pics/\"q\".gif", "\"q\".gif", " /pics/e.ico", "e.ico "};
+}
+
+QStringList jpegRenameLines()
+{
+    return {"False", "True", "False", " 1 ", " 1 ", " 1 ", "False", "True", "False", "PNG", "PNG", "再圧縮", "JPEG",
+            " 1 ", " 100 ", " 1 ", " 2 ", "False", "True", kDest, "輝度",
+            "/p/1.bmp", "1.bmp", "/p/2.bmp", "2.bmp", "/p/3.bmp", "3.bmp", "/p/4.bmp", "4.bmp", "/p/5.bmp", "5.bmp"};
+}
+
+QByteArray fileBytes(const QStringList& lines)
+{
+    QByteArray bytes;
+    for (const QString& line : lines)
+        bytes += line.toUtf8() + "\r\n";
+    return bytes;
+}
+
+QByteArray readBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+bool writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// Sets the controls as a user would, from lines in the file's written form.
+void setAsUser(Forms& forms, const QStringList& l)
+{
+    auto number = [&](int line) { return l[line - 1].trimmed().toInt(); };
+    Form2* save = forms.form2();
+    for (int i = 0; i < 3; ++i)
+        if (l[i] == "True")
+            (i == 0 ? save->Option1 : i == 1 ? save->Option2 : save->Option3)->click();
+    save->HS1->setValue(number(4));
+    save->Check1->setChecked(number(5) == 1);
+    save->Option4[std::size_t(number(6))]->click();
+    Form4* batch = forms.form4();
+    for (int i = 0; i < 3; ++i)
+        if (l[6 + i] == "True")
+            (i == 0 ? batch->Option1 : i == 1 ? batch->Option2 : batch->Option3)->click();
+    batch->Combo1->setCurrentText(l[9]);
+    batch->Combo2->setCurrentText(l[10]);
+    batch->Combo3->setCurrentText(l[11]);
+    batch->Combo4->setCurrentText(l[12]);
+    batch->Check1->setChecked(number(14) == 1);
+    batch->HS1->setValue(number(15));
+    batch->Check2->setChecked(number(16) == 1);
+    batch->Option6[std::size_t(number(17))]->click();
+    (l[17] == "True" ? batch->Option4 : batch->Option5)->click();
+    batch->Text1->setText(l[19]);
+    batch->Combo5->setCurrentText(l[20]);
+    for (int n = 1; n <= 5; ++n)
+        forms.form1()->setRecentEntry(n, l[21 + 2 * (n - 1)], l[22 + 2 * (n - 1)]);
+}
+
+// "n=text" puts text on line n.
+void editLine(QStringList& lines, const QString& edit)
+{
+    const int eq = int(edit.indexOf('='));
+    lines[edit.left(eq).toInt() - 1] = edit.mid(eq + 1);
+}
+
+// A main window on a temporary program folder, started with or without a config.ini.
+struct Session {
+    QString configPath() const { return s.env.path("config.ini"); }
+    QStringList defaults() const { return defaultLines(s.env.dir.path()); }
+    Forms& forms() { return *s.forms; }
+    bool start(const QByteArray& config = {})
+    {
+        if (!config.isNull() && !writeBytes(configPath(), config))
+            return false;
+        return s.start();
+    }
+    // Closes the main window through its own close, which writes the file and ends the program.
+    bool close()
+    {
+        s.form->close();
+        return s.ended == 1;
+    }
+    Form1Session s;
+};
+
+} // namespace
+
+class TestSettings : public QObject {
+    Q_OBJECT
+private slots:
+    void firstRunWritesDefaults()
+    {
+        Session run;
+        QVERIFY(run.start());
+        QVERIFY(!QFile::exists(run.configPath()));
+        QCOMPARE(observed(run.forms()), run.defaults());
+        QVERIFY(run.close());
+        QCOMPARE(readBytes(run.configPath()), fileBytes(run.defaults()));
+        QVERIFY(run.s.env.prompts.records().empty());
+    }
+
+    void roundTrip_data()
+    {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QString>("saveExt");
+        QTest::addColumn<QString>("saveFilter");
+        QTest::addColumn<QString>("label2");
+        QTest::newRow("PNG, skip, mosaic") << pngSkipLines() << ".png" << "PNG|*.png" << "圧縮方法";
+        QTest::newRow("JPEG, rename, brightness") << jpegRenameLines() << ".jpg" << "JPEG|*.jpg" << "画質：1";
+    }
+    void roundTrip()
+    {
+        QFETCH(QStringList, lines);
+        QFETCH(QString, saveExt);
+        QFETCH(QString, saveFilter);
+        QFETCH(QString, label2);
+        QByteArray written;
+        {
+            Session first;
+            QVERIFY(first.start());
+            setAsUser(first.forms(), lines);
+            QVERIFY(first.close());
+            written = readBytes(first.configPath());
+            QCOMPARE(written, fileBytes(lines));
+        }
+        Session second;
+        QVERIFY(second.start(written));
+        QCOMPARE(observed(second.forms()), lines);
+        // The dialogs' handlers ran for the values read.
+        Form2* save = second.forms().form2();
+        QCOMPARE(save->SaveExt(), saveExt);
+        QCOMPARE(save->SaveFilter(), saveFilter);
+        QCOMPARE(save->PngLevel(), lines[5].trimmed().toInt());
+        QCOMPARE(save->Label2->text(), label2);
+        QVERIFY(save->Label2->isVisibleTo(save));
+        QCOMPARE(save->HS1->isVisibleTo(save), saveExt == ".jpg");
+        QCOMPARE(save->Option4[0]->isVisibleTo(save), saveExt == ".png");
+        Form4* batch = second.forms().form4();
+        QCOMPARE(batch->Label7->text(), "画質：" + lines[14].trimmed());
+        QCOMPARE(batch->Label8->text(), lines[16].trimmed());
+        QVERIFY(batch->Text1->isEnabled());
+        QVERIFY(batch->Command1->isEnabled());
+        QVERIFY(batch->Command4->isEnabled());
+        QCOMPARE(batch->settings().DestFolder, kDest);
+        for (int n = 1; n <= 5; ++n) {
+            QVERIFY(second.s.form->saip[n]->isVisible());
+            QCOMPARE(second.s.form->saip[n]->text(), lines[22 + 2 * (n - 1)]);
+        }
+        QVERIFY(second.close());
+        QCOMPARE(readBytes(second.configPath()), written);
+    }
+
+    // Reading stops at the first missing or bad line: what came before applies, the rest keeps its default.
+    void brokenFile_data()
+    {
+        QTest::addColumn<QStringList>("edits"); // "n=text" replaces line n; "cut=n" keeps lines 1..n
+        QTest::addColumn<int>("good");          // lines read before the stop
+        QTest::newRow("cut after line 25") << QStringList{"cut=25"} << 25;
+        QTest::newRow("cut after a recent path") << QStringList{"cut=26"} << 26;
+        QTest::newRow("line 11 JPEG") << QStringList{"11=JPEG"} << 10;
+        QTest::newRow("quality 0") << QStringList{"4= 0 "} << 3;
+        QTest::newRow("check box 2") << QStringList{"5= 2 "} << 4;
+        QTest::newRow("PNG index 3") << QStringList{"6= 3 "} << 5;
+        QTest::newRow("flag neither word nor number") << QStringList{"2=Yes"} << 1;
+        QTest::newRow("format with a trailing blank") << QStringList{"12=JPEG "} << 11;
+        QTest::newRow("batch quality 101") << QStringList{"15= 101 "} << 14;
+        QTest::newRow("empty index") << QStringList{"17="} << 16;
+        QTest::newRow("unknown filter") << QStringList{"21=シャープ"} << 20;
+        QTest::newRow("empty file") << QStringList{"cut=0"} << 0;
+    }
+    void brokenFile()
+    {
+        QFETCH(QStringList, edits);
+        QFETCH(int, good);
+        QStringList lines = pngSkipLines();
+        for (const QString& edit : edits) {
+            if (edit.startsWith("cut="))
+                lines = lines.mid(0, edit.mid(4).toInt());
+            else
+                editLine(lines, edit);
+        }
+        Session run;
+        QVERIFY(run.start(fileBytes(lines)));
+        const QStringList defaults = run.defaults();
+        const QStringList full = pngSkipLines();
+        QStringList expected;
+        for (int line = 1; line <= 31; ++line) {
+            // The format buttons are set after lines 4 and 5; a recent entry needs both its lines.
+            const int needed = line <= 3 ? 5 : line >= 22 ? 23 + 2 * ((line - 22) / 2) : line;
+            expected << (needed <= good ? full[line - 1] : defaults[line - 1]);
+        }
+        QCOMPARE(observed(run.forms()), expected);
+        for (int n = 1; n <= 5; ++n)
+            QCOMPARE(run.s.form->saip[n]->isVisible(), 21 + 2 * n <= good);
+        QVERIFY(run.s.env.prompts.records().empty());
+    }
+
+    void valueForms_data()
+    {
+        QTest::addColumn<QStringList>("edits");    // "n=text" on the default file
+        QTest::addColumn<QStringList>("expected"); // "n=text" as the controls hold it
+        QTest::newRow("quality with blanks") << QStringList{"4= 42 "} << QStringList{"4= 42 "};
+        QTest::newRow("quality without blanks") << QStringList{"4=42"} << QStringList{"4= 42 "};
+        QTest::newRow("80 without blanks") << QStringList{"4=80", "15=80"} << QStringList{"4= 80 ", "15= 80 "};
+        QTest::newRow("flags in lower case") << QStringList{"1=false", "2=true", "3=false"}
+                                             << QStringList{"1=False", "2=True", "3=False"};
+        QTest::newRow("flags in mixed case") << QStringList{"1=FALSE", "2=fAlSe", "3=TRUE"}
+                                             << QStringList{"1=False", "2=False", "3=True"};
+        QTest::newRow("flags as numbers") << QStringList{"1=0", "2= -1 ", "3=0", "18=0", "19=2"}
+                                          << QStringList{"1=False", "2=True", "3=False", "18=False", "19=True"};
+        QTest::newRow("flags as decimals") << QStringList{"1= 0.0 ", "2=1.5", "3=0"}
+                                           << QStringList{"1=False", "2=True", "3=False"};
+        QTest::newRow("lines 7-9 False True False") << QStringList{"7=False", "8=True", "9=False"}
+                                                    << QStringList{"7=False", "8=True", "9=False"};
+        QTest::newRow("line 6 = 2, line 17 = 1") << QStringList{"6= 2 ", "17= 1 "} << QStringList{"6= 2 ", "17= 1 "};
+        QTest::newRow("all False keeps the group's choice") << QStringList{"1=False", "7=False", "18=False"}
+                                                            << QStringList{"1=True", "7=True", "18=True"};
+        QTest::newRow("several True: the last wins") << QStringList{"7=True", "8=True", "9=True"}
+                                                     << QStringList{"7=False", "8=False", "9=True"};
+        QTest::newRow("text kept with its blanks") << QStringList{"20=  a, b  "} << QStringList{"20=  a, b  "};
+    }
+    void valueForms()
+    {
+        QFETCH(QStringList, edits);
+        QFETCH(QStringList, expected);
+        Session run;
+        QStringList lines = run.defaults();
+        // The filter and a recent entry come last: seeing them shows the reading went through.
+        lines[20] = "モザイク";
+        lines[21] = "/pics/a.bmp";
+        lines[22] = "a.bmp";
+        QStringList want = lines;
+        for (const QString& e : edits)
+            editLine(lines, e);
+        QVERIFY(run.start(fileBytes(lines)));
+        for (const QString& e : expected)
+            editLine(want, e);
+        QCOMPARE(observed(run.forms()), want);
+        QVERIFY(run.s.form->saip[1]->isVisible());
+    }
+
+    void emptyRecentTitleLeavesItemHidden()
+    {
+        Session run;
+        QStringList lines = run.defaults();
+        lines[21] = "/pics/a.bmp";
+        lines[22] = "";
+        lines[23] = "/pics/b.bmp";
+        lines[24] = "b.bmp";
+        QVERIFY(run.start(fileBytes(lines)));
+        Form1* f = run.s.form;
+        QVERIFY(!f->saip[1]->isVisible());
+        QCOMPARE(f->RecentPath[1], QStringLiteral("/pics/a.bmp"));
+        QVERIFY(f->saip[2]->isVisible());
+        QCOMPARE(f->saip[2]->text(), QStringLiteral("b.bmp"));
+        QVERIFY(!f->saip[3]->isVisible());
+        // The path is kept for the next run although its item stays hidden.
+        QVERIFY(run.close());
+        QCOMPARE(readBytes(run.configPath()), fileBytes(lines));
+    }
+
+    // A write that cannot complete keeps the previous file and still ends the program.
+    void failedWriteKeepsPreviousFile_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("config.ini is a folder") << "folder";
+        QTest::newRow("file size limit") << "size";
+    }
+    void failedWriteKeepsPreviousFile()
+    {
+        QFETCH(QString, how);
+        const QByteArray previous = fileBytes(pngSkipLines());
+        Form1Session s;
+        const QString config = s.env.path("config.ini");
+        if (how == "folder") {
+            QVERIFY(QDir().mkdir(config));
+            QVERIFY(writeBytes(config + "/inside", previous));
+        } else {
+            QVERIFY(writeBytes(config, previous));
+        }
+        QVERIFY(s.start());
+        s.forms->form2()->HS1->setValue(3); // something to write
+
+        rlimit saved{};
+        QVERIFY(getrlimit(RLIMIT_FSIZE, &saved) == 0);
+        auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        if (how == "size") {
+            rlimit small = saved;
+            small.rlim_cur = 64; // the file needs several hundred bytes
+            QVERIFY(setrlimit(RLIMIT_FSIZE, &small) == 0);
+        }
+        s.form->close();
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, oldHandler);
+
+        QCOMPARE(s.ended, 1);
+        if (how == "folder") {
+            QVERIFY(QFileInfo(config).isDir());
+            QCOMPARE(readBytes(config + "/inside"), previous);
+        } else {
+            QCOMPARE(readBytes(config), previous);
+        }
+        // No temporary file is left behind.
+        QCOMPARE(QDir(s.env.dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList({"config.ini", CodecLibrary::fileName()}));
+    }
+
+    void versionText_data()
+    {
+        QTest::addColumn<int>("major");
+        QTest::addColumn<int>("minor");
+        QTest::addColumn<int>("revision");
+        QTest::addColumn<QString>("firstLine");
+        QTest::newRow("1.35 rev 0") << 1 << 35 << 0 << "Quirn Ver 1.35";
+        QTest::newRow("minor 5") << 1 << 5 << 0 << "Quirn Ver 1.05";
+        QTest::newRow("minor 0") << 2 << 0 << 0 << "Quirn Ver 2.00";
+        QTest::newRow("minor 10") << 1 << 10 << 0 << "Quirn Ver 1.10";
+        QTest::newRow("revision 2") << 1 << 35 << 2 << "Quirn Ver 1.35 （SP2）";
+        QTest::newRow("negative revision") << 1 << 35 << -1 << "Quirn Ver 1.35";
+    }
+    void versionText()
+    {
+        QFETCH(int, major);
+        QFETCH(int, minor);
+        QFETCH(int, revision);
+        QFETCH(QString, firstLine);
+        const QStringList lines = quirn::versionText(major, minor, revision).split("\r\n");
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines[0], firstLine);
+        QVERIFY(lines[1].startsWith("Copyright (C) 2026 "));
+    }
+
+    void versionBox_data()
+    {
+        QTest::addColumn<bool>("fromBatch");
+        QTest::newRow("main window") << false;
+        QTest::newRow("batch window") << true;
+    }
+    void versionBox()
+    {
+        QFETCH(bool, fromBatch);
+        Session run;
+        QVERIFY(run.start());
+        (fromBatch ? run.forms().form3()->vs : run.s.form->vs)->trigger();
+        const auto& records = run.s.env.prompts.records();
+        QCOMPARE(records.size(), std::size_t(1));
+        QCOMPARE(records[0].kind, ScriptedPrompts::Kind::Message);
+        QCOMPARE(records[0].text.split("\r\n").value(0), QStringLiteral("Quirn Ver 1.35"));
+        QCOMPARE(records[0].text, quirn::versionText(1, 35, 0));
+        QCOMPARE(records[0].icon, Icon::Information);
+        QCOMPARE(records[0].buttons, Buttons::Ok);
+        QCOMPARE(records[0].title, QStringLiteral("バージョン情報"));
+    }
+};
+
+QTEST_MAIN(TestSettings)
+#include "tst_settings.moc"
