@@ -30,19 +30,21 @@ void SepiaBlt(Canvas& canvas, int x, int y, int width, int height);
 void BrightBlt(Canvas& canvas, int left, int top, int right, int bottom, bool brighter, int amount);
 // Inverts the selection when shown, else the whole canvas.
 void NegaBlt(Canvas& canvas, const Selection& selection);
-// Cobalt blue: negative, sepia over the rectangle, negative.
+// Cobalt blue: negative, sepia over the rectangle (then Refresh), negative.
 void CobaltBlt(Canvas& canvas, const Selection& selection, int x, int y, int width, int height);
 
-// Edge extraction over the selection when shown, else the whole canvas.
+// Edge extraction over the selection when shown (less its first row and column), else the whole canvas.
 void EdgeDraw(Canvas& canvas, const Selection& selection, ColorValue lineColor, ColorValue backColor, int threshold);
-// Emboss over the rectangle.
+// Emboss over the rectangle, less its first column; the part outside the canvas is ignored.
 void EmbossDraw(Canvas& canvas, int left, int top, int width, int height);
-// Mosaic over the selection when shown, else the whole canvas; result 0 finished, 1 refused, 99 failed.
+// Mosaic over the selection when shown, else the whole canvas; result 0 finished (or already
+// running), 1 refused (size outside 2..24 or style outside 1..3), 99 failed while drawing.
+// processEvents lets pending events run once per row of tiles.
 int MosaicBlt(Canvas& canvas, const Selection& selection, int size, int style, bool processEvents);
 // True while a mosaic runs on this thread (re-entry guard).
 bool mosaicBusy();
 
-// Applies the filter named by its display name (see filternames.h) to the whole canvas with no
+// Applies the filter named by its display name (effectoptions.h) to the whole canvas with no
 // selection, as the batch conversion does. Unknown names and "通常" change nothing.
 void applyFilter(const QString& filterName, Canvas& canvas, const EffectOptions& options);
 
