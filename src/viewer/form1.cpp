@@ -763,46 +763,6 @@ void Form1::rev_Click()
     clearHistory();
 }
 
-// ---- Effects ------------------------------------------------------------------------------------
-
-void Form1::ti2_Click()
-{
-    // Edge extraction: opens its option dialog; the effect runs from the dialog's OK.
-}
-
-void Form1::embos_Click()
-{
-    // Emboss over the selection or the whole picture.
-}
-
-void Form1::grs_Click()
-{
-    // Grayscale over the selection or the whole picture.
-}
-
-void Form1::kido_Click()
-{
-    // Brightness: opens its option dialog; the effect runs from the dialog's OK.
-}
-
-void Form1::hant_Click()
-{
-    // Negative over the selection or the whole picture.
-}
-
-void Form1::moza_Click()
-{
-    // Mosaic: opens its option dialog; the effect runs from the dialog's OK.
-}
-
-void Form1::sepia_Click()
-{
-    // Sepia over the selection or the whole picture.
-}
-
-void Form1::cova_Click()
-{
-    // Cobalt blue over the selection or the whole picture.
-}
+// The effect commands are in effectcommands.cpp.
 
 } // namespace quirn
