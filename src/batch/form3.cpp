@@ -10,12 +10,14 @@
 #include <QMimeData>
 #include <QMouseEvent>
 
+#include "batch/conversionrun.h"
 #include "batch/form4.h"
 #include "batch/form7.h"
 #include "batch/windowstate.h"
 #include "imagefiles/loadpng.h"
 #include "imagefiles/picturefiles.h"
 #include "platform/files.h"
+#include "viewer/effectoptionsdialogs.h"
 #include "viewer/form1.h"
 #include "viewer/forms.h"
 #include "viewer/settingsfile.h"
@@ -269,9 +271,38 @@ void Form3::clearSelection()
     listUpdating_ = false;
 }
 
+namespace {
+
+// The conversion run's view of the batch window.
+class Form3RunHost : public BatchRunHost {
+public:
+    Form3RunHost(Form3& window, Forms& forms) : window_(window), forms_(forms) {}
+    QWidget* batchWindow() override { return &window_; }
+    int entryCount() const override { return window_.entryCount(); }
+    QString entryText(int i) const override { return window_.List1->item(i)->text(); }
+    QString entryTitle(int i) const override { return window_.Titles[std::size_t(i)]; }
+    ConversionResult henkan(const QString& fnam, int flg) override { return window_.henkan(fnam, flg); }
+    void setOutPath(const QString& path) override { window_.OutPath = path; }
+    void setFinished(int value) override { window_.Finished = value; }
+    bool deleteSource() override { return forms_.form4()->settings().DeleteSource; }
+    void pressDeleteAll() override { window_.Command5_Click(); }
+
+private:
+    Form3& window_;
+    Forms& forms_;
+};
+
+} // namespace
+
+ConversionResult Form3::henkan(const QString& fnam, int flg)
+{
+    return convertFile(Picture2, fnam, Titles[std::size_t(flg)], forms_.form4()->settings(), effectOptions(forms_));
+}
+
 void Form3::Command1_Click()
 {
-    // The conversion run starts here; it arrives with the progress dialog.
+    Form3RunHost host(*this, forms_);
+    ConversionRun(forms_, host).run();
 }
 
 void Form3::Command2_Click()

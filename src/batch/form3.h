@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 
+#include "batch/conversion.h"
 #include "batch/listfile.h"
 #include "platform/canvas.h"
 #include "platform/canvasview.h"
@@ -49,6 +50,9 @@ public:
 
     // Previews the selected entry in Picture1 (100 x 80, stretched); asks about a missing file.
     void lpp();
+    // Converts entry `flg` (its text `fnam`) on Picture2 with the batch settings and effect options
+    // as the dialogs hold them now.
+    ConversionResult henkan(const QString& fnam, int flg);
 
     // The list as (path, title) pairs, in list order.
     QList<ListEntry> entries() const;
