@@ -162,14 +162,7 @@ Form4::~Form4() = default;
 void Form4::open()
 {
     forms_.form3()->setEnabled(false);
-    setTopmost(this, true);
-    if (!centred_) {
-        centreIn(this, forms_.services().availableArea());
-        centred_ = true;
-    }
-    show();
-    raise();
-    activateWindow();
+    showTopmost(this, centred_, forms_.services().availableArea());
 }
 
 BatchSettings Form4::settings() const

@@ -27,14 +27,7 @@ Form5::Form5(Forms& forms, QWidget* parent) : QWidget(parent), forms_(forms)
 
 void Form5::open()
 {
-    setTopmost(this, true);
-    if (!centred_) {
-        centreIn(this, forms_.services().availableArea());
-        centred_ = true;
-    }
-    show();
-    raise();
-    activateWindow();
+    showTopmost(this, centred_, forms_.services().availableArea());
 }
 
 void Form5::Command1_Click()

@@ -54,14 +54,7 @@ void Form7::open()
     Form3* batch = forms_.form3();
     batch->setEnabled(false);
     refreshFiles(); // the folder's content may have changed since the last look
-    setTopmost(this, true);
-    if (!centred_) {
-        centreIn(this, forms_.services().availableArea());
-        centred_ = true;
-    }
-    show();
-    raise();
-    activateWindow();
+    showTopmost(this, centred_, forms_.services().availableArea());
 }
 
 bool Form7::setFolder(const QString& folder)

@@ -28,4 +28,16 @@ void centreIn(QWidget* window, const QRect& area)
     window->move(area.x() + (area.width() - frame.width()) / 2, area.y() + (area.height() - frame.height()) / 2);
 }
 
+void showTopmost(QWidget* window, bool& centred, const QRect& area)
+{
+    setTopmost(window, true);
+    if (!centred) {
+        centreIn(window, area);
+        centred = true;
+    }
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
 } // namespace quirn
