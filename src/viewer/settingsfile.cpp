@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <utility>
 
 #include "batch/form4.h"
@@ -105,13 +106,14 @@ int applySettings(Forms& forms, const ConfigReading& reading)
         if (v.OnExisting[std::size_t(i)])
             batch->setOnExisting(policies[i]);
     }
-    const std::pair<bool (Form4::*)(const QString&), const QString*> lists[4] = {
-        {&Form4::setBmpTo, &v.BmpTo}, {&Form4::setJpegTo, &v.JpegTo}, {&Form4::setPngTo, &v.PngTo},
-        {&Form4::setOtherTo, &v.OtherTo}};
+    const std::function<bool()> lists[4] = {[&] { return batch->setBmpTo(v.BmpTo); },
+                                            [&] { return batch->setJpegTo(v.JpegTo); },
+                                            [&] { return batch->setPngTo(v.PngTo); },
+                                            [&] { return batch->setOtherTo(v.OtherTo); }};
     for (int i = 0; i < 4; ++i) {
         if (good < 10 + i)
             return good;
-        if (!(batch->*lists[i].first)(*lists[i].second))
+        if (!lists[i]())
             return refused(10 + i);
     }
     if (good < 14)
