@@ -35,8 +35,8 @@ bool writeListFile(const QString& path, const QList<ListEntry>& entries)
 
 std::optional<ListFileData> readListFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!openRegularFile(file, path))
         return std::nullopt;
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)

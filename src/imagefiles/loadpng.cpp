@@ -5,6 +5,7 @@
 
 #include "codeclibrary.h"
 #include "picturefiles.h"
+#include "platform/files.h"
 
 namespace quirn {
 
@@ -17,8 +18,8 @@ bool LoadPng(Canvas& canvas, const QString& path)
     unsigned char width[2] = {};
     unsigned char height[2] = {};
     {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
+        QFile file;
+        if (!openRegularFile(file, path))
             return false;
         file.read(reinterpret_cast<char*>(head), 8);
         for (int i = 0; i < 8; ++i)

@@ -7,12 +7,14 @@
 
 #include <algorithm>
 
+#include "platform/files.h"
+
 namespace quirn {
 
 std::optional<QImage> LoadPicture(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!openRegularFile(file, path))
         return std::nullopt;
     QImageReader reader(&file);
     reader.setDecideFormatFromContent(true);
@@ -26,7 +28,10 @@ std::optional<QImage> LoadPicture(const QString& path)
     // An icon file holds several images: take the largest.
     int best = -1;
     long long bestArea = -1;
-    const int count = format == "ico" ? std::max(reader.imageCount(), 1) : 1;
+    // The count in the header is trusted only as far as its 16-byte entries fit in the file: a few
+    // bytes claiming 65535 images would otherwise cost a directory read for each.
+    const qint64 entriesInFile = std::max<qint64>((file.size() - 6) / 16, 1);
+    const int count = format == "ico" ? int(std::clamp<qint64>(reader.imageCount(), 1, entriesInFile)) : 1;
     for (int i = 0; i < count; ++i) {
         if (i > 0 && !reader.jumpToImage(i))
             break;

@@ -5,6 +5,12 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#if defined(Q_OS_UNIX)
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace quirn {
 
 bool fileExists(const QString& path)
@@ -43,6 +49,30 @@ QString fileTitle(const QString& path)
         if (isSeparator(path[i]))
             return path.mid(i + 1);
     return path;
+}
+
+bool openRegularFile(QFile& file, const QString& path)
+{
+    if (path.isEmpty())
+        return false;
+#if defined(Q_OS_UNIX)
+    // Opened without blocking and judged by what was opened, so a path swapped after a check is
+    // still caught.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    return file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
+#else
+    if (!QFileInfo(path).isFile())
+        return false;
+    file.setFileName(path);
+    return file.open(QIODevice::ReadOnly);
+#endif
 }
 
 QByteArray toSystem8Bit(const QString& text)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 #include <QStringList>
 
@@ -17,6 +18,10 @@ QString pathSep(const QString& folder);
 QString inFolder(const QString& folder, const QString& name);
 // Characters after the last separator; the whole text when it has none.
 QString fileTitle(const QString& path);
+
+// Opens `path` for reading only when it is an ordinary file. A FIFO, device or folder is refused at
+// once: opening a FIFO for reading would wait for a writer, forever if none comes.
+bool openRegularFile(QFile& file, const QString& path);
 
 // Text in the system's 8-bit encoding (the ANSI code page on Windows, UTF-8 elsewhere).
 QByteArray toSystem8Bit(const QString& text);

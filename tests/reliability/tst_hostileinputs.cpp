@@ -1,0 +1,435 @@
+// tst_hostileinputs.cpp — hostile and broken picture files through every open path: the loaders, the
+// conversion of one file, quirn-convert, the main window's drop and the batch preview and run.
+#include <QtTest>
+
+#include <QElapsedTimer>
+#include <QImageWriter>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "../batch/batchfixture.h"
+#include "../viewer/form1session.h"
+#include "batch/conversion.h"
+#include "batch/convertcli.h"
+#include "batch/listfile.h"
+#include "imagefiles/codeclibrary.h"
+#include "imagefiles/loadpng.h"
+#include "imagefiles/picturefiles.h"
+#include "platform/files.h"
+#include "testenv.h"
+
+using namespace quirn;
+
+namespace {
+
+// The bytes of an ordinary file (a FIFO would block the read); empty for anything else.
+QByteArray bytesOf(const QString& path)
+{
+    if (!QFileInfo(path).isFile())
+        return {};
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+QByteArray encoded(const QImage& image, const char* format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    writer.write(image);
+    return bytes;
+}
+
+// Qt writes no GIF. This one uses four colours and LZW codes of a constant 3 bits: a clear code before
+// every pair of literals keeps the decoder's table from growing to the next code width.
+QByteArray gifBytes(int w, int h)
+{
+    QByteArray out("GIF89a");
+    auto put16 = [&](int v) { out.append(char(v & 255)).append(char((v >> 8) & 255)); };
+    put16(w);
+    put16(h);
+    out.append(char(0x81)).append('\0').append('\0'); // global table of 4 colours
+    out.append("\xFF\x00\x00\x00\xFF\x00\x00\x00\xFF\xFF\xFF\xFF", 12);
+    out.append(',');
+    put16(0);
+    put16(0);
+    put16(w);
+    put16(h);
+    out.append('\0');
+    out.append(char(2)); // minimum code size: clear = 4, end = 5
+    QByteArray packed;
+    quint32 bits = 0;
+    int count = 0;
+    auto code = [&](int c) {
+        bits |= quint32(c) << count;
+        count += 3;
+        while (count >= 8) {
+            packed.append(char(bits & 255));
+            bits >>= 8;
+            count -= 8;
+        }
+    };
+    for (int i = 0; i < w * h; ++i) {
+        if (i % 2 == 0)
+            code(4);
+        code((i % w + i / w) % 4);
+    }
+    code(5);
+    if (count > 0)
+        packed.append(char(bits & 255));
+    for (qsizetype at = 0; at < packed.size(); at += 255) {
+        const QByteArray block = packed.mid(at, 255);
+        out.append(char(block.size())).append(block);
+    }
+    out.append('\0').append(';');
+    return out;
+}
+
+// The whole file of each format, 40 x 30 (the icon 32 x 32).
+QByteArray wholeFile(const QString& format)
+{
+    const QImage picture = test::patternImage(40, 30);
+    if (format == QLatin1String("gif"))
+        return gifBytes(40, 30);
+    if (format == QLatin1String("ico"))
+        return encoded(test::patternImage(32, 32), "ico");
+    return encoded(picture, format.toLatin1().constData());
+}
+
+QSize wholeSize(const QString& format)
+{
+    return format == QLatin1String("ico") ? QSize(32, 32) : QSize(40, 30);
+}
+
+// Builds one hostile input in `folder` and returns its path. `kind` names the row.
+QString makeInput(const QString& kind, const QString& folder)
+{
+    const QString fixtures = test::fixturesFolder() + QLatin1Char('/');
+    auto copyFixture = [&](const QString& fixture, const QString& name) {
+        const QString path = inFolder(folder, name);
+        QFile::copy(fixtures + fixture, path);
+        return path;
+    };
+    if (kind == QLatin1String("png 65535 x 65535"))
+        return copyFixture(QStringLiteral("png-ihdr-65535x65535.png"), QStringLiteral("huge.png"));
+    if (kind == QLatin1String("bmp 100000 x 100000"))
+        return copyFixture(QStringLiteral("bmp-huge-dimensions.bmp"), QStringLiteral("huge.bmp"));
+    if (kind == QLatin1String("gif 65535 x 65535"))
+        return copyFixture(QStringLiteral("gif-huge-screen.gif"), QStringLiteral("huge.gif"));
+    const QString path = inFolder(folder, QStringLiteral("hostile.jpg"));
+    if (kind == QLatin1String("zero-byte jpg"))
+        writeBytes(path, {});
+    else if (kind == QLatin1String("folder named jpg"))
+        QDir().mkpath(path);
+    else if (kind == QLatin1String("dangling symlink"))
+        (void)::symlink(qPrintable(inFolder(folder, QStringLiteral("nowhere.jpg"))), qPrintable(path));
+    else if (kind == QLatin1String("fifo named jpg"))
+        (void)::mkfifo(qPrintable(path), 0600);
+    else if (kind == QLatin1String("path through a file")) {
+        const QString plain = inFolder(folder, QStringLiteral("plain.bmp"));
+        writeBytes(plain, wholeFile(QStringLiteral("bmp")));
+        return inFolder(plain, QStringLiteral("inner.jpg"));
+    }
+    return path;
+}
+
+// Every hostile row, and whether it is an existing ordinary file (else it counts as missing).
+// Tests run as root, where permissions do not stop a read: the unreadable cases are a dangling symbolic
+// link, a path whose folder part is a file, and a FIFO (which would block a reader forever).
+void hostileRows()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("isFile");
+    QTest::newRow("png 65535 x 65535") << "png 65535 x 65535" << true;
+    QTest::newRow("bmp 100000 x 100000") << "bmp 100000 x 100000" << true;
+    QTest::newRow("gif 65535 x 65535") << "gif 65535 x 65535" << true;
+    QTest::newRow("zero-byte jpg") << "zero-byte jpg" << true;
+    QTest::newRow("folder named jpg") << "folder named jpg" << false;
+    QTest::newRow("dangling symlink") << "dangling symlink" << false;
+    QTest::newRow("path through a file") << "path through a file" << false;
+    QTest::newRow("fifo named jpg") << "fifo named jpg" << false;
+}
+
+struct CliRun {
+    int status = -1;
+    QStringList lines;
+};
+
+CliRun runCli(const QStringList& arguments, const QString& programFolder)
+{
+    QString out, err;
+    QTextStream o(&out), e(&err);
+    CliRun r;
+    r.status = runConvertCli(arguments, programFolder, {o, e, false});
+    o.flush();
+    r.lines = out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return r;
+}
+
+QStringList entriesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+} // namespace
+
+class TestHostileInputs : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QVERIFY(CodecLibrary::instance().load(test::buildProgramFolder())); }
+
+    // The loaders refuse quickly, and the conversion reports the failure, writes nothing and keeps
+    // the source, even with delete-source on.
+    void loadAndConvert_data() { hostileRows(); }
+    void loadAndConvert()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, isFile);
+        QTemporaryDir in, out;
+        const QString source = makeInput(kind, in.path());
+        const QByteArray before = bytesOf(source);
+        QElapsedTimer timer;
+        timer.start();
+        Canvas canvas(5, 5);
+        QVERIFY(!loadOntoCanvas(canvas, source));
+        BatchSettings s;
+        s.DeleteSource = true;
+        s.SameFolder = false;
+        s.DestFolder = out.path();
+        const ConversionResult r = convertFile(canvas, source, fileTitle(source), s, {});
+        QVERIFY2(timer.elapsed() < 3000, "a refusal took long enough to suggest an allocation or a blocking read");
+        QCOMPARE(int(r.outcome), int(isFile ? Outcome::Unreadable : Outcome::Missing));
+        QVERIFY(r.failed());
+        QVERIFY(!r.sourceDeleted);
+        QVERIFY(r.outputPath.isEmpty());
+        QCOMPARE(entriesIn(out.path()), QStringList());
+        QCOMPARE(fileExists(source), isFile);
+        QCOMPARE(bytesOf(source), before);
+    }
+
+    // quirn-convert reports the entry as failed between two good ones and goes on.
+    void quirnConvert_data() { hostileRows(); }
+    void quirnConvert()
+    {
+        QFETCH(QString, kind);
+        test::ProgramFolder program;
+        QTemporaryDir in, out;
+        const QString hostile = makeInput(kind, in.path());
+        const QString a = in.filePath("a.bmp"), b = in.filePath("b.bmp");
+        QVERIFY(test::writeImage(test::patternImage(8, 8), a, "BMP"));
+        QVERIFY(test::writeImage(test::patternImage(9, 9), b, "BMP"));
+        QVERIFY(writeListFile(in.filePath("list.qlf"), {{a, "a.bmp"}, {hostile, fileTitle(hostile)}, {b, "b.bmp"}}));
+        QStringList kept = entriesIn(in.path());
+        kept.removeAll("a.bmp");
+        kept.removeAll("b.bmp");
+        const CliRun r = runCli({"--delete-source", "--dest", out.path(), in.filePath("list.qlf")}, program.dir.path());
+        QCOMPARE(r.status, 1);
+        QCOMPARE(r.lines.size(), 3);
+        QVERIFY2(r.lines[0].startsWith("OK " + a), qPrintable(r.lines[0]));
+        QVERIFY2(r.lines[1].startsWith("FAIL " + hostile + " ("), qPrintable(r.lines[1]));
+        QVERIFY2(r.lines[2].startsWith("OK " + b), qPrintable(r.lines[2]));
+        QCOMPARE(entriesIn(out.path()), (QStringList{"a.jpg", "b.jpg"}));
+        QCOMPARE(entriesIn(in.path()), kept); // the good sources deleted, nothing else touched
+    }
+
+    // A drop on the main window: nothing shown for a file that cannot be read, no message, and the
+    // window opens the next good file as usual. A path that is no ordinary file is not opened at all.
+    void mainWindowDrop_data() { hostileRows(); }
+    void mainWindowDrop()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, isFile);
+        test::Form1Session s;
+        QVERIFY(s.start());
+        const QString good = s.picture(QStringLiteral("good.bmp"), 30, 20);
+        s.form->dropFiles({good});
+        QCOMPARE(s.image().size(), QSize(30, 20));
+        QTemporaryDir in;
+        const QString hostile = makeInput(kind, in.path());
+        QElapsedTimer timer;
+        timer.start();
+        s.form->dropFiles({hostile});
+        QVERIFY(timer.elapsed() < 3000);
+        if (isFile) {
+            QCOMPARE(s.form->FilePath, hostile);
+            QVERIFY2(s.image().width() <= 1 && s.image().height() <= 1, "a refused file leaves no picture shown");
+        } else {
+            QCOMPARE(s.form->FilePath, good);
+            QCOMPARE(s.image().size(), QSize(30, 20));
+        }
+        QCOMPARE(s.env.prompts.messages(), QStringList());
+        s.form->dropFiles({good});
+        QCOMPARE(s.form->FilePath, good);
+        QCOMPARE(s.image().size(), QSize(30, 20));
+    }
+
+    // The batch window, with the entry brought in by a list file: the preview shows nothing of it (or
+    // asks about a missing file), and a run reports it as the one failure while converting the rest.
+    void batchPreviewAndRun_data() { hostileRows(); }
+    void batchPreviewAndRun()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, isFile);
+        test::BatchFixture f;
+        f.showBatch();
+        const QString hostile = makeInput(kind, f.files.path());
+        const QString good = f.picture(QStringLiteral("good.bmp"));
+        const QString list = f.path(QStringLiteral("list.qlf"));
+        QVERIFY(writeListFile(list, {{good, "good.bmp"}, {hostile, fileTitle(hostile)}}));
+        f.prompts().answerFile(list);
+        f.batch().oplist_Click();
+        QCOMPARE(f.listed(), (QStringList{good, hostile}));
+
+        f.press(0);
+        QCOMPARE(f.batch().Picture2.ScaleWidth(), 8);
+        if (!isFile)
+            f.prompts().answer(Answer::No); // keep the entry
+        f.press(1);
+        if (isFile) {
+            QCOMPARE(f.prompts().messages(), QStringList());
+            QCOMPARE(f.batch().Picture2.ScaleWidth(), 1);
+            QCOMPARE(f.batch().Picture2.ScaleHeight(), 1);
+        } else {
+            QCOMPARE(f.prompts().messages().size(), 1);
+            QVERIFY(f.prompts().messages()[0].contains(QStringLiteral("移動または削除されました")));
+        }
+        QCOMPARE(f.batch().entryCount(), 2);
+
+        f.prompts().clearRecords();
+        f.prompts().answer(Answer::Ok);
+        f.batch().Command1_Click();
+        QCOMPARE(f.prompts().messages().size(), 1);
+        const QString reason = isFile ? QStringLiteral("画像として読み込めません") : QStringLiteral("ファイルが見つかりません");
+        QCOMPARE(f.prompts().messages()[0], QStringLiteral("変換は終了しましたが、1個のファイルを変換できませんでした。\n")
+                                                + hostile + QStringLiteral("（") + reason + QStringLiteral("）"));
+        QVERIFY(fileExists(inFolder(f.files.path(), QStringLiteral("good.jpg"))));
+    }
+
+    // Files cut short at several points: every loader returns promptly, refusing the file or giving a
+    // picture of its full size; the conversion then writes it or reports it unreadable.
+    void truncated_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QByteArray>("bytes");
+        for (const char* format : {"bmp", "jpeg", "gif", "ico", "png"}) {
+            const QByteArray whole = wholeFile(QString::fromLatin1(format));
+            const qsizetype n = whole.size();
+            QMap<qsizetype, bool> done;
+            for (qsizetype cut : {qsizetype(1), qsizetype(6), qsizetype(14), qsizetype(26), qsizetype(60), n / 4, n / 2,
+                                  n - 40, n - 2, n - 1}) {
+                if (cut > 0 && cut < n && !std::exchange(done[cut], true))
+                    QTest::addRow("%s cut at %lld of %lld", format, qlonglong(cut), qlonglong(n))
+                        << QString::fromLatin1(format) << whole.left(cut);
+            }
+            QTest::addRow("%s whole", format) << QString::fromLatin1(format) << whole;
+        }
+    }
+    void truncated()
+    {
+        QFETCH(QString, format);
+        QFETCH(QByteArray, bytes);
+        QTemporaryDir in, out;
+        const QString source = in.filePath("cut." + (format == "jpeg" ? QStringLiteral("jpg") : format));
+        QVERIFY(writeBytes(source, bytes));
+        const bool whole = bytes == wholeFile(format);
+        QElapsedTimer timer;
+        timer.start();
+        Canvas canvas(5, 5);
+        const bool loaded = loadOntoCanvas(canvas, source);
+        if (loaded)
+            QCOMPARE(QSize(canvas.ScaleWidth(), canvas.ScaleHeight()), wholeSize(format));
+        if (whole)
+            QVERIFY(loaded);
+
+        BatchSettings s;
+        s.SameFolder = false;
+        s.DestFolder = out.path();
+        s.JpegTo = s.PngTo = batchformat::Bmp;
+        s.BmpTo = batchformat::Png;
+        const ConversionResult r = convertFile(canvas, source, fileTitle(source), s, {});
+        QVERIFY(timer.elapsed() < 3000);
+        QCOMPARE(int(r.outcome), int(loaded ? Outcome::Written : Outcome::Unreadable));
+        if (loaded) {
+            QCOMPARE(QImage(r.outputPath).size(), wholeSize(format));
+            QCOMPARE(entriesIn(out.path()).size(), 1);
+        } else {
+            QCOMPARE(entriesIn(out.path()), QStringList());
+        }
+        QCOMPARE(bytesOf(source), bytes);
+    }
+
+    // One half-cut file of each format, dropped on the main window in turn and previewed in the batch
+    // window: no message, and a picture either of its full size or none at all.
+    void truncatedThroughWindows()
+    {
+        test::Form1Session s;
+        QVERIFY(s.start());
+        test::BatchFixture f;
+        f.showBatch();
+        QStringList cut;
+        QList<QSize> full;
+        for (const QString format : {"bmp", "jpeg", "gif", "ico", "png"}) {
+            const QByteArray whole = wholeFile(format);
+            cut << f.textFile("half." + (format == "jpeg" ? QStringLiteral("jpg") : format), whole.left(whole.size() / 2));
+            full << wholeSize(format);
+        }
+        f.batch().List1_DragDrop(cut);
+        QCOMPARE(f.batch().entryCount(), 5);
+        for (int i = 0; i < cut.size(); ++i) {
+            s.form->dropFiles({cut[i]});
+            QCOMPARE(s.form->FilePath, cut[i]);
+            const QSize shown = s.image().size();
+            QVERIFY2(shown == full[i] || (shown.width() <= 1 && shown.height() <= 1), qPrintable(cut[i]));
+            f.press(i);
+            const QSize previewed(f.batch().Picture2.ScaleWidth(), f.batch().Picture2.ScaleHeight());
+            QVERIFY2(previewed == full[i] || previewed == QSize(1, 1), qPrintable(cut[i]));
+        }
+        QCOMPARE(s.env.prompts.messages(), QStringList());
+        QCOMPARE(f.prompts().messages(), QStringList());
+    }
+
+    // A file listed while it existed and deleted before its turn: the run reports it and converts the
+    // others; quirn-convert does the same with a list file.
+    void deletedBetweenListingAndConverting()
+    {
+        test::BatchFixture f;
+        f.showBatch();
+        const QString a = f.picture(QStringLiteral("a.bmp")), b = f.picture(QStringLiteral("b.bmp")),
+                      c = f.picture(QStringLiteral("c.bmp"));
+        f.batch().List1_DragDrop({a, b, c});
+        QCOMPARE(f.batch().entryCount(), 3);
+        QVERIFY(QFile::remove(b));
+        f.prompts().answer(Answer::Ok);
+        f.batch().Command1_Click();
+        QCOMPARE(f.prompts().messages(),
+                 QStringList{QStringLiteral("変換は終了しましたが、1個のファイルを変換できませんでした。\n") + b
+                             + QStringLiteral("（ファイルが見つかりません）")});
+        QVERIFY(fileExists(f.path(QStringLiteral("a.jpg"))));
+        QVERIFY(!QFile::exists(f.path(QStringLiteral("b.jpg"))));
+        QVERIFY(fileExists(f.path(QStringLiteral("c.jpg"))));
+
+        test::ProgramFolder program;
+        QTemporaryDir out;
+        const QString list = f.path(QStringLiteral("list.qlf"));
+        QVERIFY(writeListFile(list, f.batch().entries()));
+        QVERIFY(QFile::remove(c));
+        const CliRun r = runCli({"--dest", out.path(), list}, program.dir.path());
+        QCOMPARE(r.status, 1);
+        QCOMPARE(r.lines.size(), 3);
+        QVERIFY(r.lines[0].startsWith("OK " + a));
+        QVERIFY(r.lines[1].startsWith("FAIL " + b));
+        QVERIFY(r.lines[2].startsWith("FAIL " + c));
+        QCOMPARE(entriesIn(out.path()), QStringList{"a.jpg"});
+    }
+};
+
+QTEST_MAIN(TestHostileInputs)
+#include "tst_hostileinputs.moc"
