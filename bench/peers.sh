@@ -28,19 +28,27 @@ size="$(identify -format '%wx%h' "$(ls "$set_dir"/jpg/*.jpg | head -n1)")"
 echo "photo set: $photos photos of $size, $runs runs each, $cores cores"
 
 out="$work/out"
-# Runs a command RUNS times in a fresh output folder; prints "median_seconds peak_kib".
+expected="$(ls "$set_dir"/jpg/*.jpg | wc -l)"
+# Runs a command RUNS times in a fresh output folder; leaves "median_seconds peak_kib" in $result. A command that
+# fails or leaves other than one output per photo stops the benchmark: a broken run would look fast.
 measure() {
-  local times=() peak=0
+  local times=() peak=0 tf="$work/time.out"
   for ((r = 0; r < runs; r++)); do
     rm -rf "$out"; mkdir -p "$out"
-    local t0 t1 m
+    local t0 t1 m n
     t0=$(date +%s.%N)
-    m=$( { /usr/bin/time -f '%M' bash -c "$1" >/dev/null 2>/dev/null; } 2>&1 | tail -n1 )
+    # GNU time writes the peak resident size to its own file, apart from the command's output.
+    if ! /usr/bin/time -f '%M' -o "$tf" bash -c "$1" >/dev/null 2>"$work/stderr.out"; then
+      echo "failed: $1" >&2; tail -n 5 "$work/stderr.out" >&2; exit 1
+    fi
     t1=$(date +%s.%N)
+    n="$(find "$out" -type f | wc -l)"
+    [ "$n" -eq "$expected" ] || { echo "wrote $n files instead of $expected: $1" >&2; exit 1; }
     times+=("$(echo "$t1 - $t0" | bc -l)")
-    [ "${m:-0}" -gt "$peak" ] 2>/dev/null && peak="$m"
+    m="$(tail -n 1 "$tf")"
+    if [ "$m" -gt "$peak" ]; then peak="$m"; fi
   done
-  printf '%s %s\n' "$(printf '%s\n' "${times[@]}" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}')" "$peak"
+  result="$(printf '%s\n' "${times[@]}" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}') $peak"
 }
 
 # Per-file tools get the same parallelism as quirn-convert's default.
@@ -78,10 +86,11 @@ cmd[bmp-jpeg,floor]="$(each1 bmp 'cjpeg -quality 80 {} > '$out'/$(basename {} .b
 
 printf '\n%-20s %-8s %10s %10s %12s\n' task tool median_s peak_MiB "ratio_to_quirn"
 for task in "${task_names[@]}"; do
-  read -r base basemem < <(measure "${cmd[$task,quirn]}")
+  # Measured in this shell, not a subshell, so that a failed command ends the benchmark.
+  measure "${cmd[$task,quirn]}"; read -r base basemem <<< "$result"
   for tool in quirn quirn1 magick vips floor; do
     c="${cmd[$task,$tool]:-}"; [ -n "$c" ] || continue
-    if [ "$tool" = quirn ]; then t="$base"; m="$basemem"; else read -r t m < <(measure "$c"); fi
+    if [ "$tool" = quirn ]; then t="$base"; m="$basemem"; else measure "$c"; read -r t m <<< "$result"; fi
     printf '%-20s %-8s %10.2f %10.1f %12.2f\n' "$task" "$tool" "$t" "$(echo "$m / 1024" | bc -l)" "$(echo "$t / $base" | bc -l)"
   done
 done

@@ -9,6 +9,7 @@
 
 #include "effects/effects.h"
 #include "imagefiles/codeclibrary.h"
+#include "imagefiles/jpegfile.h"
 #include "imagefiles/loadpng.h"
 #include "imagefiles/picturefiles.h"
 #include "platform/files.h"
@@ -86,6 +87,10 @@ void NameClaims::release(const QString& path)
 bool loadOntoCanvas(Canvas& canvas, const QString& sourcePath)
 {
     canvas.setAutoSize(true);
+    // A JPEG goes straight into the canvas's image (same pixels as the platform loader, without a
+    // second picture-sized buffer per file); anything it leaves takes the platform loader's way.
+    if (LoadJpegOnto(canvas, sourcePath))
+        return true;
     if (std::optional<QImage> picture = LoadPicture(sourcePath)) {
         canvas.setPicture(*picture);
         return true;

@@ -75,8 +75,9 @@ ConversionResult convertFile(Canvas& canvas, const QString& sourcePath, const QS
                              const BatchSettings& settings, const EffectOptions& options, NameClaims* claims = nullptr,
                              const InTurn& inTurn = {});
 
-// Reads a source onto the canvas: platform loader first, the PNG loader as the fallback. False when
-// neither reads it; the canvas then holds nothing of an earlier picture.
+// Reads a source onto the canvas: platform loader first (a JPEG decoded straight onto the canvas,
+// with the platform loader's pixels), the PNG loader as the fallback. False when neither reads it;
+// the canvas then holds nothing of an earlier picture.
 bool loadOntoCanvas(Canvas& canvas, const QString& sourcePath);
 
 } // namespace quirn

@@ -23,7 +23,12 @@ std::optional<QImage> LoadPicture(const QString& path)
     // PNG and everything else must fail here so that it takes the codec library's path.
     if (format != "bmp" && format != "jpeg" && format != "jpg" && format != "gif" && format != "ico")
         return std::nullopt;
-    QImageReader::setAllocationLimit(int(kMaxPicturePixels * 4 / (1024 * 1024)));
+    // Set once: the limit is process-wide and conversions may read files on several threads.
+    static const bool limited = [] {
+        QImageReader::setAllocationLimit(int(kMaxPicturePixels * 4 / (1024 * 1024)));
+        return true;
+    }();
+    Q_UNUSED(limited);
 
     // An icon file holds several images: take the largest.
     int best = -1;

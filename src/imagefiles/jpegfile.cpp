@@ -1,0 +1,148 @@
+// jpegfile.cpp — a libjpeg-turbo decoder writing BGRX rows into the canvas's image; any doubt falls back.
+#include "jpegfile.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <memory>
+
+#include <jpeglib.h>
+
+#include "picturefiles.h"
+
+namespace quirn {
+
+namespace {
+
+struct ErrorManager {
+    jpeg_error_mgr pub;
+    std::jmp_buf jump;
+};
+
+// Reads the file through QFile (any path Qt can open), 64 KiB at a time.
+struct FileSource {
+    jpeg_source_mgr pub;
+    QFile* file;
+    bool ended; // the data ran out before the decoder was done
+    JOCTET buffer[65536];
+};
+
+extern "C" {
+
+void onError(j_common_ptr info)
+{
+    std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1);
+}
+
+// Warnings are counted by the library (num_warnings) and printed nowhere.
+void onOutputMessage(j_common_ptr) {}
+
+void onInitSource(j_decompress_ptr) {}
+
+boolean onFillInputBuffer(j_decompress_ptr info)
+{
+    auto* source = reinterpret_cast<FileSource*>(info->src);
+    const qint64 got = source->file->read(reinterpret_cast<char*>(source->buffer), sizeof source->buffer);
+    if (got <= 0) {
+        // An end of image lets the decoder finish; the picture is not used (the flag sends it back).
+        source->ended = true;
+        source->buffer[0] = 0xFF;
+        source->buffer[1] = JPEG_EOI;
+        source->pub.bytes_in_buffer = 2;
+    } else {
+        source->pub.bytes_in_buffer = std::size_t(got);
+    }
+    source->pub.next_input_byte = source->buffer;
+    return TRUE;
+}
+
+void onSkipInputData(j_decompress_ptr info, long count)
+{
+    auto* source = reinterpret_cast<FileSource*>(info->src);
+    while (count > 0 && !source->ended) {
+        if (source->pub.bytes_in_buffer == 0)
+            onFillInputBuffer(info);
+        const std::size_t step = std::min(std::size_t(count), source->pub.bytes_in_buffer);
+        source->pub.next_input_byte += step;
+        source->pub.bytes_in_buffer -= step;
+        count -= long(step);
+    }
+}
+
+void onTermSource(j_decompress_ptr) {}
+
+} // extern "C"
+
+// The decoding itself, between setjmp and the library's error exit. Nothing with a destructor
+// lives in this frame, so the jump back leaves nothing behind.
+bool decode(jpeg_decompress_struct& info, ErrorManager& errors, FileSource& source, Canvas& canvas)
+{
+    if (setjmp(errors.jump))
+        return false;
+    jpeg_create_decompress(&info);
+    info.src = &source.pub;
+    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK)
+        return false;
+    // These three come out as the platform reader gives them (RGB, or gray in all three channels);
+    // CMYK and the rest go the platform reader's way.
+    if (info.jpeg_color_space != JCS_YCbCr && info.jpeg_color_space != JCS_GRAYSCALE && info.jpeg_color_space != JCS_RGB)
+        return false;
+    if (info.image_width == 0 || info.image_height == 0
+        || (long long)info.image_width * info.image_height > kMaxPicturePixels)
+        return false;
+    info.out_color_space = JCS_EXT_BGRX; // the canvas's own layout, X = 0xFF
+    jpeg_start_decompress(&info);
+    if (info.output_components != 4 || info.output_width != info.image_width || info.output_height != info.image_height)
+        return false;
+    if (!canvas.Picture().isNull())
+        canvas.setPicture(QImage());
+    if (!canvas.resize(int(info.output_width), int(info.output_height)))
+        return false;
+    QImage& image = canvas.image();
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW rows[16];
+        JDIMENSION count = 0;
+        while (count < 16 && info.output_scanline + count < info.output_height) {
+            rows[count] = image.scanLine(int(info.output_scanline + count));
+            ++count;
+        }
+        if (jpeg_read_scanlines(&info, rows, count) == 0)
+            return false;
+    }
+    jpeg_finish_decompress(&info);
+    return errors.pub.num_warnings == 0 && !source.ended;
+}
+
+} // namespace
+
+bool LoadJpegOnto(Canvas& canvas, const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    char magic[2] = {};
+    if (file.peek(magic, 2) != 2 || uchar(magic[0]) != 0xFF || uchar(magic[1]) != 0xD8)
+        return false;
+
+    jpeg_decompress_struct info{};
+    ErrorManager errors{};
+    auto source = std::make_unique<FileSource>(); // the buffer is too large for the stack
+    source->pub.init_source = onInitSource;
+    source->pub.fill_input_buffer = onFillInputBuffer;
+    source->pub.skip_input_data = onSkipInputData;
+    source->pub.resync_to_restart = jpeg_resync_to_restart;
+    source->pub.term_source = onTermSource;
+    source->file = &file;
+    info.err = jpeg_std_error(&errors.pub);
+    errors.pub.error_exit = onError;
+    errors.pub.output_message = onOutputMessage;
+    const bool ok = decode(info, errors, *source, canvas);
+    jpeg_destroy_decompress(&info); // also after a failed start: it checks what was made
+    if (ok)
+        canvas.Refresh();
+    return ok;
+}
+
+} // namespace quirn

@@ -1,0 +1,135 @@
+// tst_bothways.cpp — the same files converted through the batch window and through quirn-convert give the same bytes.
+#include <QtTest>
+
+#include "batch/convertcli.h"
+#include "desktop.h"
+
+using namespace quirn;
+using namespace quirn::test;
+
+namespace {
+
+// The command-line word for an output-format list entry.
+QString formatWord(const QString& entry)
+{
+    return entry == batchformat::Recompress ? QStringLiteral("recompress") : entry.toLower();
+}
+
+QString hexColour(ColorValue c)
+{
+    int r = 0, g = 0, b = 0;
+    SplitRGB(c, r, g, b);
+    return QStringLiteral("%1%2%3").arg(r, 2, 16, QLatin1Char('0')).arg(g, 2, 16, QLatin1Char('0')).arg(b, 2, 16, QLatin1Char('0'));
+}
+
+// Output formats for each source type, and the encoder settings.
+struct Formats {
+    QString bmpTo, jpegTo, pngTo, otherTo;
+    int quality;
+    bool progressive;
+    int pngLevel;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Formats)
+
+class TestBothWays : public QObject {
+    Q_OBJECT
+private slots:
+    void windowAndCommandLineWriteTheSameBytes_data()
+    {
+        QTest::addColumn<QString>("filterName");
+        QTest::addColumn<int>("variant");
+        QTest::addColumn<Formats>("formats");
+        const Formats a{"JPEG", "PNG", "BMP", "JPEG", 85, true, 2};
+        const Formats b{"PNG", "再圧縮", "JPEG", "PNG", 60, false, 1};
+        const Formats c{"JPEG", "BMP", "再圧縮", "BMP", 95, false, 0};
+        QTest::newRow("no filter, formats a") << filter::None << 0 << a;
+        QTest::newRow("no filter, formats b") << filter::None << 0 << b;
+        QTest::newRow("no filter, formats c") << filter::None << 0 << c;
+        QTest::newRow("mosaic, formats b") << filter::Mosaic << 1 << b;
+        QTest::newRow("edge, formats c") << filter::Edge << 1 << c;
+        QTest::newRow("brightness, formats a") << filter::Bright << 1 << a;
+        QTest::newRow("emboss, formats b") << filter::Emboss << 0 << b;
+        QTest::newRow("grayscale, formats c") << filter::Gray << 0 << c;
+        QTest::newRow("negative, formats a") << filter::Negative << 0 << a;
+        QTest::newRow("sepia, formats b") << filter::Sepia << 0 << b;
+        QTest::newRow("cobalt blue, formats c") << filter::Cobalt << 0 << c;
+    }
+    void windowAndCommandLineWriteTheSameBytes()
+    {
+        QFETCH(QString, filterName);
+        QFETCH(int, variant);
+        QFETCH(Formats, formats);
+
+        // Two BMP sources of one name in two folders: their outputs collide in the destination,
+        // where a file of that name already lies.
+        QTemporaryDir in;
+        QStringList sources;
+        const QList<std::tuple<QString, int, int>> made{{"x/cat.bmp", 61, 47}, {"y/cat.bmp", 40, 44}, {"j.jpg", 50, 38},
+                                                         {"g.gif", 33, 29},     {"i.ico", 32, 32},     {"写真.png", 45, 52}};
+        int seed = 1;
+        for (const auto& [name, w, h] : made) {
+            const QString path = QDir::toNativeSeparators(in.filePath(name));
+            QDir().mkpath(QFileInfo(path).absolutePath());
+            QVERIFY(makePicture(path, w, h, seed++));
+            sources << path;
+        }
+        QTemporaryDir windowOut, cliOut;
+        for (const QTemporaryDir* out : {&windowOut, &cliOut})
+            for (const char* taken : {"cat.png", "cat.jpg"})
+                QVERIFY(writeBytes(out->filePath(QString::fromLatin1(taken)), "taken"));
+
+        // Through the windows.
+        Desktop d;
+        STEP(d.start());
+        STEP(d.drop(sources));
+        STEP(d.openSettings());
+        Form4& s = d.settings();
+        STEP(Desktop::choose(s.Combo1, formats.bmpTo));
+        STEP(Desktop::choose(s.Combo2, formats.jpegTo));
+        STEP(Desktop::choose(s.Combo3, formats.pngTo));
+        STEP(Desktop::choose(s.Combo4, formats.otherTo));
+        s.HS1->setValue(formats.quality);
+        if (formats.progressive)
+            STEP(Desktop::click(s.Check2));
+        STEP(Desktop::click(s.Option6[std::size_t(formats.pngLevel)]));
+        STEP(Desktop::click(s.Option2));
+        STEP(d.destination(QDir::toNativeSeparators(windowOut.path())));
+        EffectOptions o;
+        STEP(o = d.filterWith(filterName, variant));
+        STEP(d.closeSettings());
+        STEP(d.convert());
+        QCOMPARE(d.prompts().messages(), QStringList{"変換は正常に終了しました。"});
+
+        // Through the command line, two files at once.
+        QStringList arguments{"--jobs", "2", "--filter", filterName, "--bmp-to", formatWord(formats.bmpTo),
+                              "--jpeg-to", formatWord(formats.jpegTo), "--png-to", formatWord(formats.pngTo),
+                              "--other-to", formatWord(formats.otherTo), "--quality", QString::number(formats.quality),
+                              "--png-level", QString::number(formats.pngLevel), "--on-existing", "rename",
+                              "--dest", cliOut.path(),
+                              "--edge-threshold", QString::number(o.EdgeThreshold), "--edge-line", hexColour(o.EdgeLineColor),
+                              "--edge-back", hexColour(o.EdgeBackColor), "--mosaic-size", QString::number(o.MosaicSize),
+                              "--mosaic-style", QString::number(o.MosaicStyle), "--bright-amount", QString::number(o.BrightAmount)};
+        if (formats.progressive)
+            arguments << "--progressive";
+        if (o.BrightDarker)
+            arguments << "--darker";
+        ProgramFolder cliProgram;
+        QString report, errors;
+        QTextStream out(&report), err(&errors);
+        QCOMPARE(runConvertCli(arguments + sources, cliProgram.dir.path(), {out, err, false}), 0);
+        out.flush();
+        QVERIFY2(!report.contains("FAIL") && !report.contains("SKIP"), qPrintable(report));
+
+        const QStringList names = filesIn(windowOut.path());
+        QCOMPARE(names.size(), 8); // two taken names and six outputs
+        QCOMPARE(filesIn(cliOut.path()), names);
+        for (const QString& name : names)
+            QVERIFY2(bytesOf(windowOut.filePath(name)) == bytesOf(cliOut.filePath(name)), qPrintable(name));
+    }
+};
+
+QTEST_MAIN(TestBothWays)
+#include "tst_bothways.moc"
