@@ -11,6 +11,7 @@
 #include <jpeglib.h>
 
 #include "picturefiles.h"
+#include "platform/files.h"
 
 namespace quirn {
 
@@ -120,7 +121,7 @@ bool decode(jpeg_decompress_struct& info, ErrorManager& errors, FileSource& sour
 bool LoadJpegOnto(Canvas& canvas, const QString& path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!openRegularFile(file, path))
         return false;
     char magic[2] = {};
     if (file.peek(magic, 2) != 2 || uchar(magic[0]) != 0xFF || uchar(magic[1]) != 0xD8)
