@@ -91,14 +91,23 @@ bool loadOntoCanvas(Canvas& canvas, const QString& sourcePath)
     // second picture-sized buffer per file); anything it leaves takes the platform loader's way.
     if (LoadJpegOnto(canvas, sourcePath))
         return true;
-    if (std::optional<QImage> picture = LoadPicture(sourcePath)) {
-        canvas.setPicture(*picture);
-        return true;
-    }
-    // Nothing of an earlier picture may show through a transparent PNG: the PNG lies on white.
+    // Whatever comes next replaces the picture, so the canvas lets go of its memory first (the next
+    // picture can take it over), and nothing of an earlier picture may show through a transparent
+    // one: a PNG lies on white.
     canvas.setPicture(QImage());
     canvas.resize(1, 1);
     canvas.Cls();
+    if (std::optional<QImage> picture = LoadPicture(sourcePath)) {
+        if (picture->format() != QImage::Format_RGB32) {
+            canvas.setPicture(*picture); // transparency: drawn on the background colour
+            return true;
+        }
+        // An opaque picture is what drawing it on the canvas would give: it becomes the canvas's
+        // image as it is, with no background picture kept beside it.
+        canvas.image() = std::move(*picture);
+        canvas.Refresh();
+        return true;
+    }
     return LoadPng(canvas, sourcePath);
 }
 

@@ -99,6 +99,9 @@ bool decode(jpeg_decompress_struct& info, ErrorManager& errors, FileSource& sour
         return false;
     if (!canvas.Picture().isNull())
         canvas.setPicture(QImage());
+    // A new size: the old image goes first, so that the new one can take over its memory.
+    if (canvas.ScaleWidth() != int(info.output_width) || canvas.ScaleHeight() != int(info.output_height))
+        canvas.resize(1, 1);
     if (!canvas.resize(int(info.output_width), int(info.output_height)))
         return false;
     QImage& image = canvas.image();
