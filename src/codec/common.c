@@ -1,4 +1,5 @@
-/* common.c — argument checks, the encoders' memory buffer and the all-or-nothing file replacement. */
+/* common.c — argument checks and the writers' temporary files: created beside the target, written
+ * through a buffer, renamed over the target only when complete and on disk. */
 #if !defined(_WIN32)
 #  define _POSIX_C_SOURCE 200809L
 #endif
@@ -27,39 +28,6 @@ int codec_dc_valid(const QuirnDC *dc)
 {
     return dc && dc->bits && dc->pixel_format == QUIRN_DC_BGRX32 && dc->width > 0 && dc->height > 0
            && dc->bytes_per_line / 4 >= dc->width;
-}
-
-int codec_buffer_append(CodecBuffer *buffer, const void *bytes, size_t count)
-{
-    if (buffer->failed)
-        return 0;
-    if (count > buffer->capacity - buffer->size) {
-        size_t capacity = buffer->capacity ? buffer->capacity : 65536;
-        while (capacity - buffer->size < count) {
-            if (capacity > SIZE_MAX / 2) {
-                buffer->failed = 1;
-                return 0;
-            }
-            capacity *= 2;
-        }
-        uint8_t *grown = (uint8_t *)realloc(buffer->data, capacity);
-        if (!grown) {
-            buffer->failed = 1;
-            return 0;
-        }
-        buffer->data = grown;
-        buffer->capacity = capacity;
-    }
-    memcpy(buffer->data + buffer->size, bytes, count);
-    buffer->size += count;
-    return 1;
-}
-
-void codec_buffer_free(CodecBuffer *buffer)
-{
-    free(buffer->data);
-    buffer->data = NULL;
-    buffer->size = buffer->capacity = 0;
 }
 
 static int is_separator(char c)
@@ -129,30 +97,104 @@ static int write_all(int fd, const uint8_t *data, size_t size)
     return 1;
 }
 
-int codec_replace_file(const char *path, const uint8_t *data, size_t size)
+/* A target must name a file: not empty, not ending in a separator. */
+static int names_file(const char *path)
 {
-    if (!path || !*path || is_separator(path[strlen(path) - 1]))
+    return path && *path && !is_separator(path[strlen(path) - 1]);
+}
+
+static void release(CodecFile *file)
+{
+    free(file->temp_path);
+    free(file->buffer);
+    file->temp_path = NULL;
+    file->buffer = NULL;
+    file->fd = -1;
+    file->used = 0;
+}
+
+int codec_file_open(CodecFile *file, const char *path)
+{
+    memset(file, 0, sizeof *file);
+    file->fd = -1;
+    if (!names_file(path))
         return QUIRN_STATUS_WRITE_FAILED;
-    char *temp_path = NULL;
-    int fd = open_temporary(path, &temp_path);
-    if (fd < 0)
+    file->buffer = (uint8_t *)malloc(CODEC_FILE_BUFFER);
+    if (!file->buffer)
+        return QUIRN_STATUS_NO_MEMORY;
+    file->fd = open_temporary(path, &file->temp_path);
+    if (file->fd < 0) {
+        release(file);
         return QUIRN_STATUS_WRITE_FAILED;
-    int ok = write_all(fd, data, size);
+    }
+    return QUIRN_STATUS_OK;
+}
+
+int codec_file_flush(CodecFile *file)
+{
+    if (file->failed)
+        return 0;
+    if (file->used > 0 && !write_all(file->fd, file->buffer, file->used)) {
+        file->failed = 1;
+        return 0;
+    }
+    file->flushed += file->used;
+    file->used = 0;
+    return 1;
+}
+
+int codec_file_write(CodecFile *file, const void *data, size_t size)
+{
+    const uint8_t *bytes = (const uint8_t *)data;
+    while (size > 0) {
+        if (file->failed)
+            return 0;
+        if (file->used == CODEC_FILE_BUFFER && !codec_file_flush(file))
+            return 0;
+        size_t chunk = CODEC_FILE_BUFFER - file->used;
+        if (chunk > size)
+            chunk = size;
+        memcpy(file->buffer + file->used, bytes, chunk);
+        file->used += chunk;
+        bytes += chunk;
+        size -= chunk;
+    }
+    return !file->failed;
+}
+
+int codec_file_commit(CodecFile *file, const char *path)
+{
+    if (file->fd < 0)
+        return QUIRN_STATUS_WRITE_FAILED;
+    int ok = names_file(path) && codec_file_flush(file);
 #if defined(_WIN32)
-    ok = _commit(fd) == 0 && ok;
-    ok = _close(fd) == 0 && ok;
-    ok = ok && MoveFileExA(temp_path, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    ok = _commit(file->fd) == 0 && ok;
+    ok = _close(file->fd) == 0 && ok;
+    ok = ok && MoveFileExA(file->temp_path, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
 #else
     /* A file that is replaced keeps its permissions; a new one gets the usual ones (umask). */
     struct stat old;
     if (ok && stat(path, &old) == 0 && S_ISREG(old.st_mode))
-        ok = fchmod(fd, old.st_mode & 07777) == 0;
-    ok = ok && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    ok = ok && rename(temp_path, path) == 0;
+        ok = fchmod(file->fd, old.st_mode & 07777) == 0;
+    ok = ok && fsync(file->fd) == 0;
+    ok = close(file->fd) == 0 && ok;
+    ok = ok && rename(file->temp_path, path) == 0;
 #endif
     if (!ok)
-        remove(temp_path);
-    free(temp_path);
+        remove(file->temp_path);
+    release(file);
     return ok ? QUIRN_STATUS_OK : QUIRN_STATUS_WRITE_FAILED;
+}
+
+void codec_file_discard(CodecFile *file)
+{
+    if (file->fd < 0)
+        return;
+#if defined(_WIN32)
+    _close(file->fd);
+#else
+    close(file->fd);
+#endif
+    remove(file->temp_path);
+    release(file);
 }
