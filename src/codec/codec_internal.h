@@ -24,6 +24,8 @@ static inline const uint8_t *codec_dc_row(const QuirnDC *dc, int32_t y)
 typedef struct CodecFile {
     int fd; /* -1 when not open */
     char *temp_path;
+    size_t temp_name;     /* where the file's own name starts in temp_path */
+    int dir_fd;           /* the folder holding it, followed even if the folder is moved (-1: none) */
     uint8_t *buffer;
     size_t used;          /* bytes waiting in `buffer` */
     uint64_t flushed;     /* bytes already handed to the system */

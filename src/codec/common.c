@@ -40,8 +40,10 @@ static int is_separator(char c)
 }
 
 /* Opens a new file named ".quirn-<random>.tmp" in the folder of `path`; the leading dot keeps it
- * out of folder listings while it is being written. */
-static int open_temporary(const char *path, char **temp_path)
+ * out of folder listings while it is being written. Outside Windows the folder itself is held open
+ * too, so that the file is renamed or removed where it really is even when somebody moves the
+ * folder while the file is being written. */
+static int open_temporary(const char *path, char **temp_path, size_t *temp_name, int *dir_fd)
 {
     size_t folder_length = strlen(path);
     while (folder_length > 0 && !is_separator(path[folder_length - 1]))
@@ -50,6 +52,16 @@ static int open_temporary(const char *path, char **temp_path)
     if (!name)
         return -1;
     memcpy(name, path, folder_length);
+    *temp_name = folder_length;
+    *dir_fd = -1;
+#if !defined(_WIN32)
+    name[folder_length] = '\0';
+    *dir_fd = open(folder_length ? name : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (*dir_fd < 0) {
+        free(name);
+        return -1;
+    }
+#endif
     /* Time, clock, process and the addresses of this call's data differ between concurrent callers;
      * O_EXCL settles any remaining clash. */
     unsigned long long seed = (unsigned long long)time(NULL) ^ ((unsigned long long)clock() << 20)
@@ -65,7 +77,7 @@ static int open_temporary(const char *path, char **temp_path)
 #if defined(_WIN32)
         int fd = _open(name, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
 #else
-        int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        int fd = openat(*dir_fd, name + folder_length, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
 #endif
         if (fd >= 0) {
             *temp_path = name;
@@ -74,8 +86,22 @@ static int open_temporary(const char *path, char **temp_path)
         if (errno != EEXIST)
             break;
     }
+#if !defined(_WIN32)
+    close(*dir_fd);
+    *dir_fd = -1;
+#endif
     free(name);
     return -1;
+}
+
+/* Removes the temporary file wherever its folder is now. */
+static void remove_temporary(const CodecFile *file)
+{
+#if defined(_WIN32)
+    remove(file->temp_path);
+#else
+    unlinkat(file->dir_fd, file->temp_path + file->temp_name, 0);
+#endif
 }
 
 static int write_all(int fd, const uint8_t *data, size_t size)
@@ -105,6 +131,11 @@ static int names_file(const char *path)
 
 static void release(CodecFile *file)
 {
+#if !defined(_WIN32)
+    if (file->dir_fd >= 0)
+        close(file->dir_fd);
+#endif
+    file->dir_fd = -1;
     free(file->temp_path);
     free(file->buffer);
     file->temp_path = NULL;
@@ -117,12 +148,13 @@ int codec_file_open(CodecFile *file, const char *path)
 {
     memset(file, 0, sizeof *file);
     file->fd = -1;
+    file->dir_fd = -1;
     if (!names_file(path))
         return QUIRN_STATUS_WRITE_FAILED;
     file->buffer = (uint8_t *)malloc(CODEC_FILE_BUFFER);
     if (!file->buffer)
         return QUIRN_STATUS_NO_MEMORY;
-    file->fd = open_temporary(path, &file->temp_path);
+    file->fd = open_temporary(path, &file->temp_path, &file->temp_name, &file->dir_fd);
     if (file->fd < 0) {
         release(file);
         return QUIRN_STATUS_WRITE_FAILED;
@@ -178,10 +210,10 @@ int codec_file_commit(CodecFile *file, const char *path)
         ok = fchmod(file->fd, old.st_mode & 07777) == 0;
     ok = ok && fsync(file->fd) == 0;
     ok = close(file->fd) == 0 && ok;
-    ok = ok && rename(file->temp_path, path) == 0;
+    ok = ok && renameat(file->dir_fd, file->temp_path + file->temp_name, AT_FDCWD, path) == 0;
 #endif
     if (!ok)
-        remove(file->temp_path);
+        remove_temporary(file);
     release(file);
     return ok ? QUIRN_STATUS_OK : QUIRN_STATUS_WRITE_FAILED;
 }
@@ -195,6 +227,6 @@ void codec_file_discard(CodecFile *file)
 #else
     close(file->fd);
 #endif
-    remove(file->temp_path);
+    remove_temporary(file);
     release(file);
 }

@@ -19,12 +19,6 @@ BatchSettings settingsWith(std::function<void(BatchSettings&)> change)
     return s;
 }
 
-QByteArray contents(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 QImage decoded(const QString& path)
 {
     QImage image(path);
@@ -266,7 +260,7 @@ private slots:
         const ConversionResult r = convertFile(canvas, path, source, s, options);
         QCOMPARE(int(r.outcome), int(Outcome::Written));
         QCOMPARE(r.streamed, streams);
-        QVERIFY(contents(r.outputPath) == contents(expected));
+        QVERIFY(test::fileContents(r.outputPath) == test::fileContents(expected));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Hidden | QDir::Files).filter(".tmp"), QStringList());
     }
 

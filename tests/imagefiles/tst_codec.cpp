@@ -86,18 +86,6 @@ PngPicture makePicture(const Format& f, int width, int height, bool interlaced)
     return p;
 }
 
-bool writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray readBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // Marker codes of the frame and scan headers of a JPEG file, in order, up to the first scan.
 QList<int> jpegMarkers(const QByteArray& jpeg)
 {
@@ -173,31 +161,7 @@ QImage colourCountPicture(int width, int height, int colours)
 }
 
 #if defined(Q_OS_UNIX)
-// A full disk for this process: writes stop at `bytes` per file (EFBIG rather than the signal)
-// while the guard lives.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        handler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit small = saved_;
-        small.rlim_cur = bytes;
-        active_ = setrlimit(RLIMIT_FSIZE, &small) == 0;
-    }
-    ~FileSizeLimit()
-    {
-        if (active_)
-            setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, handler_);
-    }
-    bool active() const { return active_; }
-
-private:
-    rlimit saved_{};
-    void (*handler_)(int) = nullptr;
-    bool active_ = false;
-};
+using test::FileSizeLimit;
 #endif
 
 // How a writer test writes: JPEG (quality, progressive) or PNG (mode).
@@ -264,7 +228,7 @@ private slots:
         QFETCH(QSize, size);
         const PngPicture picture = makePicture(kFormats[format], size.width(), size.height(), interlaced);
         const QString file = path("every.png");
-        QVERIFY(writeBytes(file, test::encodePng(picture)));
+        QVERIFY(test::writeFile(file, test::encodePng(picture)));
 
         const QImage background = test::patternImage(size.width(), size.height());
         Canvas canvas = canvasWith(background);
@@ -291,7 +255,7 @@ private slots:
         QFETCH(QSize, canvasSize);
         const PngPicture picture = makePicture(kFormats[8], 13, 11, false);
         const QString file = path("clip.png");
-        QVERIFY(writeBytes(file, test::encodePng(picture)));
+        QVERIFY(test::writeFile(file, test::encodePng(picture)));
         const QImage background = test::patternImage(canvasSize.width(), canvasSize.height());
         Canvas canvas = canvasWith(background);
         QCOMPARE(CodecLibrary::instance().DCReadPNG(file, canvas), std::int16_t(0));
@@ -376,8 +340,8 @@ private slots:
         QCOMPARE(save(&dc, 40, 30, q1.constData(), 1, 0), 0);
         QCOMPARE(save(&dc, 40, 30, q255.constData(), 255, 0), 0);
         QCOMPARE(save(&dc, 40, 30, q100.constData(), 100, 0), 0);
-        QCOMPARE(readBytes(path("q0.jpg")), readBytes(path("q1.jpg")));
-        QCOMPARE(readBytes(path("q255.jpg")), readBytes(path("q100.jpg")));
+        QCOMPARE(test::fileContents(path("q0.jpg")), test::fileContents(path("q1.jpg")));
+        QCOMPARE(test::fileContents(path("q255.jpg")), test::fileContents(path("q100.jpg")));
     }
 
     // The progressive flag gives a real progressive file (SOF2, several scans); without it a
@@ -398,7 +362,7 @@ private slots:
         Canvas canvas = canvasWith(photoLike(64, 48));
         const QString file = path("p.jpg");
         QCOMPARE(CodecLibrary::instance().DCSavetoJPEG(canvas, 64, 48, file, quality, progressive), 0);
-        const QByteArray jpeg = readBytes(file);
+        const QByteArray jpeg = test::fileContents(file);
         const QList<int> markers = jpegMarkers(jpeg);
         QCOMPARE(markers.contains(0xC2), progressive);
         QCOMPARE(markers.contains(0xC0), !progressive);
@@ -464,7 +428,7 @@ private slots:
                 QVERIFY2(QFileInfo(file).size() <= standardSize, "ratio first wrote a larger file than standard");
         }
         // Mode values other than 0..2 act as standard.
-        QCOMPARE(readBytes(path("mode7.png")), readBytes(path("mode0.png")));
+        QCOMPARE(test::fileContents(path("mode7.png")), test::fileContents(path("mode0.png")));
     }
 
     // An area outside the canvas or an empty one writes nothing.
@@ -499,7 +463,7 @@ private slots:
         QFETCH(bool, jpeg);
         QTemporaryDir folder;
         const QString file = folder.filePath(jpeg ? "old.jpg" : "old.png");
-        QVERIFY(writeBytes(file, "old contents"));
+        QVERIFY(test::writeFile(file, "old contents"));
         QVERIFY(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup));
         const QFileDevice::Permissions before = QFile::permissions(file);
         Canvas canvas = canvasWith(test::patternImage(20, 10));
@@ -529,7 +493,7 @@ private slots:
         QTemporaryDir folder;
         const QString target = folder.filePath(jpeg ? "keep.jpg" : "keep.png");
         const QByteArray old = "the old file's bytes";
-        QVERIFY(writeBytes(target, old));
+        QVERIFY(test::writeFile(target, old));
         QString destination = target;
         if (failure == "target is a folder") {
             QVERIFY(QDir(folder.path()).mkdir("sub"));
@@ -566,7 +530,7 @@ private slots:
         if (failure == "target is a folder")
             QVERIFY(QFileInfo(destination).isDir());
         QVERIFY(status != 0);
-        QCOMPARE(readBytes(target), old);
+        QCOMPARE(test::fileContents(target), old);
         QStringList left = QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
         left.removeAll("sub");
         QCOMPARE(left, QStringList{fileTitle(target)});
@@ -629,7 +593,7 @@ private slots:
         QCOMPARE(writer->passes(), passes);
         QCOMPARE(writeInStrips(*writer, image, strip), 0);
         QCOMPARE(writer->commit(), 0);
-        QCOMPARE(readBytes(strips), readBytes(whole));
+        QCOMPARE(test::fileContents(strips), test::fileContents(whole));
         QCOMPARE(entries(folder.path()), (QStringList{"strips", "whole"}));
     }
 
@@ -655,7 +619,7 @@ private slots:
             QCOMPARE(writeInStrips(*writer, image, 16), 0);
             QCOMPARE(writer->commit(), 0);
         }
-        QCOMPARE(readBytes(standard) == readBytes(optimised), sameBytes);
+        QCOMPARE(test::fileContents(standard) == test::fileContents(optimised), sameBytes);
         if (!sameBytes)
             QVERIFY(QFileInfo(standard).size() > QFileInfo(optimised).size());
         const QImage decoded = readWithQt(standard);
@@ -681,7 +645,7 @@ private slots:
         QFETCH(int, rowsGiven);
         QTemporaryDir folder;
         const QString target = folder.filePath("keep");
-        QVERIFY(writeBytes(target, "old"));
+        QVERIFY(test::writeFile(target, "old"));
         const QImage image = colourCountPicture(30, 20, 5);
         std::int32_t status = -1;
         auto writer = openWriter(kind, target, 30, 20, &status);
@@ -689,7 +653,7 @@ private slots:
         for (int row = 0; row < rowsGiven; ++row)
             QCOMPARE(writer->writeRows(image, row % 20, 1), 0);
         QVERIFY(writer->commit() != 0);
-        QCOMPARE(readBytes(target), QByteArray("old"));
+        QCOMPARE(test::fileContents(target), QByteArray("old"));
         QCOMPARE(entries(folder.path()), QStringList{"keep"});
     }
 
@@ -719,7 +683,7 @@ private slots:
             QCOMPARE(writer->writeRows(image, pass == 0 ? 5 : 0, pass == 0 ? 7 : 12), 0);
         QCOMPARE(writer->writeRows(image, 0, 1), QUIRN_STATUS_BAD_ARGUMENT); // past the last pass
         QCOMPARE(writer->commit(), 0);
-        QCOMPARE(readBytes(file), readBytes(reference));
+        QCOMPARE(test::fileContents(file), test::fileContents(reference));
     }
 
     // The final name may be settled at commit: the file appears there, the name given at open
@@ -735,7 +699,7 @@ private slots:
         QFETCH(WriterKind, kind);
         QTemporaryDir folder;
         const QString draft = folder.filePath("draft"), existing = folder.filePath("existing");
-        QVERIFY(writeBytes(existing, "old contents"));
+        QVERIFY(test::writeFile(existing, "old contents"));
         QVERIFY(QFile::setPermissions(existing, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup));
         const QFileDevice::Permissions before = QFile::permissions(existing);
         const QImage image = test::patternImage(20, 10);
@@ -789,7 +753,8 @@ private slots:
             WriterKind kind;
         } kinds[] = {{"jpeg", {true, 95, false, 0}}, {"png mode 0", {false, 0, false, 0}}, {"png mode 2", {false, 0, false, 2}}};
         for (const auto& kind : kinds)
-            for (const char* failure : {"discarded", "missing folder", "file size limit", "target is a folder"})
+            for (const char* failure : {"discarded", "missing folder", "file size limit", "target is a folder",
+                                        "folder moved, then committed", "folder moved, then discarded"})
                 QTest::newRow(qPrintable(QString("%1, %2").arg(kind.name, failure))) << kind.kind << QString(failure);
     }
     void writerFailureLeavesNothing()
@@ -799,7 +764,7 @@ private slots:
         QTemporaryDir folder;
         const QString target = folder.filePath("keep");
         const QByteArray old = "the old file's bytes";
-        QVERIFY(writeBytes(target, old));
+        QVERIFY(test::writeFile(target, old));
         // Noise compresses badly: the encoded bytes pass the 64 KiB buffer long before the end.
         QImage image(400, 300, QImage::Format_RGB32);
         std::uint32_t state = 7;
@@ -827,6 +792,19 @@ private slots:
             QCOMPARE(writer->commit(folder.filePath("sub")), QUIRN_STATUS_WRITE_FAILED);
             QVERIFY(QFileInfo(folder.filePath("sub")).isDir());
             QVERIFY(QDir(folder.path()).rmdir("sub"));
+        } else if (failure.startsWith("folder moved")) {
+            // Somebody moves the output folder while the file is written: the temporary file goes
+            // with it and must still be removed there.
+            QVERIFY(QDir(folder.path()).mkdir("out"));
+            auto writer = openWriter(kind, folder.filePath("out/new"), 400, 300, &status, false);
+            QVERIFY(writer);
+            QCOMPARE(writeInStrips(*writer, image, 50), 0);
+            QVERIFY(QDir(folder.path()).rename("out", "moved"));
+            if (failure.endsWith("committed"))
+                QCOMPARE(writer->commit(), QUIRN_STATUS_WRITE_FAILED);
+            writer.reset();
+            QCOMPARE(entries(folder.filePath("moved")), QStringList());
+            QVERIFY(QDir(folder.path()).rmdir("moved"));
         } else {
 #if defined(Q_OS_UNIX)
             auto writer = openWriter(kind, target, 400, 300, &status, false);
@@ -843,7 +821,7 @@ private slots:
             QSKIP("needs a file size limit");
 #endif
         }
-        QCOMPARE(readBytes(target), old);
+        QCOMPARE(test::fileContents(target), old);
         QCOMPARE(entries(folder.path()), QStringList{"keep"});
     }
 };

@@ -34,18 +34,6 @@ const char* nameOf(RowRead read)
     return "?";
 }
 
-bool writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray readBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // Gathers the delivered rows into one picture and notes every breach of the sink's contract.
 // After copying a strip it scribbles over it, so a reader that reuses what it left there shows.
 struct Collector : RowSink {
@@ -232,8 +220,8 @@ private slots:
         QVERIFY(test::writeImage(scene(16, 16).convertToFormat(QImage::Format_Indexed8), madeIn("palette.png"), "PNG"));
         QTest::newRow("made: PNG palette 16x16") << madeIn("palette.png") << int(ExpectDone);
         // The whole-picture load lets a damaged ancillary chunk pass (a warning only), so rows do too.
-        QVERIFY(writeBytes(madeIn("text-crc.png"),
-                           withCrcError(withChunkBeforeIdat(readBytes(madeIn("rgb.png")), {"tEXt", QByteArray("Comment\0damaged", 15)}), "tEXt")));
+        QVERIFY(test::writeFile(madeIn("text-crc.png"),
+                           withCrcError(withChunkBeforeIdat(test::fileContents(madeIn("rgb.png")), {"tEXt", QByteArray("Comment\0damaged", 15)}), "tEXt")));
         QTest::newRow("made: PNG with a damaged text chunk") << madeIn("text-crc.png") << int(ExpectDone);
         QVERIFY(test::writeImage(scene(77, 53), madeIn("qt420.jpg"), "JPG"));
         QTest::newRow("made: JPEG 4:2:0 77x53") << madeIn("qt420.jpg") << int(ExpectDone);
@@ -269,7 +257,7 @@ private slots:
         Canvas whole(3, 3);
         const bool loaded = loadOntoCanvas(whole, file);
         if (expect == 0) {
-            const QByteArray bytes = readBytes(file);
+            const QByteArray bytes = test::fileContents(file);
             if (bytes.startsWith("\x89PNG"))
                 expect = !loaded ? ExpectFailed | ExpectNotThisWay : pngHeaderTakesRows(bytes) ? ExpectDone : ExpectNotThisWay;
             else if (bytes.startsWith("\xFF\xD8")) {
@@ -311,11 +299,11 @@ private slots:
 
         const QImage picture = scene(40, 40);
         QVERIFY(test::writeImage(picture, madeIn("plain.png"), "PNG"));
-        const QByteArray png = readBytes(madeIn("plain.png"));
+        const QByteArray png = test::fileContents(madeIn("plain.png"));
         QVERIFY(test::writeImage(picture, madeIn("plain.jpg"), "JPG"));
-        const QByteArray jpeg = readBytes(madeIn("plain.jpg"));
+        const QByteArray jpeg = test::fileContents(madeIn("plain.jpg"));
         auto row = [](const char* name, const QByteArray& bytes, RowRead expected) {
-            QVERIFY(writeBytes(madeIn(name), bytes));
+            QVERIFY(test::writeFile(madeIn(name), bytes));
             QTest::newRow(name) << madeIn(name) << expected;
         };
 
