@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
 #include "effects/effects.h"
@@ -12,6 +13,7 @@
 #include "imagefiles/jpegfile.h"
 #include "imagefiles/loadpng.h"
 #include "imagefiles/picturefiles.h"
+#include "imagefiles/rowsource.h"
 #include "platform/files.h"
 
 namespace quirn {
@@ -119,21 +121,100 @@ static bool sameFile(const QString& a, const QString& b)
     return !error && same;
 }
 
+// Opens the codec library's writer for the route. JPEG files get the standard Huffman tables:
+// optimised ones would make the encoder keep every coefficient of the picture, which streaming
+// is there to avoid, and both ways of converting must give the same bytes.
+static std::unique_ptr<CodecWriter> openWriter(Writer writer, const QString& path, int width, int height,
+                                               const BatchSettings& s)
+{
+    std::int32_t status = 0;
+    if (writer == Writer::Jpeg)
+        return CodecWriter::openJpeg(path, width, height, s.Quality, s.Progressive, false, &status);
+    if (writer == Writer::Png)
+        return CodecWriter::openPng(path, width, height, s.PngLevel, &status);
+    return nullptr;
+}
+
 static bool writeCanvas(Canvas& canvas, Writer writer, const QString& path, const BatchSettings& s)
 {
     const int w = canvas.ScaleWidth(), h = canvas.ScaleHeight();
-    switch (writer) {
-    case Writer::Bmp:
+    if (writer == Writer::Bmp)
         return SavePicture(canvas.Image(), path);
-    case Writer::Jpeg:
-        return CodecLibrary::instance().DCSavetoJPEG(canvas, w, h, path, s.Quality, s.Progressive) == 0;
-    case Writer::Png:
-        return CodecLibrary::instance().DCSavetoPNG(canvas, w, h, path, s.PngLevel) == 0;
-    case Writer::None:
-        break;
-    }
-    return false;
+    std::unique_ptr<CodecWriter> encoder = openWriter(writer, path, w, h, s);
+    if (!encoder)
+        return false;
+    for (int pass = 0; pass < encoder->passes(); ++pass)
+        if (encoder->writeRows(canvas.Image(), 0, h) != 0)
+            return false;
+    return encoder->commit() == 0;
 }
+
+namespace {
+
+// Takes the rows of a picture as they are decoded, filters each strip and hands it to the encoder,
+// so that a conversion holds a few rows rather than the picture. The encoder writes a temporary
+// file; the output's name is settled only once the picture is complete.
+class StripConversion : public RowSink {
+public:
+    StripConversion(Writer writer, const QString& path, const BatchSettings& settings, const EffectOptions& options)
+        : writer_(writer), path_(path), settings_(settings), options_(options)
+    {
+    }
+
+    // Reads the source as many times as the encoder needs passes. False when this way cannot finish
+    // (a source it does not take, corrupt data, a failed write): the caller converts the whole
+    // picture instead, which settles each of those cases as before.
+    bool run(const QString& sourcePath)
+    {
+        for (int pass = 0; !encoder_ || pass < encoder_->passes(); ++pass)
+            if (readRows(sourcePath, *this) != RowRead::Done || !encoder_)
+                return false;
+        return true;
+    }
+    CodecWriter& encoder() { return *encoder_; }
+
+    bool begin(int width, int height) override
+    {
+        if (encoder_)
+            return width == width_ && height == height_; // a later pass over the same file
+        width_ = width;
+        height_ = height;
+        encoder_ = openWriter(writer_, path_, width, height, settings_);
+        return encoder_ != nullptr;
+    }
+
+    bool rows(QImage& strip, int, int count) override
+    {
+        // The filter sees the strip as a canvas of its own; the image is lent, not copied.
+        std::swap(stripCanvas_.image(), strip);
+        applyFilter(settings_.Filter, stripCanvas_, options_);
+        std::swap(stripCanvas_.image(), strip);
+        return encoder_->writeRows(strip, 0, count) == 0;
+    }
+
+private:
+    Writer writer_;
+    QString path_;
+    const BatchSettings& settings_;
+    const EffectOptions& options_;
+    std::unique_ptr<CodecWriter> encoder_;
+    int width_ = 0;
+    int height_ = 0;
+    Canvas stripCanvas_;
+};
+
+// Releases a claimed output name however the conversion ends.
+struct ClaimRelease {
+    NameClaims* claims;
+    QString path;
+    ~ClaimRelease()
+    {
+        if (claims && !path.isEmpty())
+            claims->release(path);
+    }
+};
+
+} // namespace
 
 ConversionResult convertFile(Canvas& canvas, const QString& sourcePath, const QString& title,
                              const BatchSettings& settings, const EffectOptions& options, NameClaims* claims,
@@ -162,6 +243,44 @@ ConversionResult convertFile(Canvas& canvas, const QString& sourcePath, const QS
         result.reason = QStringLiteral("no such file");
         return result;
     }
+    const Route route = routeFor(sourcePath, settings);
+    const QString base = baseNameFor(sourcePath, title, settings);
+    NameClaims local;
+    NameClaims& names = claims ? *claims : local;
+    auto finishWritten = [&](const QString& output) {
+        result.outcome = Outcome::Written;
+        result.outputPath = output;
+        // The source goes only after a complete write, and never when the output is the source itself
+        // (re-compressing in place would otherwise delete the only copy).
+        if (settings.DeleteSource && !sameFile(sourcePath, output))
+            result.sourceDeleted = QFile::remove(sourcePath);
+        return result;
+    };
+
+    // Streamed when the filter works on strips and the writer takes rows: the same pixels and bytes
+    // as converting the whole picture, in a few rows of memory.
+    if ((route.writer == Writer::Jpeg || route.writer == Writer::Png) && !base.isEmpty()
+        && filterWorksOnStrips(settings.Filter)) {
+        StripConversion streamed(route.writer, base + route.extension, settings, options);
+        if (streamed.run(sourcePath)) {
+            QString output;
+            inOrder([&] { output = names.claim(base, route.extension, settings.OnExisting); });
+            const ClaimRelease release{claims, output};
+            if (output.isEmpty()) {
+                result.outcome = Outcome::Skipped;
+                result.reason = QStringLiteral("output exists");
+                return result;
+            }
+            if (streamed.encoder().commit(output) != 0 || !fileExists(output)) {
+                result.outcome = Outcome::WriteFailed;
+                result.reason = QStringLiteral("could not write ") + output;
+                return result;
+            }
+            result.streamed = true;
+            return finishWritten(output);
+        }
+    }
+
     if (!loadOntoCanvas(canvas, sourcePath)) {
         result.outcome = Outcome::Unreadable;
         result.reason = QStringLiteral("not a picture that can be read");
@@ -169,42 +288,30 @@ ConversionResult convertFile(Canvas& canvas, const QString& sourcePath, const QS
     }
     applyFilter(settings.Filter, canvas, options);
 
-    const Route route = routeFor(sourcePath, settings);
     if (route.writer == Writer::None) {
         result.outcome = Outcome::NoRule;
         result.reason = QStringLiteral("no output format for this type");
         return result;
     }
-    const QString base = baseNameFor(sourcePath, title, settings);
     if (base.isEmpty()) {
         result.outcome = Outcome::WriteFailed;
         result.reason = QStringLiteral("name too short for an output name");
         return result;
     }
-    NameClaims local;
-    NameClaims& names = claims ? *claims : local;
     QString output;
     inOrder([&] { output = names.claim(base, route.extension, settings.OnExisting); });
+    const ClaimRelease release{claims, output};
     if (output.isEmpty()) {
         result.outcome = Outcome::Skipped;
         result.reason = QStringLiteral("output exists");
         return result;
     }
-    const bool written = writeCanvas(canvas, route.writer, output, settings) && fileExists(output);
-    if (claims)
-        claims->release(output);
-    if (!written) {
+    if (!writeCanvas(canvas, route.writer, output, settings) || !fileExists(output)) {
         result.outcome = Outcome::WriteFailed;
         result.reason = QStringLiteral("could not write ") + output;
         return result;
     }
-    result.outcome = Outcome::Written;
-    result.outputPath = output;
-    // The source goes only after a complete write, and never when the output is the source itself
-    // (re-compressing in place would otherwise delete the only copy).
-    if (settings.DeleteSource && !sameFile(sourcePath, output))
-        result.sourceDeleted = QFile::remove(sourcePath);
-    return result;
+    return finishWritten(output);
 }
 
 } // namespace quirn

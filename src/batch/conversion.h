@@ -61,6 +61,7 @@ struct ConversionResult {
     QString outputPath;   // set when Written
     QString reason;       // a short English reason for anything but Written
     bool sourceDeleted = false;
+    bool streamed = false; // converted a strip of rows at a time, never holding the whole picture
     bool failed() const { return outcome == Outcome::Missing || outcome == Outcome::Unreadable || outcome == Outcome::WriteFailed; }
 };
 

@@ -1,4 +1,5 @@
-/* common.c — argument checks, the encoders' memory buffer and the all-or-nothing file replacement. */
+/* common.c — argument checks and the writers' temporary files: created beside the target, written
+ * through a buffer, renamed over the target only when complete and on disk. */
 #if !defined(_WIN32)
 #  define _POSIX_C_SOURCE 200809L
 #endif
@@ -29,39 +30,6 @@ int codec_dc_valid(const QuirnDC *dc)
            && dc->bytes_per_line / 4 >= dc->width;
 }
 
-int codec_buffer_append(CodecBuffer *buffer, const void *bytes, size_t count)
-{
-    if (buffer->failed)
-        return 0;
-    if (count > buffer->capacity - buffer->size) {
-        size_t capacity = buffer->capacity ? buffer->capacity : 65536;
-        while (capacity - buffer->size < count) {
-            if (capacity > SIZE_MAX / 2) {
-                buffer->failed = 1;
-                return 0;
-            }
-            capacity *= 2;
-        }
-        uint8_t *grown = (uint8_t *)realloc(buffer->data, capacity);
-        if (!grown) {
-            buffer->failed = 1;
-            return 0;
-        }
-        buffer->data = grown;
-        buffer->capacity = capacity;
-    }
-    memcpy(buffer->data + buffer->size, bytes, count);
-    buffer->size += count;
-    return 1;
-}
-
-void codec_buffer_free(CodecBuffer *buffer)
-{
-    free(buffer->data);
-    buffer->data = NULL;
-    buffer->size = buffer->capacity = 0;
-}
-
 static int is_separator(char c)
 {
 #if defined(_WIN32)
@@ -72,8 +40,10 @@ static int is_separator(char c)
 }
 
 /* Opens a new file named ".quirn-<random>.tmp" in the folder of `path`; the leading dot keeps it
- * out of folder listings while it is being written. */
-static int open_temporary(const char *path, char **temp_path)
+ * out of folder listings while it is being written. Outside Windows the folder itself is held open
+ * too, so that the file is renamed or removed where it really is even when somebody moves the
+ * folder while the file is being written. */
+static int open_temporary(const char *path, char **temp_path, size_t *temp_name, int *dir_fd)
 {
     size_t folder_length = strlen(path);
     while (folder_length > 0 && !is_separator(path[folder_length - 1]))
@@ -82,6 +52,16 @@ static int open_temporary(const char *path, char **temp_path)
     if (!name)
         return -1;
     memcpy(name, path, folder_length);
+    *temp_name = folder_length;
+    *dir_fd = -1;
+#if !defined(_WIN32)
+    name[folder_length] = '\0';
+    *dir_fd = open(folder_length ? name : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (*dir_fd < 0) {
+        free(name);
+        return -1;
+    }
+#endif
     /* Time, clock, process and the addresses of this call's data differ between concurrent callers;
      * O_EXCL settles any remaining clash. */
     unsigned long long seed = (unsigned long long)time(NULL) ^ ((unsigned long long)clock() << 20)
@@ -97,7 +77,7 @@ static int open_temporary(const char *path, char **temp_path)
 #if defined(_WIN32)
         int fd = _open(name, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
 #else
-        int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        int fd = openat(*dir_fd, name + folder_length, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
 #endif
         if (fd >= 0) {
             *temp_path = name;
@@ -106,8 +86,22 @@ static int open_temporary(const char *path, char **temp_path)
         if (errno != EEXIST)
             break;
     }
+#if !defined(_WIN32)
+    close(*dir_fd);
+    *dir_fd = -1;
+#endif
     free(name);
     return -1;
+}
+
+/* Removes the temporary file wherever its folder is now. */
+static void remove_temporary(const CodecFile *file)
+{
+#if defined(_WIN32)
+    remove(file->temp_path);
+#else
+    unlinkat(file->dir_fd, file->temp_path + file->temp_name, 0);
+#endif
 }
 
 static int write_all(int fd, const uint8_t *data, size_t size)
@@ -129,30 +123,110 @@ static int write_all(int fd, const uint8_t *data, size_t size)
     return 1;
 }
 
-int codec_replace_file(const char *path, const uint8_t *data, size_t size)
+/* A target must name a file: not empty, not ending in a separator. */
+static int names_file(const char *path)
 {
-    if (!path || !*path || is_separator(path[strlen(path) - 1]))
+    return path && *path && !is_separator(path[strlen(path) - 1]);
+}
+
+static void release(CodecFile *file)
+{
+#if !defined(_WIN32)
+    if (file->dir_fd >= 0)
+        close(file->dir_fd);
+#endif
+    file->dir_fd = -1;
+    free(file->temp_path);
+    free(file->buffer);
+    file->temp_path = NULL;
+    file->buffer = NULL;
+    file->fd = -1;
+    file->used = 0;
+}
+
+int codec_file_open(CodecFile *file, const char *path)
+{
+    memset(file, 0, sizeof *file);
+    file->fd = -1;
+    file->dir_fd = -1;
+    if (!names_file(path))
         return QUIRN_STATUS_WRITE_FAILED;
-    char *temp_path = NULL;
-    int fd = open_temporary(path, &temp_path);
-    if (fd < 0)
+    file->buffer = (uint8_t *)malloc(CODEC_FILE_BUFFER);
+    if (!file->buffer)
+        return QUIRN_STATUS_NO_MEMORY;
+    file->fd = open_temporary(path, &file->temp_path, &file->temp_name, &file->dir_fd);
+    if (file->fd < 0) {
+        release(file);
         return QUIRN_STATUS_WRITE_FAILED;
-    int ok = write_all(fd, data, size);
+    }
+    return QUIRN_STATUS_OK;
+}
+
+int codec_file_flush(CodecFile *file)
+{
+    if (file->failed)
+        return 0;
+    if (file->used > 0 && !write_all(file->fd, file->buffer, file->used)) {
+        file->failed = 1;
+        return 0;
+    }
+    file->flushed += file->used;
+    file->used = 0;
+    return 1;
+}
+
+int codec_file_write(CodecFile *file, const void *data, size_t size)
+{
+    const uint8_t *bytes = (const uint8_t *)data;
+    while (size > 0) {
+        if (file->failed)
+            return 0;
+        if (file->used == CODEC_FILE_BUFFER && !codec_file_flush(file))
+            return 0;
+        size_t chunk = CODEC_FILE_BUFFER - file->used;
+        if (chunk > size)
+            chunk = size;
+        memcpy(file->buffer + file->used, bytes, chunk);
+        file->used += chunk;
+        bytes += chunk;
+        size -= chunk;
+    }
+    return !file->failed;
+}
+
+int codec_file_commit(CodecFile *file, const char *path)
+{
+    if (file->fd < 0)
+        return QUIRN_STATUS_WRITE_FAILED;
+    int ok = names_file(path) && codec_file_flush(file);
 #if defined(_WIN32)
-    ok = _commit(fd) == 0 && ok;
-    ok = _close(fd) == 0 && ok;
-    ok = ok && MoveFileExA(temp_path, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    ok = _commit(file->fd) == 0 && ok;
+    ok = _close(file->fd) == 0 && ok;
+    ok = ok && MoveFileExA(file->temp_path, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
 #else
     /* A file that is replaced keeps its permissions; a new one gets the usual ones (umask). */
     struct stat old;
     if (ok && stat(path, &old) == 0 && S_ISREG(old.st_mode))
-        ok = fchmod(fd, old.st_mode & 07777) == 0;
-    ok = ok && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    ok = ok && rename(temp_path, path) == 0;
+        ok = fchmod(file->fd, old.st_mode & 07777) == 0;
+    ok = ok && fsync(file->fd) == 0;
+    ok = close(file->fd) == 0 && ok;
+    ok = ok && renameat(file->dir_fd, file->temp_path + file->temp_name, AT_FDCWD, path) == 0;
 #endif
     if (!ok)
-        remove(temp_path);
-    free(temp_path);
+        remove_temporary(file);
+    release(file);
     return ok ? QUIRN_STATUS_OK : QUIRN_STATUS_WRITE_FAILED;
+}
+
+void codec_file_discard(CodecFile *file)
+{
+    if (file->fd < 0)
+        return;
+#if defined(_WIN32)
+    _close(file->fd);
+#else
+    close(file->fd);
+#endif
+    remove_temporary(file);
+    release(file);
 }

@@ -1,4 +1,4 @@
-/* writepng.c — DCSavetoPNG: encodes a context area with libpng in one of three compression modes. */
+/* writepng.c — the PNG writer (libpng) in one of three compression modes, and DCSavetoPNG on top of it. */
 #include "codec_internal.h"
 
 #include <png.h>
@@ -10,18 +10,6 @@
 /* How the pixels are laid out in the file. */
 typedef enum { LAYOUT_RGB, LAYOUT_GRAY, LAYOUT_PALETTE } Layout;
 
-typedef struct Picture {
-    const QuirnDC *dc;
-    int32_t width;
-    int32_t height;
-    Layout layout;
-    int bit_depth;           /* 8, or 1/2/4/8 for a palette */
-    png_color palette[256];
-    int palette_size;
-    uint8_t *packed;         /* gray or palette rows, `packed_stride` bytes apart */
-    size_t packed_stride;
-} Picture;
-
 /* One way of compressing: the filters libpng may choose from per row and zlib's settings. */
 typedef struct Settings {
     int filters;
@@ -30,19 +18,55 @@ typedef struct Settings {
     int mem_level;
 } Settings;
 
-typedef struct Encoder {
+/* 0 standard: RGB, adaptive filters, zlib's default level 6.
+ * 1 speed first: the smallest exact layout (gray or palette when the pixels allow, found in a
+ *   first cheap pass), the Sub filter alone (none for a palette) and zlib level 1.
+ * 2 ratio first: the smallest of the standard encoding and two level-9 encodings of the
+ *   smallest exact layout (filtered and unfiltered for a palette, two zlib strategies
+ *   otherwise), so it is never larger than standard. */
+static const Settings standard = {PNG_ALL_FILTERS, 6, Z_DEFAULT_STRATEGY, 8};
+static const Settings speed = {PNG_FILTER_SUB, 1, Z_DEFAULT_STRATEGY, 8};
+static const Settings speed_palette = {PNG_FILTER_NONE, 1, Z_DEFAULT_STRATEGY, 8};
+static const Settings ratio_filtered = {PNG_ALL_FILTERS, 9, Z_FILTERED, 9};
+static const Settings ratio_default = {PNG_ALL_FILTERS, 9, Z_DEFAULT_STRATEGY, 9};
+static const Settings ratio_unfiltered = {PNG_FILTER_NONE, 9, Z_DEFAULT_STRATEGY, 9};
+
+/* One encoding going into one temporary file. */
+typedef struct Stream {
     jmp_buf jump;
     png_structp png;
     png_infop info;
-    png_bytep *rows;
-    CodecBuffer out;
-} Encoder;
+    CodecFile *file;
+    int live; /* started and not failed */
+} Stream;
+
+enum { SLOTS = 1024 };
+
+typedef struct PngWriter {
+    QuirnWriter base;
+    int mode;
+    /* The layout: found in the first pass of modes 1 and 2. */
+    Layout layout;
+    int bit_depth; /* 8, or 1/2/4/8 for a palette */
+    png_color palette[256];
+    int palette_size;
+    int too_many_colours;
+    int gray;
+    uint32_t last_key;
+    uint32_t keys[SLOTS]; /* open addressing: the lookup per pixel stays constant */
+    uint8_t indices[SLOTS];
+    uint8_t *packed; /* one gray or palette row */
+    /* Mode 0 and mode 1 encode into stream 0; mode 2 the standard encoding into stream 0 and the
+     * two candidates into streams 1 and 2. */
+    Stream streams[3];
+    int stream_count;
+} PngWriter;
 
 static void on_error(png_structp png, png_const_charp message)
 {
     (void)message;
-    Encoder *encoder = (Encoder *)png_get_error_ptr(png);
-    longjmp(encoder->jump, 1);
+    Stream *stream = (Stream *)png_get_error_ptr(png);
+    longjmp(stream->jump, 1);
 }
 
 static void on_warning(png_structp png, png_const_charp message)
@@ -53,9 +77,9 @@ static void on_warning(png_structp png, png_const_charp message)
 
 static void on_write(png_structp png, png_bytep data, size_t length)
 {
-    Encoder *encoder = (Encoder *)png_get_io_ptr(png);
-    if (!codec_buffer_append(&encoder->out, data, length))
-        png_error(png, "out of memory");
+    Stream *stream = (Stream *)png_get_io_ptr(png);
+    if (!codec_file_write(stream->file, data, length))
+        png_error(png, "write failed");
 }
 
 static void on_flush(png_structp png)
@@ -63,150 +87,292 @@ static void on_flush(png_structp png)
     (void)png;
 }
 
-static int encode_steps(Encoder *encoder, const Picture *picture, const Settings *settings)
+static void stream_free(Stream *stream)
 {
-    if (setjmp(encoder->jump))
-        return encoder->out.failed ? QUIRN_STATUS_NO_MEMORY : QUIRN_STATUS_WRITE_FAILED;
-    png_structp png = encoder->png;
-    png_infop info = encoder->info;
-    png_set_write_fn(png, encoder, on_write, on_flush);
+    if (stream->png)
+        png_destroy_write_struct(&stream->png, stream->info ? &stream->info : NULL);
+    stream->png = NULL;
+    stream->info = NULL;
+    stream->live = 0;
+}
+
+static int stream_headers(Stream *stream, const PngWriter *writer, const Settings *settings)
+{
+    if (setjmp(stream->jump))
+        return QUIRN_STATUS_WRITE_FAILED;
+    png_structp png = stream->png;
+    png_infop info = stream->info;
+    png_set_write_fn(png, stream, on_write, on_flush);
     png_set_filter(png, PNG_FILTER_TYPE_BASE, settings->filters);
     png_set_compression_level(png, settings->level);
     png_set_compression_strategy(png, settings->strategy);
     png_set_compression_mem_level(png, settings->mem_level);
     png_set_compression_buffer_size(png, 1u << 16);
 
-    const int color_type = picture->layout == LAYOUT_RGB    ? PNG_COLOR_TYPE_RGB
-                           : picture->layout == LAYOUT_GRAY ? PNG_COLOR_TYPE_GRAY
-                                                            : PNG_COLOR_TYPE_PALETTE;
-    png_set_IHDR(png, info, (png_uint_32)picture->width, (png_uint_32)picture->height, picture->bit_depth, color_type,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
-    if (picture->layout == LAYOUT_PALETTE)
-        png_set_PLTE(png, info, picture->palette, picture->palette_size);
+    const int color_type = writer->layout == LAYOUT_RGB    ? PNG_COLOR_TYPE_RGB
+                           : writer->layout == LAYOUT_GRAY ? PNG_COLOR_TYPE_GRAY
+                                                           : PNG_COLOR_TYPE_PALETTE;
+    png_set_IHDR(png, info, (png_uint_32)writer->base.width, (png_uint_32)writer->base.height, writer->bit_depth,
+                 color_type, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+    if (writer->layout == LAYOUT_PALETTE)
+        png_set_PLTE(png, info, writer->palette, writer->palette_size);
     png_write_info(png, info);
-
-    encoder->rows = (png_bytep *)malloc((size_t)picture->height * sizeof(png_bytep));
-    if (!encoder->rows)
-        return QUIRN_STATUS_NO_MEMORY;
-    for (int32_t y = 0; y < picture->height; ++y)
-        encoder->rows[y] = picture->layout == LAYOUT_RGB ? (png_bytep)codec_dc_row(picture->dc, y)
-                                                         : picture->packed + (size_t)y * picture->packed_stride;
-    if (picture->layout == LAYOUT_RGB) {
+    if (writer->layout == LAYOUT_RGB) {
         /* The context's BGRX rows go in as they are: libpng swaps to RGB and drops the fourth byte. */
         png_set_bgr(png);
         png_set_filler(png, 0, PNG_FILLER_AFTER);
     }
-    png_write_image(png, encoder->rows);
-    png_write_end(png, NULL);
     return QUIRN_STATUS_OK;
 }
 
-/* Encodes the picture into `out` (which the caller frees). */
-static int encode(const Picture *picture, const Settings *settings, CodecBuffer *out)
+/* Starts an encoding in the writer's layout into `file`. */
+static int stream_start(Stream *stream, const PngWriter *writer, const Settings *settings, CodecFile *file)
 {
-    Encoder encoder;
-    memset(&encoder, 0, sizeof encoder);
-    int status = QUIRN_STATUS_NO_MEMORY;
-    encoder.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &encoder, on_error, on_warning);
-    if (encoder.png)
-        encoder.info = png_create_info_struct(encoder.png);
-    if (encoder.info)
-        status = encode_steps(&encoder, picture, settings);
-    png_destroy_write_struct(encoder.png ? &encoder.png : NULL, encoder.info ? &encoder.info : NULL);
-    free(encoder.rows);
-    if (status == QUIRN_STATUS_OK)
-        *out = encoder.out;
+    stream->file = file;
+    stream->png = png_create_write_struct(PNG_LIBPNG_VER_STRING, stream, on_error, on_warning);
+    if (stream->png)
+        stream->info = png_create_info_struct(stream->png);
+    if (!stream->info) {
+        stream_free(stream);
+        return QUIRN_STATUS_NO_MEMORY;
+    }
+    const int status = stream_headers(stream, writer, settings);
+    if (status != QUIRN_STATUS_OK) {
+        stream_free(stream);
+        return status;
+    }
+    stream->live = 1;
+    return QUIRN_STATUS_OK;
+}
+
+static int stream_row(Stream *stream, const uint8_t *row)
+{
+    if (setjmp(stream->jump))
+        return QUIRN_STATUS_WRITE_FAILED;
+    png_write_row(stream->png, row);
+    return QUIRN_STATUS_OK;
+}
+
+/* Writes the end of the file and frees the encoder; the bytes stay in the file's buffer. */
+static int stream_end(Stream *stream)
+{
+    int status = QUIRN_STATUS_OK;
+    if (setjmp(stream->jump))
+        status = QUIRN_STATUS_WRITE_FAILED;
     else
-        codec_buffer_free(&encoder.out);
+        png_write_end(stream->png, NULL);
+    const int live = status == QUIRN_STATUS_OK;
+    stream_free(stream);
+    stream->live = live;
     return status;
 }
 
-/* True when every pixel has red = green = blue. */
-static int all_gray(const Picture *picture)
+static uint32_t key_of(const uint8_t *p)
 {
-    for (int32_t y = 0; y < picture->height; ++y) {
-        const uint8_t *p = codec_dc_row(picture->dc, y);
-        for (int32_t x = 0; x < picture->width; ++x, p += 4)
-            if (p[0] != p[1] || p[1] != p[2])
-                return 0;
-    }
-    return 1;
+    return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16);
 }
 
-/* Collects the distinct colours into the palette; false when there are more than 256. A small
- * open-addressing table keeps the lookup per pixel constant. */
-static int collect_palette(Picture *picture, uint32_t *keys, uint8_t *indices)
+static uint32_t slot_of(uint32_t key)
 {
-    enum { SLOTS = 1024 };
-    for (int i = 0; i < SLOTS; ++i)
-        keys[i] = 0xFFFFFFFFu;
-    picture->palette_size = 0;
-    uint32_t last = 0xFFFFFFFFu;
-    for (int32_t y = 0; y < picture->height; ++y) {
-        const uint8_t *p = codec_dc_row(picture->dc, y);
-        for (int32_t x = 0; x < picture->width; ++x, p += 4) {
-            const uint32_t key = (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16);
-            if (key == last)
-                continue;
-            last = key;
-            uint32_t slot = (key * 2654435761u) >> 22;
-            while (keys[slot] != 0xFFFFFFFFu && keys[slot] != key)
-                slot = (slot + 1) & (SLOTS - 1);
-            if (keys[slot] == key)
-                continue;
-            if (picture->palette_size == 256)
-                return 0;
-            keys[slot] = key;
-            indices[slot] = (uint8_t)picture->palette_size;
-            png_color *entry = &picture->palette[picture->palette_size++];
-            entry->red = p[2];
-            entry->green = p[1];
-            entry->blue = p[0];
+    return (key * 2654435761u) >> 22;
+}
+
+/* Adds the row's new colours to the palette in the order first seen, and notes whether every
+ * pixel is gray. */
+static void analyse_row(PngWriter *writer, const uint8_t *p)
+{
+    for (int32_t x = 0; x < writer->base.width; ++x, p += 4) {
+        if (writer->gray && (p[0] != p[1] || p[1] != p[2]))
+            writer->gray = 0;
+        if (writer->too_many_colours)
+            continue;
+        const uint32_t key = key_of(p);
+        if (key == writer->last_key)
+            continue;
+        writer->last_key = key;
+        uint32_t slot = slot_of(key);
+        while (writer->keys[slot] != 0xFFFFFFFFu && writer->keys[slot] != key)
+            slot = (slot + 1) & (SLOTS - 1);
+        if (writer->keys[slot] == key)
+            continue;
+        if (writer->palette_size == 256) {
+            writer->too_many_colours = 1;
+            continue;
         }
+        writer->keys[slot] = key;
+        writer->indices[slot] = (uint8_t)writer->palette_size;
+        png_color *entry = &writer->palette[writer->palette_size++];
+        entry->red = p[2];
+        entry->green = p[1];
+        entry->blue = p[0];
     }
-    return 1;
 }
 
 /* Picks the smallest exact layout: a palette of 1, 2 or 4 bits for up to 16 colours, 8-bit gray
  * when all pixels are gray, an 8-bit palette for up to 256 colours, else RGB. */
-static int reduce(Picture *picture)
+static int choose_layout(PngWriter *writer)
 {
-    uint32_t keys[1024];
-    uint8_t indices[1024];
-    const int few_colours = collect_palette(picture, keys, indices);
-    if (few_colours && picture->palette_size <= 16)
-        picture->bit_depth = picture->palette_size <= 2 ? 1 : picture->palette_size <= 4 ? 2 : 4;
-    else if (all_gray(picture))
-        picture->layout = LAYOUT_GRAY;
-    else if (few_colours)
-        picture->bit_depth = 8;
-    else
+    const int few_colours = !writer->too_many_colours;
+    if (few_colours && writer->palette_size <= 16) {
+        writer->layout = LAYOUT_PALETTE;
+        writer->bit_depth = writer->palette_size <= 2 ? 1 : writer->palette_size <= 4 ? 2 : 4;
+    } else if (writer->gray) {
+        writer->layout = LAYOUT_GRAY;
+    } else if (few_colours) {
+        writer->layout = LAYOUT_PALETTE;
+    }
+    if (writer->layout == LAYOUT_RGB)
         return QUIRN_STATUS_OK;
-    if (picture->layout != LAYOUT_GRAY)
-        picture->layout = LAYOUT_PALETTE;
+    writer->packed = (uint8_t *)malloc(((size_t)writer->base.width * (size_t)writer->bit_depth + 7) / 8);
+    return writer->packed ? QUIRN_STATUS_OK : QUIRN_STATUS_NO_MEMORY;
+}
 
-    picture->packed_stride = ((size_t)picture->width * picture->bit_depth + 7) / 8;
-    picture->packed = (uint8_t *)calloc((size_t)picture->height, picture->packed_stride);
-    if (!picture->packed)
-        return QUIRN_STATUS_NO_MEMORY;
-    const int depth = picture->bit_depth;
-    for (int32_t y = 0; y < picture->height; ++y) {
-        const uint8_t *p = codec_dc_row(picture->dc, y);
-        uint8_t *row = picture->packed + (size_t)y * picture->packed_stride;
-        if (picture->layout == LAYOUT_GRAY) {
-            for (int32_t x = 0; x < picture->width; ++x, p += 4)
-                row[x] = p[0];
+/* The row in the chosen layout: the context's own row for RGB, else packed gray or indices. */
+static const uint8_t *layout_row(PngWriter *writer, const uint8_t *p)
+{
+    if (writer->layout == LAYOUT_RGB)
+        return p;
+    uint8_t *row = writer->packed;
+    const int32_t width = writer->base.width;
+    if (writer->layout == LAYOUT_GRAY) {
+        for (int32_t x = 0; x < width; ++x, p += 4)
+            row[x] = p[0];
+        return row;
+    }
+    const int depth = writer->bit_depth;
+    memset(row, 0, ((size_t)width * (size_t)depth + 7) / 8);
+    for (int32_t x = 0; x < width; ++x, p += 4) {
+        const uint32_t key = key_of(p);
+        uint32_t slot = slot_of(key);
+        while (writer->keys[slot] != key)
+            slot = (slot + 1) & (SLOTS - 1);
+        const size_t bit = (size_t)x * (size_t)depth;
+        row[bit / 8] |= (uint8_t)(writer->indices[slot] << (8 - depth - bit % 8));
+    }
+    return row;
+}
+
+/* After the analysis: the encodings of the second pass. */
+static int start_second_pass(PngWriter *writer)
+{
+    int status = choose_layout(writer);
+    if (status != QUIRN_STATUS_OK)
+        return status;
+    if (writer->mode == 1)
+        return stream_start(&writer->streams[0], writer, writer->layout == LAYOUT_PALETTE ? &speed_palette : &speed,
+                            &writer->base.files[0]);
+    /* A candidate that fails just drops out: the standard encoding is in hand. */
+    const int palette = writer->layout == LAYOUT_PALETTE;
+    const Settings *candidates[2] = {palette ? &ratio_unfiltered : &ratio_filtered,
+                                     palette ? &ratio_filtered : &ratio_default};
+    for (int i = 1; i <= 2; ++i)
+        if (stream_start(&writer->streams[i], writer, candidates[i - 1], &writer->base.files[i]) != QUIRN_STATUS_OK)
+            codec_file_discard(&writer->base.files[i]);
+    return QUIRN_STATUS_OK;
+}
+
+/* Gives a row to every live encoding; a failing standard or speed encoding fails the writer, a
+ * failing candidate is dropped and its file removed. */
+static int encode_row(PngWriter *writer, int first, int last, const uint8_t *row, int end)
+{
+    for (int i = first; i <= last; ++i) {
+        Stream *stream = &writer->streams[i];
+        if (!stream->live)
             continue;
-        }
-        for (int32_t x = 0; x < picture->width; ++x, p += 4) {
-            const uint32_t key = (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16);
-            uint32_t slot = (key * 2654435761u) >> 22;
-            while (keys[slot] != key)
-                slot = (slot + 1) & 1023;
-            const size_t bit = (size_t)x * depth;
-            row[bit / 8] |= (uint8_t)(indices[slot] << (8 - depth - bit % 8));
+        int status = stream_row(stream, row);
+        if (status == QUIRN_STATUS_OK && end)
+            status = stream_end(stream);
+        if (status != QUIRN_STATUS_OK) {
+            stream_free(stream);
+            if (i == 0)
+                return status;
+            codec_file_discard(&writer->base.files[i]);
         }
     }
+    return QUIRN_STATUS_OK;
+}
+
+static int write_rows(QuirnWriter *base, const QuirnDC *rows, int32_t pass, int32_t first_row)
+{
+    PngWriter *writer = (PngWriter *)base;
+    const int analyse = writer->mode != 0 && pass == 0;
+    for (int32_t y = 0; y < rows->height; ++y) {
+        const uint8_t *p = codec_dc_row(rows, y);
+        const int end = first_row + y + 1 == base->height;
+        if (analyse)
+            analyse_row(writer, p);
+        int status = QUIRN_STATUS_OK;
+        if (pass == 0 && writer->mode != 1)
+            status = encode_row(writer, 0, 0, p, end); /* standard */
+        else if (pass == 1 && writer->mode == 1)
+            status = encode_row(writer, 0, 0, layout_row(writer, p), end);
+        else if (pass == 1)
+            status = encode_row(writer, 1, 2, layout_row(writer, p), end);
+        if (status == QUIRN_STATUS_OK && analyse && end)
+            status = start_second_pass(writer);
+        if (status != QUIRN_STATUS_OK)
+            return status;
+    }
+    return QUIRN_STATUS_OK;
+}
+
+static int finish(QuirnWriter *base, int *keep)
+{
+    PngWriter *writer = (PngWriter *)base;
+    *keep = 0;
+    /* Ties go to the standard encoding, then to the earlier candidate. */
+    for (int i = 1; i < writer->stream_count; ++i)
+        if (writer->streams[i].live && codec_file_size(&base->files[i]) < codec_file_size(&base->files[*keep]))
+            *keep = i;
+    return QUIRN_STATUS_OK;
+}
+
+static void destroy(QuirnWriter *base)
+{
+    PngWriter *writer = (PngWriter *)base;
+    for (int i = 0; i < writer->stream_count; ++i)
+        stream_free(&writer->streams[i]);
+    free(writer->packed);
+}
+
+static const CodecWriterOps png_ops = {write_rows, finish, destroy};
+
+TRANSG32_API int32_t WriterOpenPNG(const char *path, int32_t width, int32_t height, uint8_t mode, QuirnWriter **result)
+{
+    if (result)
+        *result = NULL;
+    if (!result || !path || width < 1 || height < 1)
+        return QUIRN_STATUS_BAD_ARGUMENT;
+    if (width > QUIRN_MAX_SIDE || height > QUIRN_MAX_SIDE || (long long)width * height > QUIRN_MAX_PIXELS)
+        return QUIRN_STATUS_TOO_LARGE;
+    const int m = mode == 1 || mode == 2 ? mode : 0;
+
+    PngWriter *writer = (PngWriter *)calloc(1, sizeof(PngWriter));
+    if (!writer)
+        return QUIRN_STATUS_NO_MEMORY;
+    const int files = m == 2 ? 3 : 1;
+    int status = codec_writer_init(&writer->base, &png_ops, path, width, height, m == 0 ? 1 : 2, files);
+    if (status != QUIRN_STATUS_OK) {
+        free(writer);
+        return status;
+    }
+    writer->mode = m;
+    writer->stream_count = files;
+    writer->layout = LAYOUT_RGB;
+    writer->bit_depth = 8;
+    writer->gray = 1;
+    writer->last_key = 0xFFFFFFFFu;
+    for (int i = 0; i < SLOTS; ++i)
+        writer->keys[i] = 0xFFFFFFFFu;
+    /* Modes 0 and 2 encode the standard way from the first row on; mode 1 only once the first pass
+     * has found the layout. */
+    if (m != 1)
+        status = stream_start(&writer->streams[0], writer, &standard, &writer->base.files[0]);
+    if (status != QUIRN_STATUS_OK) {
+        WriterDiscard(&writer->base);
+        return status;
+    }
+    *result = &writer->base;
     return QUIRN_STATUS_OK;
 }
 
@@ -214,59 +380,16 @@ TRANSG32_API int32_t DCSavetoPNG(const QuirnDC *dc, int32_t width, int32_t heigh
 {
     if (!codec_dc_valid(dc) || !path || width < 1 || height < 1 || width > dc->width || height > dc->height)
         return QUIRN_STATUS_BAD_ARGUMENT;
-    if ((long long)width * height > QUIRN_MAX_PIXELS)
-        return QUIRN_STATUS_TOO_LARGE;
-
-    Picture picture;
-    memset(&picture, 0, sizeof picture);
-    picture.dc = dc;
-    picture.width = width;
-    picture.height = height;
-    picture.layout = LAYOUT_RGB;
-    picture.bit_depth = 8;
-
-    /* 0 standard: RGB, adaptive filters, zlib's default level 6.
-     * 1 speed first: the smallest exact layout (gray or palette when the pixels allow, found in
-     *   one cheap pass), the Sub filter alone (none for a palette) and zlib level 1.
-     * 2 ratio first: the smallest of the standard encoding and two level-9 encodings of the
-     *   smallest exact layout (filtered and unfiltered for a palette, two zlib strategies
-     *   otherwise), so it is never larger than standard. */
-    static const Settings standard = {PNG_ALL_FILTERS, 6, Z_DEFAULT_STRATEGY, 8};
-    static const Settings speed = {PNG_FILTER_SUB, 1, Z_DEFAULT_STRATEGY, 8};
-    static const Settings speed_palette = {PNG_FILTER_NONE, 1, Z_DEFAULT_STRATEGY, 8};
-    static const Settings ratio_filtered = {PNG_ALL_FILTERS, 9, Z_FILTERED, 9};
-    static const Settings ratio_default = {PNG_ALL_FILTERS, 9, Z_DEFAULT_STRATEGY, 9};
-    static const Settings ratio_unfiltered = {PNG_FILTER_NONE, 9, Z_DEFAULT_STRATEGY, 9};
-
-    CodecBuffer best = {0};
-    int status;
-    if (mode == 1) {
-        status = reduce(&picture);
-        if (status == QUIRN_STATUS_OK)
-            status = encode(&picture, picture.layout == LAYOUT_PALETTE ? &speed_palette : &speed, &best);
-    } else {
-        status = encode(&picture, &standard, &best);
-        if (status == QUIRN_STATUS_OK && mode == 2)
-            status = reduce(&picture);
+    QuirnWriter *writer = NULL;
+    int status = WriterOpenPNG(path, width, height, mode, &writer);
+    if (status != QUIRN_STATUS_OK)
+        return status;
+    const QuirnDC area = {dc->bits, width, height, dc->bytes_per_line, QUIRN_DC_BGRX32};
+    for (int32_t pass = 0; pass < WriterPasses(writer) && status == QUIRN_STATUS_OK; ++pass)
+        status = WriterWriteRows(writer, &area);
+    if (status != QUIRN_STATUS_OK) {
+        WriterDiscard(writer);
+        return status;
     }
-    if (status == QUIRN_STATUS_OK && mode == 2) {
-        const int palette = picture.layout == LAYOUT_PALETTE;
-        const Settings *candidates[2] = {palette ? &ratio_unfiltered : &ratio_filtered,
-                                         palette ? &ratio_filtered : &ratio_default};
-        /* A candidate that fails (memory) just drops out: the standard encoding is in hand. */
-        for (int i = 0; i < 2; ++i) {
-            CodecBuffer other = {0};
-            if (encode(&picture, candidates[i], &other) == QUIRN_STATUS_OK && other.size < best.size) {
-                codec_buffer_free(&best);
-                best = other;
-            } else {
-                codec_buffer_free(&other);
-            }
-        }
-    }
-    free(picture.packed);
-    if (status == QUIRN_STATUS_OK)
-        status = codec_replace_file(path, best.data, best.size);
-    codec_buffer_free(&best);
-    return status;
+    return WriterCommit(writer, NULL);
 }

@@ -52,4 +52,8 @@ bool mosaicBusy();
 // selection, as the batch conversion does. Unknown names and "通常" change nothing.
 void applyFilter(const QString& filterName, Canvas& canvas, const EffectOptions& options);
 
+// True when applyFilter's result for each pixel depends on that pixel alone, so that applying it to
+// successive strips of a picture gives what applying it to the whole picture gives.
+bool filterWorksOnStrips(const QString& filterName);
+
 } // namespace quirn

@@ -1,9 +1,10 @@
-// codeclibrary.cpp — resolves the three exported functions with QLibrary.
+// codeclibrary.cpp — resolves the exported functions with QLibrary; the incremental writer wrapper.
 #include "codeclibrary.h"
 
 #include <QLibrary>
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/files.h"
 
@@ -24,21 +25,27 @@ bool CodecLibrary::load(const QString& programFolder)
 {
     // The library stays loaded for the life of the process; the functions are plain C. A failed
     // load leaves nothing bound, so calls answer -1 rather than reach an earlier copy.
-    read_ = nullptr;
-    saveJpeg_ = nullptr;
-    savePng_ = nullptr;
+    unbind();
     QLibrary library(inFolder(programFolder, fileName()));
     if (!library.load())
         return false;
     read_ = reinterpret_cast<ReadFn>(library.resolve("DCReadPNG"));
     saveJpeg_ = reinterpret_cast<JpegFn>(library.resolve("DCSavetoJPEG"));
     savePng_ = reinterpret_cast<PngFn>(library.resolve("DCSavetoPNG"));
-    if (!isLoaded()) {
-        read_ = nullptr;
-        saveJpeg_ = nullptr;
-        savePng_ = nullptr;
-    }
+    openJpeg_ = reinterpret_cast<decltype(openJpeg_)>(library.resolve("WriterOpenJPEG"));
+    openPng_ = reinterpret_cast<decltype(openPng_)>(library.resolve("WriterOpenPNG"));
+    passes_ = reinterpret_cast<decltype(passes_)>(library.resolve("WriterPasses"));
+    writeRows_ = reinterpret_cast<decltype(writeRows_)>(library.resolve("WriterWriteRows"));
+    commit_ = reinterpret_cast<decltype(commit_)>(library.resolve("WriterCommit"));
+    discard_ = reinterpret_cast<decltype(discard_)>(library.resolve("WriterDiscard"));
+    if (!isLoaded())
+        unbind();
     return isLoaded();
+}
+
+void CodecLibrary::unbind()
+{
+    *this = CodecLibrary();
 }
 
 std::int16_t CodecLibrary::DCReadPNG(const QString& path, Canvas& canvas) const
@@ -65,6 +72,67 @@ std::int32_t CodecLibrary::DCSavetoPNG(Canvas& canvas, int width, int height, co
         return -1;
     const QuirnDC dc = canvas.hDC();
     return savePng_(&dc, width, height, toSystem8Bit(path).constData(), std::uint8_t(mode));
+}
+
+std::unique_ptr<CodecWriter> CodecWriter::openJpeg(const QString& path, int width, int height, int quality,
+                                                   bool progressive, bool optimise, std::int32_t* status)
+{
+    const CodecLibrary& library = CodecLibrary::instance();
+    QuirnWriter* writer = nullptr;
+    const std::int32_t result =
+        library.openJpeg_ ? library.openJpeg_(toSystem8Bit(path).constData(), width, height,
+                                              std::uint8_t(std::clamp(quality, 1, 100)), progressive ? -1 : 0,
+                                              optimise ? 1 : 0, &writer)
+                          : -1;
+    if (status)
+        *status = result;
+    return result == 0 ? std::unique_ptr<CodecWriter>(new CodecWriter(writer)) : nullptr;
+}
+
+std::unique_ptr<CodecWriter> CodecWriter::openPng(const QString& path, int width, int height, int mode,
+                                                  std::int32_t* status)
+{
+    const CodecLibrary& library = CodecLibrary::instance();
+    QuirnWriter* writer = nullptr;
+    // Modes outside 0..255 would wrap into another mode; they act as standard like other unknown ones.
+    const std::uint8_t libraryMode = mode >= 0 && mode <= 255 ? std::uint8_t(mode) : 0;
+    const std::int32_t result =
+        library.openPng_ ? library.openPng_(toSystem8Bit(path).constData(), width, height, libraryMode, &writer) : -1;
+    if (status)
+        *status = result;
+    return result == 0 ? std::unique_ptr<CodecWriter>(new CodecWriter(writer)) : nullptr;
+}
+
+CodecWriter::~CodecWriter()
+{
+    if (writer_)
+        CodecLibrary::instance().discard_(writer_);
+}
+
+int CodecWriter::passes() const
+{
+    return writer_ ? CodecLibrary::instance().passes_(writer_) : 0;
+}
+
+std::int32_t CodecWriter::writeRows(const QImage& image, int firstRow, int count)
+{
+    if (!writer_)
+        return QUIRN_STATUS_BAD_ARGUMENT;
+    if (image.format() != QImage::Format_RGB32 || firstRow < 0 || count < 1 || count > image.height() - firstRow)
+        return QUIRN_STATUS_BAD_ARGUMENT;
+    // The library only reads the rows.
+    const QuirnDC rows{const_cast<std::uint8_t*>(image.constScanLine(firstRow)), image.width(), count,
+                       std::int32_t(image.bytesPerLine()), QUIRN_DC_BGRX32};
+    return CodecLibrary::instance().writeRows_(writer_, &rows);
+}
+
+std::int32_t CodecWriter::commit(const QString& path)
+{
+    if (!writer_)
+        return QUIRN_STATUS_BAD_ARGUMENT;
+    QuirnWriter* writer = std::exchange(writer_, nullptr);
+    const QByteArray target = toSystem8Bit(path);
+    return CodecLibrary::instance().commit_(writer, path.isEmpty() ? nullptr : target.constData());
 }
 
 } // namespace quirn

@@ -1,9 +1,11 @@
 // codeclibrary.h — the codec library loaded by name from the program folder, and calls into it.
 #pragma once
 
+#include <QImage>
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 
 #include "platform/canvas.h"
 
@@ -17,7 +19,10 @@ public:
     static CodecLibrary& instance();
 
     bool load(const QString& programFolder);
-    bool isLoaded() const { return read_ && saveJpeg_ && savePng_; }
+    bool isLoaded() const
+    {
+        return read_ && saveJpeg_ && savePng_ && openJpeg_ && openPng_ && passes_ && writeRows_ && commit_ && discard_;
+    }
 
     // Status 0 = drawn / written; a library that is not loaded answers -1.
     std::int16_t DCReadPNG(const QString& path, Canvas& canvas) const;
@@ -25,12 +30,47 @@ public:
     std::int32_t DCSavetoPNG(Canvas& canvas, int width, int height, const QString& path, int mode) const;
 
 private:
+    friend class CodecWriter;
+    void unbind();
+
     using ReadFn = std::int16_t (*)(const char*, const QuirnDC*);
     using JpegFn = std::int32_t (*)(const QuirnDC*, std::int32_t, std::int32_t, const char*, std::uint8_t, std::int32_t);
     using PngFn = std::int32_t (*)(const QuirnDC*, std::int32_t, std::int32_t, const char*, std::uint8_t);
     ReadFn read_ = nullptr;
     JpegFn saveJpeg_ = nullptr;
     PngFn savePng_ = nullptr;
+    std::int32_t (*openJpeg_)(const char*, std::int32_t, std::int32_t, std::uint8_t, std::int32_t, std::int32_t,
+                              QuirnWriter**) = nullptr;
+    std::int32_t (*openPng_)(const char*, std::int32_t, std::int32_t, std::uint8_t, QuirnWriter**) = nullptr;
+    std::int32_t (*passes_)(const QuirnWriter*) = nullptr;
+    std::int32_t (*writeRows_)(QuirnWriter*, const QuirnDC*) = nullptr;
+    std::int32_t (*commit_)(QuirnWriter*, const char*) = nullptr;
+    void (*discard_)(QuirnWriter*) = nullptr;
+};
+
+// A file the codec library writes as rows come in. Give the picture passes() times, top to
+// bottom, then commit(); a writer that is not committed removes its temporary file when destroyed.
+class CodecWriter {
+public:
+    // A library that is not loaded answers -1; other statuses are the library's.
+    static std::unique_ptr<CodecWriter> openJpeg(const QString& path, int width, int height, int quality,
+                                                 bool progressive, bool optimise, std::int32_t* status);
+    static std::unique_ptr<CodecWriter> openPng(const QString& path, int width, int height, int mode,
+                                                std::int32_t* status);
+    ~CodecWriter();
+    CodecWriter(const CodecWriter&) = delete;
+    CodecWriter& operator=(const CodecWriter&) = delete;
+
+    int passes() const;
+    // Gives rows firstRow .. firstRow + count - 1 of a Format_RGB32 image as the next rows.
+    std::int32_t writeRows(const QImage& image, int firstRow, int count);
+    // Completes the file at the path given at open, or at `path` in the same folder. The writer
+    // is spent afterwards, whatever the result.
+    std::int32_t commit(const QString& path = {});
+
+private:
+    explicit CodecWriter(QuirnWriter* writer) : writer_(writer) {}
+    QuirnWriter* writer_;
 };
 
 } // namespace quirn

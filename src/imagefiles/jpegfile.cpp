@@ -1,4 +1,4 @@
-// jpegfile.cpp — a libjpeg-turbo decoder writing BGRX rows into the canvas's image; any doubt falls back.
+// jpegfile.cpp — a libjpeg-turbo decoder writing BGRX rows where its caller says; any doubt falls back.
 #include "jpegfile.h"
 
 #include <QFile>
@@ -76,59 +76,92 @@ void onTermSource(j_decompress_ptr) {}
 
 } // extern "C"
 
+// Whether the decoder has met damage so far: a warning, or the data ran out.
+bool damaged(const ErrorManager& errors, const FileSource& source)
+{
+    return errors.pub.num_warnings != 0 || source.ended;
+}
+
 // The decoding itself, between setjmp and the library's error exit. Nothing with a destructor
-// lives in this frame, so the jump back leaves nothing behind.
-bool decode(jpeg_decompress_struct& info, ErrorManager& errors, FileSource& source, Canvas& canvas)
+// lives in this frame, so the jump back leaves nothing behind; the target's calls return before
+// any library call can jump.
+JpegDecode decode(jpeg_decompress_struct& info, ErrorManager& errors, FileSource& source, JpegRowTarget& target)
 {
     if (setjmp(errors.jump))
-        return false;
+        return JpegDecode::Failed;
     jpeg_create_decompress(&info);
     info.src = &source.pub;
     if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK)
-        return false;
+        return JpegDecode::Failed;
     // These three come out as the platform reader gives them (RGB, or gray in all three channels);
     // CMYK and the rest go the platform reader's way.
     if (info.jpeg_color_space != JCS_YCbCr && info.jpeg_color_space != JCS_GRAYSCALE && info.jpeg_color_space != JCS_RGB)
-        return false;
+        return JpegDecode::Refused;
     if (info.image_width == 0 || info.image_height == 0
         || (long long)info.image_width * info.image_height > kMaxPicturePixels)
-        return false;
+        return JpegDecode::Refused;
     info.out_color_space = JCS_EXT_BGRX; // the canvas's own layout, X = 0xFF
     jpeg_start_decompress(&info);
     if (info.output_components != 4 || info.output_width != info.image_width || info.output_height != info.image_height)
-        return false;
-    if (!canvas.Picture().isNull())
-        canvas.setPicture(QImage());
-    // A new size: the old image goes first, so that the new one can take over its memory.
-    if (canvas.ScaleWidth() != int(info.output_width) || canvas.ScaleHeight() != int(info.output_height))
-        canvas.resize(1, 1);
-    if (!canvas.resize(int(info.output_width), int(info.output_height)))
-        return false;
-    QImage& image = canvas.image();
-    while (info.output_scanline < info.output_height) {
-        JSAMPROW rows[16];
-        JDIMENSION count = 0;
-        while (count < 16 && info.output_scanline + count < info.output_height) {
-            rows[count] = image.scanLine(int(info.output_scanline + count));
-            ++count;
-        }
-        if (jpeg_read_scanlines(&info, rows, count) == 0)
-            return false;
+        return JpegDecode::Refused;
+    if (damaged(errors, source))
+        return JpegDecode::Failed;
+    const int height = int(info.output_height);
+    if (!target.start(int(info.output_width), height))
+        return JpegDecode::Stopped;
+    while (int(info.output_scanline) < height) {
+        constexpr int batch = 16;
+        JSAMPROW rows[batch];
+        const int first = int(info.output_scanline);
+        const int count = target.destinations(first, rows, std::min(batch, height - first));
+        if (count <= 0 || jpeg_read_scanlines(&info, rows, JDIMENSION(count)) == 0 || damaged(errors, source))
+            return JpegDecode::Failed;
+        if (!target.decoded(int(info.output_scanline)))
+            return JpegDecode::Stopped;
     }
     jpeg_finish_decompress(&info);
-    return errors.pub.num_warnings == 0 && !source.ended;
+    return damaged(errors, source) ? JpegDecode::Failed : JpegDecode::Done;
 }
+
+// Decodes into the canvas's own image, sized to the picture.
+class CanvasTarget : public JpegRowTarget {
+public:
+    explicit CanvasTarget(Canvas& canvas) : canvas_(canvas) {}
+    bool start(int width, int height) override
+    {
+        if (!canvas_.Picture().isNull())
+            canvas_.setPicture(QImage());
+        // A new size: the old image goes first, so that the new one can take over its memory.
+        if (canvas_.ScaleWidth() != width || canvas_.ScaleHeight() != height)
+            canvas_.resize(1, 1);
+        if (!canvas_.resize(width, height))
+            return false;
+        image_ = &canvas_.image();
+        return true;
+    }
+    int destinations(int first, unsigned char** rows, int max) override
+    {
+        for (int i = 0; i < max; ++i)
+            rows[i] = image_->scanLine(first + i);
+        return max;
+    }
+    bool decoded(int) override { return true; }
+
+private:
+    Canvas& canvas_;
+    QImage* image_ = nullptr;
+};
 
 } // namespace
 
-bool LoadJpegOnto(Canvas& canvas, const QString& path)
+JpegDecode DecodeJpeg(const QString& path, JpegRowTarget& target)
 {
     QFile file(path);
     if (!openRegularFile(file, path))
-        return false;
+        return JpegDecode::Refused;
     char magic[2] = {};
     if (file.peek(magic, 2) != 2 || uchar(magic[0]) != 0xFF || uchar(magic[1]) != 0xD8)
-        return false;
+        return JpegDecode::Refused;
 
     jpeg_decompress_struct info{};
     ErrorManager errors{};
@@ -142,11 +175,18 @@ bool LoadJpegOnto(Canvas& canvas, const QString& path)
     info.err = jpeg_std_error(&errors.pub);
     errors.pub.error_exit = onError;
     errors.pub.output_message = onOutputMessage;
-    const bool ok = decode(info, errors, *source, canvas);
+    const JpegDecode result = decode(info, errors, *source, target);
     jpeg_destroy_decompress(&info); // also after a failed start: it checks what was made
-    if (ok)
-        canvas.Refresh();
-    return ok;
+    return result;
+}
+
+bool LoadJpegOnto(Canvas& canvas, const QString& path)
+{
+    CanvasTarget target(canvas);
+    if (DecodeJpeg(path, target) != JpegDecode::Done)
+        return false;
+    canvas.Refresh();
+    return true;
 }
 
 } // namespace quirn

@@ -1,4 +1,4 @@
-// jpegfile.h — JPEG files decoded with libjpeg-turbo straight onto a canvas, for the batch conversion.
+// jpegfile.h — JPEG files decoded with libjpeg-turbo straight into rows the caller provides.
 #pragma once
 
 #include <QString>
@@ -15,5 +15,30 @@ namespace quirn {
 // a picture larger than kMaxPicturePixels — and the canvas's content is then undefined: the caller
 // reads the file with LoadPicture, which settles those cases.
 bool LoadJpegOnto(Canvas& canvas, const QString& path);
+
+// Where the JPEG decoder puts its rows: 4 bytes a pixel, blue, green, red, 0xFF.
+class JpegRowTarget {
+public:
+    virtual ~JpegRowTarget() = default;
+    // The picture's size, once the file is known to be taken. False stops the decoding.
+    virtual bool start(int width, int height) = 0;
+    // Fills `rows` with the destinations of picture rows first, first + 1, … (at most `max`, at
+    // least one) and returns how many it gave.
+    virtual int destinations(int first, unsigned char** rows, int max) = 0;
+    // Picture rows up to `end` (exclusive) now hold their pixels. False stops the decoding.
+    virtual bool decoded(int end) = 0;
+};
+
+enum class JpegDecode {
+    Done,     // every row decoded, no warning
+    Refused,  // not a JPEG, another colour space, too large, or not a regular file; start() not called
+    Failed,   // a decoder error or warning (corrupt data, early end), possibly after rows were decoded
+    Stopped,  // the target returned false
+};
+
+// The one decoding core behind LoadJpegOnto and the row reader: the file's rows, top to bottom,
+// in the destinations the target gives. Warnings are checked after every batch of rows, so damage
+// stops the decoding at the batch that met it, and once more at the end of the file.
+JpegDecode DecodeJpeg(const QString& path, JpegRowTarget& target);
 
 } // namespace quirn

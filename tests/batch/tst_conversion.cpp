@@ -176,6 +176,94 @@ private slots:
         QCOMPARE(decoded(r.outputPath), expected.Image());
     }
 
+    // Whether a file is converted strip by strip or as a whole picture, the output is the same, byte
+    // for byte: the whole picture loaded, filtered and written with the batch conversion's encoder
+    // settings. Sources the strips cannot take (transparency, BMP) and filters that need
+    // neighbouring rows take the whole-picture way.
+    void stripsGiveTheWholePicturesBytes_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<QString>("filterName");
+        QTest::addColumn<bool>("streams");
+        const QStringList sources = {"baseline.jpg", "progressive.jpg", "gray.jpg", "rgb.png", "gray.png",
+                                     "palette.png", "alpha.png", "picture.bmp"};
+        const QStringList outputs = {"jpeg q80", "jpeg q95 progressive", "png standard", "png speed", "png ratio"};
+        for (const QString& source : sources)
+            for (const QString& output : outputs)
+                for (const QString& f : {filter::None, filter::Gray, filter::Edge}) {
+                    const bool streams = !source.startsWith("alpha") && !source.endsWith(".bmp") && f != filter::Edge;
+                    QTest::addRow("%s to %s, %s", qPrintable(source), qPrintable(output), qPrintable(f))
+                        << source << output << f << streams;
+                }
+    }
+    void stripsGiveTheWholePicturesBytes()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, output);
+        QFETCH(QString, filterName);
+        QFETCH(bool, streams);
+        QTemporaryDir dir;
+        // Odd sizes and more rows than one strip; soft colours so that filters change every pixel.
+        QImage picture = test::patternImage(61, 43);
+        const QString path = dir.filePath(source);
+        if (source == "baseline.jpg") {
+            QVERIFY(test::writeImage(picture, path, "JPG"));
+        } else if (source == "progressive.jpg") {
+            Canvas c(1, 1);
+            c.setAutoSize(true);
+            c.setPicture(picture);
+            QCOMPARE(CodecLibrary::instance().DCSavetoJPEG(c, 61, 43, path, 85, true), 0);
+        } else if (source == "gray.jpg") {
+            QVERIFY(test::writeImage(picture.convertToFormat(QImage::Format_Grayscale8), path, "JPG"));
+        } else if (source == "rgb.png" || source == "picture.bmp") {
+            QVERIFY(test::writeImage(picture, path, source.endsWith("png") ? "PNG" : "BMP"));
+        } else if (source == "gray.png") {
+            QVERIFY(test::writeImage(picture.convertToFormat(QImage::Format_Grayscale8), path, "PNG"));
+        } else if (source == "palette.png") {
+            QVERIFY(test::writeImage(picture.convertToFormat(QImage::Format_Indexed8), path, "PNG"));
+        } else if (source == "alpha.png") {
+            QImage alpha = picture.convertToFormat(QImage::Format_ARGB32);
+            for (int x = 0; x < alpha.width(); ++x)
+                alpha.setPixel(x, 5, qRgba(10, 200, 30, x * 4));
+            QVERIFY(test::writeImage(alpha, path, "PNG"));
+        }
+
+        BatchSettings s;
+        const bool jpegOut = output.startsWith("jpeg");
+        s.JpegTo = jpegOut ? batchformat::Recompress : batchformat::Png;
+        s.PngTo = jpegOut ? batchformat::Jpeg : batchformat::Recompress;
+        s.BmpTo = jpegOut ? batchformat::Jpeg : batchformat::Png;
+        s.Quality = output.contains("q95") ? 95 : 80;
+        s.Progressive = output.contains("progressive");
+        s.PngLevel = output.endsWith("speed") ? 1 : output.endsWith("ratio") ? 2 : 0;
+        s.Filter = filterName;
+        s.SameFolder = false;
+        s.DestFolder = dir.path();
+        QVERIFY(QDir(dir.path()).mkdir("expected"));
+
+        EffectOptions options;
+        Canvas whole;
+        QVERIFY(loadOntoCanvas(whole, path));
+        applyFilter(filterName, whole, options);
+        const QString expected = dir.filePath("expected/out");
+        std::int32_t status = -1;
+        std::unique_ptr<CodecWriter> writer =
+            jpegOut ? CodecWriter::openJpeg(expected, 61, 43, s.Quality, s.Progressive, false, &status)
+                    : CodecWriter::openPng(expected, 61, 43, s.PngLevel, &status);
+        QVERIFY(writer);
+        for (int pass = 0; pass < writer->passes(); ++pass)
+            QCOMPARE(writer->writeRows(whole.Image(), 0, 43), 0);
+        QCOMPARE(writer->commit(), 0);
+
+        Canvas canvas;
+        const ConversionResult r = convertFile(canvas, path, source, s, options);
+        QCOMPARE(int(r.outcome), int(Outcome::Written));
+        QCOMPARE(r.streamed, streams);
+        QVERIFY(test::fileContents(r.outputPath) == test::fileContents(expected));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Hidden | QDir::Files).filter(".tmp"), QStringList());
+    }
+
     void pngSourceThroughFallback()
     {
         QTemporaryDir dir;

@@ -70,6 +70,18 @@ private slots:
         REF_COMPARE_CANVAS(canvas, expected);
         QCOMPARE(ref::samePixels(canvas, ref::canvasOf(picture)), !changes);
         QCOMPARE(shown, changes); // the view is told whenever the picture changed
+
+        // A filter said to work on strips gives, strip by strip (the last one short), the whole
+        // picture's result: the streamed conversion relies on it.
+        if (filterWorksOnStrips(name)) {
+            const int stripRows = 4;
+            for (int top = 0; top < h; top += stripRows) {
+                Canvas strip = ref::canvasOf(picture.copy(0, top, w, stripRows));
+                applyFilter(name, strip, options);
+                const int rows = std::min(stripRows, h - top);
+                QCOMPARE(strip.Image().copy(0, 0, w, rows), expected.Image().copy(0, top, w, rows));
+            }
+        }
     }
 
     // Mosaic options out of range: the mosaic refuses and the picture stays.

@@ -1,5 +1,5 @@
 // tst_codec.cpp — the codec library through CodecLibrary: PNG reading of every format, the JPEG
-// and PNG writers, and writes that must fail without harming an existing file.
+// and PNG writers whole and row by row, and writes that must fail without harming an existing file.
 #include <QtTest>
 
 #include <QDir>
@@ -86,18 +86,6 @@ PngPicture makePicture(const Format& f, int width, int height, bool interlaced)
     return p;
 }
 
-bool writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray readBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // Marker codes of the frame and scan headers of a JPEG file, in order, up to the first scan.
 QList<int> jpegMarkers(const QByteArray& jpeg)
 {
@@ -143,7 +131,67 @@ QImage readWithQt(const QString& path)
     return reader.read().convertToFormat(QImage::Format_RGB32);
 }
 
+// Everything in a folder, hidden temporary files included.
+QStringList entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+// The pictures the writers are checked on: each takes another PNG layout.
+QImage grayPicture(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const int v = (x * 5 + y * 3 + (x * y) % 11) & 255;
+            image.setPixel(x, y, qRgb(v, v, v));
+        }
+    return image;
+}
+
+QImage colourCountPicture(int width, int height, int colours)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const int k = (x * 7 + y * 11 + x * y) % colours;
+            image.setPixel(x, y, qRgb((k * 53) & 255, (k * 97) & 255, 255 - k));
+        }
+    return image;
+}
+
+#if defined(Q_OS_UNIX)
+using test::FileSizeLimit;
+#endif
+
+// How a writer test writes: JPEG (quality, progressive) or PNG (mode).
+struct WriterKind {
+    bool jpeg = false;
+    int quality = 80;
+    bool progressive = false;
+    int mode = 0;
+};
+
+std::unique_ptr<CodecWriter> openWriter(const WriterKind& kind, const QString& path, int width, int height,
+                                        std::int32_t* status, bool optimise = true)
+{
+    return kind.jpeg ? CodecWriter::openJpeg(path, width, height, kind.quality, kind.progressive, optimise, status)
+                     : CodecWriter::openPng(path, width, height, kind.mode, status);
+}
+
+// Gives the whole picture to the writer in strips of `strip` rows, once per pass.
+std::int32_t writeInStrips(CodecWriter& writer, const QImage& image, int strip)
+{
+    for (int pass = 0; pass < writer.passes(); ++pass)
+        for (int y = 0; y < image.height(); y += strip)
+            if (const std::int32_t status = writer.writeRows(image, y, std::min(strip, image.height() - y)))
+                return status;
+    return 0;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(WriterKind)
 
 class TestCodec : public QObject {
     Q_OBJECT
@@ -180,7 +228,7 @@ private slots:
         QFETCH(QSize, size);
         const PngPicture picture = makePicture(kFormats[format], size.width(), size.height(), interlaced);
         const QString file = path("every.png");
-        QVERIFY(writeBytes(file, test::encodePng(picture)));
+        QVERIFY(test::writeFile(file, test::encodePng(picture)));
 
         const QImage background = test::patternImage(size.width(), size.height());
         Canvas canvas = canvasWith(background);
@@ -207,7 +255,7 @@ private slots:
         QFETCH(QSize, canvasSize);
         const PngPicture picture = makePicture(kFormats[8], 13, 11, false);
         const QString file = path("clip.png");
-        QVERIFY(writeBytes(file, test::encodePng(picture)));
+        QVERIFY(test::writeFile(file, test::encodePng(picture)));
         const QImage background = test::patternImage(canvasSize.width(), canvasSize.height());
         Canvas canvas = canvasWith(background);
         QCOMPARE(CodecLibrary::instance().DCReadPNG(file, canvas), std::int16_t(0));
@@ -292,8 +340,8 @@ private slots:
         QCOMPARE(save(&dc, 40, 30, q1.constData(), 1, 0), 0);
         QCOMPARE(save(&dc, 40, 30, q255.constData(), 255, 0), 0);
         QCOMPARE(save(&dc, 40, 30, q100.constData(), 100, 0), 0);
-        QCOMPARE(readBytes(path("q0.jpg")), readBytes(path("q1.jpg")));
-        QCOMPARE(readBytes(path("q255.jpg")), readBytes(path("q100.jpg")));
+        QCOMPARE(test::fileContents(path("q0.jpg")), test::fileContents(path("q1.jpg")));
+        QCOMPARE(test::fileContents(path("q255.jpg")), test::fileContents(path("q100.jpg")));
     }
 
     // The progressive flag gives a real progressive file (SOF2, several scans); without it a
@@ -314,7 +362,7 @@ private slots:
         Canvas canvas = canvasWith(photoLike(64, 48));
         const QString file = path("p.jpg");
         QCOMPARE(CodecLibrary::instance().DCSavetoJPEG(canvas, 64, 48, file, quality, progressive), 0);
-        const QByteArray jpeg = readBytes(file);
+        const QByteArray jpeg = test::fileContents(file);
         const QList<int> markers = jpegMarkers(jpeg);
         QCOMPARE(markers.contains(0xC2), progressive);
         QCOMPARE(markers.contains(0xC0), !progressive);
@@ -329,6 +377,8 @@ private slots:
     {
         QTest::addColumn<QImage>("image");
         QTest::addColumn<QSize>("area");
+        // A third of the raw data or less (gray, an 8-bit palette): ratio first must beat standard.
+        QTest::addColumn<bool>("reducible");
         QImage gray(70, 40, QImage::Format_RGB32), two(33, 9, QImage::Format_RGB32), five(31, 17, QImage::Format_RGB32),
             many(40, 30, QImage::Format_RGB32);
         for (int y = 0; y < 40; ++y)
@@ -344,20 +394,21 @@ private slots:
             for (int x = 0; x < 40; ++x)
                 many.setPixel(x, y, qRgb((x * 7) % 200, (y * 13) % 200, 0)); // under 256 colours
         const QImage photo = photoLike(90, 60);
-        QTest::newRow("photo") << photo << photo.size();
-        QTest::newRow("pattern") << test::patternImage(37, 23) << QSize(37, 23);
-        QTest::newRow("gray") << gray << gray.size();
-        QTest::newRow("two colours") << two << two.size();
-        QTest::newRow("five colours") << five << five.size();
-        QTest::newRow("under 256 colours") << many << many.size();
-        QTest::newRow("1x1") << test::patternImage(1, 1) << QSize(1, 1);
-        QTest::newRow("one wide row") << test::patternImage(300, 1) << QSize(300, 1);
-        QTest::newRow("area smaller than canvas") << photo << QSize(51, 17);
+        QTest::newRow("photo") << photo << photo.size() << false;
+        QTest::newRow("pattern") << test::patternImage(37, 23) << QSize(37, 23) << false;
+        QTest::newRow("gray") << gray << gray.size() << true;
+        QTest::newRow("two colours") << two << two.size() << false;
+        QTest::newRow("five colours") << five << five.size() << false;
+        QTest::newRow("under 256 colours") << many << many.size() << true;
+        QTest::newRow("1x1") << test::patternImage(1, 1) << QSize(1, 1) << false;
+        QTest::newRow("one wide row") << test::patternImage(300, 1) << QSize(300, 1) << false;
+        QTest::newRow("area smaller than canvas") << photo << QSize(51, 17) << false;
     }
     void pngModesDecodeIdentical()
     {
         QFETCH(QImage, image);
         QFETCH(QSize, area);
+        QFETCH(bool, reducible);
         Canvas canvas = canvasWith(image);
         const QImage expected = image.copy(QRect(QPoint(0, 0), area)).convertToFormat(QImage::Format_RGB32);
         qint64 standardSize = 0;
@@ -371,11 +422,13 @@ private slots:
             QCOMPARE(back.Image(), expected);
             if (mode == 0)
                 standardSize = QFileInfo(file).size();
-            if (mode == 2)
+            if (mode == 2 && reducible)
+                QVERIFY2(QFileInfo(file).size() < standardSize, "ratio first kept the standard encoding");
+            else if (mode == 2)
                 QVERIFY2(QFileInfo(file).size() <= standardSize, "ratio first wrote a larger file than standard");
         }
         // Mode values other than 0..2 act as standard.
-        QCOMPARE(readBytes(path("mode7.png")), readBytes(path("mode0.png")));
+        QCOMPARE(test::fileContents(path("mode7.png")), test::fileContents(path("mode0.png")));
     }
 
     // An area outside the canvas or an empty one writes nothing.
@@ -410,7 +463,7 @@ private slots:
         QFETCH(bool, jpeg);
         QTemporaryDir folder;
         const QString file = folder.filePath(jpeg ? "old.jpg" : "old.png");
-        QVERIFY(writeBytes(file, "old contents"));
+        QVERIFY(test::writeFile(file, "old contents"));
         QVERIFY(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup));
         const QFileDevice::Permissions before = QFile::permissions(file);
         Canvas canvas = canvasWith(test::patternImage(20, 10));
@@ -440,7 +493,7 @@ private slots:
         QTemporaryDir folder;
         const QString target = folder.filePath(jpeg ? "keep.jpg" : "keep.png");
         const QByteArray old = "the old file's bytes";
-        QVERIFY(writeBytes(target, old));
+        QVERIFY(test::writeFile(target, old));
         QString destination = target;
         if (failure == "target is a folder") {
             QVERIFY(QDir(folder.path()).mkdir("sub"));
@@ -465,15 +518,9 @@ private slots:
         } else if (failure == "file size limit") {
 #if defined(Q_OS_UNIX)
             // The disk "fills" part-way through the new file: writes beyond 1000 bytes fail.
-            struct rlimit saved;
-            QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
-            const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-            struct rlimit small = saved;
-            small.rlim_cur = 1000;
-            QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+            FileSizeLimit limit(1000);
+            QVERIFY(limit.active());
             status = save();
-            setrlimit(RLIMIT_FSIZE, &saved);
-            std::signal(SIGXFSZ, previousHandler);
 #else
             QSKIP("needs a file size limit");
 #endif
@@ -483,10 +530,299 @@ private slots:
         if (failure == "target is a folder")
             QVERIFY(QFileInfo(destination).isDir());
         QVERIFY(status != 0);
-        QCOMPARE(readBytes(target), old);
+        QCOMPARE(test::fileContents(target), old);
         QStringList left = QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
         left.removeAll("sub");
         QCOMPARE(left, QStringList{fileTitle(target)});
+    }
+    // The row-by-row writer gives the very bytes of the whole-context save, whatever the strips.
+    void writerMatchesWholeSave_data()
+    {
+        QTest::addColumn<WriterKind>("kind");
+        QTest::addColumn<QImage>("image");
+        QTest::addColumn<int>("strip");
+        QTest::addColumn<int>("passes");
+        const struct {
+            const char* name;
+            WriterKind kind;
+            int passes;
+        } kinds[] = {
+            {"jpeg q80", {true, 80, false, 0}, 1},       {"jpeg q95", {true, 95, false, 0}, 1},
+            {"jpeg progressive", {true, 80, true, 0}, 1}, {"png mode 0", {false, 0, false, 0}, 1},
+            {"png mode 1", {false, 0, false, 1}, 2},     {"png mode 2", {false, 0, false, 2}, 2},
+        };
+        // 37 rows: neither 7 nor 16 divides them, so the last strip is short.
+        const struct {
+            const char* name;
+            QImage image;
+        } pictures[] = {
+            {"photo", photoLike(45, 37)},
+            {"gray", grayPicture(45, 37)},
+            {"3 colours", colourCountPicture(45, 37, 3)},
+            {"200 colours", colourCountPicture(45, 37, 200)},
+        };
+        for (const auto& kind : kinds)
+            for (const auto& picture : pictures) {
+                if (kind.kind.jpeg && QByteArray(picture.name) != "photo" && QByteArray(picture.name) != "gray")
+                    continue; // the layouts only matter to PNG
+                for (int strip : {1, 7, 16, 37})
+                    QTest::newRow(qPrintable(QString("%1, %2, strips of %3").arg(kind.name, picture.name).arg(strip)))
+                        << kind.kind << picture.image << strip << kind.passes;
+            }
+        QTest::newRow("png mode 2, 1x1") << WriterKind{false, 0, false, 2} << test::patternImage(1, 1) << 1 << 2;
+        QTest::newRow("jpeg q80, 1x1") << WriterKind{true, 80, false, 0} << test::patternImage(1, 1) << 1 << 1;
+    }
+    void writerMatchesWholeSave()
+    {
+        QFETCH(WriterKind, kind);
+        QFETCH(QImage, image);
+        QFETCH(int, strip);
+        QFETCH(int, passes);
+        QTemporaryDir folder;
+        const QString whole = folder.filePath("whole"), strips = folder.filePath("strips");
+        Canvas canvas = canvasWith(image);
+        const int w = image.width(), h = image.height();
+        QCOMPARE(kind.jpeg ? CodecLibrary::instance().DCSavetoJPEG(canvas, w, h, whole, kind.quality, kind.progressive)
+                           : CodecLibrary::instance().DCSavetoPNG(canvas, w, h, whole, kind.mode),
+                 0);
+
+        std::int32_t status = -1;
+        auto writer = openWriter(kind, strips, w, h, &status);
+        QCOMPARE(status, 0);
+        QVERIFY(writer);
+        QCOMPARE(writer->passes(), passes);
+        QCOMPARE(writeInStrips(*writer, image, strip), 0);
+        QCOMPARE(writer->commit(), 0);
+        QCOMPARE(test::fileContents(strips), test::fileContents(whole));
+        QCOMPARE(entries(folder.path()), (QStringList{"strips", "whole"}));
+    }
+
+    // Without optimised tables a baseline file carries the standard ones: other bytes, the very same
+    // pixels. A progressive file gets optimised tables either way.
+    void writerJpegTables_data()
+    {
+        QTest::addColumn<bool>("progressive");
+        QTest::addColumn<bool>("sameBytes");
+        QTest::newRow("baseline") << false << false;
+        QTest::newRow("progressive") << true << true;
+    }
+    void writerJpegTables()
+    {
+        QFETCH(bool, progressive);
+        QFETCH(bool, sameBytes);
+        const QImage image = photoLike(120, 80);
+        const QString optimised = path("optimised.jpg"), standard = path("standard.jpg");
+        for (bool optimise : {true, false}) {
+            std::int32_t status = -1;
+            auto writer = CodecWriter::openJpeg(optimise ? optimised : standard, 120, 80, 80, progressive, optimise, &status);
+            QVERIFY(writer);
+            QCOMPARE(writeInStrips(*writer, image, 16), 0);
+            QCOMPARE(writer->commit(), 0);
+        }
+        QCOMPARE(test::fileContents(standard) == test::fileContents(optimised), sameBytes);
+        if (!sameBytes)
+            QVERIFY(QFileInfo(standard).size() > QFileInfo(optimised).size());
+        const QImage decoded = readWithQt(standard);
+        QCOMPARE(decoded.size(), QSize(120, 80));
+        QCOMPARE(decoded, readWithQt(optimised));
+    }
+
+    // A commit before every row of every pass was given fails and leaves nothing behind.
+    void writerCommitNeedsEveryPass_data()
+    {
+        QTest::addColumn<WriterKind>("kind");
+        QTest::addColumn<int>("rowsGiven");
+        QTest::newRow("png mode 1, one pass") << WriterKind{false, 0, false, 1} << 20;
+        QTest::newRow("png mode 2, one pass") << WriterKind{false, 0, false, 2} << 20;
+        QTest::newRow("png mode 2, one pass and a half") << WriterKind{false, 0, false, 2} << 30;
+        QTest::newRow("png mode 0, half") << WriterKind{false, 0, false, 0} << 10;
+        QTest::newRow("jpeg, half") << WriterKind{true, 80, false, 0} << 10;
+        QTest::newRow("jpeg, no rows") << WriterKind{true, 80, false, 0} << 0;
+    }
+    void writerCommitNeedsEveryPass()
+    {
+        QFETCH(WriterKind, kind);
+        QFETCH(int, rowsGiven);
+        QTemporaryDir folder;
+        const QString target = folder.filePath("keep");
+        QVERIFY(test::writeFile(target, "old"));
+        const QImage image = colourCountPicture(30, 20, 5);
+        std::int32_t status = -1;
+        auto writer = openWriter(kind, target, 30, 20, &status);
+        QVERIFY(writer);
+        for (int row = 0; row < rowsGiven; ++row)
+            QCOMPARE(writer->writeRows(image, row % 20, 1), 0);
+        QVERIFY(writer->commit() != 0);
+        QCOMPARE(test::fileContents(target), QByteArray("old"));
+        QCOMPARE(entries(folder.path()), QStringList{"keep"});
+    }
+
+    // Rows that do not fit are refused and nothing is taken: the writer goes on to a good file.
+    void writerRefusesRowsThatDoNotFit_data()
+    {
+        QTest::addColumn<WriterKind>("kind");
+        QTest::newRow("jpeg") << WriterKind{true, 80, false, 0};
+        QTest::newRow("png mode 2") << WriterKind{false, 0, false, 2};
+    }
+    void writerRefusesRowsThatDoNotFit()
+    {
+        QFETCH(WriterKind, kind);
+        const QImage image = photoLike(40, 12), wider = photoLike(41, 12);
+        const QString file = path("fit"), reference = path("fit-reference");
+        Canvas canvas = canvasWith(image);
+        QCOMPARE(kind.jpeg ? CodecLibrary::instance().DCSavetoJPEG(canvas, 40, 12, reference, 80, false)
+                           : CodecLibrary::instance().DCSavetoPNG(canvas, 40, 12, reference, 2),
+                 0);
+        std::int32_t status = -1;
+        auto writer = openWriter(kind, file, 40, 12, &status);
+        QVERIFY(writer);
+        QCOMPARE(writer->writeRows(wider, 0, 4), QUIRN_STATUS_BAD_ARGUMENT);
+        QCOMPARE(writer->writeRows(image, 0, 5), 0);
+        QCOMPARE(writer->writeRows(image, 0, 8), QUIRN_STATUS_BAD_ARGUMENT); // one more than remain
+        for (int pass = 0; pass < writer->passes(); ++pass)
+            QCOMPARE(writer->writeRows(image, pass == 0 ? 5 : 0, pass == 0 ? 7 : 12), 0);
+        QCOMPARE(writer->writeRows(image, 0, 1), QUIRN_STATUS_BAD_ARGUMENT); // past the last pass
+        QCOMPARE(writer->commit(), 0);
+        QCOMPARE(test::fileContents(file), test::fileContents(reference));
+    }
+
+    // The final name may be settled at commit: the file appears there, the name given at open
+    // stays untouched, and a file replaced keeps its permissions.
+    void writerCommitsUnderAnotherName_data()
+    {
+        QTest::addColumn<WriterKind>("kind");
+        QTest::newRow("jpeg") << WriterKind{true, 80, false, 0};
+        QTest::newRow("png mode 2") << WriterKind{false, 0, false, 2};
+    }
+    void writerCommitsUnderAnotherName()
+    {
+        QFETCH(WriterKind, kind);
+        QTemporaryDir folder;
+        const QString draft = folder.filePath("draft"), existing = folder.filePath("existing");
+        QVERIFY(test::writeFile(existing, "old contents"));
+        QVERIFY(QFile::setPermissions(existing, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup));
+        const QFileDevice::Permissions before = QFile::permissions(existing);
+        const QImage image = test::patternImage(20, 10);
+        std::int32_t status = -1;
+        auto writer = openWriter(kind, draft, 20, 10, &status);
+        QVERIFY(writer);
+        QCOMPARE(writeInStrips(*writer, image, 3), 0);
+        QCOMPARE(writer->commit(existing), 0);
+        QCOMPARE(readWithQt(existing).size(), QSize(20, 10));
+        if (!kind.jpeg)
+            QCOMPARE(readWithQt(existing), image);
+        QCOMPARE(QFile::permissions(existing), before);
+        QCOMPARE(entries(folder.path()), QStringList{"existing"});
+    }
+
+    // Bad sizes are refused at open, before a temporary file exists.
+    void writerRefusesBadSizes_data()
+    {
+        QTest::addColumn<bool>("jpeg");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("jpeg zero width") << true << QSize(0, 5) << QUIRN_STATUS_BAD_ARGUMENT;
+        QTest::newRow("png negative height") << false << QSize(5, -2) << QUIRN_STATUS_BAD_ARGUMENT;
+        QTest::newRow("jpeg side 65501") << true << QSize(65501, 1) << QUIRN_STATUS_TOO_LARGE;
+        QTest::newRow("png side 65536") << false << QSize(1, 65536) << QUIRN_STATUS_TOO_LARGE;
+        QTest::newRow("jpeg too many pixels") << true << QSize(20000, 20000) << QUIRN_STATUS_TOO_LARGE;
+        QTest::newRow("png too many pixels") << false << QSize(20000, 20000) << QUIRN_STATUS_TOO_LARGE;
+    }
+    void writerRefusesBadSizes()
+    {
+        QFETCH(bool, jpeg);
+        QFETCH(QSize, size);
+        QFETCH(int, expected);
+        QTemporaryDir folder;
+        std::int32_t status = -1;
+        auto writer = jpeg ? CodecWriter::openJpeg(folder.filePath("big"), size.width(), size.height(), 80, false, false, &status)
+                           : CodecWriter::openPng(folder.filePath("big"), size.width(), size.height(), 2, &status);
+        QVERIFY(!writer);
+        QCOMPARE(status, expected);
+        QVERIFY(entries(folder.path()).isEmpty());
+    }
+
+    // A writer that is discarded or fails leaves the old file as it was and no temporary file. A
+    // full disk shows while the rows are given, and the writer stays failed.
+    void writerFailureLeavesNothing_data()
+    {
+        QTest::addColumn<WriterKind>("kind");
+        QTest::addColumn<QString>("failure");
+        const struct {
+            const char* name;
+            WriterKind kind;
+        } kinds[] = {{"jpeg", {true, 95, false, 0}}, {"png mode 0", {false, 0, false, 0}}, {"png mode 2", {false, 0, false, 2}}};
+        for (const auto& kind : kinds)
+            for (const char* failure : {"discarded", "missing folder", "file size limit", "target is a folder",
+                                        "folder moved, then committed", "folder moved, then discarded"})
+                QTest::newRow(qPrintable(QString("%1, %2").arg(kind.name, failure))) << kind.kind << QString(failure);
+    }
+    void writerFailureLeavesNothing()
+    {
+        QFETCH(WriterKind, kind);
+        QFETCH(QString, failure);
+        QTemporaryDir folder;
+        const QString target = folder.filePath("keep");
+        const QByteArray old = "the old file's bytes";
+        QVERIFY(test::writeFile(target, old));
+        // Noise compresses badly: the encoded bytes pass the 64 KiB buffer long before the end.
+        QImage image(400, 300, QImage::Format_RGB32);
+        std::uint32_t state = 7;
+        for (int y = 0; y < image.height(); ++y) {
+            auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x)
+                row[x] = 0xFF000000u | ((state = state * 1664525u + 1013904223u) >> 8);
+        }
+
+        // JPEG without optimised tables, so that its bytes too go out while the rows come.
+        std::int32_t status = -1;
+        if (failure == "missing folder") {
+            QVERIFY(!openWriter(kind, folder.filePath("no such folder/new"), 400, 300, &status, false));
+            QCOMPARE(status, QUIRN_STATUS_WRITE_FAILED);
+        } else if (failure == "discarded") {
+            auto writer = openWriter(kind, target, 400, 300, &status, false);
+            QVERIFY(writer);
+            QCOMPARE(writer->writeRows(image, 0, 300), 0);
+            writer.reset();
+        } else if (failure == "target is a folder") {
+            QVERIFY(QDir(folder.path()).mkdir("sub"));
+            auto writer = openWriter(kind, target, 400, 300, &status, false);
+            QVERIFY(writer);
+            QCOMPARE(writeInStrips(*writer, image, 50), 0);
+            QCOMPARE(writer->commit(folder.filePath("sub")), QUIRN_STATUS_WRITE_FAILED);
+            QVERIFY(QFileInfo(folder.filePath("sub")).isDir());
+            QVERIFY(QDir(folder.path()).rmdir("sub"));
+        } else if (failure.startsWith("folder moved")) {
+            // Somebody moves the output folder while the file is written: the temporary file goes
+            // with it and must still be removed there.
+            QVERIFY(QDir(folder.path()).mkdir("out"));
+            auto writer = openWriter(kind, folder.filePath("out/new"), 400, 300, &status, false);
+            QVERIFY(writer);
+            QCOMPARE(writeInStrips(*writer, image, 50), 0);
+            QVERIFY(QDir(folder.path()).rename("out", "moved"));
+            if (failure.endsWith("committed"))
+                QCOMPARE(writer->commit(), QUIRN_STATUS_WRITE_FAILED);
+            writer.reset();
+            QCOMPARE(entries(folder.filePath("moved")), QStringList());
+            QVERIFY(QDir(folder.path()).rmdir("moved"));
+        } else {
+#if defined(Q_OS_UNIX)
+            auto writer = openWriter(kind, target, 400, 300, &status, false);
+            QVERIFY(writer);
+            FileSizeLimit limit(1000);
+            QVERIFY(limit.active());
+            std::int32_t first = 0;
+            for (int y = 0; y < 300 && first == 0; y += 10)
+                first = writer->writeRows(image, y, 10);
+            QCOMPARE(first, QUIRN_STATUS_WRITE_FAILED);
+            QCOMPARE(writer->writeRows(image, 0, 1), QUIRN_STATUS_WRITE_FAILED);
+            QCOMPARE(writer->commit(), QUIRN_STATUS_WRITE_FAILED);
+#else
+            QSKIP("needs a file size limit");
+#endif
+        }
+        QCOMPARE(test::fileContents(target), old);
+        QCOMPARE(entries(folder.path()), QStringList{"keep"});
     }
 };
 

@@ -20,12 +20,6 @@ using namespace quirn;
 
 namespace {
 
-QByteArray readBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // One row per file of `folder` matching `patterns`; a single row with an empty path when the
 // folder is missing, so the test can skip with a message.
 void addFileRows(const QString& folder, const QStringList& patterns = {"*"})
@@ -97,7 +91,7 @@ int jpegPrecision(const QByteArray& b)
 // The reference decoder's picture composed over a white canvas (the colour of a fresh canvas).
 QImage referenceOverWhite(const QString& file)
 {
-    const std::optional<test::PngPicture> picture = test::decodePng(readBytes(file));
+    const std::optional<test::PngPicture> picture = test::decodePng(test::fileContents(file));
     if (!picture)
         return {};
     QImage out(picture->width, picture->height, QImage::Format_RGB32);
@@ -153,7 +147,7 @@ private slots:
             return;
         }
         QVERIFY(loaded);
-        QCOMPARE(canvas.Image().size(), headerSize(readBytes(file)));
+        QCOMPARE(canvas.Image().size(), headerSize(test::fileContents(file)));
         const QString difference = firstDifference(canvas.Image(), referenceOverWhite(file));
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
     }
@@ -166,7 +160,7 @@ private slots:
         SKIP_WITHOUT_CORPUS(file);
         const std::optional<QImage> picture = LoadPicture(file);
         QVERIFY(picture.has_value());
-        QCOMPARE(picture->size(), headerSize(readBytes(file)));
+        QCOMPARE(picture->size(), headerSize(test::fileContents(file)));
         QImageReader reader(file, "bmp");
         const QImage direct = reader.read();
         const QImage::Format format = direct.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32;
@@ -212,7 +206,7 @@ private slots:
     {
         QFETCH(QString, file);
         SKIP_WITHOUT_CORPUS(file);
-        const QByteArray bytes = readBytes(file);
+        const QByteArray bytes = test::fileContents(file);
         const QSize size = headerSize(bytes);
         const std::optional<QImage> picture = LoadPicture(file);
         if (bytes.startsWith("\xFF\xD8") && jpegPrecision(bytes) != 8) {
@@ -256,7 +250,7 @@ private slots:
         SKIP_WITHOUT_CORPUS(file);
         const std::optional<QImage> picture = LoadPicture(file);
         QVERIFY(picture.has_value());
-        QCOMPARE(picture->size(), headerSize(readBytes(file)));
+        QCOMPARE(picture->size(), headerSize(test::fileContents(file)));
     }
 
     // The bad samples (decompression bombs, zero width) never cost a large allocation: refused,

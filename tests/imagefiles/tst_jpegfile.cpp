@@ -20,18 +20,6 @@ using namespace quirn;
 
 namespace {
 
-bool writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray readBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // Smooth colours with sharp blocks: every subsampling and DCT path has something to do.
 QImage scene(int width, int height)
 {
@@ -118,15 +106,15 @@ private slots:
         QCOMPARE(CodecLibrary::instance().DCSavetoJPEG(canvas, 77, 53, made("progressive.jpg"), 70, true), 0);
         QTest::newRow("progressive") << made("progressive.jpg") << true;
 
-        const QByteArray whole = readBytes(made("qt420.jpg"));
-        QVERIFY(writeBytes(made("truncated.jpg"), whole.left(whole.size() * 2 / 3)));
+        const QByteArray whole = test::fileContents(made("qt420.jpg"));
+        QVERIFY(test::writeFile(made("truncated.jpg"), whole.left(whole.size() * 2 / 3)));
         QTest::newRow("truncated: the platform loader's partial picture") << made("truncated.jpg") << false;
         QByteArray damaged = whole;
         for (qsizetype i = damaged.size() / 2; i < damaged.size() / 2 + 40; ++i)
             damaged[i] = char(damaged[i] ^ 0x5A);
-        QVERIFY(writeBytes(made("damaged.jpg"), damaged));
+        QVERIFY(test::writeFile(made("damaged.jpg"), damaged));
         QTest::newRow("damaged entropy data") << made("damaged.jpg") << false;
-        QVERIFY(writeBytes(made("cmyk.jpg"), cmykJpeg(31, 17)));
+        QVERIFY(test::writeFile(made("cmyk.jpg"), cmykJpeg(31, 17)));
         QTest::newRow("CMYK") << made("cmyk.jpg") << false;
         QVERIFY(test::writeImage(picture, made("bitmap.jpg"), "BMP"));
         QTest::newRow("BMP content under a JPEG name") << made("bitmap.jpg") << false;

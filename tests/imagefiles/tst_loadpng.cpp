@@ -17,12 +17,6 @@ namespace {
 
 const QByteArray kSignature("\x89PNG\r\n\x1a\n", 8);
 
-bool writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
 // Signature and an IHDR claiming width x height (8-bit RGB), nothing after it.
 QByteArray headerOnly(quint32 width, quint32 height)
 {
@@ -111,7 +105,7 @@ private slots:
     {
         QFETCH(QByteArray, bytes);
         const QString file = path("mismatch.png");
-        QVERIFY(writeBytes(file, bytes));
+        QVERIFY(test::writeFile(file, bytes));
         Canvas canvas = callerCanvas();
         QVERIFY(!LoadPng(canvas, file));
         verifyUntouched(canvas);
@@ -171,7 +165,7 @@ private slots:
         QFETCH(QSize, canvasSize);
         // IHDR width 258 (bytes 18-19 = 01 02), height 259 (bytes 22-23 = 01 03).
         const QString file = path("short.png");
-        QVERIFY(writeBytes(file, headerOnly(258, 259).left(length)));
+        QVERIFY(test::writeFile(file, headerOnly(258, 259).left(length)));
         Canvas canvas = callerCanvas();
         QVERIFY(!LoadPng(canvas, file));
         if (canvasSize.isEmpty())
@@ -200,7 +194,7 @@ private slots:
         QFETCH(int, height);
         if (file.isEmpty()) {
             file = path("huge.png");
-            QVERIFY(writeBytes(file, headerOnly(quint32(width), quint32(height))));
+            QVERIFY(test::writeFile(file, headerOnly(quint32(width), quint32(height))));
         }
         Canvas canvas = callerCanvas();
         QElapsedTimer timer;

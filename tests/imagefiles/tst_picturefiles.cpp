@@ -19,18 +19,6 @@ using namespace quirn;
 
 namespace {
 
-bool writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray readBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 QByteArray encoded(const QImage& image, const char* format)
 {
     QByteArray bytes;
@@ -180,7 +168,7 @@ private slots:
         QFETCH(QImage, expected);
         QFETCH(int, tolerance);
         QVERIFY(!bytes.isEmpty());
-        QVERIFY(writeBytes(path(name), bytes));
+        QVERIFY(test::writeFile(path(name), bytes));
         const std::optional<QImage> picture = LoadPicture(path(name));
         QVERIFY(picture.has_value());
         QCOMPARE(picture->size(), expected.size());
@@ -225,16 +213,16 @@ private slots:
             QVERIFY(test::writeImage(test::patternImage(4, 4), file, "PNG"));
         } else if (file == "empty") {
             file = path("empty.jpg");
-            QVERIFY(writeBytes(file, {}));
+            QVERIFY(test::writeFile(file, {}));
         } else if (file == "folder") {
             file = path("folder.bmp");
             QVERIFY(QDir().mkpath(file));
         } else if (file == "cut bmp") {
             file = path("cut.bmp");
-            QVERIFY(writeBytes(file, encoded(test::patternImage(8, 8), "bmp").left(30)));
+            QVERIFY(test::writeFile(file, encoded(test::patternImage(8, 8), "bmp").left(30)));
         } else if (file == "cut gif") {
             file = path("cut.gif");
-            QVERIFY(writeBytes(file, QByteArray("GIF89a\x05\x00", 8)));
+            QVERIFY(test::writeFile(file, QByteArray("GIF89a\x05\x00", 8)));
         }
         QElapsedTimer timer;
         timer.start();
@@ -259,7 +247,7 @@ private slots:
         const QImage picture = test::patternImage(size.width(), size.height());
         const QString file = path("saved.bmp");
         QVERIFY(SavePicture(picture, file));
-        const QByteArray bmp = readBytes(file);
+        const QByteArray bmp = test::fileContents(file);
         const auto u16 = [&bmp](int at) { return qFromLittleEndian<quint16>(bmp.constData() + at); };
         const auto u32 = [&bmp](int at) { return qFromLittleEndian<quint32>(bmp.constData() + at); };
         const int stride = (size.width() * 3 + 3) / 4 * 4;
@@ -306,7 +294,7 @@ private slots:
         QTemporaryDir folder;
         const QString target = folder.filePath("keep.bmp");
         const QByteArray old = "the old file's bytes";
-        QVERIFY(writeBytes(target, old));
+        QVERIFY(test::writeFile(target, old));
         QString destination = target;
         QImage picture = test::patternImage(30, 30); // 2754 bytes: less than a write buffer, more than the limit
         if (failure == "target is a folder") {
@@ -344,7 +332,7 @@ private slots:
             saved = SavePicture(picture, destination);
         }
         QVERIFY(!saved);
-        QCOMPARE(readBytes(target), old);
+        QCOMPARE(test::fileContents(target), old);
         QStringList left = QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
         left.removeAll("sub");
         QCOMPARE(left, QStringList{"keep.bmp"});

@@ -40,34 +40,7 @@ QMap<QString, QByteArray> contents(const QString& folder)
     return out;
 }
 
-// A full disk for this process: writes stop at `bytes` per file (EFBIG rather than the signal) until
-// the guard ends.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        handler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit small = saved_;
-        small.rlim_cur = bytes;
-        active_ = setrlimit(RLIMIT_FSIZE, &small) == 0;
-    }
-    ~FileSizeLimit() { lift(); }
-    void lift()
-    {
-        if (!active_)
-            return;
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, handler_);
-        active_ = false;
-    }
-    bool active() const { return active_; }
-
-private:
-    rlimit saved_{};
-    void (*handler_)(int) = nullptr;
-    bool active_ = false;
-};
+using test::FileSizeLimit;
 
 constexpr rlim_t kFullDiskBytes = 4096;
 
@@ -287,10 +260,11 @@ private slots:
         const QMap<QString, QByteArray> sourcesBefore = contents(in.path());
         const QString dest = out.filePath("dest"), aside = out.filePath("aside");
         QVERIFY(QDir().mkpath(dest));
-        // Watches for the first output and takes the folder away as soon as it is there.
+        // Watches for the first entry to end (its output there, its source deleted) and takes the
+        // folder away at once.
         std::atomic<bool> stop{false}, done{false};
         std::thread watcher([&] {
-            while (!stop && !QFileInfo::exists(inFolder(dest, QStringLiteral("p0.jpg"))))
+            while (!stop && (!QFileInfo::exists(inFolder(dest, QStringLiteral("p0.jpg"))) || QFileInfo::exists(sources[0])))
                 std::this_thread::sleep_for(std::chrono::microseconds(100));
             if (!stop)
                 sabotage(fault, dest, aside);

@@ -32,12 +32,6 @@ QByteArray bytesOf(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-bool writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
-
 QByteArray encoded(const QImage& image, const char* format)
 {
     QByteArray bytes;
@@ -126,7 +120,7 @@ QString makeInput(const QString& kind, const QString& folder)
         return copyFixture(QStringLiteral("gif-huge-screen.gif"), QStringLiteral("huge.gif"));
     const QString path = inFolder(folder, QStringLiteral("hostile.jpg"));
     if (kind == QLatin1String("zero-byte jpg"))
-        writeBytes(path, {});
+        test::writeFile(path, {});
     else if (kind == QLatin1String("folder named jpg"))
         QDir().mkpath(path);
     else if (kind == QLatin1String("dangling symlink"))
@@ -135,7 +129,7 @@ QString makeInput(const QString& kind, const QString& folder)
         (void)::mkfifo(qPrintable(path), 0600);
     else if (kind == QLatin1String("path through a file")) {
         const QString plain = inFolder(folder, QStringLiteral("plain.bmp"));
-        writeBytes(plain, wholeFile(QStringLiteral("bmp")));
+        test::writeFile(plain, wholeFile(QStringLiteral("bmp")));
         return inFolder(plain, QStringLiteral("inner.jpg"));
     }
     return path;
@@ -338,7 +332,7 @@ private slots:
         QFETCH(QByteArray, bytes);
         QTemporaryDir in, out;
         const QString source = in.filePath("cut." + (format == "jpeg" ? QStringLiteral("jpg") : format));
-        QVERIFY(writeBytes(source, bytes));
+        QVERIFY(test::writeFile(source, bytes));
         const bool whole = bytes == wholeFile(format);
         QElapsedTimer timer;
         timer.start();

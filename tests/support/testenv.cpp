@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QImageWriter>
 
+#include <csignal>
+
 #include "imagefiles/codeclibrary.h"
 #include "platform/files.h"
 
@@ -72,5 +74,37 @@ QImage patternImage(int width, int height)
     }
     return image;
 }
+
+QByteArray fileContents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+#if defined(Q_OS_UNIX)
+FileSizeLimit::FileSizeLimit(rlim_t bytes)
+{
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    handler_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved_;
+    small.rlim_cur = bytes;
+    active_ = setrlimit(RLIMIT_FSIZE, &small) == 0;
+}
+
+void FileSizeLimit::lift()
+{
+    if (!active_)
+        return;
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, handler_);
+    active_ = false;
+}
+#endif
 
 } // namespace quirn::test

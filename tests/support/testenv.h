@@ -7,6 +7,10 @@
 
 #include <memory>
 
+#if defined(Q_OS_UNIX)
+#include <sys/resource.h>
+#endif
+
 #include "platform/scriptedprompts.h"
 #include "platform/services.h"
 
@@ -36,5 +40,28 @@ struct ProgramFolder {
 bool writeImage(const QImage& image, const QString& path, const char* format);
 // A deterministic test picture: every pixel a different mix of its coordinates.
 QImage patternImage(int width, int height);
+
+// A file's bytes (empty when it cannot be read), and a file written with exactly these bytes.
+QByteArray fileContents(const QString& path);
+bool writeFile(const QString& path, const QByteArray& bytes);
+
+#if defined(Q_OS_UNIX)
+// A full disk for this process: writes stop at `bytes` per file (EFBIG rather than the signal)
+// until the guard ends or lift() is called.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes);
+    ~FileSizeLimit() { lift(); }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    void lift();
+    bool active() const { return active_; }
+
+private:
+    rlimit saved_{};
+    void (*handler_)(int) = nullptr;
+    bool active_ = false;
+};
+#endif
 
 } // namespace quirn::test

@@ -46,12 +46,6 @@ QByteArray readAll(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-bool writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
 // The marker byte of the first start-of-frame segment (0xC0 baseline, 0xC2 progressive); 0 if none.
 int jpegFrameMarker(const QByteArray& data)
 {
@@ -421,7 +415,7 @@ private slots:
         Fixture f;
         const QString target = f.path(QStringLiteral("old.bmp"));
         const QByteArray old("not the picture");
-        QVERIFY(writeBytes(target, old));
+        QVERIFY(test::writeFile(target, old));
         QVERIFY(f.dialog.setQuality(33)); // hidden settings must survive too
         f.dialog.setProgressive(true);
         QVERIFY(f.dialog.selectPngLevel(2));
@@ -532,7 +526,7 @@ private slots:
         if (how == QLatin1String("folder"))
             QVERIFY(QDir(f.program.dir.path()).mkdir(QStringLiteral("out") + ext));
         if (how == QLatin1String("full"))
-            QVERIFY(writeBytes(target, old));
+            QVERIFY(test::writeFile(target, old));
         const QStringList entriesBefore = folderEntries(f.program.dir.path());
         const SaveOptions before = f.dialog.saveOptions();
 

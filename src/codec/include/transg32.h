@@ -14,14 +14,20 @@
  *   Samples are used as stored (gamma and colour profiles are not applied); chunks other than
  *   IHDR, PLTE, tRNS, IDAT and IEND are skipped. A file with a CRC or zlib error, or one that ends
  *   before IEND, is refused.
+ * - The writers (WriterOpenJPEG / WriterOpenPNG ... WriterCommit) write a file as its rows are given,
+ *   top to bottom in strips of any height, and only read the rows. The encoded bytes go at once into
+ *   a hidden temporary file (".quirn-*.tmp") in the target's folder, through a buffer of 64 KiB;
+ *   the memory used stays a few rows whatever the picture's height, except where the format needs
+ *   the whole picture (progressive JPEG and optimised Huffman tables keep every coefficient). The
+ *   temporary file is renamed over the target only when it is complete and flushed to disk, so a
+ *   failed write leaves an existing file intact and no partial file behind. A replaced file keeps
+ *   its permissions.
  * - DCSavetoJPEG / DCSavetoPNG write the rectangle (0,0)-(width,height) of the context, which must
- *   lie inside it. They encode in memory, write a hidden temporary file (".quirn-*.tmp") in the
- *   target's folder and rename it over the target only when it is complete and flushed to disk,
- *   so a failed write leaves an existing file intact and no partial file behind. A replaced file
- *   keeps its permissions.
+ *   lie inside it, through a writer: open, the rectangle once per pass, commit.
  * - Paths are zero-terminated strings in the system's 8-bit encoding (UTF-8 outside Windows).
- * - The functions keep no state between calls and may run on several threads at once on
- *   different contexts.
+ * - Apart from a writer, which carries its file from Open to Commit or Discard and is used by one
+ *   thread at a time, the functions keep no state between calls and may run on several threads at
+ *   once on different contexts and writers.
  */
 #ifndef QUIRN_TRANSG32_H
 #define QUIRN_TRANSG32_H
@@ -64,6 +70,9 @@ typedef struct QuirnDC {
 #define QUIRN_STATUS_NO_MEMORY 6
 #define QUIRN_STATUS_WRITE_FAILED 7
 
+/* A file being written; see WriterOpenJPEG. */
+typedef struct QuirnWriter QuirnWriter;
+
 /* Draws the PNG file at `path` into `dc`. Quality of the result: exact 8-bit channels (16-bit
  * samples are reduced by rounding to v / 257), gray expanded to RGB; a pixel with alpha a becomes
  * round((source * a + below * (255 - a)) / 255) per channel. */
@@ -81,6 +90,45 @@ TRANSG32_API int32_t DCSavetoJPEG(const QuirnDC *dc, int32_t width, int32_t heig
  * gray, a palette of 1 to 8 bits when there are at most 256 colours, else 8-bit RGB. */
 TRANSG32_API int32_t DCSavetoPNG(const QuirnDC *dc, int32_t width, int32_t height, const char *path,
                                  uint8_t mode);
+
+/* Starts writing a JPEG file: creates the hidden temporary file (".quirn-*.tmp") in the folder of
+ * `path` at once; encoded data goes into it as rows are given. quality and progressive as for
+ * DCSavetoJPEG. optimise != 0: optimised Huffman tables (libjpeg keeps every coefficient of the
+ * picture until the end); optimise = 0 with a baseline file: the standard tables, and memory stays
+ * a few rows. A progressive file always gets optimised tables. Status: QUIRN_STATUS_BAD_ARGUMENT
+ * (no path or writer, a side below 1), QUIRN_STATUS_TOO_LARGE (a side above 65500 or more than
+ * QUIRN_MAX_PIXELS pixels, checked before any allocation), QUIRN_STATUS_WRITE_FAILED (the
+ * temporary file cannot be created), QUIRN_STATUS_NO_MEMORY. *writer is NULL unless it succeeds. */
+TRANSG32_API int32_t WriterOpenJPEG(const char *path, int32_t width, int32_t height, uint8_t quality,
+                                    int32_t progressive, int32_t optimise, QuirnWriter **writer);
+
+/* Starts writing a PNG file in one of DCSavetoPNG's modes (0, 1, 2; others act as 0). Statuses as
+ * for WriterOpenJPEG, with QUIRN_MAX_SIDE as the largest side. Modes 0 and 2 create the temporary
+ * file for the standard encoding; mode 2 also one for each of its two other encodings. */
+TRANSG32_API int32_t WriterOpenPNG(const char *path, int32_t width, int32_t height, uint8_t mode,
+                                   QuirnWriter **writer);
+
+/* How many times the whole picture must be given, top to bottom: 1, or 2 for PNG modes 1 and 2
+ * (the first pass finds the smallest exact layout, as DCSavetoPNG does). 0 for NULL. */
+TRANSG32_API int32_t WriterPasses(const QuirnWriter *writer);
+
+/* Gives the next rows->height rows (rows->width must equal the picture's width). After the
+ * picture's last row the next call starts the next pass; a strip never runs on into the next pass.
+ * Rows that do not fit (wrong width, more rows than remain, rows beyond the last pass) are refused
+ * with QUIRN_STATUS_BAD_ARGUMENT and nothing is taken. Any other non-zero status (write error,
+ * full disk, memory) leaves the writer failed: later calls return that status; only Discard (or a
+ * Commit, which then fails) remains. */
+TRANSG32_API int32_t WriterWriteRows(QuirnWriter *writer, const QuirnDC *rows);
+
+/* Completes the file once every pass was given in full (else QUIRN_STATUS_BAD_ARGUMENT), flushes
+ * it to disk and renames it over `path` (NULL: the path given at open; otherwise a path in the same
+ * folder, so the final name may be settled only now). PNG mode 2 keeps the smallest of its
+ * encodings and removes the others. Frees the writer whatever happens; on failure the temporary
+ * files are removed and an existing file at the target is intact. */
+TRANSG32_API int32_t WriterCommit(QuirnWriter *writer, const char *path);
+
+/* Frees the writer and removes its temporary files. NULL does nothing. */
+TRANSG32_API void WriterDiscard(QuirnWriter *writer);
 
 #ifdef __cplusplus
 }

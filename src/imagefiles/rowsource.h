@@ -1,0 +1,38 @@
+// rowsource.h — JPEG and PNG files read top to bottom a strip of rows at a time.
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+namespace quirn {
+
+// Receives a picture's rows in order, a strip at a time.
+class RowSink {
+public:
+    virtual ~RowSink() = default;
+    // Called once, before any rows. Returning false stops the reading (result Stopped).
+    virtual bool begin(int width, int height) = 0;
+    // Picture rows first .. first + count - 1 are the top `count` rows of `strip` (Format_RGB32,
+    // 0xFFRRGGBB, as wide as the picture; the strip has at least `count` rows). The sink may change
+    // them in place. Returning false stops the reading.
+    virtual bool rows(QImage& strip, int first, int count) = 0;
+};
+
+enum class RowRead {
+    Done,       // every row was delivered and the file was read to its end without damage
+    NotThisWay, // not a file this reader takes; nothing was delivered and begin() was not called
+    Failed,     // the file turned out corrupt or truncated, possibly after rows were delivered:
+                // discard them and let the whole-picture loader settle the file (the platform's
+                // JPEG reader still makes a picture of some damaged files)
+    Stopped,    // the sink returned false
+};
+
+// Reads a JPEG or PNG file top to bottom in strips of up to `stripRows` rows, holding one strip
+// at a time. It takes only files whose rows come out exactly as the conversion's whole-picture
+// load gives them: JPEG in YCbCr, gray or RGB; PNG gray, RGB or palette of up to 8 bits, not
+// interlaced, without tRNS. Anything else — other JPEG colour spaces, PNG with alpha, tRNS,
+// 16 bits or interlacing, pictures over kMaxPicturePixels, other formats, a missing file or
+// anything but a regular file — is NotThisWay, decided before begin().
+RowRead readRows(const QString& path, RowSink& sink, int stripRows = 16);
+
+} // namespace quirn

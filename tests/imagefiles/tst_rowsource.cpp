@@ -1,0 +1,386 @@
+// tst_rowsource.cpp — strip-wise reading gives exactly the conversion's whole-picture load, or steps aside.
+#include <QtTest>
+
+#include <QDir>
+#include <QFile>
+#include <QtEndian>
+
+#include <cstring>
+
+#include "batch/conversion.h"
+#include "imagefiles/codeclibrary.h"
+#include "imagefiles/jpegfile.h"
+#include "imagefiles/rowsource.h"
+#include "testenv.h"
+
+using namespace quirn;
+
+Q_DECLARE_METATYPE(quirn::RowRead)
+
+namespace {
+
+const char* nameOf(RowRead read)
+{
+    switch (read) {
+    case RowRead::Done:
+        return "Done";
+    case RowRead::NotThisWay:
+        return "NotThisWay";
+    case RowRead::Failed:
+        return "Failed";
+    case RowRead::Stopped:
+        return "Stopped";
+    }
+    return "?";
+}
+
+// Gathers the delivered rows into one picture and notes every breach of the sink's contract.
+// After copying a strip it scribbles over it, so a reader that reuses what it left there shows.
+struct Collector : RowSink {
+    int stripRows = 16;
+    bool stopAtBegin = false;
+    int stopAfterStrips = -1; // stop when this many strips have arrived
+    bool replaceStrip = false; // hand back a 1 x 1 image in place of the strip
+
+    int begins = 0;
+    int strips = 0;
+    int next = 0; // the picture row expected next
+    bool stopped = false;
+    QImage picture;
+    QStringList faults;
+
+    bool begin(int width, int height) override
+    {
+        if (begins++ > 0 || strips > 0)
+            faults << QStringLiteral("begin() again or after rows");
+        picture = QImage(width, height, QImage::Format_RGB32);
+        picture.fill(0u);
+        if (stopAtBegin)
+            stopped = true;
+        return !stopAtBegin;
+    }
+    bool rows(QImage& strip, int first, int count) override
+    {
+        if (stopped || begins != 1)
+            faults << QStringLiteral("rows() after a stop or without begin()");
+        if (first != next || count < 1 || count > stripRows || first + count > picture.height())
+            faults << QStringLiteral("rows %1 + %2 out of order (expected %3, strips of %4)").arg(first).arg(count).arg(next).arg(stripRows);
+        if (strip.format() != QImage::Format_RGB32 || strip.width() != picture.width() || strip.height() < count)
+            faults << QStringLiteral("strip %1x%2 format %3").arg(strip.width()).arg(strip.height()).arg(int(strip.format()));
+        if (!faults.isEmpty())
+            return false;
+        for (int i = 0; i < count; ++i)
+            std::memcpy(picture.scanLine(first + i), strip.constScanLine(i), std::size_t(picture.width()) * 4);
+        strip.fill(0x5A3C1E00u);
+        if (replaceStrip)
+            strip = QImage(1, 1, QImage::Format_RGB32);
+        next = first + count;
+        if (++strips == stopAfterStrips)
+            stopped = true;
+        return !stopped;
+    }
+};
+
+// Empty when the two images hold the same 32-bit pixels (the reserved byte included).
+QString difference(const QImage& got, const QImage& expected)
+{
+    if (got.size() != expected.size())
+        return QStringLiteral("size %1x%2, expected %3x%4").arg(got.width()).arg(got.height()).arg(expected.width()).arg(expected.height());
+    for (int y = 0; y < got.height(); ++y)
+        if (std::memcmp(got.constScanLine(y), expected.constScanLine(y), std::size_t(got.width()) * 4) != 0)
+            return QStringLiteral("row %1 differs").arg(y);
+    return {};
+}
+
+// --- PNG files taken apart and put together again, for damaged and unusual headers ---
+
+quint32 crc32(const QByteArray& bytes)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char c : bytes) {
+        crc ^= uchar(c);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+struct Chunk {
+    QByteArray type;
+    QByteArray data;
+};
+
+QList<Chunk> chunksOf(const QByteArray& png)
+{
+    QList<Chunk> chunks;
+    for (qsizetype at = 8; at + 12 <= png.size();) {
+        const quint32 length = qFromBigEndian<quint32>(png.constData() + at);
+        chunks.append({png.mid(at + 4, 4), png.mid(at + 8, length)});
+        at += 12 + qsizetype(length);
+    }
+    return chunks;
+}
+
+QByteArray pngOf(const QList<Chunk>& chunks)
+{
+    QByteArray png("\x89PNG\r\n\x1A\n", 8);
+    for (const Chunk& chunk : chunks) {
+        char length[4];
+        qToBigEndian<quint32>(quint32(chunk.data.size()), length);
+        char crc[4];
+        qToBigEndian<quint32>(crc32(chunk.type + chunk.data), crc);
+        png += QByteArray(length, 4) + chunk.type + chunk.data + QByteArray(crc, 4);
+    }
+    return png;
+}
+
+// `chunk` inserted just before the first IDAT.
+QByteArray withChunkBeforeIdat(const QByteArray& png, const Chunk& chunk)
+{
+    QList<Chunk> chunks = chunksOf(png);
+    for (qsizetype i = 0; i < chunks.size(); ++i)
+        if (chunks[i].type == "IDAT") {
+            chunks.insert(i, chunk);
+            break;
+        }
+    return pngOf(chunks);
+}
+
+// One IHDR byte (0 = width's first) changed, with a correct CRC.
+QByteArray withHeaderByte(const QByteArray& png, int at, char value)
+{
+    QList<Chunk> chunks = chunksOf(png);
+    chunks[0].data[at] = value;
+    return pngOf(chunks);
+}
+
+// A data byte of the first chunk of `type` flipped, its CRC left as it was.
+QByteArray withCrcError(const QByteArray& png, const char* type)
+{
+    QByteArray bytes = png;
+    const qsizetype at = bytes.indexOf(type);
+    bytes[at + 4] = char(bytes[at + 4] ^ 0x01);
+    return bytes;
+}
+
+// The header facts that decide, independently of any decoder, whether a PNG may be read by rows.
+bool pngHeaderTakesRows(const QByteArray& png)
+{
+    const QList<Chunk> chunks = chunksOf(png);
+    if (!png.startsWith("\x89PNG\r\n\x1A\n") || chunks.isEmpty() || chunks[0].type != "IHDR" || chunks[0].data.size() != 13)
+        return false;
+    const int depth = uchar(chunks[0].data[8]), colour = uchar(chunks[0].data[9]), interlace = uchar(chunks[0].data[12]);
+    for (const Chunk& chunk : chunks) {
+        if (chunk.type == "IDAT")
+            break;
+        if (chunk.type == "tRNS")
+            return false;
+    }
+    return interlace == 0 && depth <= 8 && (colour == 0 || colour == 2 || colour == 3);
+}
+
+QImage scene(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, qRgb((x * 37 + y) & 255, (y * 53) & 255, (x * y) & 255));
+    return image;
+}
+
+QString madeIn(const char* name)
+{
+    static QTemporaryDir dir;
+    return dir.filePath(QString::fromLatin1(name));
+}
+
+// The acceptable results for a row of the decisive table.
+enum Expect { ExpectDone = 1, ExpectNotThisWay = 2, ExpectFailed = 4 };
+
+} // namespace
+
+class TestRowSource : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QVERIFY(CodecLibrary::instance().load(test::buildProgramFolder())); }
+
+    // Every file read by rows gives, row for row, the picture the conversion's whole-picture load
+    // gives, whatever the strip height; files it does not take are left untouched. What a corpus
+    // file must give is worked out from its own header (PNG) or from the direct JPEG path.
+    void sameRowsAsTheWholePictureLoad_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("expect"); // 0: work it out from the file
+
+        const QImage picture = scene(23, 17);
+        QVERIFY(test::writeImage(picture, madeIn("rgb.png"), "PNG"));
+        QTest::newRow("made: PNG RGB 23x17") << madeIn("rgb.png") << int(ExpectDone);
+        QVERIFY(test::writeImage(scene(5, 1).convertToFormat(QImage::Format_Grayscale8), madeIn("gray.png"), "PNG"));
+        QTest::newRow("made: PNG gray, one row") << madeIn("gray.png") << int(ExpectDone);
+        QVERIFY(test::writeImage(scene(16, 16).convertToFormat(QImage::Format_Indexed8), madeIn("palette.png"), "PNG"));
+        QTest::newRow("made: PNG palette 16x16") << madeIn("palette.png") << int(ExpectDone);
+        // The whole-picture load lets a damaged ancillary chunk pass (a warning only), so rows do too.
+        QVERIFY(test::writeFile(madeIn("text-crc.png"),
+                           withCrcError(withChunkBeforeIdat(test::fileContents(madeIn("rgb.png")), {"tEXt", QByteArray("Comment\0damaged", 15)}), "tEXt")));
+        QTest::newRow("made: PNG with a damaged text chunk") << madeIn("text-crc.png") << int(ExpectDone);
+        QVERIFY(test::writeImage(scene(77, 53), madeIn("qt420.jpg"), "JPG"));
+        QTest::newRow("made: JPEG 4:2:0 77x53") << madeIn("qt420.jpg") << int(ExpectDone);
+        QVERIFY(test::writeImage(scene(33, 16).convertToFormat(QImage::Format_Grayscale8), madeIn("gray.jpg"), "JPG"));
+        QTest::newRow("made: JPEG gray") << madeIn("gray.jpg") << int(ExpectDone);
+        Canvas canvas(41, 29);
+        canvas.setPicture(scene(41, 29));
+        QCOMPARE(CodecLibrary::instance().DCSavetoJPEG(canvas, 41, 29, madeIn("progressive.jpg"), 70, true), 0);
+        QTest::newRow("made: JPEG progressive") << madeIn("progressive.jpg") << int(ExpectDone);
+        QCOMPARE(CodecLibrary::instance().DCSavetoJPEG(canvas, 41, 29, madeIn("q95.jpg"), 95, false), 0);
+        QTest::newRow("made: JPEG 4:4:4") << madeIn("q95.jpg") << int(ExpectDone);
+
+        const QDir fixtures(test::fixturesFolder());
+        for (const QString& name : fixtures.entryList(QDir::Files, QDir::Name))
+            QTest::newRow(qPrintable("fixtures/" + name)) << fixtures.filePath(name) << 0;
+        const QString corpus = test::corpusFolder();
+        if (corpus.isEmpty()) {
+            qWarning("corpus folder not found (expected ../shared/corpus beside the checkout, or set QUIRN_CORPUS): made files and fixtures only");
+            return;
+        }
+        for (const char* folder : {"pngsuite", "libjpeg-turbo", "kodak"}) {
+            const QDir dir(corpus + "/" + folder);
+            for (const QString& name : dir.entryList(QDir::Files, QDir::Name))
+                if (name != "README.md")
+                    QTest::newRow(qPrintable(QString("%1/%2").arg(folder, name))) << dir.filePath(name) << 0;
+        }
+    }
+    void sameRowsAsTheWholePictureLoad()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, expect);
+
+        Canvas whole(3, 3);
+        const bool loaded = loadOntoCanvas(whole, file);
+        if (expect == 0) {
+            const QByteArray bytes = test::fileContents(file);
+            if (bytes.startsWith("\x89PNG"))
+                expect = !loaded ? ExpectFailed | ExpectNotThisWay : pngHeaderTakesRows(bytes) ? ExpectDone : ExpectNotThisWay;
+            else if (bytes.startsWith("\xFF\xD8")) {
+                Canvas direct;
+                expect = LoadJpegOnto(direct, file) ? ExpectDone : ExpectFailed | ExpectNotThisWay;
+            } else {
+                expect = ExpectNotThisWay;
+            }
+        }
+
+        for (const int stripRows : {16, 1, 7}) {
+            Collector sink;
+            sink.stripRows = stripRows;
+            const RowRead read = readRows(file, sink, stripRows);
+            const QString context = QStringLiteral("%1 in strips of %2").arg(nameOf(read)).arg(stripRows);
+            QVERIFY2(sink.faults.isEmpty(), qPrintable(context + ": " + sink.faults.join("; ")));
+            QVERIFY2(read != RowRead::Stopped, qPrintable(context));
+            QVERIFY2(expect & (read == RowRead::Done ? ExpectDone : read == RowRead::Failed ? ExpectFailed : ExpectNotThisWay),
+                     qPrintable(context));
+            if (read == RowRead::NotThisWay)
+                QVERIFY2(sink.begins == 0 && sink.strips == 0, qPrintable(context + ": rows delivered"));
+            if (read == RowRead::Done) {
+                QVERIFY(loaded);
+                QCOMPARE(sink.next, sink.picture.height());
+                const QString differs = difference(sink.picture, whole.Image());
+                QVERIFY2(differs.isEmpty(), qPrintable(context + ": " + differs));
+            }
+            if (stripRows == 16)
+                qInfo("%s: %s", QTest::currentDataTag(), nameOf(read));
+        }
+    }
+
+    // Files that cannot be read by rows: damaged ones fail, others are left to the whole-picture load
+    // before anything is delivered.
+    void stepsAsideOrFails_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<RowRead>("expected");
+
+        const QImage picture = scene(40, 40);
+        QVERIFY(test::writeImage(picture, madeIn("plain.png"), "PNG"));
+        const QByteArray png = test::fileContents(madeIn("plain.png"));
+        QVERIFY(test::writeImage(picture, madeIn("plain.jpg"), "JPG"));
+        const QByteArray jpeg = test::fileContents(madeIn("plain.jpg"));
+        auto row = [](const char* name, const QByteArray& bytes, RowRead expected) {
+            QVERIFY(test::writeFile(madeIn(name), bytes));
+            QTest::newRow(name) << madeIn(name) << expected;
+        };
+
+        row("truncated JPEG", jpeg.left(jpeg.size() * 2 / 3), RowRead::Failed);
+        row("JPEG without its end marker", jpeg.left(jpeg.size() - 2), RowRead::Failed);
+        row("truncated PNG", png.left(png.size() * 2 / 3), RowRead::Failed);
+        row("PNG without IEND", png.left(png.size() - 12), RowRead::Failed);
+        row("PNG with a CRC error in IDAT", withCrcError(png, "IDAT"), RowRead::Failed);
+        row("PNG signature only", png.left(8), RowRead::Failed);
+        row("PNG RGB with tRNS", withChunkBeforeIdat(png, {"tRNS", QByteArray(6, '\0')}), RowRead::NotThisWay);
+        row("PNG interlaced", withHeaderByte(png, 12, 1), RowRead::NotThisWay);
+        row("PNG wider than the limit", withHeaderByte(png, 1, 1), RowRead::NotThisWay);
+        QVERIFY(test::writeImage(picture.convertToFormat(QImage::Format_Grayscale16), madeIn("gray16.png"), "PNG"));
+        QTest::newRow("PNG 16-bit gray") << madeIn("gray16.png") << RowRead::NotThisWay;
+        QVERIFY(test::writeImage(picture.convertToFormat(QImage::Format_ARGB32), madeIn("alpha.png"), "PNG"));
+        QTest::newRow("PNG with alpha") << madeIn("alpha.png") << RowRead::NotThisWay;
+        QVERIFY(test::writeImage(picture, madeIn("picture.bmp"), "BMP"));
+        QTest::newRow("BMP") << madeIn("picture.bmp") << RowRead::NotThisWay;
+        row("empty file", QByteArray(), RowRead::NotThisWay);
+        QTest::newRow("missing file") << madeIn("missing.png") << RowRead::NotThisWay;
+        QVERIFY(QDir().mkpath(madeIn("folder.png")));
+        QTest::newRow("folder") << madeIn("folder.png") << RowRead::NotThisWay;
+    }
+    void stepsAsideOrFails()
+    {
+        QFETCH(QString, file);
+        QFETCH(RowRead, expected);
+        Collector sink;
+        const RowRead read = readRows(file, sink);
+        QCOMPARE(nameOf(read), nameOf(expected));
+        QVERIFY2(sink.faults.isEmpty(), qPrintable(sink.faults.join("; ")));
+        if (read == RowRead::NotThisWay)
+            QCOMPARE(sink.begins, 0);
+    }
+
+    // A sink's "stop" ends the reading there, at begin() or after a strip; one that swaps the strip
+    // for a smaller image still gets every row right.
+    void followsTheSink_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("stopAtBegin");
+        QTest::addColumn<int>("stopAfterStrips");
+        QTest::addColumn<bool>("replaceStrip");
+        QVERIFY(test::writeImage(scene(30, 50), madeIn("sink.jpg"), "JPG"));
+        QVERIFY(test::writeImage(scene(30, 50), madeIn("sink.png"), "PNG"));
+        for (const char* name : {"sink.jpg", "sink.png"}) {
+            const QString file = madeIn(name);
+            QTest::addRow("%s: stop at begin", name) << file << true << -1 << false;
+            QTest::addRow("%s: stop after the first strip", name) << file << false << 1 << false;
+            QTest::addRow("%s: stop at the last strip", name) << file << false << 4 << false;
+            QTest::addRow("%s: strip replaced", name) << file << false << -1 << true;
+        }
+    }
+    void followsTheSink()
+    {
+        QFETCH(QString, file);
+        QFETCH(bool, stopAtBegin);
+        QFETCH(int, stopAfterStrips);
+        QFETCH(bool, replaceStrip);
+        Collector sink;
+        sink.stopAtBegin = stopAtBegin;
+        sink.stopAfterStrips = stopAfterStrips;
+        sink.replaceStrip = replaceStrip;
+        const RowRead read = readRows(file, sink, 16);
+        QVERIFY2(sink.faults.isEmpty(), qPrintable(sink.faults.join("; ")));
+        QCOMPARE(sink.begins, 1);
+        if (stopAtBegin || stopAfterStrips > 0) {
+            QCOMPARE(nameOf(read), "Stopped");
+            QCOMPARE(sink.strips, std::max(stopAfterStrips, 0));
+            return;
+        }
+        QCOMPARE(nameOf(read), "Done");
+        Canvas whole;
+        QVERIFY(loadOntoCanvas(whole, file));
+        QCOMPARE(difference(sink.picture, whole.Image()), QString());
+    }
+};
+
+QTEST_MAIN(TestRowSource)
+#include "tst_rowsource.moc"
