@@ -247,7 +247,21 @@ ConversionResult convertFile(Canvas& canvas, const QString& sourcePath, const QS
     const QString base = baseNameFor(sourcePath, title, settings);
     NameClaims local;
     NameClaims& names = claims ? *claims : local;
-    auto finishWritten = [&](const QString& output) {
+    // Claims the output name in this entry's turn, writes through `write` and settles the result.
+    auto writeOutput = [&](const std::function<bool(const QString& output)>& write) {
+        QString output;
+        inOrder([&] { output = names.claim(base, route.extension, settings.OnExisting); });
+        const ClaimRelease release{claims, output};
+        if (output.isEmpty()) {
+            result.outcome = Outcome::Skipped;
+            result.reason = QStringLiteral("output exists");
+            return result;
+        }
+        if (!write(output) || !fileExists(output)) {
+            result.outcome = Outcome::WriteFailed;
+            result.reason = QStringLiteral("could not write ") + output;
+            return result;
+        }
         result.outcome = Outcome::Written;
         result.outputPath = output;
         // The source goes only after a complete write, and never when the output is the source itself
@@ -263,21 +277,8 @@ ConversionResult convertFile(Canvas& canvas, const QString& sourcePath, const QS
         && filterWorksOnStrips(settings.Filter)) {
         StripConversion streamed(route.writer, base + route.extension, settings, options);
         if (streamed.run(sourcePath)) {
-            QString output;
-            inOrder([&] { output = names.claim(base, route.extension, settings.OnExisting); });
-            const ClaimRelease release{claims, output};
-            if (output.isEmpty()) {
-                result.outcome = Outcome::Skipped;
-                result.reason = QStringLiteral("output exists");
-                return result;
-            }
-            if (streamed.encoder().commit(output) != 0 || !fileExists(output)) {
-                result.outcome = Outcome::WriteFailed;
-                result.reason = QStringLiteral("could not write ") + output;
-                return result;
-            }
             result.streamed = true;
-            return finishWritten(output);
+            return writeOutput([&](const QString& output) { return streamed.encoder().commit(output) == 0; });
         }
     }
 
@@ -298,20 +299,7 @@ ConversionResult convertFile(Canvas& canvas, const QString& sourcePath, const QS
         result.reason = QStringLiteral("name too short for an output name");
         return result;
     }
-    QString output;
-    inOrder([&] { output = names.claim(base, route.extension, settings.OnExisting); });
-    const ClaimRelease release{claims, output};
-    if (output.isEmpty()) {
-        result.outcome = Outcome::Skipped;
-        result.reason = QStringLiteral("output exists");
-        return result;
-    }
-    if (!writeCanvas(canvas, route.writer, output, settings) || !fileExists(output)) {
-        result.outcome = Outcome::WriteFailed;
-        result.reason = QStringLiteral("could not write ") + output;
-        return result;
-    }
-    return finishWritten(output);
+    return writeOutput([&](const QString& output) { return writeCanvas(canvas, route.writer, output, settings); });
 }
 
 } // namespace quirn
