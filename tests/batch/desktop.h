@@ -133,18 +133,6 @@ inline QByteArray gifBytes(const QImage& indexed, int transparent)
     return out;
 }
 
-inline bool writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
-
-inline QByteArray bytesOf(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 // One real file of the type its ending names (bmp, jpg, gif, ico, png); `seed` varies the picture.
 // GIF, ICO and PNG files have a fully transparent corner, which a conversion turns white.
 inline bool makePicture(const QString& path, int width, int height, int seed)
@@ -177,7 +165,7 @@ inline bool makePicture(const QString& path, int width, int height, int seed)
             for (int x = 0; x < width; ++x)
                 row[x] = uchar(x < width / 3 - y ? 255 : (x * 3 + y * 5 + seed) % 255);
         }
-        return writeBytes(path, gifBytes(indexed, 255));
+        return writeFile(path, gifBytes(indexed, 255));
     }
     return false;
 }
@@ -268,23 +256,6 @@ inline QStringList filesIn(const QString& folder)
 }
 
 // ---- The program, driven through its windows ----------------------------------------------------
-
-// The offscreen platform cannot raise windows and says so each time a dialog is shown.
-inline void quietOffscreenWarnings()
-{
-    quietSizeHintWarnings();
-    static QtMessageHandler previous = nullptr;
-    static bool installed = false;
-    if (installed)
-        return;
-    installed = true;
-    previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
-        if (text.contains(QLatin1String("does not support raise()")))
-            return;
-        if (previous)
-            previous(type, context, text);
-    });
-}
 
 struct Desktop {
     Desktop() { quietOffscreenWarnings(); }

@@ -79,7 +79,7 @@ private slots:
         QTemporaryDir windowOut, cliOut;
         for (const QTemporaryDir* out : {&windowOut, &cliOut})
             for (const char* taken : {"cat.png", "cat.jpg"})
-                QVERIFY(writeBytes(out->filePath(QString::fromLatin1(taken)), "taken"));
+                QVERIFY(writeFile(out->filePath(QString::fromLatin1(taken)), "taken"));
 
         // Through the windows.
         Desktop d;
@@ -127,7 +127,7 @@ private slots:
         QCOMPARE(names.size(), 8); // two taken names and six outputs
         QCOMPARE(filesIn(cliOut.path()), names);
         for (const QString& name : names)
-            QVERIFY2(bytesOf(windowOut.filePath(name)) == bytesOf(cliOut.filePath(name)), qPrintable(name));
+            QVERIFY2(fileContents(windowOut.filePath(name)) == fileContents(cliOut.filePath(name)), qPrintable(name));
     }
 };
 

@@ -5,37 +5,18 @@
 #include "batch/convertcli.h"
 #include "imagefiles/codeclibrary.h"
 #include "platform/files.h"
+#include "clirun.h"
 #include "testenv.h"
 
 using namespace quirn;
+using test::CliRun;
+using test::runCli;
 
 namespace {
-
-struct Run {
-    int status = -1;
-    QString out;
-    QString err;
-};
-
-Run run(const QStringList& arguments, const QString& programFolder)
-{
-    Run r;
-    QTextStream out(&r.out), err(&r.err);
-    r.status = runConvertCli(arguments, programFolder, {out, err, false});
-    out.flush();
-    err.flush();
-    return r;
-}
 
 QStringList names(const QString& folder)
 {
     return QDir(folder).entryList(QDir::Files, QDir::Name);
-}
-
-QByteArray bytesOf(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 } // namespace
@@ -72,7 +53,7 @@ private slots:
         test::ProgramFolder program;
         QTemporaryDir dir;
         QVERIFY(test::writeImage(test::patternImage(8, 8), dir.filePath("a.bmp"), "BMP"));
-        const Run r = run(arguments + QStringList{dir.path()}, program.dir.path());
+        const CliRun r = runCli(arguments + QStringList{dir.path()}, program.dir.path());
         QCOMPARE(r.status, 2);
         QVERIFY(r.err.contains("--help"));
         QVERIFY(r.out.isEmpty());
@@ -82,17 +63,17 @@ private slots:
     void noPathIsAUsageError()
     {
         test::ProgramFolder program;
-        QCOMPARE(run({}, program.dir.path()).status, 2);
+        QCOMPARE(runCli({}, program.dir.path()).status, 2);
     }
 
     void helpAndVersion()
     {
         test::ProgramFolder program;
-        const Run help = run({"--help"}, program.dir.path());
+        const CliRun help = runCli({"--help"}, program.dir.path());
         QCOMPARE(help.status, 0);
         for (const char* option : {"--filter", "--bmp-to", "--on-existing", "--jobs", "--darker", "--config"})
             QVERIFY2(help.out.contains(option), option);
-        const Run version = run({"--version"}, program.dir.path());
+        const CliRun version = runCli({"--version"}, program.dir.path());
         QCOMPARE(version.status, 0);
         QVERIFY(version.out.contains("1.35"));
     }
@@ -115,7 +96,7 @@ private slots:
         QTemporaryDir in, out, expectedDir;
         const QImage picture = test::patternImage(21, 13);
         QVERIFY(test::writeImage(picture, in.filePath("p.bmp"), "BMP"));
-        const Run r = run({"--filter", name, "--bmp-to", "png", "--dest", out.path(), in.filePath("p.bmp")}, program.dir.path());
+        const CliRun r = runCli({"--filter", name, "--bmp-to", "png", "--dest", out.path(), in.filePath("p.bmp")}, program.dir.path());
         QCOMPARE(r.status, 0);
         // The same conversion called directly gives the same bytes.
         BatchSettings s;
@@ -126,7 +107,7 @@ private slots:
         Canvas canvas;
         const ConversionResult direct = convertFile(canvas, in.filePath("p.bmp"), "p.bmp", s, EffectOptions{});
         QCOMPARE(int(direct.outcome), int(Outcome::Written));
-        QCOMPARE(bytesOf(out.filePath("p.png")), bytesOf(direct.outputPath));
+        QCOMPARE(test::fileContents(out.filePath("p.png")), test::fileContents(direct.outputPath));
     }
 
     void pathsReportLinesAndStatus()
@@ -142,7 +123,7 @@ private slots:
         QVERIFY(test::writeImage(test::patternImage(8, 8), in.filePath("sub/d.bmp"), "BMP"));
         // A list file: two lines per entry, a lone last line ignored.
         QVERIFY(replaceFile(in.filePath("list.qlf"), crlfText({in.filePath("c.jpeg"), "c.jpeg", in.filePath("gone.bmp"), "gone.bmp", "lone"})));
-        const Run r = run({"--dest", out.path(), in.path(), in.filePath("list.qlf")}, program.dir.path());
+        const CliRun r = runCli({"--dest", out.path(), in.path(), in.filePath("list.qlf")}, program.dir.path());
         const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 5);
         QVERIFY2(lines[0].startsWith("OK " + in.filePath("a.jpg") + " -> " + out.filePath("a.bmp")), qPrintable(lines[0]));
@@ -153,7 +134,7 @@ private slots:
         QCOMPARE(r.status, 1);
         QCOMPARE(names(out.path()), (QStringList{"a.bmp", "b.jpg"}));
 
-        const Run again = run({"--dest", out.path(), "--on-existing", "skip", in.filePath("a.jpg")}, program.dir.path());
+        const CliRun again = runCli({"--dest", out.path(), "--on-existing", "skip", in.filePath("a.jpg")}, program.dir.path());
         QCOMPARE(again.status, 0);
         QVERIFY(again.out.startsWith("SKIP "));
     }
@@ -177,13 +158,13 @@ private slots:
         for (int jobs : {1, 2, 4}) {
             QTemporaryDir out;
             QVERIFY(replaceFile(out.filePath("cat.png"), "taken"));
-            const Run r = run({"--jobs", QString::number(jobs), "--on-existing", "rename", "--bmp-to", "png", "--jpeg-to", "png",
+            const CliRun r = runCli({"--jobs", QString::number(jobs), "--on-existing", "rename", "--bmp-to", "png", "--jpeg-to", "png",
                                "--filter", "emboss", "--dest", out.path(), in.filePath("all.qlf")},
                               program.dir.path());
             QCOMPARE(r.status, 0);
             reports[jobs] = QString(r.out).replace(out.path(), "OUT");
             for (const QString& name : names(out.path()))
-                outputs[jobs][name] = bytesOf(out.filePath(name));
+                outputs[jobs][name] = test::fileContents(out.filePath(name));
         }
         QCOMPARE(outputs[1].size(), 7);
         QVERIFY(outputs[1].contains("cat_quirn005.png"));
@@ -201,7 +182,7 @@ private slots:
         QVERIFY(test::writeImage(test::patternImage(8, 8), in.filePath("self.jpg"), "JPG"));
         QVERIFY(test::writeImage(test::patternImage(8, 8), in.filePath("blocked.bmp"), "BMP"));
         QVERIFY(QDir(in.path()).mkdir("blocked.jpg")); // the output path is a folder: the write fails
-        const Run r = run({"--delete-source", "--same-folder", "--jpeg-to", "recompress", in.filePath("ok.bmp"),
+        const CliRun r = runCli({"--delete-source", "--same-folder", "--jpeg-to", "recompress", in.filePath("ok.bmp"),
                            in.filePath("self.jpg"), in.filePath("blocked.bmp")},
                           program.dir.path());
         QCOMPARE(r.status, 1);
@@ -222,12 +203,12 @@ private slots:
         for (int i = 0; i < 10; ++i)
             lines << "";
         QVERIFY(replaceFile(program.path("config.ini"), crlfText(lines)));
-        QCOMPARE(run({in.filePath("a.bmp")}, program.dir.path()).status, 0);
+        QCOMPARE(runCli({in.filePath("a.bmp")}, program.dir.path()).status, 0);
         QVERIFY(QFile::exists(dest.filePath("a.png")));
-        QCOMPARE(run({"--bmp-to", "jpeg", in.filePath("a.bmp")}, program.dir.path()).status, 0);
+        QCOMPARE(runCli({"--bmp-to", "jpeg", in.filePath("a.bmp")}, program.dir.path()).status, 0);
         QVERIFY(QFile::exists(dest.filePath("a.jpg")));
-        const QByteArray config = bytesOf(program.path("config.ini"));
-        QCOMPARE(bytesOf(program.path("config.ini")), config); // read, never written
+        const QByteArray config = test::fileContents(program.path("config.ini"));
+        QCOMPARE(test::fileContents(program.path("config.ini")), config); // read, never written
     }
 };
 

@@ -64,7 +64,7 @@ private slots:
         const QStringList earlier{"b.png", "j.bmp", "j_quirn000.bmp", "g_quirn001.png", "i.png", "i_quirn000.png",
                                   "i_quirn002.png", "写真.png"};
         for (const QString& name : earlier)
-            QVERIFY(writeBytes(inFolder(out, name), "earlier " + name.toUtf8()));
+            QVERIFY(writeFile(inFolder(out, name), "earlier " + name.toUtf8()));
 
         Desktop d;
         STEP(d.start());
@@ -102,7 +102,7 @@ private slots:
                 QCOMPARE(outputMismatch(inFolder(out, name), withEffect(sourceOnWhite(source), filterName, options)), QString());
         }
         for (int i = 0; i < first.size(); ++i)
-            QCOMPARE(bytesOf(inFolder(out, second[i].first)), bytesOf(inFolder(out, first[i].first)));
+            QCOMPARE(fileContents(inFolder(out, second[i].first)), fileContents(inFolder(out, first[i].first)));
         QStringList expected = earlier;
         for (const Expectations& run : {first, second})
             for (const auto& entry : run)
@@ -110,7 +110,7 @@ private slots:
         expected.sort();
         QCOMPARE(filesIn(out), expected);
         for (const QString& name : earlier)
-            QCOMPARE(bytesOf(inFolder(out, name)), "earlier " + name.toUtf8());
+            QCOMPARE(fileContents(inFolder(out, name)), "earlier " + name.toUtf8());
         // Nothing was deleted, and the list is as it was.
         QCOMPARE(filesIn(in.dir.path()).size(), 5);
         QCOMPARE(d.listed().size(), 5);
@@ -130,9 +130,9 @@ private slots:
     {
         QFETCH(bool, clearList);
         Sources in;
-        QVERIFY(writeBytes(in.path("g.bmp"), "earlier g"));
+        QVERIFY(writeFile(in.path("g.bmp"), "earlier g"));
         QVERIFY(QDir(in.dir.path()).mkdir("写真.bmp")); // a folder where 写真.png's output would go
-        const QByteArray jpgBefore = bytesOf(in.jpg), gifBefore = bytesOf(in.gif), pngBefore = bytesOf(in.png);
+        const QByteArray jpgBefore = fileContents(in.jpg), gifBefore = fileContents(in.gif), pngBefore = fileContents(in.png);
         const QImage bmpSource = sourceOnWhite(in.bmp), icoSource = sourceOnWhite(in.ico);
 
         Desktop d;
@@ -162,12 +162,12 @@ private slots:
         QVERIFY(QFileInfo(in.path("写真.bmp")).isDir());
         QCOMPARE(outputMismatch(in.path("b.jpg"), withEffect(bmpSource, filter::Negative, {})), QString());
         QCOMPARE(outputMismatch(in.path("i.bmp"), withEffect(icoSource, filter::Negative, {})), QString());
-        QCOMPARE(bytesOf(in.jpg), jpgBefore);
-        QCOMPARE(bytesOf(in.gif), gifBefore);
-        QCOMPARE(bytesOf(in.png), pngBefore);
-        QCOMPARE(bytesOf(in.path("g.bmp")), QByteArray("earlier g"));
+        QCOMPARE(fileContents(in.jpg), jpgBefore);
+        QCOMPARE(fileContents(in.gif), gifBefore);
+        QCOMPARE(fileContents(in.png), pngBefore);
+        QCOMPARE(fileContents(in.path("g.bmp")), QByteArray("earlier g"));
         // Progressive at quality 90: the JPEG's start-of-frame is SOF2.
-        QVERIFY(bytesOf(in.path("b.jpg")).contains("\xFF\xC2"));
+        QVERIFY(fileContents(in.path("b.jpg")).contains("\xFF\xC2"));
         QCOMPARE(d.listed().size(), clearList ? 0 : 5);
         QCOMPARE(d.batch().Command1->isEnabled(), !clearList);
     }
@@ -178,9 +178,9 @@ private slots:
     {
         Sources in;
         const QString text = in.path("notes.jpg");
-        QVERIFY(writeBytes(text, "these are notes, not a picture"));
+        QVERIFY(writeFile(text, "these are notes, not a picture"));
         const QString truncated = in.path("cut.png");
-        QVERIFY(writeBytes(truncated, bytesOf(in.png).left(int(QFileInfo(in.png).size() / 2))));
+        QVERIFY(writeFile(truncated, fileContents(in.png).left(int(QFileInfo(in.png).size() / 2))));
         QTemporaryDir outDir;
         const QString out = QDir::toNativeSeparators(outDir.path());
 

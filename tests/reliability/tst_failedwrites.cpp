@@ -19,28 +19,25 @@
 #include "batch/listfile.h"
 #include "imagefiles/codeclibrary.h"
 #include "platform/files.h"
+#include "clirun.h"
 #include "testenv.h"
 
 using namespace quirn;
 
 namespace {
 
-QByteArray bytesOf(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 // Everything in a folder, hidden temporary files included, with each file's bytes.
 QMap<QString, QByteArray> contents(const QString& folder)
 {
     QMap<QString, QByteArray> out;
     for (const QString& name : QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
-        out[name] = bytesOf(inFolder(folder, name));
+        out[name] = test::fileContents(inFolder(folder, name));
     return out;
 }
 
+using test::CliRun;
 using test::FileSizeLimit;
+using test::runCli;
 
 constexpr rlim_t kFullDiskBytes = 4096;
 
@@ -59,22 +56,6 @@ void sabotage(Fault fault, const QString& dest, const QString& aside)
         if (f.open(QIODevice::WriteOnly))
             f.write("a file where the folder was");
     }
-}
-
-struct CliRun {
-    int status = -1;
-    QStringList lines;
-};
-
-CliRun runCli(const QStringList& arguments, const QString& programFolder)
-{
-    QString out, err;
-    QTextStream o(&out), e(&err);
-    CliRun r;
-    r.status = runConvertCli(arguments, programFolder, {o, e, false});
-    o.flush();
-    r.lines = out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    return r;
 }
 
 // No temporary file of the codec library or of the BMP writer is left in `folder`.
@@ -152,7 +133,7 @@ private slots:
             QVERIFY(test::writeImage(picture, in.filePath("p.bmp"), "BMP") && QFile::rename(in.filePath("p.bmp"), src));
         else
             QVERIFY(test::writeImage(picture, src, source.endsWith("jpg") ? "JPG" : "BMP"));
-        const QByteArray sourceBytes = bytesOf(src);
+        const QByteArray sourceBytes = test::fileContents(src);
         const QString dest = out.filePath("dest"), aside = out.filePath("aside");
         QVERIFY(QDir().mkpath(dest));
 
@@ -191,7 +172,7 @@ private slots:
         QVERIFY(r.failed());
         QVERIFY(!r.reason.isEmpty());
         QVERIFY(!r.sourceDeleted);
-        QCOMPARE(bytesOf(src), sourceBytes);
+        QCOMPARE(test::fileContents(src), sourceBytes);
         QCOMPARE(contents(out.path()), outBefore);
         QCOMPARE(contents(dest), destBefore); // the old output intact, no temporary file
         QVERIFY(noTemporaryFiles(in.path()));
@@ -216,7 +197,7 @@ private slots:
             sources << in.filePath(name);
             QVERIFY(test::writeImage(test::patternImage(big ? 300 : 4, big ? 200 : 4), sources.back(), "BMP"));
         }
-        const QByteArray bigBytes = bytesOf(sources[1]);
+        const QByteArray bigBytes = test::fileContents(sources[1]);
         QVERIFY(replaceFile(out.filePath("big.png"), "the old output"));
         CliRun r;
         {
@@ -232,10 +213,10 @@ private slots:
         QVERIFY2(r.lines[2].startsWith("OK " + sources[2]), qPrintable(r.lines[2]));
         QVERIFY2(r.lines[3].startsWith("OK " + sources[3]), qPrintable(r.lines[3]));
         QCOMPARE(QDir(in.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"big.bmp"});
-        QCOMPARE(bytesOf(sources[1]), bigBytes);
+        QCOMPARE(test::fileContents(sources[1]), bigBytes);
         QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
                  (QStringList{"a.png", "big.png", "c.png", "d.png"}));
-        QCOMPARE(bytesOf(out.filePath("big.png")), QByteArray("the old output"));
+        QCOMPARE(test::fileContents(out.filePath("big.png")), QByteArray("the old output"));
         QCOMPARE(QImage(out.filePath("d.png")).size(), QSize(4, 4));
     }
 
@@ -285,14 +266,14 @@ private slots:
                 QVERIFY(!QImage(inFolder(aside, name)).isNull());
             } else {
                 QVERIFY2(r.lines[i].startsWith("FAIL " + sources[i] + " ("), qPrintable(r.lines[i]));
-                QCOMPARE(bytesOf(sources[i]), sourcesBefore[QFileInfo(sources[i]).fileName()]);
+                QCOMPARE(test::fileContents(sources[i]), sourcesBefore[QFileInfo(sources[i]).fileName()]);
                 QVERIFY(!QFile::exists(inFolder(aside, name)));
             }
         }
         QVERIFY(noTemporaryFiles(aside));
         QVERIFY(noTemporaryFiles(out.path()));
         if (fault == Fault::FolderReplacedByFile)
-            QCOMPARE(bytesOf(dest), QByteArray("a file where the folder was"));
+            QCOMPARE(test::fileContents(dest), QByteArray("a file where the folder was"));
         else
             QVERIFY(!QFileInfo::exists(dest));
     }
@@ -321,7 +302,7 @@ private slots:
         s.DestFolder = dest;
         s.DeleteSource = true;
         QVERIFY(f.settings().apply(s));
-        const QByteArray bBytes = bytesOf(b), cBytes = bytesOf(c);
+        const QByteArray bBytes = test::fileContents(b), cBytes = test::fileContents(c);
 
         std::unique_ptr<FileSizeLimit> limit;
         SabotagedHost host(f.batch(), [&] {
@@ -338,8 +319,8 @@ private slots:
         QCOMPARE(f.prompts().messages(),
                  QStringList{QStringLiteral("変換は終了しましたが、2個のファイルを変換できませんでした。\n") + b
                              + QStringLiteral("（書き込めません）\n") + c + QStringLiteral("（書き込めません）")});
-        QCOMPARE(bytesOf(b), bBytes);
-        QCOMPARE(bytesOf(c), cBytes);
+        QCOMPARE(test::fileContents(b), bBytes);
+        QCOMPARE(test::fileContents(c), cBytes);
         const QString written = fault == Fault::DiskFull ? dest : aside;
         QCOMPARE(QDir(written).entryList(QDir::Files | QDir::Hidden), QStringList{"a.jpg"});
         QVERIFY(noTemporaryFiles(f.files.path()));

@@ -17,9 +17,12 @@
 #include "imagefiles/loadpng.h"
 #include "imagefiles/picturefiles.h"
 #include "platform/files.h"
+#include "clirun.h"
 #include "testenv.h"
 
 using namespace quirn;
+using test::CliRun;
+using test::runCli;
 
 namespace {
 
@@ -150,22 +153,6 @@ void hostileRows()
     QTest::newRow("dangling symlink") << "dangling symlink" << false;
     QTest::newRow("path through a file") << "path through a file" << false;
     QTest::newRow("fifo named jpg") << "fifo named jpg" << false;
-}
-
-struct CliRun {
-    int status = -1;
-    QStringList lines;
-};
-
-CliRun runCli(const QStringList& arguments, const QString& programFolder)
-{
-    QString out, err;
-    QTextStream o(&out), e(&err);
-    CliRun r;
-    r.status = runConvertCli(arguments, programFolder, {o, e, false});
-    o.flush();
-    r.lines = out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    return r;
 }
 
 QStringList entriesIn(const QString& folder)

@@ -15,8 +15,9 @@
 
 namespace quirn::test {
 
-// The offscreen platform warns each time a fixed-size window's size hints change; nothing to see.
-inline void quietSizeHintWarnings()
+// The offscreen platform warns each time a fixed-size window's size hints change or a dialog is
+// raised; it cannot do either, and there is nothing to see.
+inline void quietOffscreenWarnings()
 {
     static QtMessageHandler previous = nullptr;
     static bool installed = false;
@@ -24,7 +25,8 @@ inline void quietSizeHintWarnings()
         return;
     installed = true;
     previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
-        if (text.contains(QLatin1String("does not support propagateSizeHints")))
+        if (text.contains(QLatin1String("does not support propagateSizeHints"))
+            || text.contains(QLatin1String("does not support raise()")))
             return;
         if (previous)
             previous(type, context, text);
@@ -34,7 +36,7 @@ inline void quietSizeHintWarnings()
 struct Form1Session {
     explicit Form1Session(bool withCodec = true, QSize screen = QSize(1920, 1080)) : env(withCodec)
     {
-        quietSizeHintWarnings();
+        quietOffscreenWarnings();
         env.screen = QRect(QPoint(0, 0), screen);
         forms = std::make_unique<Forms>(env.services());
         form = forms->form1();
