@@ -1,8 +1,8 @@
 // main.cpp — starts the picture tool: the main window's start-up decides whether it runs.
 #include <QApplication>
 
-#include "platform/prompts.h"
-#include "platform/services.h"
+#include "ui/prompts.h"
+#include "ui/services.h"
 #include "viewer/form1.h"
 #include "viewer/forms.h"
 

@@ -2,13 +2,58 @@
 #include <QCoreApplication>
 #include <QTextStream>
 
+#include <atomic>
+#include <csignal>
 #include <cstdio>
+#include <thread>
+#if defined(_WIN32)
+#include <io.h>
+#define isatty _isatty
+#define fileno _fileno
+#else
+#include <pthread.h>
 #include <unistd.h>
+#endif
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
 
-#include "batch/convertcli.h"
+#include "conversion/commandline.h"
+
+namespace {
+
+std::atomic<int> interruptedBy{0};
+
+// SIGINT and SIGTERM ask the run to stop: no new entry starts, entries under way finish (their
+// outputs appear whole or not at all, their temporary files go), and the lines so far are printed.
+// The signals are taken by one thread of their own, so no conversion is cut short in the middle.
+void takeStopSignals()
+{
+#if defined(_WIN32)
+    for (int signal : {SIGINT, SIGTERM})
+        std::signal(signal, [](int caught) {
+            int none = 0;
+            interruptedBy.compare_exchange_strong(none, caught);
+        });
+#else
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr); // inherited by every thread started later
+    std::thread([stopSignals] {
+        for (;;) {
+            int signal = 0;
+            if (sigwait(&stopSignals, &signal) == 0) {
+                int none = 0;
+                interruptedBy.compare_exchange_strong(none, signal);
+            }
+        }
+    }).detach();
+#endif
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -19,11 +64,14 @@ int main(int argc, char* argv[])
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
     mallopt(M_TRIM_THRESHOLD, 256 << 20);
 #endif
+    takeStopSignals();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("quirn-convert"));
     QTextStream out(stdout);
     QTextStream err(stderr);
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
-    return quirn::runConvertCli(arguments, QCoreApplication::applicationDirPath(), {out, err, isatty(fileno(stderr)) != 0});
+    quirn::CliStreams streams{out, err, isatty(fileno(stderr)) != 0};
+    streams.interruptedBy = [] { return interruptedBy.load(); };
+    return quirn::runConvertCli(arguments, QCoreApplication::applicationDirPath(), streams);
 }

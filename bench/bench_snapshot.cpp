@@ -12,7 +12,7 @@
 
 #include "imagefiles/codeclibrary.h"
 #include "platform/files.h"
-#include "platform/scriptedprompts.h"
+#include "ui/scriptedprompts.h"
 #include "viewer/form1.h"
 #include "viewer/forms.h"
 

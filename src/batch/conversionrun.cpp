@@ -65,6 +65,7 @@ QString reasonFor(Outcome outcome)
     case Outcome::Missing: return QStringLiteral("ファイルが見つかりません");
     case Outcome::Unreadable: return QStringLiteral("画像として読み込めません");
     case Outcome::WriteFailed: return QStringLiteral("書き込めません");
+    case Outcome::BadTitle: return QStringLiteral("出力先のファイル名に使えない名前です");
     default: return QStringLiteral("変換できません");
     }
 }

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "conversion.h"
+#include "conversion/conversion.h"
 
 class QWidget;
 

@@ -12,10 +12,10 @@
 #include <array>
 #include <cstdint>
 
-#include "batch/conversion.h"
-#include "batch/listfile.h"
+#include "conversion/conversion.h"
+#include "conversion/listfile.h"
 #include "platform/canvas.h"
-#include "platform/canvasview.h"
+#include "ui/canvasview.h"
 
 namespace quirn {
 

@@ -14,7 +14,7 @@
 #include <array>
 #include <memory>
 
-#include "batch/batchsettings.h"
+#include "conversion/batchsettings.h"
 #include "batch/form5.h"
 
 namespace quirn {

@@ -6,26 +6,11 @@
 
 #include "batch/form3.h"
 #include "batch/windowstate.h"
+#include "conversion/folderlisting.h"
 #include "platform/files.h"
 #include "viewer/forms.h"
 
 namespace quirn {
-
-QStringList pictureFilesIn(const QString& folder)
-{
-    QDir dir(folder);
-    if (folder.isEmpty() || !dir.exists())
-        return {};
-    dir.setNameFilters({QStringLiteral("*.bmp"), QStringLiteral("*.jpg"), QStringLiteral("*.gif"),
-                        QStringLiteral("*.ico"), QStringLiteral("*.png")});
-    dir.setFilter(QDir::Files | QDir::NoDotAndDotDot);
-    dir.setSorting(QDir::Name | QDir::IgnoreCase);
-    QStringList names;
-    for (const QString& name : dir.entryList())
-        if (fileExists(dir.filePath(name)))
-            names << name;
-    return names;
-}
 
 Form7::Form7(Forms& forms, QWidget* parent) : QWidget(parent), forms_(forms)
 {

@@ -13,10 +13,6 @@ namespace quirn {
 
 class Forms;
 
-// The picture files a folder holds, as the folder import takes them: ordinary (not hidden) files
-// named *.bmp, *.jpg, *.gif, *.ico or *.png in any letter case, sorted by name.
-QStringList pictureFilesIn(const QString& folder);
-
 // The folder import dialog: picks a folder and shows how many pictures it holds.
 class Form7 : public QWidget {
     Q_OBJECT

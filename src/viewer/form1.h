@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "effects/effects.h"
-#include "platform/canvasview.h"
+#include "ui/canvasview.h"
 #include "viewer/rectshape.h"
 
 class QAction;

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "platform/services.h"
+#include "ui/services.h"
 
 namespace quirn {
 

@@ -33,11 +33,6 @@ int selectedIndex(const std::array<QRadioButton*, 3>& buttons)
 
 } // namespace
 
-QString settingsPath(const QString& programFolder)
-{
-    return inFolder(programFolder, QStringLiteral("config.ini"));
-}
-
 StoredSettings collectSettings(Forms& forms)
 {
     StoredSettings v;

@@ -3,16 +3,13 @@
 
 #include <QString>
 
-#include "viewer/configfile.h"
+#include "conversion/configfile.h"
 
 class QWidget;
 
 namespace quirn {
 
 class Forms;
-
-// Where the settings live: config.ini in the program folder.
-QString settingsPath(const QString& programFolder);
 
 // The values the controls of the save and batch dialogs and the main window's recent list hold now.
 StoredSettings collectSettings(Forms& forms);

@@ -1,7 +1,7 @@
 // tst_bothways.cpp — the same files converted through the batch window and through quirn-convert give the same bytes.
 #include <QtTest>
 
-#include "batch/convertcli.h"
+#include "conversion/commandline.h"
 #include "desktop.h"
 
 using namespace quirn;

@@ -1,6 +1,6 @@
 // fuzz_configfile.cpp — the config.ini reader on arbitrary bytes; what it reads must survive a write and a read.
 #include "fuzzinput.h"
-#include "viewer/configfile.h"
+#include "conversion/configfile.h"
 
 #include <cstdio>
 #include <cstdlib>

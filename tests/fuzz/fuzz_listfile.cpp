@@ -1,6 +1,6 @@
 // fuzz_listfile.cpp — the batch list reader on arbitrary bytes; its pairs must survive a write and a read.
 #include "fuzzinput.h"
-#include "batch/listfile.h"
+#include "conversion/listfile.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -10,7 +10,7 @@
 
 #include <jpeglib.h>
 
-#include "batch/conversion.h"
+#include "conversion/conversion.h"
 #include "imagefiles/codeclibrary.h"
 #include "imagefiles/jpegfile.h"
 #include "imagefiles/picturefiles.h"

@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-#include "batch/conversion.h"
+#include "conversion/conversion.h"
 #include "imagefiles/codeclibrary.h"
 #include "imagefiles/jpegfile.h"
 #include "imagefiles/rowsource.h"

@@ -12,11 +12,11 @@
 #include <sys/resource.h>
 
 #include "../batch/batchfixture.h"
-#include "batch/conversion.h"
+#include "conversion/conversion.h"
 #include "batch/conversionrun.h"
-#include "batch/convertcli.h"
+#include "conversion/commandline.h"
 #include "batch/form4.h"
-#include "batch/listfile.h"
+#include "conversion/listfile.h"
 #include "imagefiles/codeclibrary.h"
 #include "platform/files.h"
 #include "clirun.h"

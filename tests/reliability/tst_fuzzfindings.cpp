@@ -3,7 +3,7 @@
 #include <QtTest>
 
 #include "../viewer/form1session.h"
-#include "batch/conversion.h"
+#include "conversion/conversion.h"
 #include "imagefiles/codeclibrary.h"
 #include "imagefiles/picturefiles.h"
 #include "platform/files.h"

@@ -10,9 +10,9 @@
 
 #include "../batch/batchfixture.h"
 #include "../viewer/form1session.h"
-#include "batch/conversion.h"
-#include "batch/convertcli.h"
-#include "batch/listfile.h"
+#include "conversion/conversion.h"
+#include "conversion/commandline.h"
+#include "conversion/listfile.h"
 #include "imagefiles/codeclibrary.h"
 #include "imagefiles/loadpng.h"
 #include "imagefiles/picturefiles.h"

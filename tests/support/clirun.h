@@ -5,7 +5,7 @@
 #include <QStringList>
 #include <QTextStream>
 
-#include "batch/convertcli.h"
+#include "conversion/commandline.h"
 
 namespace quirn::test {
 
@@ -16,11 +16,12 @@ struct CliRun {
     QStringList lines; // the lines of `out`
 };
 
-inline CliRun runCli(const QStringList& arguments, const QString& programFolder)
+// `step` is called between each entry's steps (to widen the windows between read, write and delete).
+inline CliRun runCli(const QStringList& arguments, const QString& programFolder, const StepHook& step = {})
 {
     CliRun r;
     QTextStream out(&r.out), err(&r.err);
-    r.status = runConvertCli(arguments, programFolder, {out, err, false});
+    r.status = runConvertCli(arguments, programFolder, {out, err, false, {}, step});
     out.flush();
     err.flush();
     r.lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);

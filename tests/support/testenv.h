@@ -11,8 +11,8 @@
 #include <sys/resource.h>
 #endif
 
-#include "platform/scriptedprompts.h"
-#include "platform/services.h"
+#include "ui/scriptedprompts.h"
+#include "ui/services.h"
 
 namespace quirn::test {
 

@@ -1,6 +1,7 @@
 // conversion.cpp — the conversion of one list entry, shared by the batch window and the command line.
 #include "conversion.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -44,11 +45,18 @@ Route routeFor(const QString& sourcePath, const BatchSettings& s)
     return {};
 }
 
+bool isPlainFileName(const QString& title)
+{
+    if (title.isEmpty() || title == QLatin1String(".") || title == QLatin1String(".."))
+        return false;
+    return !title.contains(QLatin1Char('/')) && !title.contains(QDir::separator());
+}
+
 QString baseNameFor(const QString& sourcePath, const QString& title, const BatchSettings& settings)
 {
     if (settings.SameFolder)
         return sourcePath.size() > 4 ? sourcePath.left(sourcePath.size() - 4) : QString();
-    if (title.size() <= 4)
+    if (title.size() <= 4 || !isPlainFileName(title))
         return {};
     return inFolder(settings.DestFolder, title.left(title.size() - 4));
 }
@@ -58,32 +66,17 @@ QString numberedName(const QString& baseName, int n, const QString& extension)
     return baseName + QStringLiteral("_quirn") + QStringLiteral("%1").arg(n, 3, 10, QLatin1Char('0')) + extension;
 }
 
-QString NameClaims::claim(const QString& baseName, const QString& extension, ExistingPolicy onExisting)
+QString chooseOutputPath(const QString& baseName, const QString& extension, ExistingPolicy onExisting)
 {
-    std::unique_lock lock(mutex_);
-    auto taken = [&](const QString& path) { return fileExists(path) || claimed_.count(path) > 0; };
     QString path = baseName + extension;
-    if (taken(path)) {
-        if (onExisting == ExistingPolicy::Skip)
-            return {};
-        if (onExisting == ExistingPolicy::Rename) {
-            for (int n = 0; taken(path = numberedName(baseName, n, extension)); ++n) {
-            }
-        } else {
-            released_.wait(lock, [&] { return claimed_.count(path) == 0; });
+    if (!fileExists(path))
+        return path;
+    if (onExisting == ExistingPolicy::Skip)
+        return {};
+    if (onExisting == ExistingPolicy::Rename)
+        for (int n = 0; fileExists(path = numberedName(baseName, n, extension)); ++n) {
         }
-    }
-    claimed_.insert(path);
     return path;
-}
-
-void NameClaims::release(const QString& path)
-{
-    {
-        std::lock_guard lock(mutex_);
-        claimed_.erase(path);
-    }
-    released_.notify_all();
 }
 
 bool loadOntoCanvas(Canvas& canvas, const QString& sourcePath)
@@ -113,11 +106,13 @@ bool loadOntoCanvas(Canvas& canvas, const QString& sourcePath)
     return LoadPng(canvas, sourcePath);
 }
 
+// Whether two paths name one file (links included). The paths go over as UTF-16, so names outside
+// the system's 8-bit code page survive on Windows too.
 static bool sameFile(const QString& a, const QString& b)
 {
     std::error_code error;
-    const bool same = std::filesystem::equivalent(std::filesystem::path(a.toStdString()),
-                                                  std::filesystem::path(b.toStdString()), error);
+    const bool same = std::filesystem::equivalent(std::filesystem::path(a.toStdU16String()),
+                                                  std::filesystem::path(b.toStdU16String()), error);
     return !error && same;
 }
 
@@ -203,39 +198,15 @@ private:
     Canvas stripCanvas_;
 };
 
-// Releases a claimed output name however the conversion ends.
-struct ClaimRelease {
-    NameClaims* claims;
-    QString path;
-    ~ClaimRelease()
-    {
-        if (claims && !path.isEmpty())
-            claims->release(path);
-    }
-};
-
 } // namespace
 
 ConversionResult convertFile(Canvas& canvas, const QString& sourcePath, const QString& title,
-                             const BatchSettings& settings, const EffectOptions& options, NameClaims* claims,
-                             const InTurn& inTurn)
+                             const BatchSettings& settings, const EffectOptions& options, const StepHook& stepHook)
 {
-    bool turnTaken = false;
-    auto inOrder = [&](const std::function<void()>& step) {
-        turnTaken = true;
-        if (inTurn)
-            inTurn(step);
-        else
-            step();
+    auto step = [&](ConversionStep at) {
+        if (stepHook)
+            stepHook(at);
     };
-    struct PassTurn {
-        std::function<void()> pass;
-        ~PassTurn() { pass(); }
-    } passTurn{[&] {
-        if (!turnTaken && inTurn)
-            inTurn([] {});
-    }};
-
     ConversionResult result;
     canvas.Cls();
     if (!fileExists(sourcePath)) {
@@ -243,20 +214,31 @@ ConversionResult convertFile(Canvas& canvas, const QString& sourcePath, const QS
         result.reason = QStringLiteral("no such file");
         return result;
     }
+    if (!settings.SameFolder && !isPlainFileName(title)) {
+        result.outcome = Outcome::BadTitle;
+        result.reason = QStringLiteral("the title \"%1\" is not a plain file name").arg(title);
+        return result;
+    }
     const Route route = routeFor(sourcePath, settings);
     const QString base = baseNameFor(sourcePath, title, settings);
-    NameClaims local;
-    NameClaims& names = claims ? *claims : local;
-    // Claims the output name in this entry's turn, writes through `write` and settles the result.
+    auto skipped = [&] {
+        result.outcome = Outcome::Skipped;
+        result.reason = QStringLiteral("output exists");
+        return result;
+    };
+    // An existing output settles the skip policy before any decoding, so a second run over
+    // converted files costs a look-up per file.
+    if (route.writer != Writer::None && !base.isEmpty() && settings.OnExisting == ExistingPolicy::Skip
+        && fileExists(base + route.extension))
+        return skipped();
+
+    // Names the output as the files stand once the picture is ready, writes through `write` and
+    // settles the result.
     auto writeOutput = [&](const std::function<bool(const QString& output)>& write) {
-        QString output;
-        inOrder([&] { output = names.claim(base, route.extension, settings.OnExisting); });
-        const ClaimRelease release{claims, output};
-        if (output.isEmpty()) {
-            result.outcome = Outcome::Skipped;
-            result.reason = QStringLiteral("output exists");
-            return result;
-        }
+        step(ConversionStep::SourceRead);
+        const QString output = chooseOutputPath(base, route.extension, settings.OnExisting);
+        if (output.isEmpty())
+            return skipped();
         if (!write(output) || !fileExists(output)) {
             result.outcome = Outcome::WriteFailed;
             result.reason = QStringLiteral("could not write ") + output;
@@ -264,6 +246,7 @@ ConversionResult convertFile(Canvas& canvas, const QString& sourcePath, const QS
         }
         result.outcome = Outcome::Written;
         result.outputPath = output;
+        step(ConversionStep::OutputWritten);
         // The source goes only after a complete write, and never when the output is the source itself
         // (re-compressing in place would otherwise delete the only copy).
         if (settings.DeleteSource && !sameFile(sourcePath, output))

@@ -12,6 +12,11 @@
 
 namespace quirn {
 
+QString settingsPath(const QString& programFolder)
+{
+    return inFolder(programFolder, QStringLiteral("config.ini"));
+}
+
 namespace {
 
 std::optional<long long> number(const QString& line)

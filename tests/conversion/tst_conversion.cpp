@@ -1,7 +1,7 @@
 // tst_conversion.cpp — converting one entry: routing, output names, clash policy, deletion, failures.
 #include <QtTest>
 
-#include "batch/conversion.h"
+#include "conversion/conversion.h"
 #include "effects/effects.h"
 #include "imagefiles/codeclibrary.h"
 #include "imagefiles/picturefiles.h"

@@ -1,7 +1,7 @@
 // tst_listfile.cpp — list files: exact bytes written, pairs read back, odd and damaged contents.
 #include <QtTest>
 
-#include "batch/listfile.h"
+#include "conversion/listfile.h"
 #include "platform/files.h"
 #include "testenv.h"
 

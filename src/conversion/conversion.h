@@ -2,13 +2,11 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
-#include <condition_variable>
-#include <mutex>
-#include <set>
 
-#include "batchsettings.h"
+#include "conversion/batchsettings.h"
 #include "effects/effectoptions.h"
 #include "platform/canvas.h"
 
@@ -24,28 +22,21 @@ struct Route {
 // The writer and extension for a source, judged by the last three characters of its upper-cased path.
 Route routeFor(const QString& sourcePath, const BatchSettings& settings);
 
+// True when a title can name a file in the destination folder: a file name only, without a path
+// separator and other than "." or "..", so that no output lands outside that folder.
+bool isPlainFileName(const QString& title);
+
 // Output base name: the source path without its last four characters, or the destination folder and
-// the entry's title without its last four characters. Empty when the text is shorter than that.
+// the entry's title without its last four characters. Empty when the text is shorter than that, or
+// when the title is not a plain file name.
 QString baseNameFor(const QString& sourcePath, const QString& title, const BatchSettings& settings);
 
 // "_quirn" candidate n: at least three digits.
 QString numberedName(const QString& baseName, int n, const QString& extension);
 
-// Output names claimed by conversions still writing, so that conversions running side by side never
-// pick the same numbered name, and a later overwrite of the same path waits for the earlier one.
-// The batch window converts one file at a time and needs none.
-class NameClaims {
-public:
-    // Atomically: the output path for the clash policy, treating claimed paths as existing; claims
-    // it. Empty when the policy says skip. Overwriting a claimed path waits for its release.
-    QString claim(const QString& baseName, const QString& extension, ExistingPolicy onExisting);
-    void release(const QString& path);
-
-private:
-    std::mutex mutex_;
-    std::condition_variable released_;
-    std::set<QString> claimed_;
-};
+// The output path for the clash policy as the files on disk stand now: the plain name, the first
+// free numbered name, or empty when the policy says skip. Every existing file counts, hidden or not.
+QString chooseOutputPath(const QString& baseName, const QString& extension, ExistingPolicy onExisting);
 
 enum class Outcome {
     Written,     // the output file is complete
@@ -54,6 +45,7 @@ enum class Outcome {
     Missing,     // no source file
     Unreadable,  // neither loader reads it
     WriteFailed, // the output could not be written (an existing file there is intact)
+    BadTitle,    // the title is not a plain file name, so it names no file in the destination folder
 };
 
 struct ConversionResult {
@@ -62,19 +54,25 @@ struct ConversionResult {
     QString reason;       // a short English reason for anything but Written
     bool sourceDeleted = false;
     bool streamed = false; // converted a strip of rows at a time, never holding the whole picture
-    bool failed() const { return outcome == Outcome::Missing || outcome == Outcome::Unreadable || outcome == Outcome::WriteFailed; }
+    QStringList warnings;  // what the picture libraries said while converting it (runConversions)
+    bool failed() const
+    {
+        return outcome == Outcome::Missing || outcome == Outcome::Unreadable || outcome == Outcome::WriteFailed
+               || outcome == Outcome::BadTitle;
+    }
 };
 
-// Converts one entry onto `canvas` (the working canvas: white background, resized to each picture).
-// Widget-free: the batch window and the command-line converter both call it.
-// Runs the given step in this entry's turn. Conversions running side by side pass one so that
-// output names are chosen in list order; it is called exactly once per conversion (with a step
-// that does nothing when the entry ends before choosing a name).
-using InTurn = std::function<void(const std::function<void()>& step)>;
+// The points between a conversion's steps where other work on the same files could slip in:
+// after the source was read, after the output was written. Tests hook them to widen those windows.
+enum class ConversionStep { SourceRead, OutputWritten };
+using StepHook = std::function<void(ConversionStep)>;
 
+// Converts one entry onto `canvas` (the working canvas: white background, resized to each picture).
+// Widget-free: the batch window and the command-line converter both call it. The caller makes sure
+// that nothing else touches this entry's files meanwhile (see runplan.h).
 ConversionResult convertFile(Canvas& canvas, const QString& sourcePath, const QString& title,
-                             const BatchSettings& settings, const EffectOptions& options, NameClaims* claims = nullptr,
-                             const InTurn& inTurn = {});
+                             const BatchSettings& settings, const EffectOptions& options,
+                             const StepHook& stepHook = {});
 
 // Reads a source onto the canvas: platform loader first (a JPEG decoded straight onto the canvas,
 // with the platform loader's pixels), the PNG loader as the fallback. False when neither reads it;

@@ -6,7 +6,7 @@
 
 #include <array>
 
-#include "batch/batchsettings.h"
+#include "conversion/batchsettings.h"
 
 namespace quirn {
 
@@ -33,6 +33,9 @@ struct StoredSettings {
 };
 
 constexpr int kConfigLines = 31;
+
+// Where the settings live: config.ini in the program folder.
+QString settingsPath(const QString& programFolder);
 
 struct ConfigReading {
     StoredSettings values; // the defaults where a line was not read

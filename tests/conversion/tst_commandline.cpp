@@ -1,8 +1,8 @@
-// tst_convertcli.cpp — quirn-convert: options, paths, report lines, exit statuses, parallel runs.
+// tst_commandline.cpp — quirn-convert: options, paths, report lines, exit statuses, parallel runs.
 #include <QtTest>
 
-#include "batch/conversion.h"
-#include "batch/convertcli.h"
+#include "conversion/conversion.h"
+#include "conversion/commandline.h"
 #include "imagefiles/codeclibrary.h"
 #include "platform/files.h"
 #include "clirun.h"
@@ -21,7 +21,7 @@ QStringList names(const QString& folder)
 
 } // namespace
 
-class TestConvertCli : public QObject {
+class TestCommandLine : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { QVERIFY(CodecLibrary::instance().load(test::buildProgramFolder())); }
@@ -174,6 +174,53 @@ private slots:
         QCOMPARE(reports[4], reports[1]);
     }
 
+    // A title names a file in the destination folder and nothing else.
+    void titlesThatLeaveTheDestinationFail_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<bool>("converts");
+        QTest::addColumn<QString>("output");
+        QTest::newRow("parent folder") << "../outside/victim.bmp" << false << QString();
+        QTest::newRow("subfolder") << "sub/p.bmp" << false << QString();
+        QTest::newRow("absolute path") << "/tmp/p.bmp" << false << QString();
+        QTest::newRow("dot dot alone") << ".." << false << QString();
+        QTest::newRow("dots inside a name") << "p..q.bmp" << true << "p..q.jpg";
+    }
+    void titlesThatLeaveTheDestinationFail()
+    {
+        QFETCH(QString, title);
+        QFETCH(bool, converts);
+        QFETCH(QString, output);
+        test::ProgramFolder program;
+        QTemporaryDir root;
+        QDir(root.path()).mkpath("in");
+        QDir(root.path()).mkpath("dest/sub");
+        QDir(root.path()).mkpath("outside");
+        QVERIFY(test::writeImage(test::patternImage(8, 8), root.filePath("in/p.bmp"), "BMP"));
+        QVERIFY(replaceFile(root.filePath("outside/victim.jpg"), "keep me"));
+        QVERIFY(replaceFile(root.filePath("list.qlf"), crlfText({root.filePath("in/p.bmp"), title})));
+        const CliRun r = runCli({"--dest", root.filePath("dest"), root.filePath("list.qlf")}, program.dir.path());
+        QCOMPARE(test::fileContents(root.filePath("outside/victim.jpg")), QByteArray("keep me"));
+        QCOMPARE(QDir(root.filePath("dest/sub")).entryList(QDir::Files | QDir::Hidden), QStringList());
+        if (converts) {
+            QCOMPARE(r.status, 0);
+            QCOMPARE(QDir(root.filePath("dest")).entryList(QDir::Files | QDir::Hidden), QStringList{output});
+        } else {
+            QCOMPARE(r.status, 1);
+            QCOMPARE(r.out, "FAIL " + root.filePath("in/p.bmp") + " (the title \"" + title + "\" is not a plain file name)\n");
+            QCOMPARE(QDir(root.filePath("dest")).entryList(QDir::Files | QDir::Hidden), QStringList());
+        }
+    }
+
+    void helpDescribesLinesAndStatuses()
+    {
+        test::ProgramFolder program;
+        const CliRun help = runCli({"--help"}, program.dir.path());
+        for (const char* text : {"OK SOURCE -> OUTPUT", "SKIP SOURCE (REASON)", "FAIL SOURCE (REASON)", "  0 ", "  1 ", "  2 ",
+                                 "  3 ", "  130 ", "143"})
+            QVERIFY2(help.out.contains(text), text);
+    }
+
     void deleteSourceOnlyAfterAVerifiedWrite()
     {
         test::ProgramFolder program;
@@ -212,5 +259,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestConvertCli)
-#include "tst_convertcli.moc"
+QTEST_MAIN(TestCommandLine)
+#include "tst_commandline.moc"

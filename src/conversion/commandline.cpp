@@ -1,0 +1,293 @@
+// commandline.cpp — quirn-convert: settings from config.ini and options, entries from paths, the report.
+#include "commandline.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTextStream>
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "conversion/configfile.h"
+#include "conversion/folderlisting.h"
+#include "conversion/listfile.h"
+#include "imagefiles/codeclibrary.h"
+#include "platform/files.h"
+
+namespace quirn {
+
+namespace {
+
+struct UsageError {
+    QString message;
+};
+
+const std::map<QString, QString>& filterNames()
+{
+    static const std::map<QString, QString> names{
+        {"none", filter::None},         {"edge", filter::Edge},     {"emboss", filter::Emboss},
+        {"grayscale", filter::Gray},    {"brightness", filter::Bright}, {"negative", filter::Negative},
+        {"mosaic", filter::Mosaic},     {"sepia", filter::Sepia},   {"cobalt", filter::Cobalt}};
+    return names;
+}
+
+int intOption(const QCommandLineParser& p, const QString& name, int low, int high)
+{
+    bool ok = false;
+    const int v = p.value(name).trimmed().toInt(&ok);
+    if (!ok || v < low || v > high)
+        throw UsageError{QStringLiteral("--%1 takes a whole number from %2 to %3, not \"%4\"").arg(name).arg(low).arg(high).arg(p.value(name))};
+    return v;
+}
+
+ColorValue colourOption(const QCommandLineParser& p, const QString& name)
+{
+    const QString text = p.value(name).trimmed();
+    bool ok = false;
+    const uint v = text.toUInt(&ok, 16);
+    if (!ok || text.size() != 6)
+        throw UsageError{QStringLiteral("--%1 takes a colour as RRGGBB in hexadecimal, not \"%2\"").arg(name, p.value(name))};
+    return RGB(int((v >> 16) & 255), int((v >> 8) & 255), int(v & 255));
+}
+
+QString choice(const QCommandLineParser& p, const QString& name, const std::map<QString, QString>& values)
+{
+    const auto it = values.find(p.value(name).trimmed().toLower());
+    if (it == values.end()) {
+        QStringList keys;
+        for (const auto& [k, v] : values)
+            keys << k;
+        throw UsageError{QStringLiteral("--%1 takes one of %2, not \"%3\"").arg(name, keys.join(QStringLiteral(", ")), p.value(name))};
+    }
+    return it->second;
+}
+
+// The options, their help texts and the parser's settings.
+void declareOptions(QCommandLineParser& p)
+{
+    p.setApplicationDescription(QStringLiteral(
+        "Converts picture files as the batch window of Quirn does: each file is loaded, passed through the\n"
+        "chosen filter and written in the format set for its type. PATH is a picture file, a folder (its\n"
+        ".bmp .jpg .gif .ico .png files, not recursive) or a list file ending in .qlf. Settings start from\n"
+        "the batch settings in config.ini in the program folder; the options override them."));
+    p.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const auto add = [&](const QString& name, const QString& help, const QString& value = {}) {
+        p.addOption(QCommandLineOption(name, help, value));
+    };
+    add("help", "Show this help.");
+    add("version", "Show the version.");
+    add("config", "Read the settings from FILE instead of config.ini in the program folder.", "FILE");
+    add("filter", "none, edge, emboss, grayscale, brightness, negative, mosaic, sepia, cobalt (or the Japanese name).", "NAME");
+    add("bmp-to", "Format for BMP sources: jpeg, png.", "FORMAT");
+    add("jpeg-to", "Format for JPEG sources: bmp, png, recompress.", "FORMAT");
+    add("png-to", "Format for PNG sources: bmp, jpeg, recompress.", "FORMAT");
+    add("other-to", "Format for GIF and ICO sources: bmp, jpeg, png.", "FORMAT");
+    add("on-existing", "When the output exists: overwrite, rename (numbered name), skip.", "POLICY");
+    add("dest", "Write the outputs into DIR.", "DIR");
+    add("same-folder", "Write each output next to its source.");
+    add("quality", "JPEG quality, 1 to 100.", "N");
+    add("progressive", "Write progressive JPEG files.");
+    add("png-level", "PNG compression: 0 standard, 1 speed first, 2 ratio first.", "N");
+    add("delete-source", "Delete each source after its output was written completely.");
+    add("edge-threshold", "Edge extraction threshold, 10 to 900 (450).", "N");
+    add("edge-line", "Edge line colour as RRGGBB (000000).", "RRGGBB");
+    add("edge-back", "Edge background colour as RRGGBB (FFFFFF).", "RRGGBB");
+    add("mosaic-size", "Mosaic size, 2 to 24 (2).", "N");
+    add("mosaic-style", "Mosaic style: 1 standard, 2 block tile, 3 circle (1).", "N");
+    add("bright-amount", "Brightness step, 3 to 255 (27).", "N");
+    add("darker", "Make darker instead of brighter.");
+    add("jobs", "Files converted at once (default: the number of cores). The results are the same for any number.", "N");
+    p.addPositionalArgument(QStringLiteral("PATH"), QStringLiteral("Picture files, folders or .qlf list files."), QStringLiteral("PATH..."));
+}
+
+const char* const kReportHelp =
+    "\n"
+    "Output: one line per entry, in list order, as soon as it and every entry before it are done:\n"
+    "  OK SOURCE -> OUTPUT     the output was written completely (and the source deleted with --delete-source)\n"
+    "  SKIP SOURCE (REASON)    nothing to do: the output exists under --on-existing skip, or the type has no format\n"
+    "  FAIL SOURCE (REASON)    the entry could not be converted; an existing output is left as it was\n"
+    "\n"
+    "Exit status:\n"
+    "  0    every entry was converted or skipped\n"
+    "  1    some entries failed (the others were converted)\n"
+    "  2    usage error: an option, a path or a settings file is wrong; nothing was converted\n"
+    "  3    setup error: the codec library is missing from the program folder; nothing was converted\n"
+    "  130  interrupted by SIGINT, 143 by SIGTERM: entries under way were finished, the rest not started;\n"
+    "       no partial output and no temporary file is left\n";
+
+// The settings: the batch settings of config.ini (or --config), then the options on top.
+void readSettings(const QCommandLineParser& p, const QString& programFolder, ConversionJob& job)
+{
+    BatchSettings& settings = job.settings;
+    EffectOptions& options = job.options;
+    settings.DestFolder = inFolder(programFolder, QStringLiteral("savepic"));
+    const QString configPath = p.isSet("config") ? p.value("config") : settingsPath(programFolder);
+    if (p.isSet("config") && !fileExists(configPath))
+        throw UsageError{QStringLiteral("no settings file %1").arg(configPath)};
+    if (fileExists(configPath)) {
+        QFile file;
+        if (openRegularFile(file, configPath)) {
+            StoredSettings defaults;
+            defaults.DestFolder = settings.DestFolder;
+            settings = batchSettingsFrom(parseConfig(file.readAll(), defaults), settings);
+        }
+    }
+
+    if (p.isSet("filter")) {
+        const QString name = p.value("filter").trimmed();
+        settings.Filter = filter::all().contains(name) ? name : choice(p, "filter", filterNames());
+    }
+    const QString recompress = batchformat::Recompress;
+    if (p.isSet("bmp-to"))
+        settings.BmpTo = choice(p, "bmp-to", {{"jpeg", "JPEG"}, {"png", "PNG"}});
+    if (p.isSet("jpeg-to"))
+        settings.JpegTo = choice(p, "jpeg-to", {{"bmp", "BMP"}, {"png", "PNG"}, {"recompress", recompress}});
+    if (p.isSet("png-to"))
+        settings.PngTo = choice(p, "png-to", {{"bmp", "BMP"}, {"jpeg", "JPEG"}, {"recompress", recompress}});
+    if (p.isSet("other-to"))
+        settings.OtherTo = choice(p, "other-to", {{"bmp", "BMP"}, {"jpeg", "JPEG"}, {"png", "PNG"}});
+    if (p.isSet("on-existing")) {
+        const QString policy = choice(p, "on-existing", {{"overwrite", "overwrite"}, {"rename", "rename"}, {"skip", "skip"}});
+        settings.OnExisting = policy == QLatin1String("rename") ? ExistingPolicy::Rename
+                              : policy == QLatin1String("skip") ? ExistingPolicy::Skip
+                                                                : ExistingPolicy::Overwrite;
+    }
+    if (p.isSet("dest") && p.isSet("same-folder"))
+        throw UsageError{QStringLiteral("--dest and --same-folder exclude each other")};
+    if (p.isSet("dest")) {
+        settings.SameFolder = false;
+        settings.DestFolder = QDir::toNativeSeparators(QFileInfo(p.value("dest")).absoluteFilePath());
+    }
+    if (p.isSet("same-folder"))
+        settings.SameFolder = true;
+    if (p.isSet("quality"))
+        settings.Quality = intOption(p, "quality", 1, 100);
+    if (p.isSet("progressive"))
+        settings.Progressive = true;
+    if (p.isSet("png-level"))
+        settings.PngLevel = intOption(p, "png-level", 0, 2);
+    if (p.isSet("delete-source"))
+        settings.DeleteSource = true;
+    if (p.isSet("edge-threshold"))
+        options.EdgeThreshold = intOption(p, "edge-threshold", 10, 900);
+    if (p.isSet("edge-line"))
+        options.EdgeLineColor = colourOption(p, "edge-line");
+    if (p.isSet("edge-back"))
+        options.EdgeBackColor = colourOption(p, "edge-back");
+    if (p.isSet("mosaic-size"))
+        options.MosaicSize = intOption(p, "mosaic-size", 2, 24);
+    if (p.isSet("mosaic-style"))
+        options.MosaicStyle = intOption(p, "mosaic-style", 1, 3);
+    if (p.isSet("bright-amount"))
+        options.BrightAmount = intOption(p, "bright-amount", 3, 255);
+    if (p.isSet("darker"))
+        options.BrightDarker = true;
+    job.jobs = p.isSet("jobs") ? intOption(p, "jobs", 1, 256) : int(std::max(1u, std::thread::hardware_concurrency()));
+    if (!settings.SameFolder && !folderExists(settings.DestFolder))
+        throw UsageError{QStringLiteral("the destination folder %1 does not exist").arg(settings.DestFolder)};
+}
+
+// The entries the paths name: a folder's pictures, a list file's entries, or the file itself.
+void readEntries(const QStringList& paths, std::vector<ConversionEntry>& entries)
+{
+    if (paths.isEmpty())
+        throw UsageError{QStringLiteral("no PATH given")};
+    for (const QString& arg : paths) {
+        const QString path = QDir::toNativeSeparators(QFileInfo(arg).absoluteFilePath());
+        if (folderExists(path)) {
+            for (const QString& name : pictureFilesIn(path))
+                entries.push_back({inFolder(path, name), name});
+        } else if (path.endsWith(QLatin1String(".qlf"), Qt::CaseInsensitive)) {
+            const std::optional<ListFileData> list = readListFile(path);
+            if (!list)
+                throw UsageError{QStringLiteral("cannot read the list file %1").arg(arg)};
+            for (const ListEntry& e : list->entries)
+                entries.push_back({e.path, e.title});
+        } else {
+            entries.push_back({path, fileTitle(path)});
+        }
+    }
+}
+
+} // namespace
+
+std::variant<ConversionJob, CliAnswer> parseConvertOptions(const QStringList& arguments, const QString& programFolder)
+{
+    QCommandLineParser p;
+    declareOptions(p);
+    ConversionJob job;
+    try {
+        if (!p.parse(QStringList{QStringLiteral("quirn-convert")} + arguments))
+            throw UsageError{p.errorText()};
+        if (p.isSet("help"))
+            return CliAnswer{exitstatus::Done, p.helpText() + QString::fromLatin1(kReportHelp), {}};
+        if (p.isSet("version"))
+            return CliAnswer{exitstatus::Done, QStringLiteral("quirn-convert " QUIRN_VERSION "\n"), {}};
+        readSettings(p, programFolder, job);
+        readEntries(p.positionalArguments(), job.entries);
+    } catch (const UsageError& e) {
+        return CliAnswer{exitstatus::Usage, {},
+                         QStringLiteral("quirn-convert: ") + e.message
+                             + QStringLiteral("\nTry 'quirn-convert --help' for more information.\n")};
+    }
+    return job;
+}
+
+QString reportLine(const ConversionEntry& entry, const ConversionResult& result)
+{
+    if (result.outcome == Outcome::Written)
+        return QStringLiteral("OK ") + entry.path + QStringLiteral(" -> ") + result.outputPath;
+    QString reason = result.reason;
+    // What a picture library said about the file tells the user more than "cannot be read" alone.
+    if (result.failed() && !result.warnings.isEmpty()) {
+        QString said = result.warnings.join(QStringLiteral("; "));
+        said[0] = said[0].toLower();
+        reason += QStringLiteral(": ") + said;
+    }
+    return (result.failed() ? QStringLiteral("FAIL ") : QStringLiteral("SKIP ")) + entry.path + QStringLiteral(" (")
+           + reason + QLatin1Char(')');
+}
+
+int runConvertCli(const QStringList& arguments, const QString& programFolder, CliStreams io)
+{
+    std::variant<ConversionJob, CliAnswer> parsed = parseConvertOptions(arguments, programFolder);
+    if (const CliAnswer* answer = std::get_if<CliAnswer>(&parsed)) {
+        io.out << answer->out << Qt::flush;
+        io.err << answer->err << Qt::flush;
+        return answer->status;
+    }
+    const ConversionJob& job = std::get<ConversionJob>(parsed);
+
+    if (!CodecLibrary::instance().isLoaded() && !CodecLibrary::instance().load(programFolder)) {
+        io.err << "quirn-convert: the codec library " << CodecLibrary::fileName() << " is missing from " << programFolder
+               << "; it must lie beside quirn-convert. Nothing was converted." << Qt::endl;
+        return exitstatus::Setup;
+    }
+
+    const int count = int(job.entries.size());
+    RunHooks hooks;
+    hooks.step = io.step;
+    if (io.interruptedBy)
+        hooks.stop = [&] { return io.interruptedBy() != 0; };
+    hooks.reported = [&](int index, const ConversionResult& result) {
+        io.out << reportLine(job.entries[std::size_t(index)], result) << '\n' << Qt::flush;
+        if (io.progress)
+            io.err << "\r" << index + 1 << "/" << count << (index + 1 == count ? "\n" : "") << Qt::flush;
+    };
+    const RunOutcome outcome = runConversions(job, hooks);
+    if (outcome.stopped) {
+        const int signal = io.interruptedBy ? io.interruptedBy() : 0;
+        io.err << (io.progress ? "\n" : "") << "quirn-convert: interrupted after " << outcome.reported << " of " << count
+               << " entries; the rest were not started" << Qt::endl;
+        return exitstatus::Interrupted + signal;
+    }
+    return outcome.failed > 0 ? exitstatus::SomeFailed : exitstatus::Done;
+}
+
+} // namespace quirn

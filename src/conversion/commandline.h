@@ -1,0 +1,50 @@
+// commandline.h — quirn-convert: options read into a job, the job run, one report line per entry.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <variant>
+
+#include "conversion/runplan.h"
+
+class QTextStream;
+
+namespace quirn {
+
+// quirn-convert's exit statuses.
+namespace exitstatus {
+constexpr int Done = 0;        // every entry converted or skipped
+constexpr int SomeFailed = 1;  // at least one entry failed; the others were converted
+constexpr int Usage = 2;       // the command line or a file it names is wrong; nothing was converted
+constexpr int Setup = 3;       // the program folder lacks the codec library; nothing was converted
+constexpr int Interrupted = 128; // plus the signal: 130 for SIGINT, 143 for SIGTERM
+} // namespace exitstatus
+
+struct CliStreams {
+    QTextStream& out;
+    QTextStream& err;
+    bool progress = false; // a progress line on the error stream
+    // The signal that asked the run to stop, 0 while none did; read between entries.
+    std::function<int()> interruptedBy = {};
+    // Called between each entry's steps; tests widen the windows between read, write and delete.
+    StepHook step = {};
+};
+
+// What the command line asks for: a job to run, or an answer without converting anything.
+struct CliAnswer {
+    int status = exitstatus::Done;
+    QString out; // text for the output stream (help, version)
+    QString err; // text for the error stream (usage errors)
+};
+std::variant<ConversionJob, CliAnswer> parseConvertOptions(const QStringList& arguments, const QString& programFolder);
+
+// One entry's report line: "OK source -> output", "SKIP source (reason)" or "FAIL source (reason)".
+QString reportLine(const ConversionEntry& entry, const ConversionResult& result);
+
+// Runs `quirn-convert` with `arguments` (without the program name). `programFolder` holds config.ini
+// and the codec library. Returns one of the exit statuses above.
+int runConvertCli(const QStringList& arguments, const QString& programFolder, CliStreams streams);
+
+} // namespace quirn

@@ -1,0 +1,199 @@
+// tst_runplan.cpp — runs on several threads give the files, lines and status of the run in list order.
+#include <QtTest>
+
+#include <chrono>
+#include <random>
+#include <thread>
+
+#include "conversion/runplan.h"
+#include "imagefiles/codeclibrary.h"
+#include "platform/files.h"
+#include "clirun.h"
+#include "testenv.h"
+
+using namespace quirn;
+using test::CliRun;
+using test::runCli;
+
+namespace {
+
+// Every file under `root` with its bytes, by path relative to root.
+QMap<QString, QByteArray> tree(const QString& root)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files.insert(QDir(root).relativeFilePath(path), test::fileContents(path));
+    }
+    return files;
+}
+
+// A small folder whose names collide across types and letter case, a list over it with an entry
+// listed twice and sources that are other entries' outputs, and random routing and policies: all
+// drawn from one seed, so a failing row is repeated by its number.
+struct Scenario {
+    struct File {
+        QString name;
+        QByteArray bytes;
+    };
+    std::vector<File> files;         // in the folder "in"
+    QList<QPair<QString, QString>> entries; // list: name in "in", title
+    QStringList options;             // destination "out" or the source folder; "ROOT" stands for the run's folder
+
+    explicit Scenario(unsigned seed)
+    {
+        std::mt19937 random(seed);
+        auto pick = [&](const QStringList& from) { return from[int(random() % unsigned(from.size()))]; };
+        const QStringList stems{"a", "A", "b", "a_quirn000"};
+        const QStringList types{"bmp", "jpg", "png", "JPG"};
+        const int fileCount = 2 + int(random() % 5);
+        QStringList names;
+        for (int i = 0; i < fileCount; ++i) {
+            const QString name = pick(stems) + "." + pick(types);
+            if (names.contains(name))
+                continue;
+            names << name;
+            const QString type = name.section('.', -1).toUpper();
+            const char* format = type == "BMP" ? "BMP" : type == "PNG" ? "PNG" : "JPG";
+            QByteArray bytes;
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            test::patternImage(3 + int(random() % 9), 2 + i).save(&buffer, format);
+            files.push_back({name, bytes});
+        }
+        const int entryCount = 2 + int(random() % 5);
+        for (int i = 0; i < entryCount; ++i) {
+            // Mostly the folder's files, now and then a name no file has yet (another entry may write it).
+            const QString name = random() % 5 == 0 ? pick(stems) + "." + pick(types) : pick(names);
+            const QString title = random() % 4 == 0 ? pick(names) : name;
+            entries.append({name, title});
+        }
+        options << "--bmp-to" << pick({"jpeg", "png"}) << "--jpeg-to" << pick({"bmp", "png", "recompress"}) << "--png-to"
+                << pick({"bmp", "jpeg", "recompress"}) << "--on-existing" << pick({"overwrite", "rename", "skip"})
+                << "--filter" << pick({"none", "negative", "emboss"});
+        if (random() % 2)
+            options << "--delete-source";
+        const unsigned where = random() % 3;
+        if (where == 0)
+            options << "--same-folder";
+        else
+            options << "--dest" << (where == 1 ? "ROOT/out" : "ROOT/in");
+    }
+
+    struct Result {
+        int status = -1;
+        QString lines;
+        QMap<QString, QByteArray> files;
+    };
+
+    Result run(const QString& programFolder, int jobs) const
+    {
+        QTemporaryDir root;
+        QDir(root.path()).mkpath("in");
+        QDir(root.path()).mkpath("out");
+        for (const File& f : files)
+            test::writeFile(root.filePath("in/" + f.name), f.bytes);
+        QStringList list;
+        for (const auto& [name, title] : entries)
+            list << root.filePath("in/" + name) << title;
+        test::writeFile(root.filePath("list.qlf"), crlfText(list));
+        QStringList arguments{"--jobs", QString::number(jobs), root.filePath("list.qlf")};
+        for (const QString& option : options)
+            arguments << QString(option).replace("ROOT", root.path());
+        // Random pauses between read, write and delete give a wrong order every chance to show.
+        const CliRun r = runCli(arguments, programFolder, [](ConversionStep) {
+            thread_local std::mt19937 pauses(std::random_device{}());
+            std::this_thread::sleep_for(std::chrono::microseconds(pauses() % 1500));
+        });
+        QMap<QString, QByteArray> files = tree(root.path());
+        files.remove("list.qlf"); // holds the run's own folder
+        return {r.status, QString(r.out).replace(root.path(), "ROOT"), files};
+    }
+};
+
+} // namespace
+
+class TestRunPlan : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QVERIFY(CodecLibrary::instance().load(test::buildProgramFolder())); }
+
+    // Which earlier entry the second of two entries waits for. Expectations by hand: the entries'
+    // files (source, possible outputs) meet or they do not.
+    void entriesWaitOnlyWhenTheirFilesMeet_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<QString>("policy");
+        QTest::addColumn<bool>("sameFolder");
+        QTest::addColumn<bool>("waits");
+        // Default routing: BMP -> JPEG, JPEG -> BMP, PNG -> BMP.
+        QTest::newRow("unrelated files") << "x/a.bmp" << "x/b.bmp" << "overwrite" << true << false;
+        QTest::newRow("same file twice") << "x/a.bmp" << "x/a.bmp" << "overwrite" << true << true;
+        QTest::newRow("second reads the first's output") << "x/a.bmp" << "x/a.jpg" << "overwrite" << true << true;
+        QTest::newRow("names differ in case only") << "x/a.bmp" << "x/A.JPG" << "overwrite" << true << true;
+        QTest::newRow("both write one output") << "x/a.png" << "x/a.jpg" << "overwrite" << true << true;
+        QTest::newRow("same name in two folders") << "x/a.bmp" << "y/a.bmp" << "overwrite" << true << false;
+        QTest::newRow("same title into one destination") << "x/a.bmp" << "y/a.bmp" << "overwrite" << false << true;
+        QTest::newRow("numbered name of a renaming entry") << "x/a.bmp" << "x/a_quirn004.jpg" << "rename" << true << true;
+        QTest::newRow("numbered-looking name, no renaming") << "x/a.bmp" << "x/a_quirn004.jpg" << "overwrite" << true << false;
+        QTest::newRow("output is a numbered name of the other") << "x/a_quirn000.bmp" << "x/a.png" << "rename" << true << true;
+        QTest::newRow("other extension, no meeting") << "x/a.jpg" << "x/a.gif" << "rename" << true << false;
+    }
+    void entriesWaitOnlyWhenTheirFilesMeet()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(QString, policy);
+        QFETCH(bool, sameFolder);
+        QFETCH(bool, waits);
+        QTemporaryDir root;
+        BatchSettings settings;
+        settings.OnExisting = policy == "rename" ? ExistingPolicy::Rename : ExistingPolicy::Overwrite;
+        settings.OtherTo = batchformat::Png;
+        settings.SameFolder = sameFolder;
+        settings.DestFolder = root.filePath("dest");
+        const std::vector<ConversionEntry> entries{{root.filePath(first), fileTitle(first)},
+                                                   {root.filePath(second), fileTitle(second)}};
+        const std::vector<std::vector<int>> plan = planWaits(entries, settings);
+        QVERIFY(plan[0].empty());
+        QCOMPARE(plan[1], waits ? std::vector<int>{0} : std::vector<int>{});
+    }
+
+    // A folder reached through a link is the folder itself.
+    void linkedFolderIsTheSameFolder()
+    {
+        QTemporaryDir root;
+        QVERIFY(QDir(root.path()).mkpath("real"));
+        QVERIFY(QFile::link(root.filePath("real"), root.filePath("link")));
+        BatchSettings settings;
+        const std::vector<ConversionEntry> entries{{root.filePath("real/a.bmp"), "a.bmp"}, {root.filePath("link/a.jpg"), "a.jpg"}};
+        QCOMPARE(planWaits(entries, settings)[1], std::vector<int>{0});
+    }
+
+    void generatedListsGiveTheSameResultsOnAnyNumberOfThreads_data()
+    {
+        QTest::addColumn<unsigned>("seed");
+        for (unsigned seed = 1; seed <= 300; ++seed)
+            QTest::newRow(qPrintable(QStringLiteral("seed %1").arg(seed))) << seed;
+    }
+    void generatedListsGiveTheSameResultsOnAnyNumberOfThreads()
+    {
+        QFETCH(unsigned, seed);
+        static test::ProgramFolder program;
+        const Scenario scenario(seed);
+        const Scenario::Result inOrder = scenario.run(program.dir.path(), 1);
+        QVERIFY2(inOrder.status == 0 || inOrder.status == 1, qPrintable(inOrder.lines));
+        for (int jobs : {2, 4}) {
+            const Scenario::Result parallel = scenario.run(program.dir.path(), jobs);
+            QCOMPARE(parallel.lines, inOrder.lines);
+            QCOMPARE(parallel.status, inOrder.status);
+            QCOMPARE(parallel.files.keys(), inOrder.files.keys());
+            QVERIFY(parallel.files == inOrder.files);
+        }
+    }
+};
+
+QTEST_MAIN(TestRunPlan)
+#include "tst_runplan.moc"
