@@ -50,9 +50,9 @@ double runMs(const ConversionJob& job, int& written, int& skipped)
 {
     written = skipped = 0;
     RunHooks hooks;
-    hooks.reported = [&](int, const ConversionResult& r) {
-        written += r.outcome == Outcome::Written ? 1 : 0;
-        skipped += r.outcome == Outcome::Skipped ? 1 : 0;
+    hooks.reported = [&](int, const TimedResult& r) {
+        written += r.result.outcome == Outcome::Written ? 1 : 0;
+        skipped += r.result.outcome == Outcome::Skipped ? 1 : 0;
     };
     QElapsedTimer timer;
     timer.start();

@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTextStream>
 
 #include <algorithm>
@@ -103,6 +105,16 @@ void declareOptions(QCommandLineParser& p)
     add("bright-amount", "Brightness step, 3 to 255 (27).", "N");
     add("darker", "Make darker instead of brighter.");
     add("jobs", "Files converted at once (default: the number of cores). The results are the same for any number.", "N");
+    add("recursive", "Walk folders into their subfolders; with --dest the outputs mirror the folder tree there.");
+    add("files-from", "Read more PATHs from FILE, one a line (- for standard input).", "FILE");
+    add("0", "With --files-from: the PATHs are separated by NUL characters instead of line ends.");
+    add("shard", "Convert only shard K of N (K from 1 to N), for N machines sharing one list: entries that could "
+                 "write the same file fall into one shard, and the N shards together give what one run gives. "
+                 "Without it, a Slurm array task takes its shard from SLURM_ARRAY_TASK_ID and "
+                 "SLURM_ARRAY_TASK_COUNT, a Kubernetes indexed job from JOB_COMPLETION_INDEX and --shard-count.",
+        "K/N");
+    add("shard-count", "The number of shards when the shard index comes from JOB_COMPLETION_INDEX.", "N");
+    add("json", "Report one JSON object per entry instead of the text lines.");
     p.addPositionalArgument(QStringLiteral("PATH"), QStringLiteral("Picture files, folders or .qlf list files."), QStringLiteral("PATH..."));
 }
 
@@ -112,6 +124,8 @@ const char* const kReportHelp =
     "  OK SOURCE -> OUTPUT     the output was written completely (and the source deleted with --delete-source)\n"
     "  SKIP SOURCE (REASON)    nothing to do: the output exists under --on-existing skip, or the type has no format\n"
     "  FAIL SOURCE (REASON)    the entry could not be converted; an existing output is left as it was\n"
+    "With --json, one object a line instead: {\"source\", \"status\": \"OK\"|\"SKIP\"|\"FAIL\", \"output\", \"reason\",\n"
+    "  \"outputBytes\", \"milliseconds\"} (output and reason are null where the text line has none).\n"
     "\n"
     "Exit status:\n"
     "  0    every entry was converted or skipped\n"
@@ -193,16 +207,30 @@ void readSettings(const QCommandLineParser& p, const QString& programFolder, Con
         throw UsageError{QStringLiteral("the destination folder %1 does not exist").arg(settings.DestFolder)};
 }
 
-// The entries the paths name: a folder's pictures, a list file's entries, or the file itself.
-void readEntries(const QStringList& paths, std::vector<ConversionEntry>& entries)
+// The picture files of a folder and, walking down, of its subfolders (not through links), each
+// with its folder relative to `top`. Folders in name order, a folder's files before its subfolders.
+void walkFolder(const QString& top, const QString& relative, std::vector<ConversionEntry>& entries)
 {
-    if (paths.isEmpty())
-        throw UsageError{QStringLiteral("no PATH given")};
+    const QString folder = relative.isEmpty() ? top : inFolder(top, relative);
+    for (const QString& name : pictureFilesIn(folder))
+        entries.push_back({inFolder(folder, name), name, relative});
+    const QStringList subfolders = QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks,
+                                                          QDir::Name | QDir::IgnoreCase);
+    for (const QString& sub : subfolders)
+        walkFolder(top, relative.isEmpty() ? sub : inFolder(relative, sub), entries);
+}
+
+// The entries the paths name: a folder's pictures, a list file's entries, or the file itself.
+void addEntries(const QStringList& paths, bool recursive, std::vector<ConversionEntry>& entries)
+{
     for (const QString& arg : paths) {
         const QString path = QDir::toNativeSeparators(QFileInfo(arg).absoluteFilePath());
         if (folderExists(path)) {
-            for (const QString& name : pictureFilesIn(path))
-                entries.push_back({inFolder(path, name), name});
+            if (recursive)
+                walkFolder(path, {}, entries);
+            else
+                for (const QString& name : pictureFilesIn(path))
+                    entries.push_back({inFolder(path, name), name});
         } else if (path.endsWith(QLatin1String(".qlf"), Qt::CaseInsensitive)) {
             const std::optional<ListFileData> list = readListFile(path);
             if (!list)
@@ -215,13 +243,72 @@ void readEntries(const QStringList& paths, std::vector<ConversionEntry>& entries
     }
 }
 
+// The paths of --files-from: lines (CR LF or LF) or NUL-separated, empty ones skipped.
+QStringList pathsFrom(const QString& source, bool nulSeparated)
+{
+    QFile file;
+    const bool opened = source == QLatin1String("-") ? file.open(stdin, QIODevice::ReadOnly) : openRegularFile(file, source);
+    if (!opened)
+        throw UsageError{QStringLiteral("cannot read the path list %1").arg(source)};
+    QStringList paths;
+    const QByteArray bytes = file.readAll();
+    for (QByteArray item : bytes.split(nulSeparated ? '\0' : '\n')) {
+        if (!nulSeparated && item.endsWith('\r'))
+            item.chop(1);
+        if (!item.isEmpty())
+            paths << QFile::decodeName(item);
+    }
+    return paths;
+}
+
+// Which shard this run converts: --shard K/N, else the scheduler's environment; nullopt for all.
+std::optional<std::pair<int, int>> shardWanted(const QCommandLineParser& p)
+{
+    auto number = [](const QString& text, const QString& what) {
+        bool ok = false;
+        const int v = text.trimmed().toInt(&ok);
+        if (!ok || v < 0)
+            throw UsageError{QStringLiteral("%1 must be a whole number, not \"%2\"").arg(what, text)};
+        return v;
+    };
+    auto checked = [](int k, int n) {
+        if (n < 1 || k < 0 || k >= n)
+            throw UsageError{QStringLiteral("shard %1 of %2 does not exist").arg(k + 1).arg(n)};
+        return std::optional<std::pair<int, int>>({k, n});
+    };
+    if (p.isSet("shard")) {
+        const QStringList parts = p.value("shard").split(QLatin1Char('/'));
+        if (parts.size() != 2)
+            throw UsageError{QStringLiteral("--shard takes K/N, not \"%1\"").arg(p.value("shard"))};
+        return checked(number(parts[0], "--shard's K") - 1, number(parts[1], "--shard's N"));
+    }
+    if (qEnvironmentVariableIsSet("SLURM_ARRAY_TASK_ID") && qEnvironmentVariableIsSet("SLURM_ARRAY_TASK_COUNT")) {
+        // Array indices may start anywhere (--array=1-4): the shard counts from the first.
+        const int id = number(qEnvironmentVariable("SLURM_ARRAY_TASK_ID"), "SLURM_ARRAY_TASK_ID");
+        const int first = qEnvironmentVariableIsSet("SLURM_ARRAY_TASK_MIN")
+                              ? number(qEnvironmentVariable("SLURM_ARRAY_TASK_MIN"), "SLURM_ARRAY_TASK_MIN")
+                              : 0;
+        return checked(id - first, number(qEnvironmentVariable("SLURM_ARRAY_TASK_COUNT"), "SLURM_ARRAY_TASK_COUNT"));
+    }
+    if (qEnvironmentVariableIsSet("JOB_COMPLETION_INDEX")) {
+        if (!p.isSet("shard-count"))
+            throw UsageError{QStringLiteral("JOB_COMPLETION_INDEX is set: give the number of shards with --shard-count")};
+        return checked(number(qEnvironmentVariable("JOB_COMPLETION_INDEX"), "JOB_COMPLETION_INDEX"),
+                       number(p.value("shard-count"), "--shard-count"));
+    }
+    if (p.isSet("shard-count"))
+        throw UsageError{QStringLiteral("--shard-count goes with JOB_COMPLETION_INDEX")};
+    return std::nullopt;
+}
+
 } // namespace
 
-std::variant<ConversionJob, CliAnswer> parseConvertOptions(const QStringList& arguments, const QString& programFolder)
+std::variant<ConvertCommand, CliAnswer> parseConvertOptions(const QStringList& arguments, const QString& programFolder)
 {
     QCommandLineParser p;
     declareOptions(p);
-    ConversionJob job;
+    ConvertCommand command;
+    ConversionJob& job = command.job;
     try {
         if (!p.parse(QStringList{QStringLiteral("quirn-convert")} + arguments))
             throw UsageError{p.errorText()};
@@ -230,39 +317,74 @@ std::variant<ConversionJob, CliAnswer> parseConvertOptions(const QStringList& ar
         if (p.isSet("version"))
             return CliAnswer{exitstatus::Done, QStringLiteral("quirn-convert " QUIRN_VERSION "\n"), {}};
         readSettings(p, programFolder, job);
-        readEntries(p.positionalArguments(), job.entries);
+        QStringList paths = p.positionalArguments();
+        if (p.isSet("0") && !p.isSet("files-from"))
+            throw UsageError{QStringLiteral("-0 goes with --files-from")};
+        if (p.isSet("files-from"))
+            paths += pathsFrom(p.value("files-from"), p.isSet("0"));
+        if (paths.isEmpty())
+            throw UsageError{QStringLiteral("no PATH given")};
+        addEntries(paths, p.isSet("recursive"), job.entries);
+        if (const std::optional<std::pair<int, int>> shard = shardWanted(p))
+            job.entries = shardOf(job.entries, job.settings, shard->first, shard->second);
+        command.json = p.isSet("json");
     } catch (const UsageError& e) {
         return CliAnswer{exitstatus::Usage, {},
                          QStringLiteral("quirn-convert: ") + e.message
                              + QStringLiteral("\nTry 'quirn-convert --help' for more information.\n")};
     }
-    return job;
+    return command;
 }
 
-QString reportLine(const ConversionEntry& entry, const ConversionResult& result)
+namespace {
+
+// Why an entry was not written. What a picture library said about the file tells the user more
+// than "cannot be read" alone.
+QString reasonFor(const ConversionResult& result)
 {
-    if (result.outcome == Outcome::Written)
-        return QStringLiteral("OK ") + entry.path + QStringLiteral(" -> ") + result.outputPath;
     QString reason = result.reason;
-    // What a picture library said about the file tells the user more than "cannot be read" alone.
     if (result.failed() && !result.warnings.isEmpty()) {
         QString said = result.warnings.join(QStringLiteral("; "));
         said[0] = said[0].toLower();
         reason += QStringLiteral(": ") + said;
     }
+    return reason;
+}
+
+} // namespace
+
+QString reportLine(const ConversionEntry& entry, const ConversionResult& result)
+{
+    if (result.outcome == Outcome::Written)
+        return QStringLiteral("OK ") + entry.path + QStringLiteral(" -> ") + result.outputPath;
     return (result.failed() ? QStringLiteral("FAIL ") : QStringLiteral("SKIP ")) + entry.path + QStringLiteral(" (")
-           + reason + QLatin1Char(')');
+           + reasonFor(result) + QLatin1Char(')');
+}
+
+QString reportJson(const ConversionEntry& entry, const TimedResult& timed)
+{
+    const ConversionResult& result = timed.result;
+    const bool written = result.outcome == Outcome::Written;
+    QJsonObject line;
+    line.insert(QStringLiteral("source"), entry.path);
+    line.insert(QStringLiteral("status"), written ? QStringLiteral("OK") : result.failed() ? QStringLiteral("FAIL") : QStringLiteral("SKIP"));
+    line.insert(QStringLiteral("output"), written ? QJsonValue(result.outputPath) : QJsonValue());
+    line.insert(QStringLiteral("reason"), written ? QJsonValue() : QJsonValue(reasonFor(result)));
+    line.insert(QStringLiteral("outputBytes"), written ? double(QFileInfo(result.outputPath).size()) : 0.0);
+    line.insert(QStringLiteral("milliseconds"), double(timed.milliseconds));
+    return QString::fromUtf8(QJsonDocument(line).toJson(QJsonDocument::Compact));
 }
 
 int runConvertCli(const QStringList& arguments, const QString& programFolder, CliStreams io)
 {
-    std::variant<ConversionJob, CliAnswer> parsed = parseConvertOptions(arguments, programFolder);
+    std::variant<ConvertCommand, CliAnswer> parsed = parseConvertOptions(arguments, programFolder);
     if (const CliAnswer* answer = std::get_if<CliAnswer>(&parsed)) {
         io.out << answer->out << Qt::flush;
         io.err << answer->err << Qt::flush;
         return answer->status;
     }
-    const ConversionJob& job = std::get<ConversionJob>(parsed);
+    const ConvertCommand& command = std::get<ConvertCommand>(parsed);
+    const ConversionJob& job = command.job;
 
     if (!CodecLibrary::instance().isLoaded() && !CodecLibrary::instance().load(programFolder)) {
         io.err << "quirn-convert: the codec library " << CodecLibrary::fileName() << " is missing from " << programFolder
@@ -275,8 +397,9 @@ int runConvertCli(const QStringList& arguments, const QString& programFolder, Cl
     hooks.step = io.step;
     if (io.interruptedBy)
         hooks.stop = [&] { return io.interruptedBy() != 0; };
-    hooks.reported = [&](int index, const ConversionResult& result) {
-        io.out << reportLine(job.entries[std::size_t(index)], result) << '\n' << Qt::flush;
+    hooks.reported = [&](int index, const TimedResult& timed) {
+        const ConversionEntry& entry = job.entries[std::size_t(index)];
+        io.out << (command.json ? reportJson(entry, timed) : reportLine(entry, timed.result)) << '\n' << Qt::flush;
         if (io.progress)
             io.err << "\r" << index + 1 << "/" << count << (index + 1 == count ? "\n" : "") << Qt::flush;
     };

@@ -32,16 +32,23 @@ struct CliStreams {
     StepHook step = {};
 };
 
-// What the command line asks for: a job to run, or an answer without converting anything.
+// What the command line asks for: a job to run and how to report it, or an answer without converting.
+struct ConvertCommand {
+    ConversionJob job; // the entries of this shard only, when the run is one of several
+    bool json = false; // one JSON object per entry instead of the OK/SKIP/FAIL lines
+};
 struct CliAnswer {
     int status = exitstatus::Done;
     QString out; // text for the output stream (help, version)
     QString err; // text for the error stream (usage errors)
 };
-std::variant<ConversionJob, CliAnswer> parseConvertOptions(const QStringList& arguments, const QString& programFolder);
+// Reads the environment too: the shard of a Slurm array task or of a Kubernetes indexed job.
+std::variant<ConvertCommand, CliAnswer> parseConvertOptions(const QStringList& arguments, const QString& programFolder);
 
 // One entry's report line: "OK source -> output", "SKIP source (reason)" or "FAIL source (reason)".
 QString reportLine(const ConversionEntry& entry, const ConversionResult& result);
+// The same as one line of JSON: source, status, output, reason, output bytes, milliseconds.
+QString reportJson(const ConversionEntry& entry, const TimedResult& timed);
 
 // Runs `quirn-convert` with `arguments` (without the program name). `programFolder` holds config.ini
 // and the codec library. Returns one of the exit statuses above.

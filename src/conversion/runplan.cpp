@@ -2,11 +2,13 @@
 #include "runplan.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cstdint>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -75,8 +77,9 @@ std::optional<QString> numberedFamily(const QString& key)
 }
 
 // The tokens of an entry's files: two entries meet exactly when they share a token.
-std::set<QString> tokensOf(const ConversionEntry& entry, const BatchSettings& settings, PathKeys& keys)
+std::set<QString> tokensOf(const ConversionEntry& entry, const BatchSettings& jobSettings, PathKeys& keys)
 {
+    const BatchSettings settings = settingsFor(entry, jobSettings);
     std::set<QString> tokens;
     auto addPath = [&](const QString& path) {
         for (const QString& key : keys.keysOf(path)) {
@@ -119,7 +122,77 @@ struct EntryWarnings {
     ~EntryWarnings() { entryWarnings = nullptr; }
 };
 
+// Finds the group an entry belongs to, entries that meet being one group.
+struct Groups {
+    explicit Groups(std::size_t count) : parent(count)
+    {
+        for (std::size_t i = 0; i < count; ++i)
+            parent[i] = i;
+    }
+    std::size_t find(std::size_t i)
+    {
+        while (parent[i] != i)
+            i = parent[i] = parent[parent[i]];
+        return i;
+    }
+    void join(std::size_t a, std::size_t b)
+    {
+        a = find(a);
+        b = find(b);
+        if (a != b)
+            parent[std::max(a, b)] = std::min(a, b); // the group's root is its first entry
+    }
+    std::vector<std::size_t> parent;
+};
+
+// The same number for the same text on every machine (FNV-1a over UTF-8).
+std::uint32_t stableHash(const QString& text)
+{
+    std::uint32_t hash = 2166136261u;
+    for (const char c : text.toUtf8()) {
+        hash ^= std::uint8_t(c);
+        hash *= 16777619u;
+    }
+    return hash;
+}
+
 } // namespace
+
+BatchSettings settingsFor(const ConversionEntry& entry, const BatchSettings& settings)
+{
+    if (entry.subfolder.isEmpty() || settings.SameFolder)
+        return settings;
+    BatchSettings own = settings;
+    own.DestFolder = inFolder(settings.DestFolder, QDir::toNativeSeparators(entry.subfolder));
+    return own;
+}
+
+std::vector<ConversionEntry> shardOf(const std::vector<ConversionEntry>& entries, const BatchSettings& settings, int k,
+                                     int n)
+{
+    PathKeys keys;
+    Groups groups(entries.size());
+    QHash<QString, std::size_t> firstWith;
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        for (const QString& token : tokensOf(entries[i], settings, keys)) {
+            auto it = firstWith.constFind(token);
+            if (it == firstWith.constEnd())
+                firstWith.insert(token, i);
+            else
+                groups.join(*it, i);
+        }
+    auto shardOfGroup = [&](std::size_t first) {
+        const ConversionEntry& entry = entries[first];
+        const QString base = baseNameFor(entry.path, entry.title, settingsFor(entry, settings));
+        const QString name = fileTitle(base.isEmpty() ? entry.path : base);
+        return int(stableHash(name.toCaseFolded()) % std::uint32_t(n));
+    };
+    std::vector<ConversionEntry> shard;
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (shardOfGroup(groups.find(i)) == k)
+            shard.push_back(entries[i]);
+    return shard;
+}
 
 std::vector<std::vector<int>> planWaits(const std::vector<ConversionEntry>& entries, const BatchSettings& settings)
 {
@@ -147,7 +220,7 @@ RunOutcome runConversions(const ConversionJob& job, const RunHooks& hooks)
 {
     const int count = int(job.entries.size());
     const std::vector<std::vector<int>> waits = planWaits(job.entries, job.settings);
-    std::vector<std::optional<ConversionResult>> results(std::size_t(count), std::nullopt);
+    std::vector<std::optional<TimedResult>> results(std::size_t(count), std::nullopt);
     std::mutex mutex;
     std::condition_variable changed;
     int next = 0;
@@ -170,12 +243,18 @@ RunOutcome runConversions(const ConversionJob& job, const RunHooks& hooks)
             changed.wait(lock, [&] { return ready(i); });
             lock.unlock();
             const ConversionEntry& entry = job.entries[std::size_t(i)];
-            ConversionResult result;
+            const BatchSettings settings = settingsFor(entry, job.settings);
+            TimedResult timed;
+            ConversionResult& result = timed.result;
             QStringList warnings;
+            QElapsedTimer clock;
+            clock.start();
             // Whatever goes wrong with one entry, the others go on.
             try {
                 const EntryWarnings capture(warnings);
-                result = convertFile(canvas, entry.path, entry.title, job.settings, job.options, hooks.step);
+                if (!entry.subfolder.isEmpty() && !settings.SameFolder)
+                    QDir().mkpath(settings.DestFolder);
+                result = convertFile(canvas, entry.path, entry.title, settings, job.options, hooks.step);
             } catch (const std::bad_alloc&) {
                 result.outcome = Outcome::Unreadable;
                 result.reason = QStringLiteral("not enough memory");
@@ -184,11 +263,12 @@ RunOutcome runConversions(const ConversionJob& job, const RunHooks& hooks)
                 result.reason = QString::fromLocal8Bit(ex.what());
             }
             result.warnings = std::move(warnings);
+            timed.milliseconds = clock.elapsed();
             lock.lock();
-            results[std::size_t(i)] = std::move(result);
+            results[std::size_t(i)] = std::move(timed);
             while (outcome.reported < count && results[std::size_t(outcome.reported)]) {
-                const ConversionResult& r = *results[std::size_t(outcome.reported)];
-                outcome.failed += r.failed() ? 1 : 0;
+                const TimedResult& r = *results[std::size_t(outcome.reported)];
+                outcome.failed += r.result.failed() ? 1 : 0;
                 if (hooks.reported)
                     hooks.reported(outcome.reported, r);
                 ++outcome.reported;

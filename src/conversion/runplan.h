@@ -15,7 +15,13 @@ namespace quirn {
 struct ConversionEntry {
     QString path;  // the source
     QString title; // the file name an output in the destination folder takes
+    // A folder under the destination folder that takes this entry's output (a walked folder tree
+    // mirrored there), relative, made when needed; empty for the destination folder itself.
+    QString subfolder = {};
 };
+
+// The settings one entry converts with: the job's, with the destination folder of its subfolder.
+BatchSettings settingsFor(const ConversionEntry& entry, const BatchSettings& settings);
 
 // Everything a run needs: the entries in list order and the settings that apply to all of them.
 struct ConversionJob {
@@ -34,14 +40,27 @@ struct ConversionJob {
 // Entries that do not meet touch disjoint files, so the order in which they run changes nothing.
 std::vector<std::vector<int>> planWaits(const std::vector<ConversionEntry>& entries, const BatchSettings& settings);
 
+// Shard k (0 .. n - 1) of n: the entries one of n machines converts, in list order. Entries whose
+// files meet (as planWaits judges) always fall into one shard, chosen by the file name of the first
+// one's output without its extension, so the shards never write the same file and together give
+// exactly what one run of the whole list gives. Every shard must see the whole list.
+std::vector<ConversionEntry> shardOf(const std::vector<ConversionEntry>& entries, const BatchSettings& settings,
+                                     int k, int n);
+
+struct TimedResult {
+    ConversionResult result;
+    qint64 milliseconds = 0; // the entry's own conversion time, waits excluded
+};
+
 struct RunHooks {
     // Receives each entry's result in list order, as soon as it and every earlier entry are done.
-    std::function<void(int index, const ConversionResult& result)> reported;
+    std::function<void(int index, const TimedResult& timed)> reported;
     // Once it answers true, no further entry starts; entries under way finish and are reported.
     std::function<bool()> stop;
     // Called between an entry's steps (tests widen the windows between read, write and delete with it).
     StepHook step;
 };
+
 
 struct RunOutcome {
     int reported = 0; // entries converted and reported, from the start of the list

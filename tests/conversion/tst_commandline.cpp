@@ -46,6 +46,12 @@ private slots:
         QTest::newRow("missing destination") << QStringList{"--dest", "/no/such/folder"};
         QTest::newRow("dest and same folder") << QStringList{"--dest", ".", "--same-folder"};
         QTest::newRow("missing config") << QStringList{"--config", "/no/such/config.ini"};
+        QTest::newRow("shard 0 of 3") << QStringList{"--shard", "0/3"};
+        QTest::newRow("shard 4 of 3") << QStringList{"--shard", "4/3"};
+        QTest::newRow("shard without N") << QStringList{"--shard", "2"};
+        QTest::newRow("shard count alone") << QStringList{"--shard-count", "3"};
+        QTest::newRow("NUL separator without a path list") << QStringList{"-0"};
+        QTest::newRow("missing path list") << QStringList{"--files-from", "/no/such/list"};
     }
     void usageErrorsConvertNothing()
     {
@@ -219,6 +225,122 @@ private slots:
         for (const char* text : {"OK SOURCE -> OUTPUT", "SKIP SOURCE (REASON)", "FAIL SOURCE (REASON)", "  0 ", "  1 ", "  2 ",
                                  "  3 ", "  130 ", "143"})
             QVERIFY2(help.out.contains(text), text);
+    }
+
+    // --files-from adds paths one a line (CR LF or LF) or NUL-separated, beside the PATH arguments.
+    void pathListsAddPaths_data()
+    {
+        QTest::addColumn<QByteArray>("separator");
+        QTest::addColumn<QStringList>("options");
+        QTest::newRow("LF") << QByteArray("\n") << QStringList{};
+        QTest::newRow("CR LF") << QByteArray("\r\n") << QStringList{};
+        QTest::newRow("NUL") << QByteArray(1, '\0') << QStringList{"-0"};
+    }
+    void pathListsAddPaths()
+    {
+        QFETCH(QByteArray, separator);
+        QFETCH(QStringList, options);
+        test::ProgramFolder program;
+        QTemporaryDir in, out;
+        for (const char* name : {"a.bmp", "b c.bmp", "d.bmp"})
+            QVERIFY(test::writeImage(test::patternImage(8, 8), in.filePath(name), "BMP"));
+        const QByteArray list = QFile::encodeName(in.filePath("b c.bmp")) + separator + separator
+                                + QFile::encodeName(in.filePath("a.bmp")) + separator;
+        QVERIFY(test::writeFile(in.filePath("paths"), list));
+        const CliRun r = runCli(options + QStringList{"--dest", out.path(), "--files-from", in.filePath("paths"), in.filePath("d.bmp")},
+                                program.dir.path());
+        QCOMPARE(r.status, 0);
+        QCOMPARE(r.lines, (QStringList{"OK " + in.filePath("d.bmp") + " -> " + out.filePath("d.jpg"),
+                                       "OK " + in.filePath("b c.bmp") + " -> " + out.filePath("b c.jpg"),
+                                       "OK " + in.filePath("a.bmp") + " -> " + out.filePath("a.jpg")}));
+    }
+
+    // One JSON object a line, in list order, read back with a JSON parser.
+    void jsonReport()
+    {
+        test::ProgramFolder program;
+        QTemporaryDir in, out;
+        QVERIFY(test::writeImage(test::patternImage(8, 8), in.filePath("a.bmp"), "BMP"));
+        QVERIFY(test::writeImage(test::patternImage(8, 8), in.filePath("b.bmp"), "BMP"));
+        QVERIFY(replaceFile(out.filePath("b.jpg"), "there"));
+        const CliRun r = runCli({"--json", "--on-existing", "skip", "--dest", out.path(), in.filePath("a.bmp"),
+                                 in.filePath("b.bmp"), in.filePath("gone.bmp")},
+                                program.dir.path());
+        QCOMPARE(r.status, 1);
+        QCOMPARE(r.lines.size(), 3);
+        std::vector<QJsonObject> objects;
+        for (const QString& line : r.lines) {
+            QJsonParseError error;
+            const QJsonDocument document = QJsonDocument::fromJson(line.toUtf8(), &error);
+            QVERIFY2(error.error == QJsonParseError::NoError && document.isObject(), qPrintable(line));
+            objects.push_back(document.object());
+        }
+        QCOMPARE(objects[0]["source"].toString(), in.filePath("a.bmp"));
+        QCOMPARE(objects[0]["status"].toString(), QString("OK"));
+        QCOMPARE(objects[0]["output"].toString(), out.filePath("a.jpg"));
+        QVERIFY(objects[0]["reason"].isNull());
+        QCOMPARE(objects[0]["outputBytes"].toInteger(), QFileInfo(out.filePath("a.jpg")).size());
+        QVERIFY(objects[0]["milliseconds"].isDouble());
+        QCOMPARE(objects[1]["status"].toString(), QString("SKIP"));
+        QVERIFY(objects[1]["output"].isNull());
+        QCOMPARE(objects[1]["reason"].toString(), QString("output exists"));
+        QCOMPARE(objects[1]["outputBytes"].toInteger(), 0);
+        QCOMPARE(objects[2]["status"].toString(), QString("FAIL"));
+        QCOMPARE(objects[2]["reason"].toString(), QString("no such file"));
+    }
+
+    // --recursive walks subfolders (not hidden ones, not through links); with --dest the outputs
+    // mirror the tree there, folders made as needed.
+    void recursiveWalkMirrorsTheTree()
+    {
+        test::ProgramFolder program;
+        QTemporaryDir in, out, elsewhere;
+        for (const char* folder : {"sub/deeper", ".hidden"})
+            QVERIFY(QDir(in.path()).mkpath(folder));
+        QVERIFY(test::writeImage(test::patternImage(8, 8), elsewhere.filePath("far.bmp"), "BMP"));
+        QVERIFY(QFile::link(elsewhere.path(), in.filePath("linked")));
+        for (const char* name : {"a.bmp", "sub/b.bmp", "sub/deeper/c.jpg", ".hidden/d.bmp"})
+            QVERIFY(test::writeImage(test::patternImage(8, 8), in.filePath(name), name[strlen(name) - 1] == 'g' ? "JPG" : "BMP"));
+        const CliRun r = runCli({"--recursive", "--dest", out.path(), in.path()}, program.dir.path());
+        QCOMPARE(r.status, 0);
+        QCOMPARE(r.lines, (QStringList{"OK " + in.filePath("a.bmp") + " -> " + out.filePath("a.jpg"),
+                                       "OK " + in.filePath("sub/b.bmp") + " -> " + out.filePath("sub/b.jpg"),
+                                       "OK " + in.filePath("sub/deeper/c.jpg") + " -> " + out.filePath("sub/deeper/c.bmp")}));
+        const CliRun flat = runCli({"--same-folder", in.path()}, program.dir.path());
+        QCOMPARE(flat.lines, QStringList{"OK " + in.filePath("a.bmp") + " -> " + in.filePath("a.jpg")});
+    }
+
+    // A scheduler's array task finds its shard in the environment; every way of naming shard 2 of 3
+    // converts the same entries.
+    void shardFromTheSchedulersEnvironment_data()
+    {
+        QTest::addColumn<QStringList>("environment");
+        QTest::addColumn<QStringList>("options");
+        QTest::newRow("option") << QStringList{} << QStringList{"--shard", "2/3"};
+        QTest::newRow("Slurm array from 0") << QStringList{"SLURM_ARRAY_TASK_ID=1", "SLURM_ARRAY_TASK_COUNT=3"} << QStringList{};
+        QTest::newRow("Slurm array from 1") << QStringList{"SLURM_ARRAY_TASK_ID=2", "SLURM_ARRAY_TASK_MIN=1", "SLURM_ARRAY_TASK_COUNT=3"}
+                                            << QStringList{};
+        QTest::newRow("Kubernetes indexed job") << QStringList{"JOB_COMPLETION_INDEX=1"} << QStringList{"--shard-count", "3"};
+    }
+    void shardFromTheSchedulersEnvironment()
+    {
+        QFETCH(QStringList, environment);
+        QFETCH(QStringList, options);
+        test::ProgramFolder program;
+        QTemporaryDir in, out;
+        for (int i = 0; i < 12; ++i)
+            QVERIFY(test::writeImage(test::patternImage(8, 8), in.filePath(QStringLiteral("p%1.bmp").arg(i)), "BMP"));
+        const QStringList dry{"--on-existing", "skip", "--dest", out.path(), in.path()};
+        for (const QString& variable : environment)
+            qputenv(variable.section('=', 0, 0).toLatin1(), variable.section('=', 1).toLatin1());
+        const CliRun r = runCli(options + dry, program.dir.path());
+        for (const QString& variable : environment)
+            qunsetenv(variable.section('=', 0, 0).toLatin1());
+        QCOMPARE(r.status, 0);
+        const CliRun byOption = runCli(QStringList{"--shard", "2/3"} + dry, program.dir.path()); // all skipped now
+        QCOMPARE(QString(byOption.out).replace("SKIP ", "").remove(QRegularExpression(" \\(output exists\\)")),
+                 QString(r.out).replace("OK ", "").remove(QRegularExpression(" -> [^\n]*")));
+        QVERIFY(r.lines.size() > 0 && r.lines.size() < 12);
     }
 
     void deleteSourceOnlyAfterAVerifiedWrite()

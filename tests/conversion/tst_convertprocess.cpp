@@ -90,6 +90,24 @@ private slots:
                             + QStringLiteral(" (not a picture that can be read: unsupported JPEG data precision 12)\n"));
     }
 
+    void pathsFromStandardInput()
+    {
+        QTemporaryDir in;
+        QVERIFY(test::writeImage(test::patternImage(9, 7), in.filePath("a.bmp"), "BMP"));
+        QVERIFY(test::writeImage(test::patternImage(9, 7), in.filePath("b.bmp"), "BMP"));
+        QProcess p;
+        p.setProcessEnvironment(headless());
+        p.start(converter(), {"--same-folder", "--files-from", "-", "-0"});
+        QVERIFY(p.waitForStarted());
+        p.write(QFile::encodeName(in.filePath("b.bmp")) + '\0' + QFile::encodeName(in.filePath("a.bmp")));
+        p.closeWriteChannel();
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitCode(), 0);
+        QCOMPARE(QString::fromLocal8Bit(p.readAllStandardOutput()),
+                 "OK " + in.filePath("b.bmp") + " -> " + in.filePath("b.jpg") + "\nOK " + in.filePath("a.bmp") + " -> "
+                     + in.filePath("a.jpg") + "\n");
+    }
+
     // A stopped run finishes the entries under way, prints their lines and leaves only whole outputs.
     void signalStopsBetweenEntries_data()
     {

@@ -87,28 +87,79 @@ struct Scenario {
         QMap<QString, QByteArray> files;
     };
 
+    // Lays out the folder under `root` and returns the command line for it.
+    QStringList prepare(const QString& root) const
+    {
+        QDir(root).mkpath("in");
+        QDir(root).mkpath("out");
+        for (const File& f : files)
+            test::writeFile(root + "/in/" + f.name, f.bytes);
+        QStringList list;
+        for (const auto& [name, title] : entries)
+            list << root + "/in/" + name << title;
+        test::writeFile(root + "/list.qlf", crlfText(list));
+        QStringList arguments{root + "/list.qlf"};
+        for (const QString& option : options)
+            arguments << QString(option).replace("ROOT", root);
+        return arguments;
+    }
+
+    static Result collect(const QString& root, int status, const QString& lines)
+    {
+        QMap<QString, QByteArray> files = tree(root);
+        files.remove("list.qlf"); // holds the run's own folder
+        return {status, QString(lines).replace(root, "ROOT"), files};
+    }
+
     Result run(const QString& programFolder, int jobs) const
     {
         QTemporaryDir root;
-        QDir(root.path()).mkpath("in");
-        QDir(root.path()).mkpath("out");
-        for (const File& f : files)
-            test::writeFile(root.filePath("in/" + f.name), f.bytes);
-        QStringList list;
-        for (const auto& [name, title] : entries)
-            list << root.filePath("in/" + name) << title;
-        test::writeFile(root.filePath("list.qlf"), crlfText(list));
-        QStringList arguments{"--jobs", QString::number(jobs), root.filePath("list.qlf")};
-        for (const QString& option : options)
-            arguments << QString(option).replace("ROOT", root.path());
+        const CliRun r = runCli(QStringList{"--jobs", QString::number(jobs)} + prepare(root.path()), programFolder, randomPauses);
+        return collect(root.path(), r.status, r.out);
+    }
+
+    // The list split into `n` shards run at once, as n machines sharing the folder would; the lines
+    // are those of all shards, in list order.
+    Result runShards(const QString& programFolder, int n) const
+    {
+        QTemporaryDir root;
+        const QStringList arguments = prepare(root.path());
+        std::vector<CliRun> runs(std::size_t(n), CliRun{});
+        std::vector<std::thread> machines;
+        for (int k = 0; k < n; ++k)
+            machines.emplace_back([&, k] {
+                runs[std::size_t(k)] = runCli(QStringList{"--jobs", "2", "--shard", QStringLiteral("%1/%2").arg(k + 1).arg(n)} + arguments,
+                                              programFolder, randomPauses);
+            });
+        for (std::thread& machine : machines)
+            machine.join();
+        int status = 0;
+        QStringList lines;
+        for (const CliRun& r : runs) {
+            status = std::max(status, r.status);
+            lines += r.lines;
+        }
+        // Back into list order: each line starts with its status and source, and a source listed
+        // twice gives its lines in list order within its own shard.
+        QStringList ordered;
+        for (const auto& [name, title] : entries) {
+            const QString source = root.path() + "/in/" + name;
+            const auto it = std::find_if(lines.begin(), lines.end(), [&](const QString& line) {
+                return line.section(' ', 1, 1) == source;
+            });
+            if (it == lines.end())
+                return collect(root.path(), -1, "no line for " + source);
+            ordered << *it;
+            lines.erase(it);
+        }
+        return collect(root.path(), status, ordered.join('\n') + '\n');
+    }
+
+    static void randomPauses(ConversionStep)
+    {
         // Random pauses between read, write and delete give a wrong order every chance to show.
-        const CliRun r = runCli(arguments, programFolder, [](ConversionStep) {
-            thread_local std::mt19937 pauses(std::random_device{}());
-            std::this_thread::sleep_for(std::chrono::microseconds(pauses() % 1500));
-        });
-        QMap<QString, QByteArray> files = tree(root.path());
-        files.remove("list.qlf"); // holds the run's own folder
-        return {r.status, QString(r.out).replace(root.path(), "ROOT"), files};
+        thread_local std::mt19937 pauses(std::random_device{}());
+        std::this_thread::sleep_for(std::chrono::microseconds(pauses() % 1500));
     }
 };
 
@@ -192,6 +243,22 @@ private slots:
             QCOMPARE(parallel.files.keys(), inOrder.files.keys());
             QVERIFY(parallel.files == inOrder.files);
         }
+    }
+
+    // Shards on several machines over one shared folder: together exactly the whole run, no name
+    // written twice (a collision would leave a different file or a different numbered name).
+    void shardsTogetherGiveTheWholeRun_data() { generatedListsGiveTheSameResultsOnAnyNumberOfThreads_data(); }
+    void shardsTogetherGiveTheWholeRun()
+    {
+        QFETCH(unsigned, seed);
+        static test::ProgramFolder program;
+        const Scenario scenario(seed);
+        const Scenario::Result whole = scenario.run(program.dir.path(), 1);
+        const Scenario::Result shards = scenario.runShards(program.dir.path(), 3);
+        QCOMPARE(shards.lines, whole.lines);
+        QCOMPARE(shards.status, whole.status);
+        QCOMPARE(shards.files.keys(), whole.files.keys());
+        QVERIFY(shards.files == whole.files);
     }
 };
 
