@@ -141,7 +141,7 @@ void readSettings(const QCommandLineParser& p, const QString& programFolder, Con
     BatchSettings& settings = job.settings;
     EffectOptions& options = job.options;
     settings.DestFolder = inFolder(programFolder, QStringLiteral("savepic"));
-    const QString configPath = p.isSet("config") ? p.value("config") : settingsPath(programFolder);
+    const QString configPath = p.isSet("config") ? p.value("config") : settingsLocation(programFolder).readPath;
     if (p.isSet("config") && !fileExists(configPath))
         throw UsageError{QStringLiteral("no settings file %1").arg(configPath)};
     if (fileExists(configPath)) {

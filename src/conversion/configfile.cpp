@@ -1,7 +1,10 @@
 // configfile.cpp — line-position settings file: parse with stop-at-first-bad-line, format with CR LF.
 #include "configfile.h"
 
+#include <QDir>
 #include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryFile>
 #include <QStringList>
 
 #include <algorithm>
@@ -12,9 +15,16 @@
 
 namespace quirn {
 
-QString settingsPath(const QString& programFolder)
+SettingsLocation settingsLocation(const QString& programFolder)
 {
-    return inFolder(programFolder, QStringLiteral("config.ini"));
+    const QString portable = inFolder(programFolder, QStringLiteral("config.ini"));
+    // The file is replaced through a temporary file beside it, so the folder must take a new file.
+    QTemporaryFile probe(inFolder(programFolder, QStringLiteral(".quirn-probe-XXXXXX")));
+    if (probe.open())
+        return {portable, portable};
+    const QString own = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
+                            .filePath(QStringLiteral("quirn/config.ini"));
+    return {fileExists(own) || !fileExists(portable) ? own : portable, own};
 }
 
 namespace {

@@ -34,8 +34,15 @@ struct StoredSettings {
 
 constexpr int kConfigLines = 31;
 
-// Where the settings live: config.ini in the program folder.
-QString settingsPath(const QString& programFolder);
+// Where config.ini is read from and written to. A program folder that can take a new file keeps it
+// (a portable copy, as always). An installed copy in a folder the user cannot write keeps it in the
+// user's configuration folder ($XDG_CONFIG_HOME/quirn/config.ini) instead, reading the program
+// folder's file, if it has one, until the user's own exists.
+struct SettingsLocation {
+    QString readPath;
+    QString writePath;
+};
+SettingsLocation settingsLocation(const QString& programFolder);
 
 struct ConfigReading {
     StoredSettings values; // the defaults where a line was not read

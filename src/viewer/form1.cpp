@@ -27,6 +27,7 @@
 #include "batch/form3.h"
 #include "batch/form4.h"
 #include "viewer/form2.h"
+#include "conversion/configfile.h"
 #include "imagefiles/codeclibrary.h"
 #include "imagefiles/loadpng.h"
 #include "imagefiles/picturefiles.h"
@@ -284,7 +285,7 @@ bool Form1::Form_Load()
         RecentTitle[n].clear();
     }
     // 9.
-    if (fileExists(folder + PathSep + QStringLiteral("config.ini")))
+    if (fileExists(settingsLocation(folder).readPath))
         readSettings();
 
     const QRect area = forms_.services().availableArea ? forms_.services().availableArea() : QRect();

@@ -1,7 +1,9 @@
 // settingsfile.cpp — reads config.ini into the dialogs' controls and writes it back; the version box.
 #include "settingsfile.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRadioButton>
 
 #include <algorithm>
@@ -152,8 +154,8 @@ int applySettings(Forms& forms, const ConfigReading& reading)
 
 int readSettingsFile(Forms& forms)
 {
-    QFile file(settingsPath(forms.services().programFolder));
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!openRegularFile(file, settingsLocation(forms.services().programFolder).readPath))
         return 0;
     const QByteArray bytes = file.readAll();
     // Lines that are not read keep what the controls hold now: the defaults at start-up.
@@ -162,7 +164,9 @@ int readSettingsFile(Forms& forms)
 
 bool writeSettingsFile(Forms& forms)
 {
-    return replaceFile(settingsPath(forms.services().programFolder), formatConfig(collectSettings(forms)));
+    const QString path = settingsLocation(forms.services().programFolder).writePath;
+    QDir().mkpath(QFileInfo(path).absolutePath()); // the user's configuration folder may be new
+    return replaceFile(path, formatConfig(collectSettings(forms)));
 }
 
 QString versionText(int major, int minor, int revision)
