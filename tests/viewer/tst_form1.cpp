@@ -1,11 +1,14 @@
 // tst_form1.cpp — main window: start-up refusals, menus, opening, recent list, drops, layout, closing.
+#include <QApplication>
 #include <QDir>
 #include <QDropEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QProcess>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QUrl>
 #include <QtTest>
 
@@ -637,6 +640,34 @@ private slots:
         sendDrop(target, {s.env.path(QStringLiteral("folder.bmp")), a}); // a folder first: nothing
         QCOMPARE(f->FilePath, b);
         QVERIFY(f->RecentPath[2].isEmpty());
+        QCOMPARE(s.env.prompts.messages(), QStringList());
+    }
+
+    // A name starting with a dot is hidden here; named directly it opens like any other file.
+    void dotFileNamedDirectlyOpens_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("recent entry") << "recent";
+        QTest::newRow("drop on the window") << "window";
+        QTest::newRow("drop on the canvas") << "canvas";
+    }
+    void dotFileNamedDirectlyOpens()
+    {
+        QFETCH(QString, way);
+        Form1Session s;
+        QVERIFY(s.start());
+        Form1* f = s.form;
+        const QString dotFile = s.picture(QStringLiteral(".dot.bmp"), 30, 20);
+        if (way == QLatin1String("recent")) {
+            s.open(dotFile);
+            s.open(s.picture(QStringLiteral("other.bmp"), 40, 20));
+            f->saip[2]->trigger();
+        } else {
+            sendDrop(way == QLatin1String("canvas") ? static_cast<QWidget*>(f->Picture1) : f, {dotFile});
+        }
+        QCOMPARE(f->FilePath, dotFile);
+        QCOMPARE(f->windowTitle(), QStringLiteral("Quirn [.dot.bmp]"));
+        QCOMPARE(s.image().size(), QSize(30, 20));
         QCOMPARE(s.env.prompts.messages(), QStringList());
     }
 
