@@ -604,6 +604,13 @@ void Form1::closeEvent(QCloseEvent* event)
         event->accept();
         return;
     }
+    // A dialog that serves this window disables it while it is up; a close request from the window
+    // manager then waits for the dialog, as it would for any disabled window, instead of ending
+    // the program under it.
+    if (!isEnabled()) {
+        event->ignore();
+        return;
+    }
     if (!confirmDiscard()) {
         event->ignore();
         return;

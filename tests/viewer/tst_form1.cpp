@@ -707,6 +707,48 @@ private slots:
         QCOMPARE(s.ended, 0);
     }
 
+    // While a dialog serving the main window has it disabled, a close request from the window
+    // manager leaves the program running and config.ini unwritten; once the dialog is gone, closing
+    // works again.
+    void closeWaitsForTheDialog_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("保存") << "sv" << "保存";
+        QTest::newRow("輪郭抽出") << "ti2" << "エッジオプション";
+        QTest::newRow("モザイク") << "moza" << "モザイクオプション";
+        QTest::newRow("輝度") << "kido" << "輝度オプション";
+    }
+    void closeWaitsForTheDialog()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, caption);
+        Form1Session s;
+        QVERIFY(s.start());
+        Form1* f = s.form;
+        s.open(s.picture(QStringLiteral("a.bmp"), 30, 20));
+        f->findChild<QAction*>(command)->trigger();
+        QWidget* dialog = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->windowTitle() == caption)
+                dialog = w;
+        QVERIFY(dialog);
+        QVERIFY(!f->isEnabled());
+
+        QVERIFY(f->windowHandle());
+        f->windowHandle()->close(); // what the window manager's close request does
+        QCOMPARE(s.ended, 0);
+        QVERIFY(f->isVisible());
+        QVERIFY(dialog->isVisible());
+        QVERIFY(!QFile::exists(s.env.path(QStringLiteral("config.ini"))));
+
+        dialog->close(); // its close box: the dialog goes and the main window is enabled
+        QVERIFY(f->isEnabled());
+        f->windowHandle()->close();
+        QCOMPARE(s.ended, 1);
+        QVERIFY(QFile::exists(s.env.path(QStringLiteral("config.ini"))));
+    }
+
     void closingEndsTheProgramOnce()
     {
         Form1Session s;
