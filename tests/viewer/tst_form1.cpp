@@ -54,6 +54,26 @@ void sendDrop(QWidget* target, const QStringList& paths)
     QCoreApplication::sendEvent(target, &drop);
 }
 
+// A runtime folder of its own for as long as it lives: what another user, or a fresh session of
+// this one, would have.
+struct RuntimeFolder {
+    RuntimeFolder() : had(qEnvironmentVariableIsSet("XDG_RUNTIME_DIR")), saved(qgetenv("XDG_RUNTIME_DIR"))
+    {
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir.path()));
+    }
+    ~RuntimeFolder()
+    {
+        if (had)
+            qputenv("XDG_RUNTIME_DIR", saved);
+        else
+            qunsetenv("XDG_RUNTIME_DIR");
+    }
+    QStringList files() const { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden); }
+    QTemporaryDir dir;
+    bool had;
+    QByteArray saved;
+};
+
 } // namespace
 
 class TestForm1 : public QObject {
@@ -167,6 +187,52 @@ private slots:
         first.reset();
         Forms third(env.services());
         QVERIFY(third.form1()->Form_Load());
+    }
+
+    // The lock is the user's own: another user of the same installed copy starts beside this one.
+    void anotherUsersInstanceDoesNotBlock()
+    {
+        ProgramFolder env;
+        RuntimeFolder mine;
+        Forms first(env.services());
+        QVERIFY(first.form1()->Form_Load());
+        QCOMPARE(mine.files().size(), 1); // the lock, in this user's runtime folder
+        {
+            RuntimeFolder otherUser;
+            Forms theirs(env.services());
+            QVERIFY(theirs.form1()->Form_Load());
+        }
+        Forms again(env.services());
+        QVERIFY(!again.form1()->Form_Load());
+    }
+
+    // A lock left by an instance that was killed does not stop the next start.
+    void lockOfKilledInstanceIsTakenOver()
+    {
+        ProgramFolder env;
+        RuntimeFolder runtime;
+        const QString program = env.path(QStringLiteral("quirn"));
+        QVERIFY(QFile::copy(buildProgramFolder() + QStringLiteral("/quirn"), program));
+        QProcess running;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.dir.path());
+        running.setProcessEnvironment(environment);
+        running.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        running.start(program, {});
+        QVERIFY(running.waitForStarted());
+        QTRY_COMPARE_WITH_TIMEOUT(runtime.files().size(), 1, 30000);
+        {
+            Forms second(env.services());
+            QVERIFY(!second.form1()->Form_Load()); // it runs: this start ends
+        }
+        running.kill();
+        QVERIFY(running.waitForFinished());
+        QCOMPARE(runtime.files().size(), 1); // nothing removed the lock
+
+        Forms next(env.services());
+        QVERIFY(next.form1()->Form_Load());
+        QVERIFY(env.prompts.records().empty());
     }
 
     // ---- Layout -------------------------------------------------------------------------------
