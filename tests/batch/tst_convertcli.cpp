@@ -225,11 +225,12 @@ private slots:
         for (int i = 0; i < 10; ++i)
             lines << "";
         QVERIFY(replaceFile(program.path("config.ini"), crlfText(lines)));
+        const QByteArray config = test::fileContents(program.path("config.ini"));
+        QVERIFY(!config.isEmpty());
         QCOMPARE(runCli({in.filePath("a.bmp")}, program.dir.path()).status, 0);
         QVERIFY(QFile::exists(dest.filePath("a.png")));
         QCOMPARE(runCli({"--bmp-to", "jpeg", in.filePath("a.bmp")}, program.dir.path()).status, 0);
         QVERIFY(QFile::exists(dest.filePath("a.jpg")));
-        const QByteArray config = test::fileContents(program.path("config.ini"));
         QCOMPARE(test::fileContents(program.path("config.ini")), config); // read, never written
     }
 };

@@ -22,6 +22,13 @@ using namespace quirn::test;
 namespace {
 
 const QString kConfirm = QStringLiteral("情報が変更されています。続行しますか？");
+#if defined(Q_OS_WIN)
+const QString kMissingCodec = QStringLiteral("必要なファイル「TransG32.dll」が見つかりませんでした。");
+#elif defined(Q_OS_MACOS)
+const QString kMissingCodec = QStringLiteral("必要なファイル「libTransG32.dylib」が見つかりませんでした。");
+#else
+const QString kMissingCodec = QStringLiteral("必要なファイル「libTransG32.so」が見つかりませんでした。");
+#endif
 
 QStringList objectNames(const QList<QAction*>& actions)
 {
@@ -137,6 +144,47 @@ private slots:
         QCOMPARE(action->isEnabled(), enabled);
     }
 
+    // Every shortcut, pressed as a key on the main window, runs its command.
+    void shortcutKeys_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QKeySequence>("keys");
+        QTest::newRow("開く Ctrl+O") << "op" << QKeySequence(Qt::CTRL | Qt::Key_O);
+        QTest::newRow("保存 Ctrl+S") << "sv" << QKeySequence(Qt::CTRL | Qt::Key_S);
+        QTest::newRow("初期化 Shift+Del") << "syoki" << QKeySequence(Qt::SHIFT | Qt::Key_Delete);
+        for (int n = 1; n <= 5; ++n)
+            QTest::addRow("recent %d F%d", n, n) << QStringLiteral("saip%1").arg(n) << QKeySequence(Qt::Key_F1 + n - 1);
+        QTest::newRow("終了 Ctrl+E") << "ed" << QKeySequence(Qt::CTRL | Qt::Key_E);
+        QTest::newRow("ひとつ前の状態に戻す Ctrl+U") << "undo" << QKeySequence(Qt::CTRL | Qt::Key_U);
+        QTest::newRow("最初の状態に戻す Ctrl+R") << "rev" << QKeySequence(Qt::CTRL | Qt::Key_R);
+        QTest::newRow("選択範囲の解除 Ctrl+C") << "clr" << QKeySequence(Qt::CTRL | Qt::Key_C);
+    }
+    void shortcutKeys()
+    {
+        QFETCH(QString, name);
+        QFETCH(QKeySequence, keys);
+        Form1Session s;
+        QVERIFY(s.start());
+        Form1* f = s.form;
+        // Every command available: five recent files, one edit to undo, a selection to clear.
+        for (int i = 1; i <= 5; ++i)
+            s.open(s.picture(QStringLiteral("f%1.bmp").arg(i), 10 * i, 10));
+        QVERIFY(s.edit(RGB(0, 0, 255)));
+        sendMouse(f->Picture1, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, QPoint(1, 1));
+        sendMouse(f->Picture1, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, QPoint(6, 6));
+        sendMouse(f->Picture1, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, QPoint(6, 6));
+        auto* action = f->findChild<QAction*>(name);
+        QVERIFY(action);
+        QVERIFY(action->isEnabled() && action->isVisible());
+        QSignalSpy triggered(action, &QAction::triggered);
+        s.env.prompts.answer(Answer::No); // the commands that drop the history ask first: stay
+
+        f->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f));
+        QTest::keySequence(f, keys);
+        QCOMPARE(triggered.count(), 1);
+    }
+
     void menuOrder()
     {
         Form1Session s;
@@ -161,8 +209,7 @@ private slots:
         QVERIFY(!s.form->isVisible());
         const auto& records = s.env.prompts.records();
         QCOMPARE(records.size(), std::size_t(1));
-        QCOMPARE(records[0].text, QStringLiteral("必要なファイル「") + CodecLibrary::fileName()
-                                      + QStringLiteral("」が見つかりませんでした。"));
+        QCOMPARE(records[0].text, kMissingCodec);
         QCOMPARE(records[0].title, QStringLiteral("エラー"));
         QCOMPARE(records[0].icon, Icon::Error);
         QCOMPARE(records[0].buttons, Buttons::Ok);

@@ -425,8 +425,7 @@ private slots:
         const auto& records = run.s.env.prompts.records();
         QCOMPARE(records.size(), std::size_t(1));
         QCOMPARE(records[0].kind, ScriptedPrompts::Kind::Message);
-        QCOMPARE(records[0].text.split("\r\n").value(0), QStringLiteral("Quirn Ver 1.35"));
-        QCOMPARE(records[0].text, quirn::versionText(1, 35, 0));
+        QCOMPARE(records[0].text, QStringLiteral("Quirn Ver 1.35\r\nCopyright (C) 2026 Quirn developers"));
         QCOMPARE(records[0].icon, Icon::Information);
         QCOMPARE(records[0].buttons, Buttons::Ok);
         QCOMPARE(records[0].title, QStringLiteral("バージョン情報"));
