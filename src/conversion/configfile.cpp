@@ -111,14 +111,10 @@ ConfigReading parseConfig(const QByteArray& bytes, const StoredSettings& default
          && step(18, flagInto(v.SameFolder[0])) && step(19, flagInto(v.SameFolder[1]))
          && step(20, [&](const QString& l) { v.DestFolder = l; return true; })
          && step(21, listInto(v.Filter, filter::all()));
-    for (int e = 0; ok && e < 5; ++e) {
-        // An entry counts only when both its lines are there.
-        QString path;
-        ok = step(22 + 2 * e, [&](const QString& l) { path = l; return true; })
+    // A path is kept as soon as its line is read; a missing title line stops the reading after it.
+    for (int e = 0; ok && e < 5; ++e)
+        ok = step(22 + 2 * e, [&](const QString& l) { v.RecentPath[e] = l; return true; })
              && step(23 + 2 * e, [&](const QString& l) { v.RecentTitle[e] = l; return true; });
-        if (ok)
-            v.RecentPath[e] = path;
-    }
     return r;
 }
 

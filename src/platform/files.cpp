@@ -18,7 +18,7 @@ bool fileExists(const QString& path)
     if (path.isEmpty())
         return false;
     const QFileInfo info(path);
-    return info.exists() && info.isFile() && !info.isHidden();
+    return info.exists() && info.isFile();
 }
 
 bool folderExists(const QString& path)

@@ -8,7 +8,9 @@
 
 namespace quirn {
 
-// A regular file that is not hidden (folders and hidden files do not count).
+// A regular file at `path`, hidden or not (folders do not count). Every test that guards a write
+// relies on it: a hidden file written over is as lost as any other. Folder listings skip hidden
+// files on their own.
 bool fileExists(const QString& path);
 // An existing folder.
 bool folderExists(const QString& path);

@@ -25,7 +25,11 @@ QString toQtFilter(const QString& filter)
 Answer QtPrompts::message(QWidget* parent, const QString& text, Icon icon, Buttons buttons, const QString& title)
 {
     QMessageBox box(parent);
-    box.setWindowTitle(title.isEmpty() ? kProgramTitle : title);
+    const QString shownTitle = title.isEmpty() ? kProgramTitle : title;
+    box.setWindowTitle(shownTitle);
+    // A screen reader announces a box by its accessible name. Given here rather than taken from the
+    // window title, which a window system may leave out on a box shown over another window.
+    box.setAccessibleName(shownTitle);
     box.setText(text);
     switch (icon) {
     case Icon::None: box.setIcon(QMessageBox::NoIcon); break;

@@ -18,6 +18,7 @@
 #include <QRandomGenerator>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include <algorithm>
@@ -226,14 +227,30 @@ void Form1::buildMenus()
 
 bool Form1::takeInstanceLock()
 {
-    // One lock per program folder, in the temporary folder so a read-only program folder works.
+    // One lock per user and per program folder. It lies in the user's runtime folder (its cache
+    // folder where there is none), never in the shared temporary folder, so another user of the
+    // same installed copy is never kept out, nor blocked by a lock that user left behind.
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    // Without a session's runtime folder Qt would make one up, and say so on every start.
+    const bool hasRuntimeFolder = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
+#else
+    const bool hasRuntimeFolder = true;
+#endif
+    QString lockFolder = hasRuntimeFolder ? QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) : QString();
+    if (lockFolder.isEmpty())
+        lockFolder = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    QDir().mkpath(lockFolder);
     const QString folder = QDir::cleanPath(QFileInfo(forms_.services().programFolder).absoluteFilePath());
     const QByteArray key = QCryptographicHash::hash(folder.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
-    auto lock = std::make_unique<QLockFile>(QDir(QDir::tempPath()).filePath(QStringLiteral("quirn-%1.lock").arg(QString::fromLatin1(key))));
-    // Never stale by age (the program may run for days); a lock whose process died is taken over.
+    auto lock = std::make_unique<QLockFile>(QDir(lockFolder).filePath(QStringLiteral("quirn-%1.lock").arg(QString::fromLatin1(key))));
+    // Never stale by age (the program may run for days); a lock whose process no longer runs is
+    // taken over.
     lock->setStaleLockTime(0);
-    if (!lock->tryLock(0))
-        return false;
+    if (!lock->tryLock(0)) {
+        // Only a lock held by a running instance keeps this one out; a folder where no lock can be
+        // made would otherwise stop the program silently at every start.
+        return lock->error() != QLockFile::LockFailedError;
+    }
     instanceLock_ = std::move(lock);
     return true;
 }
@@ -603,6 +620,13 @@ void Form1::closeEvent(QCloseEvent* event)
 {
     if (unloading_) {
         event->accept();
+        return;
+    }
+    // A dialog that serves this window disables it while it is up; a close request from the window
+    // manager then waits for the dialog, as it would for any disabled window, instead of ending
+    // the program under it.
+    if (!isEnabled()) {
+        event->ignore();
         return;
     }
     if (!confirmDiscard()) {

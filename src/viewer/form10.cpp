@@ -15,17 +15,19 @@ namespace {
 constexpr int kLabel1Width = 81;
 }
 
-Form10::Form10(Forms& forms) : OptionDialog(forms, QStringLiteral("輝度オプション"), QSize(312, 77), 128, 168)
+Form10::Form10(Forms& forms) : OptionDialog(forms, QStringLiteral("輝度オプション"), 312, 128, 168)
 {
-    Label1 = addLabel(QString(), QRect(8, 5, kLabel1Width, 17));
+    // The rate label ends where the scroll bar begins, so no two rectangles share a pixel.
+    Label1 = addLabel(QString(), QRect(8, 5, kLabel1Width, 15));
     HS1 = addScrollBar(QRect(8, 20, 297, 17), 3, 255, 1, 10, 27);
     const QString captions[] = {QStringLiteral("明るく"), QStringLiteral("暗く")};
-    const QRect places[] = {QRect(16, 48, 49, 17), QRect(72, 48, 41, 17)};
+    // The row starts at the left margin, so both buttons fitted to their captions end before OK.
+    const QRect places[] = {QRect(8, 48, 49, 17), QRect(72, 48, 41, 17)};
     for (int i = 0; i < 2; ++i) {
         option1_[i] = new QRadioButton(captions[i], this);
         option1_[i]->setGeometry(places[i]);
-        fitCaption(option1_[i], places[i].width());
     }
+    fitRow({option1_[0], option1_[1]});
     option1_[0]->setChecked(true);
     Label2 = addLabel(QStringLiteral("0"), QRect());
     Label2->hide();

@@ -7,13 +7,14 @@
 
 namespace quirn {
 
-Form8::Form8(Forms& forms) : OptionDialog(forms, QStringLiteral("エッジオプション"), QSize(297, 117), 56, 112)
+Form8::Form8(Forms& forms) : OptionDialog(forms, QStringLiteral("エッジオプション"), 297, 56, 112)
 {
-    Label1 = addLabel(QStringLiteral("輪郭の太さ"), QRect(8, 8, 73, 17));
-    Label2 = addLabel(QStringLiteral("太い"), QRect(8, 26, 25, 17));
+    // Each label ends where the control below or beside it begins, so no two rectangles share a pixel.
+    Label1 = addLabel(QStringLiteral("輪郭の太さ"), QRect(8, 8, 73, 16));
+    Label2 = addLabel(QStringLiteral("太い"), QRect(8, 26, 24, 17));
     HS1 = addScrollBar(QRect(32, 24, 225, 17), 10, 900, 10, 100, 450);
     Label3 = addLabel(QStringLiteral("細い"), QRect(264, 26, 25, 17));
-    Label4 = addLabel(QStringLiteral("輪郭線"), QRect(32, 48, 41, 17));
+    Label4 = addLabel(QStringLiteral("輪郭線"), QRect(32, 48, 40, 17));
     label5_[0] = new ColorSwatch(this, RGB(0, 0, 0));
     label5_[0]->setGeometry(72, 48, 49, 25);
     Label6 = addLabel(QStringLiteral("背景"), QRect(152, 48, 25, 17));

@@ -12,18 +12,19 @@ namespace {
 constexpr int kLabel1Width = 153;
 }
 
-Form9::Form9(Forms& forms) : OptionDialog(forms, QStringLiteral("モザイクオプション"), QSize(241, 121), 32, 88)
+Form9::Form9(Forms& forms) : OptionDialog(forms, QStringLiteral("モザイクオプション"), 241, 32, 88)
 {
-    Label1 = addLabel(QString(), QRect(8, 8, kLabel1Width, 17));
+    // Each label ends where the control below it begins, so no two rectangles share a pixel.
+    Label1 = addLabel(QString(), QRect(8, 8, kLabel1Width, 16));
     HS1 = addScrollBar(QRect(8, 24, 225, 17), 2, 24, 1, 10, 2);
-    Label2 = addLabel(QStringLiteral("モザイクの種類"), QRect(8, 48, 89, 17));
+    Label2 = addLabel(QStringLiteral("モザイクの種類"), QRect(8, 48, 89, 16));
     const QString captions[] = {QString(), QStringLiteral("標準"), QStringLiteral("ブロックタイル"), QStringLiteral("円形")};
     const QRect places[] = {QRect(), QRect(16, 64, 49, 17), QRect(72, 64, 97, 17), QRect(176, 64, 49, 17)};
     for (int i = 1; i <= 3; ++i) {
         option1_[i] = new QRadioButton(captions[i], this);
         option1_[i]->setGeometry(places[i]);
-        fitCaption(option1_[i], places[i].width());
     }
+    fitRow({option1_[1], option1_[2], option1_[3]});
     option1_[1]->setChecked(true);
     Label3 = addLabel(QStringLiteral("1"), QRect());
     Label3->hide();

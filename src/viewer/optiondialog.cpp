@@ -42,12 +42,19 @@ void ColorSwatch::mouseReleaseEvent(QMouseEvent* event)
         emit clicked();
 }
 
-OptionDialog::OptionDialog(Forms& forms, const QString& caption, QSize clientSize, int okLeft, int okBatchLeft)
+namespace {
+// Space left between the lowest row of controls and the dialog's lower edge, as on the left.
+constexpr int kMargin = 8;
+// Space between two option buttons of a row.
+constexpr int kRowGap = 7;
+} // namespace
+
+OptionDialog::OptionDialog(Forms& forms, const QString& caption, int clientWidth, int okLeft, int okBatchLeft)
     : QWidget(nullptr, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       forms_(forms), okLeft_(okLeft), okBatchLeft_(okBatchLeft)
 {
     setWindowTitle(caption);
-    setFixedSize(clientSize);
+    setFixedWidth(clientWidth);
     // Every place and size is in pixels, so the captions are sized in pixels too.
     QFont f = font();
     f.setPixelSize(12);
@@ -84,11 +91,24 @@ void OptionDialog::addButtons(int top, QSize size, int cancelLeft)
     Command2->setGeometry(QRect(QPoint(cancelLeft, top), size));
     connect(Command1, &QPushButton::clicked, this, &OptionDialog::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &OptionDialog::closeDialog);
+    setFixedHeight(top + size.height() + kMargin);
 }
 
 void OptionDialog::fitCaption(QWidget* control, int designedWidth)
 {
     control->resize(std::max(designedWidth, control->sizeHint().width()), control->height());
+}
+
+void OptionDialog::fitRow(std::initializer_list<QWidget*> row)
+{
+    int nextFree = 0;
+    for (QWidget* button : row) {
+        fitCaption(button, button->width());
+        // Clicks go to the button whose rectangle they hit, so the rectangles must not overlap.
+        if (button->x() < nextFree)
+            button->move(nextFree, button->y());
+        nextFree = button->x() + button->width() + kRowGap;
+    }
 }
 
 bool OptionDialog::batchSettingsShown() const

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <initializer_list>
 
 #include "platform/canvas.h"
 
@@ -57,17 +58,22 @@ public:
     QPushButton* Command2 = nullptr; // キャンセル
 
 protected:
-    // clientSize: the dialog's fixed client area; okLeft / okBatchLeft: OK's left edge in each mode.
-    OptionDialog(Forms& forms, const QString& caption, QSize clientSize, int okLeft, int okBatchLeft);
+    // clientWidth: the dialog's fixed client width (its height follows the buttons, see addButtons);
+    // okLeft / okBatchLeft: OK's left edge in each mode.
+    OptionDialog(Forms& forms, const QString& caption, int clientWidth, int okLeft, int okBatchLeft);
 
     // Control builders at the given client position and size.
     QLabel* addLabel(const QString& text, const QRect& place);
     QScrollBar* addScrollBar(const QRect& place, int minimum, int maximum, int smallStep, int largeStep, int value);
-    // Adds OK and Cancel in the viewer-mode layout (OK at okLeft).
+    // Adds OK and Cancel in the viewer-mode layout (OK at okLeft). They are the lowest row of every
+    // option dialog, so the dialog ends a margin below them.
     void addButtons(int top, QSize size, int cancelLeft);
     // Widens a label or option button whose caption is longer than its designed width, keeping its
     // place, so no caption is ever cut off.
     static void fitCaption(QWidget* control, int designedWidth);
+    // Fits each option button of a row to its caption and moves a button right where the one before
+    // it grew into its place, keeping the designed gap between them.
+    static void fitRow(std::initializer_list<QWidget*> row);
 
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;

@@ -143,9 +143,10 @@ int applySettings(Forms& forms, const ConfigReading& reading)
     if (!batch->setFilter(v.Filter))
         return refused(21);
 
-    // The recent files: an entry is taken with both its lines; its item shows when the title is not empty.
+    // The recent files: a path is taken with its own line, so one whose title line is missing stays
+    // (with its item hidden) and is written back; an item shows when its title is not empty.
     for (int e = 0; e < 5; ++e) {
-        if (good < 23 + 2 * e)
+        if (good < 22 + 2 * e)
             return good;
         main->setRecentEntry(e + 1, v.RecentPath[std::size_t(e)], v.RecentTitle[std::size_t(e)]);
     }

@@ -171,7 +171,7 @@ private slots:
         QTest::newRow("bmp without a dot") << "catbmp" << true;
         QTest::newRow("png.txt") << "cat.png.txt" << false;
         QTest::newRow("tiff") << "cat.tiff" << false;
-        QTest::newRow("hidden png") << ".cat.png" << false;
+        QTest::newRow("hidden png, named directly") << ".cat.png" << true;
     }
     void dropEndings()
     {

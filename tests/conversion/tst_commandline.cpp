@@ -145,6 +145,28 @@ private slots:
         QVERIFY(again.out.startsWith("SKIP "));
     }
 
+    // A hidden file named as an argument is converted like any other; a folder's listing skips it,
+    // and a hidden output already there counts as existing.
+    void dotFileArgument()
+    {
+        test::ProgramFolder program;
+        QTemporaryDir in;
+        QVERIFY(QDir(in.path()).mkpath("folder"));
+        QVERIFY(test::writeImage(test::patternImage(8, 8), in.filePath(".named.bmp"), "BMP"));
+        QVERIFY(test::writeImage(test::patternImage(8, 8), in.filePath("folder/.listed.bmp"), "BMP"));
+        const CliRun r = runCli({"--same-folder", in.filePath(".named.bmp"), in.filePath("folder")}, program.dir.path());
+        QCOMPARE(r.out, "OK " + in.filePath(".named.bmp") + " -> " + in.filePath(".named.jpg") + "\n");
+        QCOMPARE(r.status, 0);
+        QCOMPARE(QImage(in.filePath(".named.jpg"), "JPG").size(), QSize(8, 8));
+        QCOMPARE(QDir(in.filePath("folder")).entryList(QDir::Files | QDir::Hidden), QStringList{".listed.bmp"});
+
+        const QByteArray first = test::fileContents(in.filePath(".named.jpg"));
+        const CliRun again = runCli({"--same-folder", "--on-existing", "skip", in.filePath(".named.bmp")}, program.dir.path());
+        QCOMPARE(again.status, 0);
+        QVERIFY2(again.out.startsWith("SKIP " + in.filePath(".named.bmp")), qPrintable(again.out));
+        QCOMPARE(test::fileContents(in.filePath(".named.jpg")), first);
+    }
+
     void parallelRunEqualsSequentialWithCollidingNames()
     {
         test::ProgramFolder program;
@@ -372,11 +394,12 @@ private slots:
         for (int i = 0; i < 10; ++i)
             lines << "";
         QVERIFY(replaceFile(program.path("config.ini"), crlfText(lines)));
+        const QByteArray config = test::fileContents(program.path("config.ini"));
+        QVERIFY(!config.isEmpty());
         QCOMPARE(runCli({in.filePath("a.bmp")}, program.dir.path()).status, 0);
         QVERIFY(QFile::exists(dest.filePath("a.png")));
         QCOMPARE(runCli({"--bmp-to", "jpeg", in.filePath("a.bmp")}, program.dir.path()).status, 0);
         QVERIFY(QFile::exists(dest.filePath("a.jpg")));
-        const QByteArray config = test::fileContents(program.path("config.ini"));
         QCOMPARE(test::fileContents(program.path("config.ini")), config); // read, never written
     }
 };

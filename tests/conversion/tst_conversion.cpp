@@ -149,6 +149,63 @@ private slots:
         }
     }
 
+    // The clash test counts every file already there: a hidden output (a name starting with a dot)
+    // is never written over unasked, its numbered names skip hidden files, and a hidden output that
+    // was just written counts as written.
+    void clashWithHiddenOutputs_data()
+    {
+        QTest::addColumn<QString>("stem");
+        QTest::addColumn<bool>("present"); // the output and its first numbered name are there
+        QTest::addColumn<int>("policy");
+        QTest::addColumn<QString>("expected"); // empty: skipped
+        const struct {
+            const char* name;
+            ExistingPolicy policy;
+        } policies[] = {{"overwrite", ExistingPolicy::Overwrite}, {"rename", ExistingPolicy::Rename}, {"skip", ExistingPolicy::Skip}};
+        for (const char* stem : {"cat", ".cat"}) {
+            const QString s = QString::fromLatin1(stem);
+            const char* kind = stem[0] == '.' ? "present and hidden" : "present";
+            for (const auto& p : policies) {
+                QTest::addRow("%s, absent, %s", stem, p.name) << s << false << int(p.policy) << s + ".bmp";
+                const QString expected = p.policy == ExistingPolicy::Overwrite ? s + ".bmp"
+                                         : p.policy == ExistingPolicy::Rename  ? s + "_quirn001.bmp"
+                                                                               : QString();
+                QTest::addRow("%s, %s", kind, p.name) << s << true << int(p.policy) << expected;
+            }
+        }
+    }
+    void clashWithHiddenOutputs()
+    {
+        QFETCH(QString, stem);
+        QFETCH(bool, present);
+        QFETCH(int, policy);
+        QFETCH(QString, expected);
+        QTemporaryDir dir;
+        const QString source = dir.filePath(stem + ".jpg");
+        QVERIFY(test::writeImage(test::patternImage(6, 4), source, "JPG"));
+        const QStringList existing{stem + ".bmp", stem + "_quirn000.bmp"};
+        if (present)
+            for (const QString& name : existing)
+                QVERIFY(test::writeFile(dir.filePath(name), "old"));
+        const BatchSettings s = settingsWith([&](BatchSettings& b) {
+            b.JpegTo = "BMP";
+            b.OnExisting = ExistingPolicy(policy);
+        });
+        Canvas canvas;
+        const ConversionResult r = convertFile(canvas, source, fileTitle(source), s, EffectOptions{});
+        if (expected.isEmpty()) {
+            QCOMPARE(int(r.outcome), int(Outcome::Skipped));
+        } else {
+            QCOMPARE(int(r.outcome), int(Outcome::Written));
+            QCOMPARE(r.outputPath, dir.filePath(expected));
+            QCOMPARE(decoded(r.outputPath).size(), QSize(6, 4));
+        }
+        if (present)
+            for (const QString& name : existing)
+                if (name != expected)
+                    QCOMPARE(test::fileContents(dir.filePath(name)), QByteArray("old"));
+    }
+
     void filterMatchesDirectCall_data()
     {
         QTest::addColumn<QString>("name");

@@ -1,11 +1,14 @@
 // tst_form1.cpp — main window: start-up refusals, menus, opening, recent list, drops, layout, closing.
+#include <QApplication>
 #include <QDir>
 #include <QDropEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QProcess>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QUrl>
 #include <QtTest>
 
@@ -19,6 +22,13 @@ using namespace quirn::test;
 namespace {
 
 const QString kConfirm = QStringLiteral("情報が変更されています。続行しますか？");
+#if defined(Q_OS_WIN)
+const QString kMissingCodec = QStringLiteral("必要なファイル「TransG32.dll」が見つかりませんでした。");
+#elif defined(Q_OS_MACOS)
+const QString kMissingCodec = QStringLiteral("必要なファイル「libTransG32.dylib」が見つかりませんでした。");
+#else
+const QString kMissingCodec = QStringLiteral("必要なファイル「libTransG32.so」が見つかりませんでした。");
+#endif
 
 QStringList objectNames(const QList<QAction*>& actions)
 {
@@ -50,6 +60,26 @@ void sendDrop(QWidget* target, const QStringList& paths)
     QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(target, &drop);
 }
+
+// A runtime folder of its own for as long as it lives: what another user, or a fresh session of
+// this one, would have.
+struct RuntimeFolder {
+    RuntimeFolder() : had(qEnvironmentVariableIsSet("XDG_RUNTIME_DIR")), saved(qgetenv("XDG_RUNTIME_DIR"))
+    {
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir.path()));
+    }
+    ~RuntimeFolder()
+    {
+        if (had)
+            qputenv("XDG_RUNTIME_DIR", saved);
+        else
+            qunsetenv("XDG_RUNTIME_DIR");
+    }
+    QStringList files() const { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden); }
+    QTemporaryDir dir;
+    bool had;
+    QByteArray saved;
+};
 
 } // namespace
 
@@ -114,6 +144,47 @@ private slots:
         QCOMPARE(action->isEnabled(), enabled);
     }
 
+    // Every shortcut, pressed as a key on the main window, runs its command.
+    void shortcutKeys_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QKeySequence>("keys");
+        QTest::newRow("開く Ctrl+O") << "op" << QKeySequence(Qt::CTRL | Qt::Key_O);
+        QTest::newRow("保存 Ctrl+S") << "sv" << QKeySequence(Qt::CTRL | Qt::Key_S);
+        QTest::newRow("初期化 Shift+Del") << "syoki" << QKeySequence(Qt::SHIFT | Qt::Key_Delete);
+        for (int n = 1; n <= 5; ++n)
+            QTest::addRow("recent %d F%d", n, n) << QStringLiteral("saip%1").arg(n) << QKeySequence(Qt::Key_F1 + n - 1);
+        QTest::newRow("終了 Ctrl+E") << "ed" << QKeySequence(Qt::CTRL | Qt::Key_E);
+        QTest::newRow("ひとつ前の状態に戻す Ctrl+U") << "undo" << QKeySequence(Qt::CTRL | Qt::Key_U);
+        QTest::newRow("最初の状態に戻す Ctrl+R") << "rev" << QKeySequence(Qt::CTRL | Qt::Key_R);
+        QTest::newRow("選択範囲の解除 Ctrl+C") << "clr" << QKeySequence(Qt::CTRL | Qt::Key_C);
+    }
+    void shortcutKeys()
+    {
+        QFETCH(QString, name);
+        QFETCH(QKeySequence, keys);
+        Form1Session s;
+        QVERIFY(s.start());
+        Form1* f = s.form;
+        // Every command available: five recent files, one edit to undo, a selection to clear.
+        for (int i = 1; i <= 5; ++i)
+            s.open(s.picture(QStringLiteral("f%1.bmp").arg(i), 10 * i, 10));
+        QVERIFY(s.edit(RGB(0, 0, 255)));
+        sendMouse(f->Picture1, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, QPoint(1, 1));
+        sendMouse(f->Picture1, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, QPoint(6, 6));
+        sendMouse(f->Picture1, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, QPoint(6, 6));
+        auto* action = f->findChild<QAction*>(name);
+        QVERIFY(action);
+        QVERIFY(action->isEnabled() && action->isVisible());
+        QSignalSpy triggered(action, &QAction::triggered);
+        s.env.prompts.answer(Answer::No); // the commands that drop the history ask first: stay
+
+        f->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f));
+        QTest::keySequence(f, keys);
+        QCOMPARE(triggered.count(), 1);
+    }
+
     void menuOrder()
     {
         Form1Session s;
@@ -138,8 +209,7 @@ private slots:
         QVERIFY(!s.form->isVisible());
         const auto& records = s.env.prompts.records();
         QCOMPARE(records.size(), std::size_t(1));
-        QCOMPARE(records[0].text, QStringLiteral("必要なファイル「") + CodecLibrary::fileName()
-                                      + QStringLiteral("」が見つかりませんでした。"));
+        QCOMPARE(records[0].text, kMissingCodec);
         QCOMPARE(records[0].title, QStringLiteral("エラー"));
         QCOMPARE(records[0].icon, Icon::Error);
         QCOMPARE(records[0].buttons, Buttons::Ok);
@@ -164,6 +234,52 @@ private slots:
         first.reset();
         Forms third(env.services());
         QVERIFY(third.form1()->Form_Load());
+    }
+
+    // The lock is the user's own: another user of the same installed copy starts beside this one.
+    void anotherUsersInstanceDoesNotBlock()
+    {
+        ProgramFolder env;
+        RuntimeFolder mine;
+        Forms first(env.services());
+        QVERIFY(first.form1()->Form_Load());
+        QCOMPARE(mine.files().size(), 1); // the lock, in this user's runtime folder
+        {
+            RuntimeFolder otherUser;
+            Forms theirs(env.services());
+            QVERIFY(theirs.form1()->Form_Load());
+        }
+        Forms again(env.services());
+        QVERIFY(!again.form1()->Form_Load());
+    }
+
+    // A lock left by an instance that was killed does not stop the next start.
+    void lockOfKilledInstanceIsTakenOver()
+    {
+        ProgramFolder env;
+        RuntimeFolder runtime;
+        const QString program = env.path(QStringLiteral("quirn"));
+        QVERIFY(QFile::copy(buildProgramFolder() + QStringLiteral("/quirn"), program));
+        QProcess running;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.dir.path());
+        running.setProcessEnvironment(environment);
+        running.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        running.start(program, {});
+        QVERIFY(running.waitForStarted());
+        QTRY_COMPARE_WITH_TIMEOUT(runtime.files().size(), 1, 30000);
+        {
+            Forms second(env.services());
+            QVERIFY(!second.form1()->Form_Load()); // it runs: this start ends
+        }
+        running.kill();
+        QVERIFY(running.waitForFinished());
+        QCOMPARE(runtime.files().size(), 1); // nothing removed the lock
+
+        Forms next(env.services());
+        QVERIFY(next.form1()->Form_Load());
+        QVERIFY(env.prompts.records().empty());
     }
 
     // ---- Layout -------------------------------------------------------------------------------
@@ -640,6 +756,34 @@ private slots:
         QCOMPARE(s.env.prompts.messages(), QStringList());
     }
 
+    // A name starting with a dot is hidden here; named directly it opens like any other file.
+    void dotFileNamedDirectlyOpens_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("recent entry") << "recent";
+        QTest::newRow("drop on the window") << "window";
+        QTest::newRow("drop on the canvas") << "canvas";
+    }
+    void dotFileNamedDirectlyOpens()
+    {
+        QFETCH(QString, way);
+        Form1Session s;
+        QVERIFY(s.start());
+        Form1* f = s.form;
+        const QString dotFile = s.picture(QStringLiteral(".dot.bmp"), 30, 20);
+        if (way == QLatin1String("recent")) {
+            s.open(dotFile);
+            s.open(s.picture(QStringLiteral("other.bmp"), 40, 20));
+            f->saip[2]->trigger();
+        } else {
+            sendDrop(way == QLatin1String("canvas") ? static_cast<QWidget*>(f->Picture1) : f, {dotFile});
+        }
+        QCOMPARE(f->FilePath, dotFile);
+        QCOMPARE(f->windowTitle(), QStringLiteral("Quirn [.dot.bmp]"));
+        QCOMPARE(s.image().size(), QSize(30, 20));
+        QCOMPARE(s.env.prompts.messages(), QStringList());
+    }
+
     void dropOfTextIsIgnored()
     {
         Form1Session s;
@@ -674,6 +818,48 @@ private slots:
         QCOMPARE(f->UndoCount, 1); // picture, history and file stay
         QCOMPARE(f->FileTitle, QStringLiteral("a.bmp"));
         QCOMPARE(s.ended, 0);
+    }
+
+    // While a dialog serving the main window has it disabled, a close request from the window
+    // manager leaves the program running and config.ini unwritten; once the dialog is gone, closing
+    // works again.
+    void closeWaitsForTheDialog_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("保存") << "sv" << "保存";
+        QTest::newRow("輪郭抽出") << "ti2" << "エッジオプション";
+        QTest::newRow("モザイク") << "moza" << "モザイクオプション";
+        QTest::newRow("輝度") << "kido" << "輝度オプション";
+    }
+    void closeWaitsForTheDialog()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, caption);
+        Form1Session s;
+        QVERIFY(s.start());
+        Form1* f = s.form;
+        s.open(s.picture(QStringLiteral("a.bmp"), 30, 20));
+        f->findChild<QAction*>(command)->trigger();
+        QWidget* dialog = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->windowTitle() == caption)
+                dialog = w;
+        QVERIFY(dialog);
+        QVERIFY(!f->isEnabled());
+
+        QVERIFY(f->windowHandle());
+        f->windowHandle()->close(); // what the window manager's close request does
+        QCOMPARE(s.ended, 0);
+        QVERIFY(f->isVisible());
+        QVERIFY(dialog->isVisible());
+        QVERIFY(!QFile::exists(s.env.path(QStringLiteral("config.ini"))));
+
+        dialog->close(); // its close box: the dialog goes and the main window is enabled
+        QVERIFY(f->isEnabled());
+        f->windowHandle()->close();
+        QCOMPARE(s.ended, 1);
+        QVERIFY(QFile::exists(s.env.path(QStringLiteral("config.ini"))));
     }
 
     void closingEndsTheProgramOnce()

@@ -403,38 +403,54 @@ private slots:
         QCOMPARE(f.prompts.records().back().request.initialPath, f.path(saved));
     }
 
+    // The question guards every file already there, a hidden one (a name starting with a dot)
+    // included; an absent target is written without asking.
     void overwriteQuestion_data()
     {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("present");
         QTest::addColumn<bool>("yes");
-        QTest::newRow("No") << false;
-        QTest::newRow("Yes") << true;
+        QTest::newRow("absent") << "old" << false << true;
+        QTest::newRow("present, No") << "old" << true << false;
+        QTest::newRow("present, Yes") << "old" << true << true;
+        QTest::newRow("present and hidden, No") << ".old" << true << false;
+        QTest::newRow("present and hidden, Yes") << ".old" << true << true;
     }
     void overwriteQuestion()
     {
+        QFETCH(QString, name);
+        QFETCH(bool, present);
         QFETCH(bool, yes);
         Fixture f;
-        const QString target = f.path(QStringLiteral("old.bmp"));
+        const QString target = f.path(name + QStringLiteral(".bmp"));
         const QByteArray old("not the picture");
-        QVERIFY(test::writeFile(target, old));
+        if (present)
+            QVERIFY(test::writeFile(target, old));
         QVERIFY(f.dialog.setQuality(33)); // hidden settings must survive too
         f.dialog.setProgressive(true);
         QVERIFY(f.dialog.selectPngLevel(2));
         const SaveOptions before = f.dialog.saveOptions();
 
-        f.prompts.answerFile(f.path(QStringLiteral("old")));
-        f.prompts.answer(yes ? Answer::Yes : Answer::No);
+        f.prompts.answerFile(target);
+        if (present)
+            f.prompts.answer(yes ? Answer::Yes : Answer::No);
         f.dialog.Command1->click();
         QVERIFY(f.prompts.exhausted());
-        const auto& question = f.prompts.records().back();
-        QCOMPARE(question.kind, ScriptedPrompts::Kind::Message);
-        QCOMPARE(question.text, QStringLiteral("「%1」は既に存在します。上書きしますか？").arg(target));
-        QCOMPARE(question.title, QStringLiteral("確認"));
-        QCOMPARE(question.icon, Icon::Question);
-        QCOMPARE(question.buttons, Buttons::YesNo);
+        QVERIFY2(f.prompts.unexpected().isEmpty(), qPrintable(f.prompts.unexpected().join('\n')));
+        if (present) {
+            const auto& question = f.prompts.records().back();
+            QCOMPARE(question.kind, ScriptedPrompts::Kind::Message);
+            QCOMPARE(question.text, QStringLiteral("「%1」は既に存在します。上書きしますか？").arg(target));
+            QCOMPARE(question.title, QStringLiteral("確認"));
+            QCOMPARE(question.icon, Icon::Question);
+            QCOMPARE(question.buttons, Buttons::YesNo);
+        } else {
+            QCOMPARE(f.prompts.records().back().kind, ScriptedPrompts::Kind::SaveFile);
+        }
         QCOMPARE(f.dialog.saveOptions(), before);
         if (yes) {
             QVERIFY(f.isClosed());
-            QCOMPARE(QImage(target).convertToFormat(QImage::Format_RGB32), expectedPixels());
+            QCOMPARE(QImage(target, "BMP").convertToFormat(QImage::Format_RGB32), expectedPixels());
         } else {
             QVERIFY(f.isOpen());
             QCOMPARE(readAll(target), old);

@@ -64,9 +64,10 @@ void addDialogs()
     QTest::addColumn<QSize>("size");
     QTest::addColumn<int>("okLeft");
     QTest::addColumn<int>("okBatchLeft");
-    QTest::newRow("edge") << "edge" << QStringLiteral("エッジオプション") << QSize(297, 117) << 56 << 112;
+    // Client sizes: the designed widths; each ends 8 pixels below its OK and キャンセル buttons.
+    QTest::newRow("edge") << "edge" << QStringLiteral("エッジオプション") << QSize(297, 113) << 56 << 112;
     QTest::newRow("mosaic") << "mosaic" << QStringLiteral("モザイクオプション") << QSize(241, 121) << 32 << 88;
-    QTest::newRow("bright") << "bright" << QStringLiteral("輝度オプション") << QSize(312, 77) << 128 << 168;
+    QTest::newRow("bright") << "bright" << QStringLiteral("輝度オプション") << QSize(312, 78) << 128 << 168;
 }
 
 } // namespace

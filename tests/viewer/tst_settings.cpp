@@ -262,14 +262,17 @@ private slots:
         const QStringList full = pngSkipLines();
         QStringList expected;
         for (int line = 1; line <= 31; ++line) {
-            // The format buttons are set after lines 4 and 5; a recent entry needs both its lines.
-            const int needed = line <= 3 ? 5 : line >= 22 ? 23 + 2 * ((line - 22) / 2) : line;
+            // The format buttons are set after lines 4 and 5; a recent path stands without its title.
+            const int needed = line <= 3 ? 5 : line;
             expected << (needed <= good ? full[line - 1] : defaults[line - 1]);
         }
         QCOMPARE(observed(run.forms()), expected);
         for (int n = 1; n <= 5; ++n)
             QCOMPARE(run.s.form->saip[n]->isVisible(), 21 + 2 * n <= good);
         QVERIFY(run.s.env.prompts.records().empty());
+        // The next file keeps what was read, a recent path without its title included.
+        QVERIFY(run.close());
+        QCOMPARE(readBytes(run.configPath()), fileBytes(expected));
     }
 
     void valueForms_data()
@@ -422,8 +425,7 @@ private slots:
         const auto& records = run.s.env.prompts.records();
         QCOMPARE(records.size(), std::size_t(1));
         QCOMPARE(records[0].kind, ScriptedPrompts::Kind::Message);
-        QCOMPARE(records[0].text.split("\r\n").value(0), QStringLiteral("Quirn Ver 1.35"));
-        QCOMPARE(records[0].text, quirn::versionText(1, 35, 0));
+        QCOMPARE(records[0].text, QStringLiteral("Quirn Ver 1.35\r\nCopyright (C) 2026 Quirn developers"));
         QCOMPARE(records[0].icon, Icon::Information);
         QCOMPARE(records[0].buttons, Buttons::Ok);
         QCOMPARE(records[0].title, QStringLiteral("バージョン情報"));

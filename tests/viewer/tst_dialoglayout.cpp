@@ -1,0 +1,173 @@
+// tst_dialoglayout.cpp — every dialog in each of its states: no two sibling controls overlap, each fits its controls.
+#include <QAbstractButton>
+#include <QGroupBox>
+#include <QLabel>
+#include <QScrollBar>
+#include <QtTest>
+
+#include <functional>
+
+#include "batch/form4.h"
+#include "batch/form5.h"
+#include "batch/form6.h"
+#include "batch/form7.h"
+#include "form1session.h"
+#include "viewer/form2.h"
+#include "viewer/form8.h"
+#include "viewer/form9.h"
+#include "viewer/form10.h"
+
+using namespace quirn;
+using namespace quirn::test;
+
+namespace {
+
+// Left and bottom margin of the dialogs whose size follows their controls.
+constexpr int kMargin = 8;
+
+using Prepare = std::function<QWidget*(Forms&)>;
+
+QString describe(const QWidget* w)
+{
+    if (auto* button = qobject_cast<const QAbstractButton*>(w); button && !button->text().isEmpty())
+        return button->text();
+    if (auto* label = qobject_cast<const QLabel*>(w); label && !label->text().isEmpty())
+        return label->text();
+    if (auto* frame = qobject_cast<const QGroupBox*>(w))
+        return frame->title();
+    return QString::fromLatin1(w->metaObject()->className());
+}
+
+QString rectText(const QRect& r)
+{
+    return QStringLiteral("(%1, %2; %3 x %4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+// What the user sees side by side: the visible children of the window or of one of its frames.
+QList<QWidget*> visibleControls(QWidget* parent)
+{
+    QList<QWidget*> controls;
+    for (QWidget* child : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (!child->isWindow() && child->isVisibleTo(parent->window()))
+            controls << child;
+    return controls;
+}
+
+// Pairs of sibling controls whose rectangles share a pixel, in this container and in its frames.
+QStringList overlaps(QWidget* container)
+{
+    QStringList found;
+    const QList<QWidget*> controls = visibleControls(container);
+    for (qsizetype i = 0; i < controls.size(); ++i) {
+        for (qsizetype j = i + 1; j < controls.size(); ++j)
+            if (controls[i]->geometry().intersects(controls[j]->geometry()))
+                found << QStringLiteral("%1 %2 / %3 %4")
+                             .arg(describe(controls[i]), rectText(controls[i]->geometry()), describe(controls[j]),
+                                  rectText(controls[j]->geometry()));
+        if (qobject_cast<QGroupBox*>(controls[i]))
+            found << overlaps(controls[i]);
+    }
+    return found;
+}
+
+QRect controlsExtent(QWidget* dialog)
+{
+    QRect extent;
+    for (QWidget* control : visibleControls(dialog))
+        extent |= control->geometry();
+    return extent;
+}
+
+Form10* brightness(Forms& forms, int value)
+{
+    Form10* dialog = forms.form10();
+    dialog->HS1->setValue(value);
+    return dialog;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Prepare)
+
+class TestDialogLayout : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { quietOffscreenWarnings(); }
+
+    // Each row opens one dialog in one of its states, with the widest captions it can show.
+    void dialogs_data()
+    {
+        QTest::addColumn<Prepare>("prepare");
+        QTest::addColumn<bool>("sizedToControls"); // the window ends kMargin below its lowest control
+        auto saveAs = [](SaveFormat format) {
+            return Prepare([format](Forms& forms) {
+                forms.form2()->setFormatButton(format, true);
+                forms.form2()->openFromMainWindow();
+                return static_cast<QWidget*>(forms.form2());
+            });
+        };
+        QTest::newRow("保存, BMP") << saveAs(SaveFormat::BMP) << false;
+        QTest::newRow("保存, JPEG") << saveAs(SaveFormat::JPEG) << false;
+        QTest::newRow("保存, PNG") << saveAs(SaveFormat::PNG) << false;
+        QTest::newRow("一括変換設定") << Prepare([](Forms& forms) {
+            forms.form4()->open();
+            return static_cast<QWidget*>(forms.form4());
+        }) << false;
+        QTest::newRow("フォルダ指定 (保存先)") << Prepare([](Forms& forms) {
+            forms.form5()->show();
+            return static_cast<QWidget*>(forms.form5());
+        }) << false;
+        QTest::newRow("変換中") << Prepare([](Forms& forms) {
+            forms.form6()->show();
+            return static_cast<QWidget*>(forms.form6());
+        }) << false;
+        QTest::newRow("フォルダ指定 (一括)") << Prepare([](Forms& forms) {
+            forms.form7()->show();
+            return static_cast<QWidget*>(forms.form7());
+        }) << false;
+
+        for (bool batch : {false, true}) {
+            const char* mode = batch ? "batch" : "viewer";
+            auto open = [batch](OptionDialog* dialog) {
+                if (batch)
+                    dialog->showForBatch();
+                else
+                    dialog->openFromMainWindow();
+                return static_cast<QWidget*>(dialog);
+            };
+            QTest::addRow("エッジオプション, %s", mode) << Prepare([open](Forms& forms) {
+                return open(forms.form8());
+            }) << true;
+            QTest::addRow("モザイクオプション, size 24, %s", mode) << Prepare([open](Forms& forms) {
+                forms.form9()->HS1->setValue(24);
+                return open(forms.form9());
+            }) << true;
+            QTest::addRow("輝度オプション, 100.0%%, %s", mode) << Prepare([open](Forms& forms) {
+                return open(brightness(forms, 255));
+            }) << true;
+            QTest::addRow("輝度オプション, 1%%, %s", mode) << Prepare([open](Forms& forms) {
+                return open(brightness(forms, 3));
+            }) << true;
+        }
+    }
+    void dialogs()
+    {
+        QFETCH(Prepare, prepare);
+        QFETCH(bool, sizedToControls);
+        ProgramFolder program;
+        Forms forms(program.services());
+        QWidget* dialog = prepare(forms);
+        QVERIFY(dialog->isVisible());
+
+        const QStringList found = overlaps(dialog);
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QStringLiteral("; "))));
+        const QRect extent = controlsExtent(dialog);
+        QVERIFY2(dialog->rect().contains(extent),
+                 qPrintable(QStringLiteral("controls reach %1, %2").arg(extent.right()).arg(extent.bottom())));
+        if (sizedToControls)
+            QCOMPARE(dialog->height() - 1 - extent.bottom(), kMargin);
+    }
+};
+
+QTEST_MAIN(TestDialogLayout)
+#include "tst_dialoglayout.moc"
