@@ -213,6 +213,7 @@ private slots:
         QTest::newRow("absolute path") << "/tmp/p.bmp" << false << QString();
         QTest::newRow("dot dot alone") << ".." << false << QString();
         QTest::newRow("dots inside a name") << "p..q.bmp" << true << "p..q.jpg";
+        QTest::newRow("dot-file name") << ".p.bmp" << true << ".p.jpg";
     }
     void titlesThatLeaveTheDestinationFail()
     {
