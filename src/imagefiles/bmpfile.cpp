@@ -179,7 +179,10 @@ BmpReader::Header BmpReader::open()
     } else if (bitCount_ == 16) {
         setMasks(0x7C00, 0x03E0, 0x001F, 0);
     } else if (bitCount_ == 32) {
-        setMasks(0xFF0000, 0xFF00, 0xFF, 0); // the fourth byte is padding, not alpha
+        // The fourth byte is padding, unless a header with an alpha mask puts alpha there (as the
+        // platform reader took it, so such files keep their transparency).
+        const std::uint32_t alpha = kind == Kind::Windows && infoBytes >= 56 ? u32(info + 52) : 0;
+        setMasks(0xFF0000, 0xFF00, 0xFF, alpha == 0xFF000000u ? alpha : 0);
     }
     if (offset < afterHeader || offset >= fileSize)
         return Header::Refused;

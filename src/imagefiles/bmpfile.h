@@ -12,7 +12,8 @@
 namespace quirn {
 
 // Takes Windows headers of 40, 52, 56, 108 and 124 bytes and OS/2 headers (12 bytes, and 16 to 64);
-// 1, 2, 4 and 8 bits with a palette, 16 and 32 bits with or without bit fields (alpha included), 24
+// 1, 2, 4 and 8 bits with a palette, 16 and 32 bits with or without bit fields (alpha included; 32
+// bits without bit fields take alpha from the fourth byte when the header's alpha mask names it), 24
 // bits; RLE4, RLE8 and OS/2 RLE24; top-down rows when uncompressed. Refuses everything else: embedded
 // JPEG or PNG, Huffman coding, 64 bits, impossible masks, a palette index beyond the palette, a
 // compressed stream that breaks out of the picture, and files too short for their rows.

@@ -313,6 +313,10 @@ private slots:
         fakeAlpha.bitCount = 32;
         fakeAlpha.pixels = bytes({1, 2, 3, 4});
         QTest::newRow("32 bits, the fourth byte is not alpha") << test::bmpBytes(fakeAlpha) << picture({{qRgb(3, 2, 1)}});
+        BmpSpec v5 = fakeAlpha;
+        v5.infoBytes = 124;
+        v5.masks = {0xFF0000, 0xFF00, 0xFF, 0xFF000000};
+        QTest::newRow("32 bits, no bit fields, V5 alpha mask") << test::bmpBytes(v5) << picture({{qRgba(3, 2, 1, 4)}}, true);
         BmpSpec fields = fakeAlpha;
         fields.compression = 3;
         fields.masksAfterHeader = 3;

@@ -188,8 +188,8 @@ bool bmpHeaderTakesRows(const QByteArray& bmp)
     const auto* u = reinterpret_cast<const uchar*>(bmp.constData());
     const quint32 infoBytes = qFromLittleEndian<quint32>(u + 14);
     const quint32 compression = infoBytes == 12 ? 0 : qFromLittleEndian<quint32>(u + 30);
-    if (compression == 0)
-        return true;
+    if (compression == 0) // 32 bits behind a header of 56 bytes or more may name the fourth byte alpha
+        return infoBytes < 56 || qFromLittleEndian<quint16>(u + 28) != 32 || qFromLittleEndian<quint32>(u + 14 + 52) != 0xFF000000u;
     if (compression == 3)
         return infoBytes < 56 || qFromLittleEndian<quint32>(u + 14 + 52) == 0;
     if (compression == 6 && infoBytes == 40 && bmp.size() >= 70)
@@ -358,6 +358,8 @@ private slots:
         alpha.masks = {0xFF0000, 0xFF00, 0xFF, 0xFF000000};
         alpha.pixels = QByteArray(8, '\x40');
         row("BMP with alpha", test::bmpBytes(alpha), RowRead::NotThisWay);
+        alpha.compression = 0; // alpha named by the header's mask alone
+        row("BMP with alpha, no bit fields", test::bmpBytes(alpha), RowRead::NotThisWay);
         test::BmpSpec indexed;
         indexed.width = 4;
         indexed.height = -40; // top-down: the bad row is read last
