@@ -1,4 +1,5 @@
 // fuzz_bmp.cpp — the BMP reader on arbitrary bytes, whole and by strips; both ways must agree.
+#include <cstdlib>
 #include <cstring>
 
 #include "fuzzinput.h"
@@ -41,6 +42,17 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    // A compressed stream may end a picture at once, so a few bytes can claim up to the size limit
+    // (1 GiB of pixels) and make each run slow; such claims are covered by the fuzz-finding tests and
+    // left out of the search, as the PNG harness leaves out huge canvases.
+    auto at = [&](std::size_t i) -> long long { return i < size ? data[i] : 0; };
+    auto word = [&](std::size_t i) { return at(i) | at(i + 1) << 8 | at(i + 2) << 16 | at(i + 3) << 24; };
+    const bool os2v1 = word(14) == 12;
+    const long long width = os2v1 ? at(18) | at(19) << 8 : std::llabs(std::int32_t(word(18)));
+    const long long height = os2v1 ? at(20) | at(21) << 8 : std::llabs(std::int32_t(word(22)));
+    const long long compression = os2v1 ? 0 : word(30);
+    if ((compression == 1 || compression == 2 || compression == 4) && width * height > (1LL << 22))
+        return -1;
     const QString path = quirn::fuzz::writeInput(data, size, ".bmp");
     const std::optional<QImage> whole = quirn::LoadPicture(path);
     if (whole && whole->format() == QImage::Format_RGB32)
