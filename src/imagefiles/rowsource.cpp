@@ -1,4 +1,4 @@
-// rowsource.cpp — strip-wise JPEG (the shared libjpeg-turbo core) and PNG (libpng) reading.
+// rowsource.cpp — strip-wise JPEG (the shared libjpeg-turbo core), PNG (libpng) and BMP (BmpReader) reading.
 #include "rowsource.h"
 
 #include <QFile>
@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstring>
+#include <vector>
 
 #include <png.h>
 
+#include "bmpfile.h"
 #include "jpegfile.h"
 #include "picturefiles.h"
 #include "platform/files.h"
@@ -214,6 +216,33 @@ RowRead readPng(QFile& file, RowSink& sink, int stripRows)
     return result;
 }
 
+// BMP: uncompressed opaque files, each strip read from where its rows lie. Compressed files (bottom-up,
+// so the first row comes last) and transparent ones (composed on the canvas) load whole.
+RowRead readBmp(QFile& file, RowSink& sink, int stripRows)
+{
+    BmpReader bmp(file);
+    if (bmp.open() != BmpReader::Header::Taken || !bmp.readsRowsAnywhere() || bmp.hasAlpha())
+        return RowRead::NotThisWay;
+    Strip strip;
+    bool failed = false;
+    if (!strip.allocate(bmp.width(), bmp.height(), stripRows))
+        return RowRead::Failed;
+    if (!sink.begin(bmp.width(), bmp.height()))
+        return RowRead::Stopped;
+    std::vector<std::uint8_t*> rows(std::size_t(strip.rows()));
+    for (int first = 0; first < bmp.height();) {
+        const int count = std::min(strip.rows(), bmp.height() - first);
+        for (int i = 0; i < count; ++i)
+            rows[i] = strip.row(i);
+        if (!bmp.readRows(first, count, rows.data()))
+            return RowRead::Failed;
+        if (!strip.deliver(sink, first, count, failed))
+            return failed ? RowRead::Failed : RowRead::Stopped;
+        first += count;
+    }
+    return RowRead::Done;
+}
+
 } // namespace
 
 RowRead readRows(const QString& path, RowSink& sink, int stripRows)
@@ -226,6 +255,8 @@ RowRead readRows(const QString& path, RowSink& sink, int stripRows)
         return RowRead::NotThisWay;
     if (png_sig_cmp(head, 0, 8) == 0)
         return readPng(file, sink, stripRows);
+    if (head[0] == 'B' && head[1] == 'M')
+        return readBmp(file, sink, stripRows);
     if (head[0] == 0xFF && head[1] == 0xD8) {
         file.close();
         return readJpeg(path, sink, stripRows);

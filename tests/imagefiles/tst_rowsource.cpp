@@ -1,4 +1,4 @@
-// tst_rowsource.cpp — strip-wise reading gives exactly the conversion's whole-picture load, or steps aside.
+// tst_rowsource.cpp — strip-wise reading (JPEG, PNG, BMP) gives exactly the conversion's whole-picture load, or steps aside.
 #include <QtTest>
 
 #include <QDir>
@@ -11,6 +11,7 @@
 #include "imagefiles/codeclibrary.h"
 #include "imagefiles/jpegfile.h"
 #include "imagefiles/rowsource.h"
+#include "bmpbuilder.h"
 #include "testenv.h"
 
 using namespace quirn;
@@ -179,6 +180,23 @@ bool pngHeaderTakesRows(const QByteArray& png)
     return interlace == 0 && depth <= 8 && (colour == 0 || colour == 2 || colour == 3);
 }
 
+// Whether a BMP's header leaves it to rows: uncompressed (bit fields included) without an alpha mask.
+bool bmpHeaderTakesRows(const QByteArray& bmp)
+{
+    if (bmp.size() < 54)
+        return false;
+    const auto* u = reinterpret_cast<const uchar*>(bmp.constData());
+    const quint32 infoBytes = qFromLittleEndian<quint32>(u + 14);
+    const quint32 compression = infoBytes == 12 ? 0 : qFromLittleEndian<quint32>(u + 30);
+    if (compression == 0) // 32 bits behind a header of 56 bytes or more may name the fourth byte alpha
+        return infoBytes < 56 || qFromLittleEndian<quint16>(u + 28) != 32 || qFromLittleEndian<quint32>(u + 14 + 52) != 0xFF000000u;
+    if (compression == 3)
+        return infoBytes < 56 || qFromLittleEndian<quint32>(u + 14 + 52) == 0;
+    if (compression == 6 && infoBytes == 40 && bmp.size() >= 70)
+        return qFromLittleEndian<quint32>(u + 14 + 40 + 12) == 0;
+    return false;
+}
+
 QImage scene(int width, int height)
 {
     QImage image(width, height, QImage::Format_RGB32);
@@ -242,7 +260,7 @@ private slots:
             qWarning("corpus folder not found (expected ../shared/corpus beside the checkout, or set QUIRN_CORPUS): made files and fixtures only");
             return;
         }
-        for (const char* folder : {"pngsuite", "libjpeg-turbo", "kodak"}) {
+        for (const char* folder : {"pngsuite", "libjpeg-turbo", "kodak", "bmpsuite/g", "bmpsuite/q", "bmpsuite/b"}) {
             const QDir dir(corpus + "/" + folder);
             for (const QString& name : dir.entryList(QDir::Files, QDir::Name))
                 if (name != "README.md")
@@ -263,6 +281,8 @@ private slots:
             else if (bytes.startsWith("\xFF\xD8")) {
                 Canvas direct;
                 expect = LoadJpegOnto(direct, file) ? ExpectDone : ExpectFailed | ExpectNotThisWay;
+            } else if (bytes.startsWith("BM")) {
+                expect = !loaded ? ExpectFailed | ExpectNotThisWay : bmpHeaderTakesRows(bytes) ? ExpectDone : ExpectNotThisWay;
             } else {
                 expect = ExpectNotThisWay;
             }
@@ -320,8 +340,36 @@ private slots:
         QTest::newRow("PNG 16-bit gray") << madeIn("gray16.png") << RowRead::NotThisWay;
         QVERIFY(test::writeImage(picture.convertToFormat(QImage::Format_ARGB32), madeIn("alpha.png"), "PNG"));
         QTest::newRow("PNG with alpha") << madeIn("alpha.png") << RowRead::NotThisWay;
+        // BMP: compressed and transparent files load whole; an index beyond the palette in the
+        // picture's last rows fails after the first strips went out.
+        test::BmpSpec rle;
+        rle.width = 2;
+        rle.height = 1;
+        rle.bitCount = 8;
+        rle.compression = 1;
+        rle.palette = {qRgb(1, 2, 3)};
+        rle.pixels = QByteArray("\x02\x00\x00\x01", 4);
+        row("BMP RLE8", test::bmpBytes(rle), RowRead::NotThisWay);
+        test::BmpSpec alpha;
+        alpha.width = 2;
+        alpha.bitCount = 32;
+        alpha.compression = 3;
+        alpha.infoBytes = 124;
+        alpha.masks = {0xFF0000, 0xFF00, 0xFF, 0xFF000000};
+        alpha.pixels = QByteArray(8, '\x40');
+        row("BMP with alpha", test::bmpBytes(alpha), RowRead::NotThisWay);
+        alpha.compression = 0; // alpha named by the header's mask alone
+        row("BMP with alpha, no bit fields", test::bmpBytes(alpha), RowRead::NotThisWay);
+        test::BmpSpec indexed;
+        indexed.width = 4;
+        indexed.height = -40; // top-down: the bad row is read last
+        indexed.bitCount = 8;
+        indexed.palette = {qRgb(0, 0, 0), qRgb(255, 255, 255)};
+        indexed.pixels = QByteArray(4 * 40, '\x01');
+        indexed.pixels[4 * 39 + 2] = '\x09';
+        row("BMP index beyond the palette in its last row", test::bmpBytes(indexed), RowRead::Failed);
         QVERIFY(test::writeImage(picture, madeIn("picture.bmp"), "BMP"));
-        QTest::newRow("BMP") << madeIn("picture.bmp") << RowRead::NotThisWay;
+        row("BMP cut short", test::fileContents(madeIn("picture.bmp")).chopped(200), RowRead::NotThisWay);
         row("empty file", QByteArray(), RowRead::NotThisWay);
         QTest::newRow("missing file") << madeIn("missing.png") << RowRead::NotThisWay;
         QVERIFY(QDir().mkpath(madeIn("folder.png")));
@@ -349,7 +397,8 @@ private slots:
         QTest::addColumn<bool>("replaceStrip");
         QVERIFY(test::writeImage(scene(30, 50), madeIn("sink.jpg"), "JPG"));
         QVERIFY(test::writeImage(scene(30, 50), madeIn("sink.png"), "PNG"));
-        for (const char* name : {"sink.jpg", "sink.png"}) {
+        QVERIFY(test::writeImage(scene(30, 50), madeIn("sink.bmp"), "BMP"));
+        for (const char* name : {"sink.jpg", "sink.png", "sink.bmp"}) {
             const QString file = madeIn(name);
             QTest::addRow("%s: stop at begin", name) << file << true << -1 << false;
             QTest::addRow("%s: stop after the first strip", name) << file << false << 1 << false;
