@@ -52,6 +52,11 @@ typedef struct FastStream {
 
 enum { SLOTS = 1024 };
 
+/* Mode 1 keeps up to this many first rows while its first pass looks for the layout: a photo shows
+ * itself as RGB (a colour pixel and more than 256 colours) within them, and is then encoded in that
+ * same pass, so the caller need not decode the picture twice. */
+enum { HOLD_ROWS = 16 };
+
 typedef struct PngWriter {
     QuirnWriter base;
     int mode;
@@ -71,6 +76,10 @@ typedef struct PngWriter {
     Stream streams[3];
     int stream_count;
     FastStream fast; /* mode 1 */
+    uint8_t *held;   /* mode 1: the first rows, until the layout is RGB or HOLD_ROWS are passed */
+    int32_t held_rows;
+    int holding;
+    int one_pass; /* mode 1: settled on RGB in the first pass and encoding as rows come */
 } PngWriter;
 
 static void on_error(png_structp png, png_const_charp message)
@@ -375,6 +384,39 @@ static int fast_row(PngWriter *writer, const uint8_t *p, int end)
     return QUIRN_STATUS_OK;
 }
 
+/* Keeps a first-pass row of mode 1; past HOLD_ROWS (or without memory for them) it stops keeping
+ * rows and the writer takes two passes. */
+static void hold_row(PngWriter *writer, const uint8_t *p)
+{
+    const size_t row_size = (size_t)writer->base.width * 4;
+    if (!writer->held && writer->held_rows == 0)
+        writer->held = (uint8_t *)malloc(row_size * HOLD_ROWS);
+    if (!writer->held || writer->held_rows == HOLD_ROWS) {
+        free(writer->held);
+        writer->held = NULL;
+        writer->holding = 0;
+        return;
+    }
+    memcpy(writer->held + (size_t)writer->held_rows++ * row_size, p, row_size);
+}
+
+/* Mode 1 found a colour pixel and more than 256 colours among the kept rows: the layout can only be
+ * RGB, so the encoding starts now with the kept rows. */
+static int settle_rgb(PngWriter *writer, int end)
+{
+    writer->layout = LAYOUT_RGB;
+    writer->bit_depth = 8;
+    int status = fast_start(writer, &writer->base.files[0]);
+    const size_t row_size = (size_t)writer->base.width * 4;
+    for (int32_t i = 0; i < writer->held_rows && status == QUIRN_STATUS_OK; ++i)
+        status = fast_row(writer, writer->held + (size_t)i * row_size, end && i + 1 == writer->held_rows);
+    free(writer->held);
+    writer->held = NULL;
+    writer->holding = 0;
+    writer->one_pass = 1;
+    return status;
+}
+
 /* After the analysis: the encodings of the second pass. */
 static int start_second_pass(PngWriter *writer)
 {
@@ -421,6 +463,25 @@ static int write_rows(QuirnWriter *base, const QuirnDC *rows, int32_t pass, int3
     for (int32_t y = 0; y < rows->height; ++y) {
         const uint8_t *p = codec_dc_row(rows, y);
         const int end = first_row + y + 1 == base->height;
+        if (writer->mode == 1 && pass == 0) {
+            int status = QUIRN_STATUS_OK;
+            if (writer->one_pass) {
+                status = fast_row(writer, p, end);
+            } else {
+                analyse_row(writer, p);
+                if (writer->holding)
+                    hold_row(writer, p);
+                if (writer->holding && writer->too_many_colours && !writer->gray)
+                    status = settle_rgb(writer, end);
+                else if (end)
+                    status = start_second_pass(writer);
+            }
+            if (status != QUIRN_STATUS_OK)
+                return status;
+            if (end && writer->one_pass)
+                base->passes = 1; /* the file is complete: no second pass */
+            continue;
+        }
         if (analyse)
             analyse_row(writer, p);
         int status = QUIRN_STATUS_OK;
@@ -456,6 +517,7 @@ static void destroy(QuirnWriter *base)
         stream_free(&writer->streams[i]);
     fast_free(&writer->fast);
     free(writer->packed);
+    free(writer->held);
 }
 
 static const CodecWriterOps png_ops = {write_rows, finish, destroy};
@@ -485,6 +547,7 @@ TRANSG32_API int32_t WriterOpenPNG(const char *path, int32_t width, int32_t heig
     writer->bit_depth = 8;
     writer->gray = 1;
     writer->last_key = 0xFFFFFFFFu;
+    writer->holding = m == 1;
     for (int i = 0; i < SLOTS; ++i)
         writer->keys[i] = 0xFFFFFFFFu;
     /* Modes 0 and 2 encode the standard way from the first row on; mode 1 only once the first pass
