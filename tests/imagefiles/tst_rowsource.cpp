@@ -164,6 +164,52 @@ QByteArray withCrcError(const QByteArray& png, const char* type)
     return bytes;
 }
 
+// The zlib stream of all IDAT chunks, joined.
+QByteArray imageData(const QByteArray& png)
+{
+    QByteArray data;
+    for (const Chunk& chunk : chunksOf(png))
+        if (chunk.type == "IDAT")
+            data += chunk.data;
+    return data;
+}
+
+// The file with its IDAT chunks replaced by `data` cut into chunks of `piece` bytes (0: one chunk),
+// with `between` (if any) after the first of them.
+QByteArray withImageData(const QByteArray& png, const QByteArray& data, qsizetype piece = 0, const Chunk& between = {})
+{
+    QList<Chunk> chunks;
+    for (const Chunk& chunk : chunksOf(png)) {
+        if (chunk.type != "IDAT") {
+            chunks.append(chunk);
+            continue;
+        }
+        if (!chunks.isEmpty() && chunks.last().type == "IDAT")
+            continue;
+        const qsizetype step = piece > 0 ? piece : std::max<qsizetype>(data.size(), 1);
+        for (qsizetype at = 0; at < data.size(); at += step) {
+            chunks.append({"IDAT", data.mid(at, step)});
+            if (at == 0 && !between.type.isEmpty())
+                chunks.append(between);
+        }
+    }
+    return pngOf(chunks);
+}
+
+// The filtered rows of the image data (the filter byte leading each row), `rowBytes` + 1 apiece.
+QByteArray filteredRows(const QByteArray& png, int height, int rowBytes)
+{
+    QByteArray sized(4, '\0');
+    qToBigEndian<quint32>(quint32(height * (rowBytes + 1)), sized.data());
+    return qUncompress(sized + imageData(png));
+}
+
+// A zlib stream (header, deflate data, Adler-32) of `raw`.
+QByteArray zlibOf(const QByteArray& raw)
+{
+    return qCompress(raw).mid(4);
+}
+
 // The header facts that decide, independently of any decoder, whether a PNG may be read by rows.
 bool pngHeaderTakesRows(const QByteArray& png)
 {
@@ -241,6 +287,16 @@ private slots:
         QVERIFY(test::writeFile(madeIn("text-crc.png"),
                            withCrcError(withChunkBeforeIdat(test::fileContents(madeIn("rgb.png")), {"tEXt", QByteArray("Comment\0damaged", 15)}), "tEXt")));
         QTest::newRow("made: PNG with a damaged text chunk") << madeIn("text-crc.png") << int(ExpectDone);
+        // How the image data is cut into chunks does not matter; data past the last row is let pass,
+        // as the whole-picture load lets it pass.
+        const QByteArray rgb = test::fileContents(madeIn("rgb.png"));
+        QVERIFY(test::writeFile(madeIn("idat-bytes.png"), withImageData(rgb, imageData(rgb), 1)));
+        QTest::newRow("made: PNG with one-byte IDAT chunks") << madeIn("idat-bytes.png") << int(ExpectDone);
+        QVERIFY(test::writeFile(madeIn("idat-empty.png"), withImageData(rgb, imageData(rgb), 100, {"IDAT", {}})));
+        QTest::newRow("made: PNG with an empty IDAT among the data") << madeIn("idat-empty.png") << int(ExpectDone);
+        const QByteArray rows = filteredRows(rgb, 17, 23 * 3);
+        QVERIFY(test::writeFile(madeIn("idat-excess.png"), withImageData(rgb, zlibOf(rows + rows.left(70)))));
+        QTest::newRow("made: PNG with data past the last row") << madeIn("idat-excess.png") << int(ExpectDone);
         QVERIFY(test::writeImage(scene(77, 53), madeIn("qt420.jpg"), "JPG"));
         QTest::newRow("made: JPEG 4:2:0 77x53") << madeIn("qt420.jpg") << int(ExpectDone);
         QVERIFY(test::writeImage(scene(33, 16).convertToFormat(QImage::Format_Grayscale8), madeIn("gray.jpg"), "JPG"));
@@ -319,6 +375,7 @@ private slots:
 
         const QImage picture = scene(40, 40);
         QVERIFY(test::writeImage(picture, madeIn("plain.png"), "PNG"));
+        QVERIFY(test::writeImage(picture.convertToFormat(QImage::Format_Indexed8), madeIn("palette-source.png"), "PNG"));
         const QByteArray png = test::fileContents(madeIn("plain.png"));
         QVERIFY(test::writeImage(picture, madeIn("plain.jpg"), "JPG"));
         const QByteArray jpeg = test::fileContents(madeIn("plain.jpg"));
@@ -333,6 +390,39 @@ private slots:
         row("PNG without IEND", png.left(png.size() - 12), RowRead::Failed);
         row("PNG with a CRC error in IDAT", withCrcError(png, "IDAT"), RowRead::Failed);
         row("PNG signature only", png.left(8), RowRead::Failed);
+        // Damage in the image data itself.
+        const QByteArray data = imageData(png);
+        const QByteArray rows = filteredRows(png, 40, 40 * 3);
+        QVERIFY(rows.size() == 40 * 121);
+        QByteArray badAdler = data;
+        badAdler[badAdler.size() - 1] = char(badAdler[badAdler.size() - 1] ^ 0x40);
+        row("PNG with a wrong Adler-32", withImageData(png, badAdler), RowRead::Failed);
+        row("PNG without its Adler-32", withImageData(png, data.left(data.size() - 4)), RowRead::Failed);
+        row("PNG whose data stops a row short", withImageData(png, zlibOf(rows.left(39 * 121))), RowRead::Failed);
+        row("PNG whose data is interrupted by another chunk",
+            withImageData(png, data, data.size() / 2, {"tEXt", QByteArray("Comment\0between", 15)}), RowRead::Failed);
+        QByteArray badFilter = rows;
+        badFilter[20 * 121] = 5;
+        row("PNG with filter type 5", withImageData(png, zlibOf(badFilter)), RowRead::Failed);
+        QByteArray dictionary = data;
+        dictionary[1] = char(0xBB); // 0x78BB: the preset-dictionary flag with a sound check value
+        row("PNG asking for a preset dictionary", withImageData(png, dictionary.left(2) + QByteArray(4, '\1') + data.mid(2)),
+            RowRead::Failed);
+        // Rows repeating every 5 rows: back-references of 5 rows (605 bytes), past a 256-byte window.
+        QImage repeating(40, 40, QImage::Format_RGB32);
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x)
+                repeating.setPixel(x, y, qRgb((x * 37 + y % 5 * 11) & 255, (x * x + y % 5) & 255, (x * 7) & 255));
+        QVERIFY(test::writeImage(repeating, madeIn("repeating.png"), "PNG"));
+        const QByteArray repeatingPng = test::fileContents(madeIn("repeating.png"));
+        QByteArray smallWindow = imageData(repeatingPng);
+        smallWindow[0] = char(0x08); // deflate with a 256-byte window
+        smallWindow[1] = char(0x1D); // 0x081D % 31 == 0
+        row("PNG referring past its declared window", withImageData(repeatingPng, smallWindow), RowRead::Failed);
+        row("PNG without image data", withImageData(png, {}), RowRead::Failed);
+        row("PNG with a CRC error in PLTE", withCrcError(test::fileContents(madeIn("palette-source.png")), "PLTE"), RowRead::Failed);
+        row("PNG with an unknown critical chunk", withChunkBeforeIdat(png, {"QUIR", QByteArray(4, '\0')}), RowRead::Failed);
+        row("PNG with a chunk type that is not letters", withChunkBeforeIdat(png, {"ab1d", QByteArray(4, '\0')}), RowRead::Failed);
         row("PNG RGB with tRNS", withChunkBeforeIdat(png, {"tRNS", QByteArray(6, '\0')}), RowRead::NotThisWay);
         row("PNG interlaced", withHeaderByte(png, 12, 1), RowRead::NotThisWay);
         row("PNG wider than the limit", withHeaderByte(png, 1, 1), RowRead::NotThisWay);
