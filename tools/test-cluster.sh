@@ -112,6 +112,7 @@ done
 
 # --- munge: a key of our own and a socket in the temporary folder.
 say "starting munged, slurmctld and slurmd (ports $port, $((port + 1)) on 127.0.0.1)"
+booted=$SECONDS
 dd if=/dev/urandom of="$tmp/munge/munge.key" bs=1024 count=1 status=none
 chmod 400 "$tmp/munge/munge.key"
 socket=$tmp/munge/munge.socket
@@ -166,7 +167,7 @@ slurmd -D -N localhost 2>"$tmp/slurm/slurmd.stderr" &
 pids+=($!)
 node_idle() { [ "$(sinfo -h -n localhost -o %t 2>/dev/null)" = idle ]; }
 wait_for 60 node_idle || fail "the node did not become idle: $(sinfo 2>&1)"
-say "cluster up after $((SECONDS - started)) s"
+say "cluster up after $((SECONDS - booted)) s"
 
 # --- the data set: seed pictures written here, turned into JPEG and PNG by quirn-convert itself.
 cfg=$tmp/empty.ini # settings from the options alone, whatever config.ini the program folder holds
