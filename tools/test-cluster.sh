@@ -73,14 +73,17 @@ cleanup() {
   fi
   exit "$status"
 }
-# The processes that slurmd started: they inherit our SLURM_CONF. Only grep runs here, and without it.
+# The processes that slurmd started (slurmstepd, the job scripts): they inherit our SLURM_CONF. Only grep
+# runs here, and without it; the daemons and their own helpers (slurmctld's slurmscriptd) are not counted.
 job_processes() {
-  local found f pid
+  local found f pid stat ppid
   mapfile -t found < <(env -u SLURM_CONF grep -lszxF "SLURM_CONF=$SLURM_CONF" /proc/[0-9]*/environ)
   for f in "${found[@]}"; do
     pid=${f#/proc/}
     pid=${pid%/environ}
-    case " ${pids[*]} " in *" $pid "*) ;; *) echo "$pid" ;; esac
+    stat=$(cat "/proc/$pid/stat" 2>/dev/null) || continue
+    read -r _ ppid _ <<<"${stat##*) }"
+    case " ${pids[*]} " in *" $pid "* | *" $ppid "*) ;; *) echo "$pid" ;; esac
   done
 }
 no_job_processes() { [ -z "$(job_processes)" ]; }
