@@ -9,7 +9,7 @@ export CCACHE_BASEDIR ?= $(CURDIR)
 endif
 CMAKE_FLAGS += $(LAUNCHER)
 
-.PHONY: deps build run test test-sanitize bench bench-peers fuzz clean
+.PHONY: deps build run test test-sanitize test-cluster bench bench-peers fuzz clean
 
 deps:
 	@tools/install-deps.sh
@@ -32,6 +32,11 @@ test-sanitize: deps
 	cmake --build $(BUILD)-sanitize -j $(JOBS)
 	cd $(BUILD)-sanitize && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
+
+# quirn-convert as a 4-task Slurm array on a one-machine cluster that the script installs, starts and stops;
+# the tasks together must equal one --jobs 1 run byte for byte. Not part of make test: it starts daemons.
+test-cluster: build
+	tools/test-cluster.sh $(BUILD)/bin
 
 # libFuzzer harnesses for every reader, seeded from the corpora; FUZZ_SECONDS each (default 60).
 FUZZ_SECONDS ?= 60

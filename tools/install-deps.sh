@@ -13,6 +13,8 @@ case "${1:-}" in
   --bench) packages+=(libbenchmark-dev) ;;
   --fuzz) packages+=(clang libclang-rt-14-dev) ;;
   --peers) packages+=(imagemagick libvips-tools libjpeg-turbo-progs time bc) ;;
+  # A one-machine Slurm cluster for make test-cluster: controller, node daemon, clients and munge.
+  --cluster) packages+=(slurm-wlm slurm-client munge) ;;
 esac
 
 missing=()
