@@ -3,7 +3,7 @@
 
 #include "ui/prompts.h"
 #include "ui/services.h"
-#include "viewer/form1.h"
+#include "viewer/mainwindow.h"
 #include "viewer/forms.h"
 
 int main(int argc, char* argv[])
@@ -14,7 +14,7 @@ int main(int argc, char* argv[])
     QApplication::setQuitOnLastWindowClosed(false);
     quirn::QtPrompts prompts;
     quirn::Forms forms(quirn::Services::desktop(QApplication::applicationDirPath(), &prompts));
-    if (!forms.form1()->Form_Load())
+    if (!forms.mainWindow()->Form_Load())
         return 0;
     return QApplication::exec();
 }

@@ -13,7 +13,7 @@
 #include "imagefiles/codeclibrary.h"
 #include "platform/files.h"
 #include "ui/scriptedprompts.h"
-#include "viewer/form1.h"
+#include "viewer/mainwindow.h"
 #include "viewer/forms.h"
 
 using namespace quirn;
@@ -65,7 +65,7 @@ int main(int argc, char* argv[])
     services.prompts = &prompts;
     services.availableArea = [] { return QRect(0, 0, 1920, 1080); };
     Forms forms(services);
-    Form1* form = forms.form1();
+    MainWindow* form = forms.mainWindow();
     if (!form->Form_Load())
         return 1;
     form->FilePath = path;

@@ -15,7 +15,7 @@
 #include <exception>
 #include <new>
 
-#include "batch/form6.h"
+#include "batch/conversionprogressdialog.h"
 #include "viewer/forms.h"
 
 namespace quirn {
@@ -89,7 +89,7 @@ QString failureSummary(const std::vector<RunFailure>& failures)
     return text;
 }
 
-ConversionRun::ConversionRun(Forms& forms, BatchRunHost& host) : forms_(forms), host_(host), dialog_(*forms.form6())
+ConversionRun::ConversionRun(Forms& forms, BatchRunHost& host) : forms_(forms), host_(host), dialog_(*forms.conversionProgressDialog())
 {
 }
 

@@ -13,7 +13,7 @@ class QWidget;
 namespace quirn {
 
 class Forms;
-class Form6;
+class ConversionProgressDialog;
 
 // Window states as the run stores them.
 enum BatchWindowState { kStateNormal = 0, kStateMinimized = 1, kStateMaximized = 2 };
@@ -79,7 +79,7 @@ private:
 
     Forms& forms_;
     BatchRunHost& host_;
-    Form6& dialog_;
+    ConversionProgressDialog& dialog_;
 };
 
 } // namespace quirn

@@ -3,9 +3,9 @@
 
 #include <QScrollBar>
 
-#include "viewer/form10.h"
-#include "viewer/form8.h"
-#include "viewer/form9.h"
+#include "viewer/brightnessoptionsdialog.h"
+#include "viewer/edgeoptionsdialog.h"
+#include "viewer/mosaicoptionsdialog.h"
 #include "viewer/forms.h"
 
 namespace quirn {
@@ -13,14 +13,14 @@ namespace quirn {
 EffectOptions effectOptions(Forms& forms)
 {
     EffectOptions options;
-    const Form8& edge = *forms.form8();
+    const EdgeOptionsDialog& edge = *forms.edgeOptionsDialog();
     options.EdgeThreshold = edge.HS1->value();
     options.EdgeLineColor = edge.Label5(0)->BackColor();
     options.EdgeBackColor = edge.Label5(1)->BackColor();
-    const Form9& mosaic = *forms.form9();
+    const MosaicOptionsDialog& mosaic = *forms.mosaicOptionsDialog();
     options.MosaicSize = mosaic.HS1->value();
     options.MosaicStyle = mosaic.Label3->text().toShort();
-    const Form10& bright = *forms.form10();
+    const BrightnessOptionsDialog& bright = *forms.brightnessOptionsDialog();
     options.BrightAmount = bright.HS1->value();
     options.BrightDarker = bright.Label2->text() == QLatin1String("1");
     return options;

@@ -1,37 +1,37 @@
 // forms.cpp — creates every window once; they live until the program ends.
 #include "forms.h"
 
-#include "batch/form3.h"
-#include "batch/form4.h"
-#include "batch/form5.h"
-#include "batch/form6.h"
-#include "batch/form7.h"
-#include "viewer/form1.h"
-#include "viewer/form10.h"
-#include "viewer/form2.h"
-#include "viewer/form8.h"
-#include "viewer/form9.h"
+#include "batch/batchwindow.h"
+#include "batch/batchsettingsdialog.h"
+#include "batch/destinationfolderdialog.h"
+#include "batch/conversionprogressdialog.h"
+#include "batch/folderimportdialog.h"
+#include "viewer/mainwindow.h"
+#include "viewer/brightnessoptionsdialog.h"
+#include "viewer/savedialog.h"
+#include "viewer/edgeoptionsdialog.h"
+#include "viewer/mosaicoptionsdialog.h"
 
 namespace quirn {
 
 Forms::Forms(Services services) : services_(std::move(services))
 {
-    form2_ = std::make_unique<Form2>(*this);
-    form4_ = std::make_unique<Form4>(*this);
-    form5_ = std::make_unique<Form5>(*this);
-    form6_ = std::make_unique<Form6>(*this);
-    form7_ = std::make_unique<Form7>(*this);
-    form8_ = std::make_unique<Form8>(*this);
-    form9_ = std::make_unique<Form9>(*this);
-    form10_ = std::make_unique<Form10>(*this);
-    form3_ = std::make_unique<Form3>(*this);
-    form1_ = std::make_unique<Form1>(*this);
+    saveDialog_ = std::make_unique<SaveDialog>(*this);
+    batchSettingsDialog_ = std::make_unique<BatchSettingsDialog>(*this);
+    destinationFolderDialog_ = std::make_unique<DestinationFolderDialog>(*this);
+    conversionProgressDialog_ = std::make_unique<ConversionProgressDialog>(*this);
+    folderImportDialog_ = std::make_unique<FolderImportDialog>(*this);
+    edgeOptionsDialog_ = std::make_unique<EdgeOptionsDialog>(*this);
+    mosaicOptionsDialog_ = std::make_unique<MosaicOptionsDialog>(*this);
+    brightnessOptionsDialog_ = std::make_unique<BrightnessOptionsDialog>(*this);
+    batchWindow_ = std::make_unique<BatchWindow>(*this);
+    mainWindow_ = std::make_unique<MainWindow>(*this);
 }
 
 Forms::~Forms()
 {
-    form1_.reset();
-    form3_.reset();
+    mainWindow_.reset();
+    batchWindow_.reset();
 }
 
 } // namespace quirn

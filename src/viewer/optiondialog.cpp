@@ -12,8 +12,8 @@
 
 #include <algorithm>
 
-#include "batch/form4.h"
-#include "viewer/form1.h"
+#include "batch/batchsettingsdialog.h"
+#include "viewer/mainwindow.h"
 #include "viewer/forms.h"
 
 namespace quirn {
@@ -113,12 +113,12 @@ void OptionDialog::fitRow(std::initializer_list<QWidget*> row)
 
 bool OptionDialog::batchSettingsShown() const
 {
-    return forms_.form4() && forms_.form4()->isVisible();
+    return forms_.batchSettingsDialog() && forms_.batchSettingsDialog()->isVisible();
 }
 
 void OptionDialog::openFromMainWindow()
 {
-    QWidget* main = forms_.form1();
+    QWidget* main = forms_.mainWindow();
     if (main)
         main->setEnabled(false);
     showDialog(main);
@@ -126,7 +126,7 @@ void OptionDialog::openFromMainWindow()
 
 void OptionDialog::showForBatch()
 {
-    QWidget* settings = forms_.form4();
+    QWidget* settings = forms_.batchSettingsDialog();
     if (settings)
         settings->setEnabled(false);
     Command1->move(okBatchLeft_, Command1->y());
@@ -184,7 +184,7 @@ void OptionDialog::closeDialog()
     Command1->move(okLeft_, Command1->y());
     Command2->show();
     hide();
-    QWidget* caller = batchSettingsShown() ? static_cast<QWidget*>(forms_.form4()) : forms_.form1();
+    QWidget* caller = batchSettingsShown() ? static_cast<QWidget*>(forms_.batchSettingsDialog()) : forms_.mainWindow();
     if (!caller)
         return;
     caller->setEnabled(true);

@@ -35,7 +35,7 @@ private:
     ColorValue backColor_;
 };
 
-// Base of Form8, Form9 and Form10. The dialog is created once and afterwards only shown and hidden,
+// Base of EdgeOptionsDialog, MosaicOptionsDialog and BrightnessOptionsDialog. The dialog is created once and afterwards only shown and hidden,
 // so its controls keep the values between uses. In viewer mode the main window is disabled while it
 // is up and OK hands over to the main window; in batch mode (the batch settings dialog is visible)
 // it only collects values.

@@ -11,10 +11,10 @@
 #include <functional>
 #include <utility>
 
-#include "batch/form4.h"
+#include "batch/batchsettingsdialog.h"
 #include "platform/files.h"
-#include "viewer/form1.h"
-#include "viewer/form2.h"
+#include "viewer/mainwindow.h"
+#include "viewer/savedialog.h"
 #include "viewer/forms.h"
 
 namespace quirn {
@@ -38,13 +38,13 @@ int selectedIndex(const std::array<QRadioButton*, 3>& buttons)
 StoredSettings collectSettings(Forms& forms)
 {
     StoredSettings v;
-    const Form2* save = forms.form2();
+    const SaveDialog* save = forms.saveDialog();
     v.SaveFormat = {save->Option1->isChecked(), save->Option2->isChecked(), save->Option3->isChecked()};
     v.SaveQuality = save->HS1->value();
     v.SaveProgressive = save->Check1->isChecked();
     v.SavePngLevel = selectedIndex(save->Option4);
 
-    const Form4* batch = forms.form4();
+    const BatchSettingsDialog* batch = forms.batchSettingsDialog();
     v.OnExisting = {batch->Option1->isChecked(), batch->Option2->isChecked(), batch->Option3->isChecked()};
     v.BmpTo = batch->Combo1->currentText();
     v.JpegTo = batch->Combo2->currentText();
@@ -58,7 +58,7 @@ StoredSettings collectSettings(Forms& forms)
     v.DestFolder = batch->Text1->text();
     v.Filter = batch->Combo5->currentText();
 
-    const Form1* main = forms.form1();
+    const MainWindow* main = forms.mainWindow();
     for (int e = 0; e < 5; ++e) {
         v.RecentPath[std::size_t(e)] = main->RecentPath[e + 1];
         v.RecentTitle[std::size_t(e)] = main->RecentTitle[e + 1];
@@ -70,9 +70,9 @@ int applySettings(Forms& forms, const ConfigReading& reading)
 {
     const StoredSettings& v = reading.values;
     const int good = std::min(reading.goodLines, kConfigLines);
-    Form1* main = forms.form1();
-    Form2* save = forms.form2();
-    Form4* batch = forms.form4();
+    MainWindow* main = forms.mainWindow();
+    SaveDialog* save = forms.saveDialog();
+    BatchSettingsDialog* batch = forms.batchSettingsDialog();
     // A control refusing a value stops the reading as a bad line would: the lines before it stand.
     auto refused = [](int line) { return line - 1; };
 

@@ -11,7 +11,7 @@
 #include <stdexcept>
 
 #include "batch/conversionrun.h"
-#include "batch/form6.h"
+#include "batch/conversionprogressdialog.h"
 #include "testenv.h"
 #include "viewer/forms.h"
 
@@ -77,7 +77,7 @@ struct Program {
     Forms forms{folder.services()};
     FakeBatch batch{folder.prompts};
 
-    Form6& dialog() { return *forms.form6(); }
+    ConversionProgressDialog& dialog() { return *forms.conversionProgressDialog(); }
     RunReport run() { return ConversionRun(forms, batch).run(); }
     // Runs `action` at the run's next event point, as a user's click would be handled.
     void later(std::function<void()> action) { QTimer::singleShot(0, &dialog(), std::move(action)); }

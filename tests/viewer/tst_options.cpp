@@ -6,9 +6,9 @@
 
 #include "testenv.h"
 #include "viewer/effectoptionsdialogs.h"
-#include "viewer/form10.h"
-#include "viewer/form8.h"
-#include "viewer/form9.h"
+#include "viewer/brightnessoptionsdialog.h"
+#include "viewer/edgeoptionsdialog.h"
+#include "viewer/mosaicoptionsdialog.h"
 #include "viewer/forms.h"
 
 using namespace quirn;
@@ -23,10 +23,10 @@ struct Program {
     OptionDialog* dialog(const QString& name)
     {
         if (name == "edge")
-            return forms.form8();
+            return forms.edgeOptionsDialog();
         if (name == "mosaic")
-            return forms.form9();
-        return forms.form10();
+            return forms.mosaicOptionsDialog();
+        return forms.brightnessOptionsDialog();
     }
 };
 
@@ -55,10 +55,10 @@ private slots:
         QCOMPARE(o.MosaicStyle, 1);
         QCOMPARE(o.BrightAmount, 27);
         QCOMPARE(o.BrightDarker, false);
-        QCOMPARE(p.forms.form9()->Label1->text(), QStringLiteral("モザイクの大きさ：2ピクセル"));
-        QCOMPARE(p.forms.form10()->Label1->text(), QStringLiteral("変化率：10.5%"));
-        QVERIFY(p.forms.form9()->Option1(1)->isChecked());
-        QVERIFY(p.forms.form10()->Option1(0)->isChecked());
+        QCOMPARE(p.forms.mosaicOptionsDialog()->Label1->text(), QStringLiteral("モザイクの大きさ：2ピクセル"));
+        QCOMPARE(p.forms.brightnessOptionsDialog()->Label1->text(), QStringLiteral("変化率：10.5%"));
+        QVERIFY(p.forms.mosaicOptionsDialog()->Option1(1)->isChecked());
+        QVERIFY(p.forms.brightnessOptionsDialog()->Option1(0)->isChecked());
     }
 
     // Limits and the arrow (small) and page (large) steps, seen as the values the effects get.
@@ -112,7 +112,7 @@ private slots:
         QFETCH(int, value);
         QFETCH(QString, caption);
         Program p;
-        Form9& f = *p.forms.form9();
+        MosaicOptionsDialog& f = *p.forms.mosaicOptionsDialog();
         f.HS1->setValue(value == 2 ? 7 : 2); // a real change, also for the smallest value
         f.HS1->setValue(value);
         QCOMPARE(f.Label1->text(), caption);
@@ -136,7 +136,7 @@ private slots:
         QFETCH(int, value);
         QFETCH(QString, caption);
         Program p;
-        Form10& f = *p.forms.form10();
+        BrightnessOptionsDialog& f = *p.forms.brightnessOptionsDialog();
         f.HS1->setValue(value == 27 ? 28 : 27);
         f.HS1->setValue(value);
         QCOMPARE(f.Label1->text(), caption);
@@ -146,7 +146,7 @@ private slots:
     void brightCaptionEveryValue()
     {
         Program p;
-        Form10& f = *p.forms.form10();
+        BrightnessOptionsDialog& f = *p.forms.brightnessOptionsDialog();
         for (int v = 3; v <= 255; ++v) {
             f.HS1->setValue(v);
             QCOMPARE(f.Label1->text(), expectedRate(v));
@@ -157,7 +157,7 @@ private slots:
     void captionWaitsForThumbRelease()
     {
         Program p;
-        Form9& f = *p.forms.form9();
+        MosaicOptionsDialog& f = *p.forms.mosaicOptionsDialog();
         f.HS1->setSliderDown(true);
         f.HS1->setSliderPosition(12);
         QCOMPARE(f.Label1->text(), QStringLiteral("モザイクの大きさ：2ピクセル"));
@@ -183,7 +183,7 @@ private slots:
         QFETCH(bool, fromCode);
         QFETCH(QString, label);
         Program p;
-        Form9& f = *p.forms.form9();
+        MosaicOptionsDialog& f = *p.forms.mosaicOptionsDialog();
         for (int i : clicks) {
             if (fromCode)
                 f.Option1(i)->setChecked(true);
@@ -212,7 +212,7 @@ private slots:
         QFETCH(QString, label);
         QFETCH(bool, darker);
         Program p;
-        Form10& f = *p.forms.form10();
+        BrightnessOptionsDialog& f = *p.forms.brightnessOptionsDialog();
         for (int i : clicks) {
             if (fromCode)
                 f.Option1(i)->setChecked(true);
@@ -252,13 +252,13 @@ private slots:
             p.folder.prompts.answer(ColorValue(RGB(10, 200, 30)));
         else
             p.folder.prompts.answer(ScriptedPrompts::Cancel{});
-        QTest::mouseClick(p.forms.form8()->Label5(swatch), button);
+        QTest::mouseClick(p.forms.edgeOptionsDialog()->Label5(swatch), button);
         QCOMPARE(int(p.folder.prompts.records().size()), prompts);
         QVERIFY(p.folder.prompts.unexpected().isEmpty());
         const EffectOptions o = effectOptions(p.forms);
         QCOMPARE(o.EdgeLineColor, line);
         QCOMPARE(o.EdgeBackColor, back);
-        QCOMPARE(p.forms.form8()->Label5(swatch)->palette().color(QPalette::Window).rgb(),
+        QCOMPARE(p.forms.edgeOptionsDialog()->Label5(swatch)->palette().color(QPalette::Window).rgb(),
                  toPixel(swatch == 0 ? line : back));
     }
 };

@@ -1,4 +1,4 @@
-// tst_form1_edit.cpp — main window: the selection rectangle, its blinking, and the edit history.
+// tst_mainwindow_edit.cpp — main window: the selection rectangle, its blinking, and the edit history.
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
@@ -6,7 +6,7 @@
 
 #include <new>
 
-#include "form1session.h"
+#include "mainwindowsession.h"
 
 using namespace quirn;
 using namespace quirn::test;
@@ -18,22 +18,22 @@ namespace {
 
 const QString kNoMemory = QStringLiteral("メモリが不足しているため、この編集を行えませんでした。");
 
-void press(Form1* f, QPoint p, Qt::MouseButton button = Qt::LeftButton)
+void press(MainWindow* f, QPoint p, Qt::MouseButton button = Qt::LeftButton)
 {
     sendMouse(f->Picture1, QEvent::MouseButtonPress, button, button, p);
 }
 
-void moveTo(Form1* f, QPoint p, Qt::MouseButtons held = Qt::LeftButton)
+void moveTo(MainWindow* f, QPoint p, Qt::MouseButtons held = Qt::LeftButton)
 {
     sendMouse(f->Picture1, QEvent::MouseMove, Qt::NoButton, held, p);
 }
 
-void release(Form1* f, QPoint p, Qt::MouseButton button = Qt::LeftButton)
+void release(MainWindow* f, QPoint p, Qt::MouseButton button = Qt::LeftButton)
 {
     sendMouse(f->Picture1, QEvent::MouseButtonRelease, button, Qt::NoButton, p);
 }
 
-void drag(Form1* f, QPoint from, QPoint to)
+void drag(MainWindow* f, QPoint from, QPoint to)
 {
     press(f, from);
     moveTo(f, to);
@@ -42,7 +42,7 @@ void drag(Form1* f, QPoint from, QPoint to)
 
 } // namespace
 
-class TestForm1Edit : public QObject {
+class TestMainWindowEdit : public QObject {
     Q_OBJECT
 private slots:
     // ---- Selection ------------------------------------------------------------------------------
@@ -86,9 +86,9 @@ private slots:
         QFETCH(int, held);
         QFETCH(QRect, rect);
         QFETCH(bool, shown);
-        Form1Session s;
+        MainWindowSession s;
         QVERIFY(s.start());
-        Form1* f = s.form;
+        MainWindow* f = s.form;
         if (loaded)
             s.open(s.picture(QStringLiteral("a.bmp"), 40, 40));
 
@@ -119,9 +119,9 @@ private slots:
 
     void selectionIsNotInThePicture()
     {
-        Form1Session s;
+        MainWindowSession s;
         QVERIFY(s.start());
-        Form1* f = s.form;
+        MainWindow* f = s.form;
         QImage white(60, 40, QImage::Format_RGB32);
         white.fill(Qt::white);
         const QString path = s.env.path(QStringLiteral("white.bmp"));
@@ -144,9 +144,9 @@ private slots:
 
     void selectionScrollsWithThePicture()
     {
-        Form1Session s(true, QSize(800, 600));
+        MainWindowSession s(true, QSize(800, 600));
         QVERIFY(s.start());
-        Form1* f = s.form;
+        MainWindow* f = s.form;
         s.open(s.picture(QStringLiteral("big.bmp"), 2000, 300));
         drag(f, QPoint(100, 10), QPoint(150, 50));
         f->HS1->setValue(60);
@@ -156,9 +156,9 @@ private slots:
 
     void blinkSequence()
     {
-        Form1Session s;
+        MainWindowSession s;
         QVERIFY(s.start());
-        Form1* f = s.form;
+        MainWindow* f = s.form;
         s.open(s.picture(QStringLiteral("a.bmp"), 40, 40));
         int pick = 0;
         f->randomAntIndex = [&pick] { return pick % 6 + 1; };
@@ -184,9 +184,9 @@ private slots:
 
     void blinkRunsOnItsOwnWithPaletteColours()
     {
-        Form1Session s;
+        MainWindowSession s;
         QVERIFY(s.start());
-        Form1* f = s.form;
+        MainWindow* f = s.form;
         s.open(s.picture(QStringLiteral("a.bmp"), 40, 40));
         drag(f, QPoint(2, 2), QPoint(20, 20));
         QTRY_VERIFY_WITH_TIMEOUT(f->Shape1->BorderStyle() != 3, 2000); // the real timer ticks
@@ -213,9 +213,9 @@ private slots:
     {
         QFETCH(bool, byMenu);
         QFETCH(bool, whileDragging);
-        Form1Session s;
+        MainWindowSession s;
         QVERIFY(s.start());
-        Form1* f = s.form;
+        MainWindow* f = s.form;
         s.open(s.picture(QStringLiteral("a.bmp"), 40, 40));
         press(f, QPoint(2, 2));
         moveTo(f, QPoint(20, 30));
@@ -234,9 +234,9 @@ private slots:
 
     void loadingClearsTheSelection()
     {
-        Form1Session s;
+        MainWindowSession s;
         QVERIFY(s.start());
-        Form1* f = s.form;
+        MainWindow* f = s.form;
         const QString a = s.picture(QStringLiteral("a.bmp"), 40, 40);
         s.open(a);
         drag(f, QPoint(2, 2), QPoint(20, 20));
@@ -250,9 +250,9 @@ private slots:
 
     void snapshotsAndUndoAreExact()
     {
-        Form1Session s;
+        MainWindowSession s;
         QVERIFY(s.start());
-        Form1* f = s.form;
+        MainWindow* f = s.form;
         s.open(s.picture(QStringLiteral("a.bmp"), 37, 21));
         drag(f, QPoint(2, 2), QPoint(20, 20));
         QList<QImage> before;
@@ -289,9 +289,9 @@ private slots:
 
     void undoThenEditCountsOneZeroOne()
     {
-        Form1Session s;
+        MainWindowSession s;
         QVERIFY(s.start());
-        Form1* f = s.form;
+        MainWindow* f = s.form;
         s.open(s.picture(QStringLiteral("a.bmp"), 20, 20));
         QVERIFY(s.edit(RGB(9, 9, 9)));
         QCOMPARE(f->UndoCount, 1);
@@ -304,9 +304,9 @@ private slots:
 
     void revertReloadsFromDisk()
     {
-        Form1Session s;
+        MainWindowSession s;
         QVERIFY(s.start());
-        Form1* f = s.form;
+        MainWindow* f = s.form;
         const QString path = s.picture(QStringLiteral("a.bmp"), 30, 20);
         s.open(path);
         for (ColorValue c : {RGB(1, 0, 0), RGB(0, 1, 0), RGB(0, 0, 1)})
@@ -329,9 +329,9 @@ private slots:
 
     void revertWithTheFileGoneEmptiesTheHistory()
     {
-        Form1Session s;
+        MainWindowSession s;
         QVERIFY(s.start());
-        Form1* f = s.form;
+        MainWindow* f = s.form;
         const QString path = s.picture(QStringLiteral("a.bmp"), 30, 20);
         s.open(path);
         QVERIFY(s.edit(RGB(1, 0, 0)));
@@ -354,9 +354,9 @@ private slots:
     void snapshotThatCannotBeStored()
     {
         QFETCH(bool, throws);
-        Form1Session s;
+        MainWindowSession s;
         QVERIFY(s.start());
-        Form1* f = s.form;
+        MainWindow* f = s.form;
         s.open(s.picture(QStringLiteral("a.bmp"), 30, 20));
         QVERIFY(s.edit(RGB(1, 2, 3)));
         const QImage current = s.image().copy();
@@ -382,5 +382,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestForm1Edit)
-#include "tst_form1_edit.moc"
+QTEST_MAIN(TestMainWindowEdit)
+#include "tst_mainwindow_edit.moc"

@@ -1,4 +1,4 @@
-// form9.h — The mosaic option dialog: tile size and style.
+// mosaicoptionsdialog.h — The mosaic option dialog: tile size and style.
 #pragma once
 
 #include <array>
@@ -10,10 +10,10 @@ class QRadioButton;
 namespace quirn {
 
 // The mosaic option dialog "モザイクオプション".
-class Form9 : public OptionDialog {
+class MosaicOptionsDialog : public OptionDialog {
     Q_OBJECT
 public:
-    explicit Form9(Forms& forms);
+    explicit MosaicOptionsDialog(Forms& forms);
 
     // The style buttons are numbered 1 standard, 2 block tile, 3 circle; other numbers give nullptr.
     QRadioButton* Option1(int index) const { return index >= 1 && index <= 3 ? option1_[index] : nullptr; }

@@ -1,5 +1,5 @@
-// form9.cpp — The mosaic option dialog: tile size and style.
-#include "form9.h"
+// mosaicoptionsdialog.cpp — The mosaic option dialog: tile size and style.
+#include "mosaicoptionsdialog.h"
 
 #include <QRadioButton>
 #include <QScrollBar>
@@ -12,7 +12,7 @@ namespace {
 constexpr int kLabel1Width = 153;
 }
 
-Form9::Form9(Forms& forms) : OptionDialog(forms, QStringLiteral("モザイクオプション"), 241, 32, 88)
+MosaicOptionsDialog::MosaicOptionsDialog(Forms& forms) : OptionDialog(forms, QStringLiteral("モザイクオプション"), 241, 32, 88)
 {
     // Each label ends where the control below it begins, so no two rectangles share a pixel.
     Label1 = addLabel(QString(), QRect(8, 8, kLabel1Width, 16));
@@ -31,7 +31,7 @@ Form9::Form9(Forms& forms) : OptionDialog(forms, QStringLiteral("モザイクオ
     addButtons(88, QSize(65, 25), 144);
 
     HS1_Change(HS1->value());
-    connect(HS1, &QScrollBar::valueChanged, this, &Form9::HS1_Change);
+    connect(HS1, &QScrollBar::valueChanged, this, &MosaicOptionsDialog::HS1_Change);
     // Selecting a button, by the user or from code, records its number.
     for (int i = 1; i <= 3; ++i)
         connect(option1_[i], &QRadioButton::toggled, this, [this, i](bool on) {
@@ -40,7 +40,7 @@ Form9::Form9(Forms& forms) : OptionDialog(forms, QStringLiteral("モザイクオ
         });
 }
 
-void Form9::HS1_Change(int value)
+void MosaicOptionsDialog::HS1_Change(int value)
 {
     Label1->setText(QStringLiteral("モザイクの大きさ：") + QString::number(value) + QStringLiteral("ピクセル"));
     fitCaption(Label1, kLabel1Width);

@@ -1,4 +1,4 @@
-// form3.h — The batch window: the list of files to convert, with a preview.
+// batchwindow.h — The batch window: the list of files to convert, with a preview.
 #pragma once
 
 #include <QAction>
@@ -39,10 +39,10 @@ protected:
 };
 
 // The batch window: the list of files to convert, with a preview.
-class Form3 : public QMainWindow {
+class BatchWindow : public QMainWindow {
     Q_OBJECT
 public:
-    explicit Form3(Forms& forms, QWidget* parent = nullptr);
+    explicit BatchWindow(Forms& forms, QWidget* parent = nullptr);
 
     static constexpr int kMaxEntries = 500;
     static constexpr int kMinClientWidth = 337;
@@ -81,7 +81,7 @@ public:
     QPushButton* Command3 = nullptr; // "削除"
     QPushButton* Command4 = nullptr; // "フォルダを追加"
     QPushButton* Command5 = nullptr; // "全削除"
-    QPushButton* Command6 = nullptr; // invisible: imports the folder shown in Form7
+    QPushButton* Command6 = nullptr; // invisible: imports the folder shown in FolderImportDialog
     QFrame* Picture1Frame = nullptr; // the preview's single border
     CanvasView* Picture1 = nullptr;  // the preview, 100 x 80, black
     FileListBox* List1 = nullptr;
@@ -102,7 +102,7 @@ public slots:
     void Command3_Click(); // delete the selected entry
     void Command4_Click(); // add a folder
     void Command5_Click(); // delete all
-    void Command6_Click(); // import Form7's folder
+    void Command6_Click(); // import FolderImportDialog's folder
     void oplist_Click();
     void svlist_Click();
     void opt_Click();

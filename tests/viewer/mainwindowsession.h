@@ -1,4 +1,4 @@
-// form1session.h — one started main window on a temporary program folder, for the window tests.
+// mainwindowsession.h — one started main window on a temporary program folder, for the window tests.
 #pragma once
 
 #include <QFile>
@@ -10,7 +10,7 @@
 
 #include "imagefiles/codeclibrary.h"
 #include "testenv.h"
-#include "viewer/form1.h"
+#include "viewer/mainwindow.h"
 #include "viewer/forms.h"
 
 namespace quirn::test {
@@ -33,13 +33,13 @@ inline void quietOffscreenWarnings()
     });
 }
 
-struct Form1Session {
-    explicit Form1Session(bool withCodec = true, QSize screen = QSize(1920, 1080)) : env(withCodec)
+struct MainWindowSession {
+    explicit MainWindowSession(bool withCodec = true, QSize screen = QSize(1920, 1080)) : env(withCodec)
     {
         quietOffscreenWarnings();
         env.screen = QRect(QPoint(0, 0), screen);
         forms = std::make_unique<Forms>(env.services());
-        form = forms->form1();
+        form = forms->mainWindow();
         form->endProgram = [this] { ++ended; };
     }
 
@@ -74,7 +74,7 @@ struct Form1Session {
 
     ProgramFolder env;
     std::unique_ptr<Forms> forms;
-    Form1* form = nullptr;
+    MainWindow* form = nullptr;
     int ended = 0;
 };
 

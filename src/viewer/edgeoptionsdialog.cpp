@@ -1,5 +1,5 @@
-// form8.cpp — The edge extraction option dialog: threshold, line colour and background colour.
-#include "form8.h"
+// edgeoptionsdialog.cpp — The edge extraction option dialog: threshold, line colour and background colour.
+#include "edgeoptionsdialog.h"
 
 #include <QScrollBar>
 
@@ -7,7 +7,7 @@
 
 namespace quirn {
 
-Form8::Form8(Forms& forms) : OptionDialog(forms, QStringLiteral("エッジオプション"), 297, 56, 112)
+EdgeOptionsDialog::EdgeOptionsDialog(Forms& forms) : OptionDialog(forms, QStringLiteral("エッジオプション"), 297, 56, 112)
 {
     // Each label ends where the control below or beside it begins, so no two rectangles share a pixel.
     Label1 = addLabel(QStringLiteral("輪郭の太さ"), QRect(8, 8, 73, 16));
@@ -26,7 +26,7 @@ Form8::Form8(Forms& forms) : OptionDialog(forms, QStringLiteral("エッジオプ
         connect(label5_[i], &ColorSwatch::clicked, this, [this, i] { Label5_Click(i); });
 }
 
-void Form8::Label5_Click(int index)
+void EdgeOptionsDialog::Label5_Click(int index)
 {
     // The colour dialog opens without a preset colour; cancelling it changes nothing.
     if (const std::optional<ColorValue> chosen = forms_.prompts().chooseColor(this, RGB(0, 0, 0)))

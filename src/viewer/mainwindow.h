@@ -1,4 +1,4 @@
-// form1.h — The main window: shows one picture at real size and runs the effects on it.
+// mainwindow.h — The main window: shows one picture at real size and runs the effects on it.
 #pragma once
 
 #include <QImage>
@@ -36,11 +36,11 @@ class Forms;
 //
 // Scroll bars count up as Qt's do: HS1/VS1 run from 0 (picture at the left/top) to
 // PicW - visible width (PicH - visible height); the picture sits at -value.
-class Form1 : public QMainWindow {
+class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    explicit Form1(Forms& forms, QWidget* parent = nullptr);
-    ~Form1() override;
+    explicit MainWindow(Forms& forms, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     // The start-up steps; false when the program must end at once (the window is not shown).
     bool Form_Load();

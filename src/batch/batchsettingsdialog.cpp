@@ -1,15 +1,15 @@
-// form4.cpp — The batch settings dialog: output formats, clash policy, filter, quality and destination.
-#include "form4.h"
+// batchsettingsdialog.cpp — The batch settings dialog: output formats, clash policy, filter, quality and destination.
+#include "batchsettingsdialog.h"
 
 #include <QCloseEvent>
 
-#include "batch/form3.h"
+#include "batch/batchwindow.h"
 #include "batch/windowstate.h"
 #include "platform/files.h"
-#include "viewer/form10.h"
+#include "viewer/brightnessoptionsdialog.h"
 #include "viewer/optiondialog.h"
-#include "viewer/form8.h"
-#include "viewer/form9.h"
+#include "viewer/edgeoptionsdialog.h"
+#include "viewer/mosaicoptionsdialog.h"
 #include "viewer/forms.h"
 
 namespace quirn {
@@ -36,7 +36,7 @@ bool selectText(QComboBox* combo, const QString& text)
 
 } // namespace
 
-Form4::Form4(Forms& forms, QWidget* parent) : QWidget(parent), forms_(forms)
+BatchSettingsDialog::BatchSettingsDialog(Forms& forms, QWidget* parent) : QWidget(parent), forms_(forms)
 {
     setWindowTitle(QStringLiteral("一括変換設定"));
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -140,10 +140,10 @@ Form4::Form4(Forms& forms, QWidget* parent) : QWidget(parent), forms_(forms)
             Command1->setEnabled(true);
         }
     });
-    connect(Command1, &QPushButton::clicked, this, &Form4::Command1_Click);
-    connect(Command2, &QPushButton::clicked, this, &Form4::Command2_Click);
-    connect(Command3, &QPushButton::clicked, this, &Form4::Command3_Click);
-    connect(Command4, &QPushButton::clicked, this, &Form4::Command4_Click);
+    connect(Command1, &QPushButton::clicked, this, &BatchSettingsDialog::Command1_Click);
+    connect(Command2, &QPushButton::clicked, this, &BatchSettingsDialog::Command2_Click);
+    connect(Command3, &QPushButton::clicked, this, &BatchSettingsDialog::Command3_Click);
+    connect(Command4, &QPushButton::clicked, this, &BatchSettingsDialog::Command4_Click);
 
     // Designed state: every default, destination disabled, no options for "通常".
     Option1->setChecked(true);
@@ -157,15 +157,15 @@ Form4::Form4(Forms& forms, QWidget* parent) : QWidget(parent), forms_(forms)
 
 }
 
-Form4::~Form4() = default;
+BatchSettingsDialog::~BatchSettingsDialog() = default;
 
-void Form4::open()
+void BatchSettingsDialog::open()
 {
-    forms_.form3()->setEnabled(false);
+    forms_.batchWindow()->setEnabled(false);
     showTopmost(this, centred_, forms_.services().availableArea());
 }
 
-BatchSettings Form4::settings() const
+BatchSettings BatchSettingsDialog::settings() const
 {
     BatchSettings s;
     s.BmpTo = Combo1->currentText();
@@ -188,7 +188,7 @@ BatchSettings Form4::settings() const
     return s;
 }
 
-void Form4::setStartupDefaults(const QString& programFolder)
+void BatchSettingsDialog::setStartupDefaults(const QString& programFolder)
 {
     selectText(Combo1, batchformat::Jpeg);
     selectText(Combo2, batchformat::Bmp);
@@ -198,13 +198,13 @@ void Form4::setStartupDefaults(const QString& programFolder)
     Text1->setText(inFolder(programFolder, QStringLiteral("savepic")));
 }
 
-bool Form4::setBmpTo(const QString& text) { return selectText(Combo1, text); }
-bool Form4::setJpegTo(const QString& text) { return selectText(Combo2, text); }
-bool Form4::setPngTo(const QString& text) { return selectText(Combo3, text); }
-bool Form4::setOtherTo(const QString& text) { return selectText(Combo4, text); }
-bool Form4::setFilter(const QString& name) { return selectText(Combo5, name); }
+bool BatchSettingsDialog::setBmpTo(const QString& text) { return selectText(Combo1, text); }
+bool BatchSettingsDialog::setJpegTo(const QString& text) { return selectText(Combo2, text); }
+bool BatchSettingsDialog::setPngTo(const QString& text) { return selectText(Combo3, text); }
+bool BatchSettingsDialog::setOtherTo(const QString& text) { return selectText(Combo4, text); }
+bool BatchSettingsDialog::setFilter(const QString& name) { return selectText(Combo5, name); }
 
-void Form4::setOnExisting(ExistingPolicy policy)
+void BatchSettingsDialog::setOnExisting(ExistingPolicy policy)
 {
     switch (policy) {
     case ExistingPolicy::Overwrite: Option1->setChecked(true); break;
@@ -213,10 +213,10 @@ void Form4::setOnExisting(ExistingPolicy policy)
     }
 }
 
-void Form4::setDeleteSource(bool on) { Check1->setChecked(on); }
-void Form4::setProgressive(bool on) { Check2->setChecked(on); }
+void BatchSettingsDialog::setDeleteSource(bool on) { Check1->setChecked(on); }
+void BatchSettingsDialog::setProgressive(bool on) { Check2->setChecked(on); }
 
-bool Form4::setQuality(int quality)
+bool BatchSettingsDialog::setQuality(int quality)
 {
     if (quality < HS1->minimum() || quality > HS1->maximum())
         return false;
@@ -224,7 +224,7 @@ bool Form4::setQuality(int quality)
     return true;
 }
 
-bool Form4::setPngLevel(int level)
+bool BatchSettingsDialog::setPngLevel(int level)
 {
     if (level < 0 || level > 2)
         return false;
@@ -232,17 +232,17 @@ bool Form4::setPngLevel(int level)
     return true;
 }
 
-void Form4::setSameFolder(bool same)
+void BatchSettingsDialog::setSameFolder(bool same)
 {
     (same ? Option4 : Option5)->setChecked(true);
 }
 
-void Form4::setDestFolder(const QString& folder)
+void BatchSettingsDialog::setDestFolder(const QString& folder)
 {
     Text1->setText(folder);
 }
 
-bool Form4::apply(const BatchSettings& s)
+bool BatchSettingsDialog::apply(const BatchSettings& s)
 {
     setOnExisting(s.OnExisting);
     if (!setBmpTo(s.BmpTo) || !setJpegTo(s.JpegTo) || !setPngTo(s.PngTo) || !setOtherTo(s.OtherTo))
@@ -258,23 +258,23 @@ bool Form4::apply(const BatchSettings& s)
     return setFilter(s.Filter);
 }
 
-void Form4::Combo5_Change()
+void BatchSettingsDialog::Combo5_Change()
 {
     const QString name = Combo5->currentText();
     Command4->setEnabled(name == filter::Mosaic || name == filter::Edge || name == filter::Bright);
 }
 
-void Form4::Command1_Click()
+void BatchSettingsDialog::Command1_Click()
 {
     setEnabled(false);
     const QString text = Text1->text();
     // A text naming no folder leaves the picker where it was last.
     if (!text.isEmpty() && folderExists(text))
-        forms_.form5()->Dir1->setPath(text);
-    forms_.form5()->open();
+        forms_.destinationFolderDialog()->Dir1->setPath(text);
+    forms_.destinationFolderDialog()->open();
 }
 
-void Form4::Command2_Click()
+void BatchSettingsDialog::Command2_Click()
 {
     const QString text = Text1->text();
     if (Option5->isChecked() && (text.isEmpty() || !folderExists(text))) {
@@ -284,13 +284,13 @@ void Form4::Command2_Click()
     }
     hide();
     setTopmost(this, false);
-    Form3* batch = forms_.form3();
+    BatchWindow* batch = forms_.batchWindow();
     batch->setEnabled(true);
     batch->show();
     batch->activateWindow();
 }
 
-void Form4::Command3_Click()
+void BatchSettingsDialog::Command3_Click()
 {
     Option1->setChecked(true);
     Check1->setChecked(false);
@@ -305,26 +305,26 @@ void Form4::Command3_Click()
     selectText(Combo5, filter::None);
 }
 
-void Form4::Command4_Click()
+void BatchSettingsDialog::Command4_Click()
 {
     const QString name = Combo5->currentText();
     if (name == filter::Mosaic)
-        openOptionDialog(forms_.form9());
+        openOptionDialog(forms_.mosaicOptionsDialog());
     else if (name == filter::Edge)
-        openOptionDialog(forms_.form8());
+        openOptionDialog(forms_.edgeOptionsDialog());
     else if (name == filter::Bright)
-        openOptionDialog(forms_.form10());
+        openOptionDialog(forms_.brightnessOptionsDialog());
 }
 
 // The option dialog takes its batch layout (OK moved, Cancel hidden, topmost) and disables this
 // dialog; closing it brings this dialog back.
-void Form4::openOptionDialog(OptionDialog* dialog)
+void BatchSettingsDialog::openOptionDialog(OptionDialog* dialog)
 {
     if (dialog)
         dialog->showForBatch();
 }
 
-void Form4::returnFromDialog()
+void BatchSettingsDialog::returnFromDialog()
 {
     setEnabled(true);
     show();
@@ -332,7 +332,7 @@ void Form4::returnFromDialog()
     activateWindow();
 }
 
-void Form4::closeEvent(QCloseEvent* event)
+void BatchSettingsDialog::closeEvent(QCloseEvent* event)
 {
     // The dialog lives for the whole run: its close box runs "閉じる".
     event->ignore();
@@ -340,9 +340,9 @@ void Form4::closeEvent(QCloseEvent* event)
         Command2_Click();
 }
 
-Form5* Form4::picker() const
+DestinationFolderDialog* BatchSettingsDialog::picker() const
 {
-    return forms_.form5();
+    return forms_.destinationFolderDialog();
 }
 
 } // namespace quirn

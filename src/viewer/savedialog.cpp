@@ -1,5 +1,5 @@
-// form2.cpp — The save dialog: writes the main picture as BMP, JPEG or PNG.
-#include "form2.h"
+// savedialog.cpp — The save dialog: writes the main picture as BMP, JPEG or PNG.
+#include "savedialog.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -18,7 +18,7 @@
 #include "imagefiles/codeclibrary.h"
 #include "imagefiles/picturefiles.h"
 #include "platform/files.h"
-#include "viewer/form1.h"
+#include "viewer/mainwindow.h"
 #include "viewer/forms.h"
 
 namespace quirn {
@@ -33,7 +33,7 @@ QString withSaveExtension(const QString& path, const QString& ext)
     return path;
 }
 
-Form2::Form2(Forms& forms, QWidget* parent) : QWidget(parent), forms_(forms)
+SaveDialog::SaveDialog(Forms& forms, QWidget* parent) : QWidget(parent), forms_(forms)
 {
     // A fixed tool window with a close box only.
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -120,16 +120,16 @@ Form2::Form2(Forms& forms, QWidget* parent) : QWidget(parent), forms_(forms)
     Form_Load();
 }
 
-void Form2::Form_Load()
+void SaveDialog::Form_Load()
 {
     pngLevel_ = 0;
     saveFilter_ = QStringLiteral("BitMap|*.bmp");
     saveExt_ = QStringLiteral(".bmp");
 }
 
-void Form2::openFromMainWindow()
+void SaveDialog::openFromMainWindow()
 {
-    if (Form1* main = forms_.form1())
+    if (MainWindow* main = forms_.mainWindow())
         main->setEnabled(false);
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
     if (!placed_) {
@@ -143,24 +143,24 @@ void Form2::openFromMainWindow()
     activateWindow();
 }
 
-void Form2::closeDialog()
+void SaveDialog::closeDialog()
 {
     setWindowFlag(Qt::WindowStaysOnTopHint, false);
     hide();
-    if (Form1* main = forms_.form1()) {
+    if (MainWindow* main = forms_.mainWindow()) {
         main->setEnabled(true);
         main->show();
     }
 }
 
-void Form2::closeEvent(QCloseEvent* event)
+void SaveDialog::closeEvent(QCloseEvent* event)
 {
     // The close box never unloads the dialog: it acts as "キャンセル".
     event->ignore();
     Command2_Click();
 }
 
-SaveOptions Form2::saveOptions() const
+SaveOptions SaveDialog::saveOptions() const
 {
     SaveOptions options;
     if (Option1->isChecked())
@@ -179,7 +179,7 @@ SaveOptions Form2::saveOptions() const
     return options;
 }
 
-bool Form2::setSaveOptions(const SaveOptions& options)
+bool SaveDialog::setSaveOptions(const SaveOptions& options)
 {
     if (options.Quality < HS1->minimum() || options.Quality > HS1->maximum() || options.PngLevel < 0
         || options.PngLevel > 2)
@@ -191,7 +191,7 @@ bool Form2::setSaveOptions(const SaveOptions& options)
     return true;
 }
 
-bool Form2::setQuality(int value)
+bool SaveDialog::setQuality(int value)
 {
     if (value < HS1->minimum() || value > HS1->maximum())
         return false;
@@ -199,12 +199,12 @@ bool Form2::setQuality(int value)
     return true;
 }
 
-void Form2::setProgressive(bool on)
+void SaveDialog::setProgressive(bool on)
 {
     Check1->setChecked(on);
 }
 
-void Form2::setFormatButton(SaveFormat format, bool selected)
+void SaveDialog::setFormatButton(SaveFormat format, bool selected)
 {
     QRadioButton* button = format == SaveFormat::JPEG ? Option2 : format == SaveFormat::PNG ? Option3 : Option1;
     if (selected) {
@@ -228,7 +228,7 @@ void Form2::setFormatButton(SaveFormat format, bool selected)
     button->setAutoExclusive(true);
 }
 
-bool Form2::selectPngLevel(int index)
+bool SaveDialog::selectPngLevel(int index)
 {
     if (index < 0 || index > 2)
         return false;
@@ -239,7 +239,7 @@ bool Form2::selectPngLevel(int index)
     return true;
 }
 
-void Form2::showOptions(bool quality, bool pngModes)
+void SaveDialog::showOptions(bool quality, bool pngModes)
 {
     HS1->setVisible(quality);
     Check1->setVisible(quality);
@@ -247,12 +247,12 @@ void Form2::showOptions(bool quality, bool pngModes)
         b->setVisible(pngModes);
 }
 
-QString Form2::qualityCaption() const
+QString SaveDialog::qualityCaption() const
 {
     return QStringLiteral("画質：") + QString::number(HS1->value());
 }
 
-void Form2::Option1_Click()
+void SaveDialog::Option1_Click()
 {
     Label2->hide();
     showOptions(false, false);
@@ -260,7 +260,7 @@ void Form2::Option1_Click()
     saveExt_ = QStringLiteral(".bmp");
 }
 
-void Form2::Option2_Click()
+void SaveDialog::Option2_Click()
 {
     Label2->setText(qualityCaption());
     Label2->show();
@@ -269,7 +269,7 @@ void Form2::Option2_Click()
     saveExt_ = QStringLiteral(".jpg");
 }
 
-void Form2::Option3_Click()
+void SaveDialog::Option3_Click()
 {
     Label2->setText(QStringLiteral("圧縮方法"));
     Label2->show();
@@ -278,17 +278,17 @@ void Form2::Option3_Click()
     saveExt_ = QStringLiteral(".png");
 }
 
-void Form2::Option4_Click(int index)
+void SaveDialog::Option4_Click(int index)
 {
     pngLevel_ = index;
 }
 
-void Form2::HS1_Change()
+void SaveDialog::HS1_Change()
 {
     Label2->setText(qualityCaption());
 }
 
-void Form2::Command1_Click()
+void SaveDialog::Command1_Click()
 {
     FileDialogRequest request;
     request.title = QStringLiteral("画像の保存");
@@ -310,12 +310,12 @@ void Form2::Command1_Click()
     svp(name);
 }
 
-void Form2::Command2_Click()
+void SaveDialog::Command2_Click()
 {
     closeDialog();
 }
 
-bool Form2::svp(const QString& fnam)
+bool SaveDialog::svp(const QString& fnam)
 {
     // The hourglass shows before a long write.
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
@@ -323,7 +323,7 @@ bool Form2::svp(const QString& fnam)
 
     bool written = false;
     try {
-        Form1* main = forms_.form1();
+        MainWindow* main = forms_.mainWindow();
         if (main && main->Picture1) {
             Canvas& canvas = main->Picture1->canvas();
             const int width = canvas.ScaleWidth();

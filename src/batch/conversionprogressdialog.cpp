@@ -1,5 +1,5 @@
-// form6.cpp — The progress dialog of a conversion run: its controls, abort question, close box, caption animation.
-#include "form6.h"
+// conversionprogressdialog.cpp — The progress dialog of a conversion run: its controls, abort question, close box, caption animation.
+#include "conversionprogressdialog.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -27,7 +27,7 @@ QLabel* hiddenLabel(QWidget* parent, const QString& text)
 }
 } // namespace
 
-Form6::Form6(Forms& forms, QWidget* parent) : QWidget(parent), forms_(forms)
+ConversionProgressDialog::ConversionProgressDialog(Forms& forms, QWidget* parent) : QWidget(parent), forms_(forms)
 {
     // A fixed window with a single border, a minimise button and no maximise button.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint
@@ -72,7 +72,7 @@ Form6::Form6(Forms& forms, QWidget* parent) : QWidget(parent), forms_(forms)
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1_Timer(); });
 }
 
-void Form6::showForRun()
+void ConversionProgressDialog::showForRun()
 {
     if (!placed_) {
         const Services& services = forms_.services();
@@ -91,7 +91,7 @@ void Form6::showForRun()
     raise();
 }
 
-void Form6::dropTopmost()
+void ConversionProgressDialog::dropTopmost()
 {
     if (windowFlags().testFlag(Qt::WindowStaysOnTopHint)) {
         const QPoint place = pos();
@@ -103,28 +103,28 @@ void Form6::dropTopmost()
     }
 }
 
-bool Form6::abortRequested() const
+bool ConversionProgressDialog::abortRequested() const
 {
     return Label2->text().toInt() == 1;
 }
 
-void Form6::clearAbort()
+void ConversionProgressDialog::clearAbort()
 {
     Label2->setText(QStringLiteral("0"));
     Command1->setEnabled(true);
 }
 
-int Form6::savedWindowState() const
+int ConversionProgressDialog::savedWindowState() const
 {
     return Label4->text().toInt();
 }
 
-void Form6::setSavedWindowState(int state)
+void ConversionProgressDialog::setSavedWindowState(int state)
 {
     Label4->setText(QString::number(state));
 }
 
-void Form6::Command1_Click()
+void ConversionProgressDialog::Command1_Click()
 {
     if (forms_.prompts().message(this, QStringLiteral("中止しますか？"), Icon::Question, Buttons::YesNo,
                                  QStringLiteral("確認"))
@@ -134,14 +134,14 @@ void Form6::Command1_Click()
     Command1->setEnabled(false);
 }
 
-void Form6::Timer1_Timer()
+void ConversionProgressDialog::Timer1_Timer()
 {
     const int n = Label3->text().toInt();
     setWindowTitle(kCaption + kDots.left(std::clamp(n, 0, 5)));
     Label3->setText(QString::number(n + 1 >= 6 ? 0 : n + 1));
 }
 
-void Form6::closeEvent(QCloseEvent* event)
+void ConversionProgressDialog::closeEvent(QCloseEvent* event)
 {
     // The dialog is never closed: the close box asks the abort question, as the abort button does.
     // Once an abort is confirmed the button is disabled and the close box asks nothing more.
@@ -150,20 +150,20 @@ void Form6::closeEvent(QCloseEvent* event)
         Command1->click();
 }
 
-void Form6::changeEvent(QEvent* event)
+void ConversionProgressDialog::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange)
         Form_Resize();
 }
 
-void Form6::showEvent(QShowEvent* event)
+void ConversionProgressDialog::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     Form_Resize();
 }
 
-void Form6::Form_Resize()
+void ConversionProgressDialog::Form_Resize()
 {
     if (!host_)
         return;

@@ -1,4 +1,4 @@
-// tst_form2.cpp — the save dialog: format controls, the naming rule, overwrite and failure handling, written files.
+// tst_savedialog.cpp — the save dialog: format controls, the naming rule, overwrite and failure handling, written files.
 #include <QtTest>
 
 #include <QCheckBox>
@@ -16,8 +16,8 @@
 #include "imagefiles/codeclibrary.h"
 #include "platform/files.h"
 #include "testenv.h"
-#include "viewer/form1.h"
-#include "viewer/form2.h"
+#include "viewer/mainwindow.h"
+#include "viewer/savedialog.h"
 #include "viewer/forms.h"
 
 using namespace quirn;
@@ -74,8 +74,8 @@ QStringList folderEntries(const QString& folder)
 struct Fixture {
     test::ProgramFolder program;
     Forms forms{program.services()};
-    Form2& dialog = *forms.form2();
-    Form1& main = *forms.form1();
+    SaveDialog& dialog = *forms.saveDialog();
+    MainWindow& main = *forms.mainWindow();
     ScriptedPrompts& prompts = program.prompts;
 
     Fixture()
@@ -109,7 +109,7 @@ struct Fixture {
 
 } // namespace
 
-class TestForm2 : public QObject {
+class TestSaveDialog : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase()
@@ -159,7 +159,7 @@ private slots:
     {
         test::ProgramFolder program;
         Forms forms(program.services());
-        Form2& dialog = *forms.form2();
+        SaveDialog& dialog = *forms.saveDialog();
         QCOMPARE(dialog.saveOptions(), SaveOptions{});
         QCOMPARE(dialog.SaveExt(), QStringLiteral(".bmp"));
         QCOMPARE(dialog.SaveFilter(), QStringLiteral("BitMap|*.bmp"));
@@ -584,5 +584,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestForm2)
-#include "tst_form2.moc"
+QTEST_MAIN(TestSaveDialog)
+#include "tst_savedialog.moc"

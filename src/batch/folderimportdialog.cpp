@@ -1,10 +1,10 @@
-// form7.cpp — The folder import dialog: picks a folder and shows how many pictures it holds.
-#include "form7.h"
+// folderimportdialog.cpp — The folder import dialog: picks a folder and shows how many pictures it holds.
+#include "folderimportdialog.h"
 
 #include <QCloseEvent>
 #include <QDir>
 
-#include "batch/form3.h"
+#include "batch/batchwindow.h"
 #include "batch/windowstate.h"
 #include "conversion/folderlisting.h"
 #include "platform/files.h"
@@ -12,7 +12,7 @@
 
 namespace quirn {
 
-Form7::Form7(Forms& forms, QWidget* parent) : QWidget(parent), forms_(forms)
+FolderImportDialog::FolderImportDialog(Forms& forms, QWidget* parent) : QWidget(parent), forms_(forms)
 {
     setWindowTitle(QStringLiteral("フォルダ指定"));
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -30,19 +30,19 @@ Form7::Form7(Forms& forms, QWidget* parent) : QWidget(parent), forms_(forms)
     Command2->setGeometry(160, 284, 97, 28);
 
     connect(Dir1, &FolderTree::pathChanged, this, [this] { refreshFiles(); });
-    connect(Command1, &QPushButton::clicked, this, &Form7::Command1_Click);
-    connect(Command2, &QPushButton::clicked, this, &Form7::Command2_Click);
+    connect(Command1, &QPushButton::clicked, this, &FolderImportDialog::Command1_Click);
+    connect(Command2, &QPushButton::clicked, this, &FolderImportDialog::Command2_Click);
 }
 
-void Form7::open()
+void FolderImportDialog::open()
 {
-    Form3* batch = forms_.form3();
+    BatchWindow* batch = forms_.batchWindow();
     batch->setEnabled(false);
     refreshFiles(); // the folder's content may have changed since the last look
     showTopmost(this, centred_, forms_.services().availableArea());
 }
 
-bool Form7::setFolder(const QString& folder)
+bool FolderImportDialog::setFolder(const QString& folder)
 {
     if (!Dir1->setPath(folder))
         return false;
@@ -50,7 +50,7 @@ bool Form7::setFolder(const QString& folder)
     return true;
 }
 
-QStringList Form7::files() const
+QStringList FolderImportDialog::files() const
 {
     QStringList names;
     for (int i = 0; i < File1->count(); ++i)
@@ -58,36 +58,36 @@ QStringList Form7::files() const
     return names;
 }
 
-void Form7::refreshFiles()
+void FolderImportDialog::refreshFiles()
 {
     File1->clear();
     File1->addItems(pictureFilesIn(Dir1->path()));
     Label1->setText(QStringLiteral("ファイル数：") + QString::number(File1->count()));
 }
 
-void Form7::Command1_Click()
+void FolderImportDialog::Command1_Click()
 {
     closeDialog();
 }
 
-void Form7::Command2_Click()
+void FolderImportDialog::Command2_Click()
 {
     // The batch window is disabled while this dialog shows, so its import runs as a call, not a click.
-    forms_.form3()->Command6_Click();
+    forms_.batchWindow()->Command6_Click();
     closeDialog();
 }
 
-void Form7::closeDialog()
+void FolderImportDialog::closeDialog()
 {
     hide();
     setTopmost(this, false);
-    Form3* batch = forms_.form3();
+    BatchWindow* batch = forms_.batchWindow();
     batch->setEnabled(true);
     batch->show();
     batch->activateWindow();
 }
 
-void Form7::closeEvent(QCloseEvent* event)
+void FolderImportDialog::closeEvent(QCloseEvent* event)
 {
     // The dialog lives for the whole run: its close box cancels.
     event->ignore();

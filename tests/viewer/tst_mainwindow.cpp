@@ -1,4 +1,4 @@
-// tst_form1.cpp — main window: start-up refusals, menus, opening, recent list, drops, layout, closing.
+// tst_mainwindow.cpp — main window: start-up refusals, menus, opening, recent list, drops, layout, closing.
 #include <QApplication>
 #include <QDir>
 #include <QDropEvent>
@@ -12,8 +12,8 @@
 #include <QUrl>
 #include <QtTest>
 
-#include "batch/form3.h"
-#include "form1session.h"
+#include "batch/batchwindow.h"
+#include "mainwindowsession.h"
 #include "imagefiles/codeclibrary.h"
 
 using namespace quirn;
@@ -83,16 +83,16 @@ struct RuntimeFolder {
 
 } // namespace
 
-class TestForm1 : public QObject {
+class TestMainWindow : public QObject {
     Q_OBJECT
 private slots:
     // ---- Start-up -----------------------------------------------------------------------------
 
     void startsWithDesignedWindow()
     {
-        Form1Session s;
+        MainWindowSession s;
         QVERIFY(s.start());
-        Form1* f = s.form;
+        MainWindow* f = s.form;
         QVERIFY(f->isVisible());
         QCOMPARE(f->windowTitle(), QStringLiteral("Quirn"));
         QCOMPARE(f->size(), QSize(400, 300));
@@ -135,7 +135,7 @@ private slots:
         QFETCH(QString, caption);
         QFETCH(QKeySequence, keys);
         QFETCH(bool, enabled);
-        Form1Session s;
+        MainWindowSession s;
         QVERIFY(s.start());
         auto* action = s.form->findChild<QAction*>(name);
         QVERIFY(action);
@@ -163,9 +163,9 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(QKeySequence, keys);
-        Form1Session s;
+        MainWindowSession s;
         QVERIFY(s.start());
-        Form1* f = s.form;
+        MainWindow* f = s.form;
         // Every command available: five recent files, one edit to undo, a selection to clear.
         for (int i = 1; i <= 5; ++i)
             s.open(s.picture(QStringLiteral("f%1.bmp").arg(i), 10 * i, 10));
@@ -187,9 +187,9 @@ private slots:
 
     void menuOrder()
     {
-        Form1Session s;
+        MainWindowSession s;
         QVERIFY(s.start());
-        Form1* f = s.form;
+        MainWindow* f = s.form;
         QCOMPARE(objectNames(f->menuBar()->actions()), QStringList({"fl", "picb", "multi", "vs"}));
         QCOMPARE(f->fl->title(), QStringLiteral("ファイル(&F)"));
         QCOMPARE(f->picb->title(), QStringLiteral("効果(&E)"));
@@ -204,7 +204,7 @@ private slots:
 
     void missingCodecLibraryEnds()
     {
-        Form1Session s(false);
+        MainWindowSession s(false);
         QVERIFY(!s.start());
         QVERIFY(!s.form->isVisible());
         const auto& records = s.env.prompts.records();
@@ -219,21 +219,21 @@ private slots:
     {
         ProgramFolder env;
         auto first = std::make_unique<Forms>(env.services());
-        QVERIFY(first->form1()->Form_Load());
+        QVERIFY(first->mainWindow()->Form_Load());
         {
             Forms second(env.services());
-            QVERIFY(!second.form1()->Form_Load());
-            QVERIFY(!second.form1()->isVisible());
+            QVERIFY(!second.mainWindow()->Form_Load());
+            QVERIFY(!second.mainWindow()->isVisible());
         }
         QVERIFY(env.prompts.records().empty());
         // Another program folder is another program.
         ProgramFolder other;
         Forms elsewhere(other.services());
-        QVERIFY(elsewhere.form1()->Form_Load());
+        QVERIFY(elsewhere.mainWindow()->Form_Load());
         // Once the first one ended, the next start runs.
         first.reset();
         Forms third(env.services());
-        QVERIFY(third.form1()->Form_Load());
+        QVERIFY(third.mainWindow()->Form_Load());
     }
 
     // The lock is the user's own: another user of the same installed copy starts beside this one.
@@ -242,15 +242,15 @@ private slots:
         ProgramFolder env;
         RuntimeFolder mine;
         Forms first(env.services());
-        QVERIFY(first.form1()->Form_Load());
+        QVERIFY(first.mainWindow()->Form_Load());
         QCOMPARE(mine.files().size(), 1); // the lock, in this user's runtime folder
         {
             RuntimeFolder otherUser;
             Forms theirs(env.services());
-            QVERIFY(theirs.form1()->Form_Load());
+            QVERIFY(theirs.mainWindow()->Form_Load());
         }
         Forms again(env.services());
-        QVERIFY(!again.form1()->Form_Load());
+        QVERIFY(!again.mainWindow()->Form_Load());
     }
 
     // A lock left by an instance that was killed does not stop the next start.
@@ -271,14 +271,14 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(runtime.files().size(), 1, 30000);
         {
             Forms second(env.services());
-            QVERIFY(!second.form1()->Form_Load()); // it runs: this start ends
+            QVERIFY(!second.mainWindow()->Form_Load()); // it runs: this start ends
         }
         running.kill();
         QVERIFY(running.waitForFinished());
         QCOMPARE(runtime.files().size(), 1); // nothing removed the lock
 
         Forms next(env.services());
-        QVERIFY(next.form1()->Form_Load());
+        QVERIFY(next.mainWindow()->Form_Load());
         QVERIFY(env.prompts.records().empty());
     }
 
@@ -313,9 +313,9 @@ private slots:
         QFETCH(bool, horizontal);
         QFETCH(bool, vertical);
         QFETCH(bool, corner);
-        Form1Session s(true, screen);
+        MainWindowSession s(true, screen);
         QVERIFY(s.start());
-        Form1* f = s.form;
+        MainWindow* f = s.form;
         s.open(s.picture(QStringLiteral("p.bmp"), picture.width(), picture.height()));
         const QSize decoration = f->frameGeometry().size() - f->geometry().size();
         if (clientW < 0)
@@ -363,9 +363,9 @@ private slots:
     void scrollingToTheEnd()
     {
         QFETCH(QSize, picture);
-        Form1Session s;
+        MainWindowSession s;
         QVERIFY(s.start());
-        Form1* f = s.form;
+        MainWindow* f = s.form;
         s.open(s.picture(QStringLiteral("p.bmp"), picture.width(), picture.height()));
         const int sw = f->ScaleWidth();
         const int sh = f->ScaleHeight();
@@ -394,9 +394,9 @@ private slots:
 
     void reloadWithoutBarsResetsScrolling()
     {
-        Form1Session s;
+        MainWindowSession s;
         QVERIFY(s.start());
-        Form1* f = s.form;
+        MainWindow* f = s.form;
         s.open(s.picture(QStringLiteral("big.bmp"), 3000, 2000));
         f->HS1->setValue(100);
         f->VS1->setValue(100);
@@ -411,9 +411,9 @@ private slots:
 
     void narrowWindowWidens()
     {
-        Form1Session s;
+        MainWindowSession s;
         QVERIFY(s.start());
-        Form1* f = s.form;
+        MainWindow* f = s.form;
         f->setFixedSize(f->FrameW + 100, 200);
         QCOMPARE(f->width(), f->FrameW + 260);
         f->setFixedSize(f->FrameW + 300, 200);
@@ -434,7 +434,7 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(QByteArray, format);
-        Form1Session s;
+        MainWindowSession s;
         QVERIFY(s.start());
         const QString path = s.env.path(name);
         QImage pattern(41, 23, QImage::Format_RGB32);
@@ -454,9 +454,9 @@ private slots:
 
     void textFileNamedBmp()
     {
-        Form1Session s;
+        MainWindowSession s;
         QVERIFY(s.start());
-        Form1* f = s.form;
+        MainWindow* f = s.form;
         s.open(s.picture(QStringLiteral("a.bmp"), 60, 40));
         QVERIFY(s.edit(RGB(1, 2, 3)));
         const QSize window = f->size();
@@ -483,7 +483,7 @@ private slots:
 
     void failedLoadBeforeAnyPicture()
     {
-        Form1Session s;
+        MainWindowSession s;
         QVERIFY(s.start());
         const QString fake = s.env.path(QStringLiteral("empty.png"));
         QFile file(fake);
@@ -499,11 +499,11 @@ private slots:
     // Needs the real codec library: skipped while this build carries its stand-in.
     void pngThroughCodecLibrary()
     {
-        Form1Session s;
+        MainWindowSession s;
         QVERIFY(s.start());
         if (!codecDecodesPng(s.env.dir.path()))
             QSKIP("the codec library in this build does not decode PNG yet");
-        Form1* f = s.form;
+        MainWindow* f = s.form;
         const QString path = s.picture(QStringLiteral("p.png"), 500, 30, "PNG");
         s.open(path);
         QCOMPARE(f->windowTitle(), QStringLiteral("Quirn [p.png]"));
@@ -517,7 +517,7 @@ private slots:
     // Needs the real codec library: skipped while this build carries its stand-in.
     void transparentPngShowsBackgroundNotPreviousPicture()
     {
-        Form1Session s;
+        MainWindowSession s;
         QVERIFY(s.start());
         if (!codecDecodesPng(s.env.dir.path()))
             QSKIP("the codec library in this build does not decode PNG yet");
@@ -538,9 +538,9 @@ private slots:
 
     void sameFileTwiceFillsTwoEntries()
     {
-        Form1Session s;
+        MainWindowSession s;
         QVERIFY(s.start());
-        Form1* f = s.form;
+        MainWindow* f = s.form;
         const QString a = s.picture(QStringLiteral("a.bmp"), 10, 10);
         s.open(a);
         s.open(a);
@@ -554,9 +554,9 @@ private slots:
 
     void sixthFileDropsOldest()
     {
-        Form1Session s;
+        MainWindowSession s;
         QVERIFY(s.start());
-        Form1* f = s.form;
+        MainWindow* f = s.form;
         for (int i = 1; i <= 6; ++i)
             s.open(s.picture(QStringLiteral("f%1.bmp").arg(i), 10, 10));
         for (int n = 1; n <= 5; ++n) {
@@ -577,9 +577,9 @@ private slots:
     void reopeningKeepsOrder()
     {
         QFETCH(bool, byKey);
-        Form1Session s;
+        MainWindowSession s;
         QVERIFY(s.start());
-        Form1* f = s.form;
+        MainWindow* f = s.form;
         for (int i = 1; i <= 3; ++i)
             s.open(s.picture(QStringLiteral("f%1.bmp").arg(i), 10 * i, 10));
         if (byKey) {
@@ -600,9 +600,9 @@ private slots:
 
     void deletedRecentFileDoesNothing()
     {
-        Form1Session s;
+        MainWindowSession s;
         QVERIFY(s.start());
-        Form1* f = s.form;
+        MainWindow* f = s.form;
         const QString gone = s.picture(QStringLiteral("gone.bmp"), 10, 10);
         s.open(gone);
         s.open(s.picture(QStringLiteral("kept.bmp"), 20, 20));
@@ -617,9 +617,9 @@ private slots:
 
     void clearingTheRecentList()
     {
-        Form1Session s;
+        MainWindowSession s;
         QVERIFY(s.start());
-        Form1* f = s.form;
+        MainWindow* f = s.form;
         for (int i = 1; i <= 5; ++i)
             s.open(s.picture(QStringLiteral("f%1.bmp").arg(i), 10, 10));
         f->syoki->trigger();
@@ -636,7 +636,7 @@ private slots:
 
     void ampersandInFileNameShownAsTyped()
     {
-        Form1Session s;
+        MainWindowSession s;
         QVERIFY(s.start());
         s.open(s.picture(QStringLiteral("R&D.bmp"), 10, 10));
         QCOMPARE(s.form->RecentTitle[1], QStringLiteral("R&D.bmp"));
@@ -669,9 +669,9 @@ private slots:
         QFETCH(int, answer);
         QFETCH(bool, cancelDialog);
         QFETCH(bool, goesOn);
-        Form1Session s;
+        MainWindowSession s;
         QVERIFY(s.start());
-        Form1* f = s.form;
+        MainWindow* f = s.form;
         const QString first = s.picture(QStringLiteral("first.bmp"), 30, 20);
         const QString second = s.picture(QStringLiteral("second.bmp"), 50, 40);
         s.open(second);
@@ -734,9 +734,9 @@ private slots:
     void drops()
     {
         QFETCH(bool, onCanvas);
-        Form1Session s;
+        MainWindowSession s;
         QVERIFY(s.start());
-        Form1* f = s.form;
+        MainWindow* f = s.form;
         QWidget* target = onCanvas ? static_cast<QWidget*>(f->Picture1) : f;
         const QString a = s.picture(QStringLiteral("a.bmp"), 30, 20);
         const QString b = s.picture(QStringLiteral("b.bmp"), 40, 20);
@@ -767,9 +767,9 @@ private slots:
     void dotFileNamedDirectlyOpens()
     {
         QFETCH(QString, way);
-        Form1Session s;
+        MainWindowSession s;
         QVERIFY(s.start());
-        Form1* f = s.form;
+        MainWindow* f = s.form;
         const QString dotFile = s.picture(QStringLiteral(".dot.bmp"), 30, 20);
         if (way == QLatin1String("recent")) {
             s.open(dotFile);
@@ -786,7 +786,7 @@ private slots:
 
     void dropOfTextIsIgnored()
     {
-        Form1Session s;
+        MainWindowSession s;
         QVERIFY(s.start());
         QMimeData mime;
         mime.setText(QStringLiteral("just text"));
@@ -800,9 +800,9 @@ private slots:
 
     void batchWindowReplacesMainWindow()
     {
-        Form1Session s;
+        MainWindowSession s;
         QVERIFY(s.start());
-        Form1* f = s.form;
+        MainWindow* f = s.form;
         s.open(s.picture(QStringLiteral("a.bmp"), 60, 40));
         QVERIFY(s.edit(RGB(0, 0, 255)));
         sendMouse(f->Picture1, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, QPoint(2, 2));
@@ -812,7 +812,7 @@ private slots:
 
         f->multi->trigger();
         QVERIFY(!f->isVisible());
-        QVERIFY(s.forms->form3()->isVisible());
+        QVERIFY(s.forms->batchWindow()->isVisible());
         QVERIFY(!f->currentSelection().shown);
         QVERIFY(!f->mTim->isActive());
         QCOMPARE(f->UndoCount, 1); // picture, history and file stay
@@ -836,9 +836,9 @@ private slots:
     {
         QFETCH(QString, command);
         QFETCH(QString, caption);
-        Form1Session s;
+        MainWindowSession s;
         QVERIFY(s.start());
-        Form1* f = s.form;
+        MainWindow* f = s.form;
         s.open(s.picture(QStringLiteral("a.bmp"), 30, 20));
         f->findChild<QAction*>(command)->trigger();
         QWidget* dialog = nullptr;
@@ -864,7 +864,7 @@ private slots:
 
     void closingEndsTheProgramOnce()
     {
-        Form1Session s;
+        MainWindowSession s;
         QVERIFY(s.start());
         s.form->ed->trigger();
         QCOMPARE(s.ended, 1);
@@ -873,5 +873,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestForm1)
-#include "tst_form1.moc"
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"

@@ -1,4 +1,4 @@
-// form7.h — The folder import dialog: picks a folder and shows how many pictures it holds.
+// folderimportdialog.h — The folder import dialog: picks a folder and shows how many pictures it holds.
 #pragma once
 
 #include <QLabel>
@@ -14,10 +14,10 @@ namespace quirn {
 class Forms;
 
 // The folder import dialog: picks a folder and shows how many pictures it holds.
-class Form7 : public QWidget {
+class FolderImportDialog : public QWidget {
     Q_OBJECT
 public:
-    explicit Form7(Forms& forms, QWidget* parent = nullptr);
+    explicit FolderImportDialog(Forms& forms, QWidget* parent = nullptr);
 
     // Opened by the batch window: disables it, counts the current folder's pictures, shows this topmost.
     void open();

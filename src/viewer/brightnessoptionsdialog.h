@@ -1,4 +1,4 @@
-// form10.h — The brightness option dialog: rate of change and direction.
+// brightnessoptionsdialog.h — The brightness option dialog: rate of change and direction.
 #pragma once
 
 #include <array>
@@ -10,10 +10,10 @@ class QRadioButton;
 namespace quirn {
 
 // The brightness option dialog "輝度オプション".
-class Form10 : public OptionDialog {
+class BrightnessOptionsDialog : public OptionDialog {
     Q_OBJECT
 public:
-    explicit Form10(Forms& forms);
+    explicit BrightnessOptionsDialog(Forms& forms);
 
     // Option1(0) brighter, Option1(1) darker; other numbers give nullptr.
     QRadioButton* Option1(int index) const { return index == 0 || index == 1 ? option1_[index] : nullptr; }

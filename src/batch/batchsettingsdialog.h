@@ -1,4 +1,4 @@
-// form4.h — The batch settings dialog: output formats, clash policy, filter, quality and destination.
+// batchsettingsdialog.h — The batch settings dialog: output formats, clash policy, filter, quality and destination.
 #pragma once
 
 #include <QCheckBox>
@@ -15,7 +15,7 @@
 #include <memory>
 
 #include "conversion/batchsettings.h"
-#include "batch/form5.h"
+#include "batch/destinationfolderdialog.h"
 
 namespace quirn {
 
@@ -23,11 +23,11 @@ class Forms;
 class OptionDialog;
 
 // The batch settings dialog: output formats, clash policy, filter, quality and destination.
-class Form4 : public QWidget {
+class BatchSettingsDialog : public QWidget {
     Q_OBJECT
 public:
-    explicit Form4(Forms& forms, QWidget* parent = nullptr);
-    ~Form4() override;
+    explicit BatchSettingsDialog(Forms& forms, QWidget* parent = nullptr);
+    ~BatchSettingsDialog() override;
 
     // Opened by the batch window's "設定": disables the batch window and shows this dialog topmost.
     void open();
@@ -58,7 +58,7 @@ public:
     // Called when a dialog opened from here (folder picker, option dialogs) closes: enabled and shown.
     void returnFromDialog();
 
-    Form5* picker() const;
+    DestinationFolderDialog* picker() const;
 
     QGroupBox* Frame1 = nullptr;     // "同じファイルがある場合"
     QGroupBox* Frame2 = nullptr;     // "その他"

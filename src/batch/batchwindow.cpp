@@ -1,5 +1,5 @@
-// form3.cpp — The batch window: the list of files to convert, with a preview.
-#include "form3.h"
+// batchwindow.cpp — The batch window: the list of files to convert, with a preview.
+#include "batchwindow.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -11,14 +11,14 @@
 #include <QMouseEvent>
 
 #include "batch/conversionrun.h"
-#include "batch/form4.h"
-#include "batch/form7.h"
+#include "batch/batchsettingsdialog.h"
+#include "batch/folderimportdialog.h"
 #include "batch/windowstate.h"
 #include "imagefiles/loadpng.h"
 #include "imagefiles/picturefiles.h"
 #include "platform/files.h"
 #include "viewer/effectoptionsdialogs.h"
-#include "viewer/form1.h"
+#include "viewer/mainwindow.h"
 #include "viewer/forms.h"
 #include "viewer/settingsfile.h"
 
@@ -98,7 +98,7 @@ void FileListBox::dropEvent(QDropEvent* event)
     emit filesDropped(paths);
 }
 
-Form3::Form3(Forms& forms, QWidget* parent) : QMainWindow(parent), forms_(forms)
+BatchWindow::BatchWindow(Forms& forms, QWidget* parent) : QMainWindow(parent), forms_(forms)
 {
     setWindowTitle(QStringLiteral("Quirn 一括変換"));
 
@@ -148,26 +148,26 @@ Form3::Form3(Forms& forms, QWidget* parent) : QMainWindow(parent), forms_(forms)
     clos = menu->addAction(QStringLiteral("閉じる"));
     vs = menuBar()->addAction(QStringLiteral("バージョン(&V)"));
 
-    connect(Command1, &QPushButton::clicked, this, &Form3::Command1_Click);
-    connect(Command2, &QPushButton::clicked, this, &Form3::Command2_Click);
-    connect(Command3, &QPushButton::clicked, this, &Form3::Command3_Click);
-    connect(Command4, &QPushButton::clicked, this, &Form3::Command4_Click);
-    connect(Command5, &QPushButton::clicked, this, &Form3::Command5_Click);
-    connect(Command6, &QPushButton::clicked, this, &Form3::Command6_Click);
-    connect(oplist, &QAction::triggered, this, &Form3::oplist_Click);
-    connect(svlist, &QAction::triggered, this, &Form3::svlist_Click);
-    connect(opt, &QAction::triggered, this, &Form3::opt_Click);
-    connect(clos, &QAction::triggered, this, &Form3::clos_Click);
-    connect(vs, &QAction::triggered, this, &Form3::vs_Click);
+    connect(Command1, &QPushButton::clicked, this, &BatchWindow::Command1_Click);
+    connect(Command2, &QPushButton::clicked, this, &BatchWindow::Command2_Click);
+    connect(Command3, &QPushButton::clicked, this, &BatchWindow::Command3_Click);
+    connect(Command4, &QPushButton::clicked, this, &BatchWindow::Command4_Click);
+    connect(Command5, &QPushButton::clicked, this, &BatchWindow::Command5_Click);
+    connect(Command6, &QPushButton::clicked, this, &BatchWindow::Command6_Click);
+    connect(oplist, &QAction::triggered, this, &BatchWindow::oplist_Click);
+    connect(svlist, &QAction::triggered, this, &BatchWindow::svlist_Click);
+    connect(opt, &QAction::triggered, this, &BatchWindow::opt_Click);
+    connect(clos, &QAction::triggered, this, &BatchWindow::clos_Click);
+    connect(vs, &QAction::triggered, this, &BatchWindow::vs_Click);
     connect(List1, &FileListBox::mousePressed, this, [this](Qt::MouseButton b) { ListButton = buttonNumber(b); });
-    connect(List1, &QListWidget::itemSelectionChanged, this, &Form3::List1_Click);
+    connect(List1, &QListWidget::itemSelectionChanged, this, &BatchWindow::List1_Click);
     connect(List1, &QListWidget::itemDoubleClicked, this, [this] { List1_DblClick(); });
-    connect(List1, &FileListBox::filesDropped, this, &Form3::List1_DragDrop);
+    connect(List1, &FileListBox::filesDropped, this, &BatchWindow::List1_DragDrop);
 
     resize(401, 364);
 }
 
-QList<ListEntry> Form3::entries() const
+QList<ListEntry> BatchWindow::entries() const
 {
     QList<ListEntry> list;
     for (int i = 0; i < List1->count(); ++i)
@@ -175,7 +175,7 @@ QList<ListEntry> Form3::entries() const
     return list;
 }
 
-void Form3::showEvent(QShowEvent* event)
+void BatchWindow::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
     if (loaded_)
@@ -189,7 +189,7 @@ void Form3::showEvent(QShowEvent* event)
     centreIn(this, forms_.services().availableArea());
 }
 
-void Form3::closeEvent(QCloseEvent* event)
+void BatchWindow::closeEvent(QCloseEvent* event)
 {
     // The window lives for the whole run: its close box runs "閉じる".
     event->ignore();
@@ -197,14 +197,14 @@ void Form3::closeEvent(QCloseEvent* event)
         clos_Click();
 }
 
-bool Form3::eventFilter(QObject* watched, QEvent* event)
+bool BatchWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == client() && event->type() == QEvent::Resize)
         Form_Resize();
     return QMainWindow::eventFilter(watched, event);
 }
 
-void Form3::Form_Resize()
+void BatchWindow::Form_Resize()
 {
     if (isMinimized())
         return;
@@ -222,22 +222,22 @@ void Form3::Form_Resize()
         resize(target);
 }
 
-void Form3::showLimitMessage()
+void BatchWindow::showLimitMessage()
 {
     // While a dialog has disabled this window, the message belongs to the window in front.
-    QWidget* owner = isEnabled() ? static_cast<QWidget*>(this) : forms_.form7();
+    QWidget* owner = isEnabled() ? static_cast<QWidget*>(this) : forms_.folderImportDialog();
     forms_.prompts().message(owner, QStringLiteral("500個以上は登録できません。"), Icon::Warning, Buttons::Ok,
                              kErrorTitle);
 }
 
-void Form3::appendEntry(const QString& path, const QString& title)
+void BatchWindow::appendEntry(const QString& path, const QString& title)
 {
     LastIndex += 1;
     List1->addItem(path);
     Titles[std::size_t(LastIndex)] = title;
 }
 
-void Form3::removeEntry(int index)
+void BatchWindow::removeEntry(int index)
 {
     const int count = List1->count();
     // Titles move up with the entries; Titles has room for count + 1.
@@ -251,19 +251,19 @@ void Form3::removeEntry(int index)
     LastIndex -= 1;
 }
 
-void Form3::enableListControls(bool on)
+void BatchWindow::enableListControls(bool on)
 {
     Command1->setEnabled(on);
     Command5->setEnabled(on);
     svlist->setEnabled(on);
 }
 
-void Form3::clearPreview()
+void BatchWindow::clearPreview()
 {
     Picture1->canvas().Cls();
 }
 
-void Form3::clearSelection()
+void BatchWindow::clearSelection()
 {
     listUpdating_ = true;
     List1->clearSelection();
@@ -274,9 +274,9 @@ void Form3::clearSelection()
 namespace {
 
 // The conversion run's view of the batch window.
-class Form3RunHost : public BatchRunHost {
+class BatchWindowRunHost : public BatchRunHost {
 public:
-    Form3RunHost(Form3& window, Forms& forms) : window_(window), forms_(forms) {}
+    BatchWindowRunHost(BatchWindow& window, Forms& forms) : window_(window), forms_(forms) {}
     QWidget* batchWindow() override { return &window_; }
     int entryCount() const override { return window_.entryCount(); }
     QString entryText(int i) const override { return window_.List1->item(i)->text(); }
@@ -284,28 +284,28 @@ public:
     ConversionResult henkan(const QString& fnam, int flg) override { return window_.henkan(fnam, flg); }
     void setOutPath(const QString& path) override { window_.OutPath = path; }
     void setFinished(int value) override { window_.Finished = value; }
-    bool deleteSource() override { return forms_.form4()->settings().DeleteSource; }
+    bool deleteSource() override { return forms_.batchSettingsDialog()->settings().DeleteSource; }
     void pressDeleteAll() override { window_.Command5_Click(); }
 
 private:
-    Form3& window_;
+    BatchWindow& window_;
     Forms& forms_;
 };
 
 } // namespace
 
-ConversionResult Form3::henkan(const QString& fnam, int flg)
+ConversionResult BatchWindow::henkan(const QString& fnam, int flg)
 {
-    return convertFile(Picture2, fnam, Titles[std::size_t(flg)], forms_.form4()->settings(), effectOptions(forms_));
+    return convertFile(Picture2, fnam, Titles[std::size_t(flg)], forms_.batchSettingsDialog()->settings(), effectOptions(forms_));
 }
 
-void Form3::Command1_Click()
+void BatchWindow::Command1_Click()
 {
-    Form3RunHost host(*this, forms_);
+    BatchWindowRunHost host(*this, forms_);
     ConversionRun(forms_, host).run();
 }
 
-void Form3::Command2_Click()
+void BatchWindow::Command2_Click()
 {
     if (listFull()) {
         showLimitMessage();
@@ -321,7 +321,7 @@ void Form3::Command2_Click()
     enableListControls(true);
 }
 
-void Form3::Command3_Click()
+void BatchWindow::Command3_Click()
 {
     const int index = selectedRow(List1);
     if (index < 0)
@@ -334,12 +334,12 @@ void Form3::Command3_Click()
     Command3->setEnabled(false);
 }
 
-void Form3::Command4_Click()
+void BatchWindow::Command4_Click()
 {
-    forms_.form7()->open();
+    forms_.folderImportDialog()->open();
 }
 
-void Form3::Command5_Click()
+void BatchWindow::Command5_Click()
 {
     if (Quiet != 1
         && forms_.prompts().message(this, QStringLiteral("全削除しますか？"), Icon::Question, Buttons::YesNo,
@@ -358,9 +358,9 @@ void Form3::Command5_Click()
     clearPreview();
 }
 
-void Form3::Command6_Click()
+void BatchWindow::Command6_Click()
 {
-    Form7* folderDialog = forms_.form7();
+    FolderImportDialog* folderDialog = forms_.folderImportDialog();
     const QStringList names = folderDialog->files();
     if (names.isEmpty())
         return;
@@ -377,9 +377,9 @@ void Form3::Command6_Click()
     enableListControls(true);
 }
 
-void Form3::List1_DragDrop(const QStringList& paths)
+void BatchWindow::List1_DragDrop(const QStringList& paths)
 {
-    Form7* folderDialog = forms_.form7();
+    FolderImportDialog* folderDialog = forms_.folderImportDialog();
     for (const QString& path : paths) {
         if (!fileExists(path)) {
             // Not an ordinary file: a folder is imported as "フォルダを追加" would; anything else is skipped.
@@ -403,7 +403,7 @@ void Form3::List1_DragDrop(const QStringList& paths)
     }
 }
 
-void Form3::List1_Click()
+void BatchWindow::List1_Click()
 {
     if (listUpdating_ || ListButton != 1)
         return;
@@ -416,7 +416,7 @@ void Form3::List1_Click()
     Command3->setEnabled(selectedRow(List1) >= 0);
 }
 
-void Form3::List1_DblClick()
+void BatchWindow::List1_DblClick()
 {
     if (ListButton != 1)
         return;
@@ -428,7 +428,7 @@ void Form3::List1_DblClick()
         forms_.services().shellOpen(List1->item(index)->text());
 }
 
-void Form3::lpp()
+void BatchWindow::lpp()
 {
     const int index = selectedRow(List1);
     if (index < 0)
@@ -458,7 +458,7 @@ void Form3::lpp()
     preview.PaintPicture(Picture2.Image(), 0, 0, 100, 80, 0, 0, Picture2.ScaleWidth(), Picture2.ScaleHeight());
 }
 
-void Form3::oplist_Click()
+void BatchWindow::oplist_Click()
 {
     const auto chosen = forms_.prompts().openFile(
         this, FileDialogRequest{QStringLiteral("リストを開く"), kListFilter, 1, listFolder_});
@@ -493,7 +493,7 @@ void Form3::oplist_Click()
     enableListControls(true);
 }
 
-void Form3::svlist_Click()
+void BatchWindow::svlist_Click()
 {
     const auto chosen = forms_.prompts().saveFile(
         this, FileDialogRequest{QStringLiteral("リストの保存"), kListFilter, 1, listFolder_});
@@ -508,12 +508,12 @@ void Form3::svlist_Click()
     writeListFile(chosen->path, entries());
 }
 
-void Form3::opt_Click()
+void BatchWindow::opt_Click()
 {
-    forms_.form4()->open();
+    forms_.batchSettingsDialog()->open();
 }
 
-void Form3::clos_Click()
+void BatchWindow::clos_Click()
 {
     if (Finished == 0
         && forms_.prompts().message(this, QStringLiteral("変換は完了していません。閉じますか？"), Icon::Question,
@@ -525,10 +525,10 @@ void Form3::clos_Click()
     Quiet = 0;
     Finished = 1;
     hide();
-    forms_.form1()->show();
+    forms_.mainWindow()->show();
 }
 
-void Form3::vs_Click()
+void BatchWindow::vs_Click()
 {
     showVersionBox(forms_, this);
 }

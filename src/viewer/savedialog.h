@@ -1,4 +1,4 @@
-// form2.h — The save dialog: writes the main picture as BMP, JPEG or PNG.
+// savedialog.h — The save dialog: writes the main picture as BMP, JPEG or PNG.
 #pragma once
 
 #include <QString>
@@ -36,10 +36,10 @@ struct SaveOptions {
 QString withSaveExtension(const QString& path, const QString& ext);
 
 // The save dialog "保存": picks the format and its options, asks for a name and writes the main canvas.
-class Form2 : public QWidget {
+class SaveDialog : public QWidget {
     Q_OBJECT
 public:
-    explicit Form2(Forms& forms, QWidget* parent = nullptr);
+    explicit SaveDialog(Forms& forms, QWidget* parent = nullptr);
 
     // The main window's "保存" command: disables the main window and shows this dialog on top.
     void openFromMainWindow();

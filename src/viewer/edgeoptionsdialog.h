@@ -1,4 +1,4 @@
-// form8.h — The edge extraction option dialog: threshold, line colour and background colour.
+// edgeoptionsdialog.h — The edge extraction option dialog: threshold, line colour and background colour.
 #pragma once
 
 #include <array>
@@ -8,10 +8,10 @@
 namespace quirn {
 
 // The edge extraction option dialog "エッジオプション".
-class Form8 : public OptionDialog {
+class EdgeOptionsDialog : public OptionDialog {
     Q_OBJECT
 public:
-    explicit Form8(Forms& forms);
+    explicit EdgeOptionsDialog(Forms& forms);
 
     // Label5(0) holds the line colour, Label5(1) the background colour, as their back colours.
     ColorSwatch* Label5(int index) const { return index == 0 || index == 1 ? label5_[index] : nullptr; }

@@ -1,16 +1,16 @@
-// form5.cpp — The destination folder picker of the batch settings: a folder tree, OK and Cancel.
-#include "form5.h"
+// destinationfolderdialog.cpp — The destination folder picker of the batch settings: a folder tree, OK and Cancel.
+#include "destinationfolderdialog.h"
 
 #include <QCloseEvent>
 
-#include "batch/form4.h"
+#include "batch/batchsettingsdialog.h"
 #include "batch/windowstate.h"
 #include "platform/files.h"
 #include "viewer/forms.h"
 
 namespace quirn {
 
-Form5::Form5(Forms& forms, QWidget* parent) : QWidget(parent), forms_(forms)
+DestinationFolderDialog::DestinationFolderDialog(Forms& forms, QWidget* parent) : QWidget(parent), forms_(forms)
 {
     setWindowTitle(QStringLiteral("フォルダ指定"));
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -21,35 +21,35 @@ Form5::Form5(Forms& forms, QWidget* parent) : QWidget(parent), forms_(forms)
     Command2->setGeometry(48, 264, 97, 28);
     Command1 = new QPushButton(QStringLiteral("OK"), this);
     Command1->setGeometry(160, 264, 97, 28);
-    connect(Command1, &QPushButton::clicked, this, &Form5::Command1_Click);
-    connect(Command2, &QPushButton::clicked, this, &Form5::Command2_Click);
+    connect(Command1, &QPushButton::clicked, this, &DestinationFolderDialog::Command1_Click);
+    connect(Command2, &QPushButton::clicked, this, &DestinationFolderDialog::Command2_Click);
 }
 
-void Form5::open()
+void DestinationFolderDialog::open()
 {
     showTopmost(this, centred_, forms_.services().availableArea());
 }
 
-void Form5::Command1_Click()
+void DestinationFolderDialog::Command1_Click()
 {
     const QString folder = Dir1->path();
-    forms_.form4()->Text1->setText(folder + pathSep(folder));
+    forms_.batchSettingsDialog()->Text1->setText(folder + pathSep(folder));
     closePicker();
 }
 
-void Form5::Command2_Click()
+void DestinationFolderDialog::Command2_Click()
 {
     closePicker();
 }
 
-void Form5::closePicker()
+void DestinationFolderDialog::closePicker()
 {
     hide();
     setTopmost(this, false);
-    forms_.form4()->returnFromDialog();
+    forms_.batchSettingsDialog()->returnFromDialog();
 }
 
-void Form5::closeEvent(QCloseEvent* event)
+void DestinationFolderDialog::closeEvent(QCloseEvent* event)
 {
     event->ignore();
     if (isVisible())

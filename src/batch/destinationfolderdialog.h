@@ -1,4 +1,4 @@
-// form5.h — The destination folder picker of the batch settings: a folder tree, OK and Cancel.
+// destinationfolderdialog.h — The destination folder picker of the batch settings: a folder tree, OK and Cancel.
 #pragma once
 
 #include <QPushButton>
@@ -11,10 +11,10 @@ namespace quirn {
 class Forms;
 
 // The destination folder picker of the batch settings: a folder tree, OK and Cancel.
-class Form5 : public QWidget {
+class DestinationFolderDialog : public QWidget {
     Q_OBJECT
 public:
-    explicit Form5(Forms& forms, QWidget* parent = nullptr);
+    explicit DestinationFolderDialog(Forms& forms, QWidget* parent = nullptr);
 
     // Shows the picker topmost at the folder it showed last.
     void open();

@@ -1,5 +1,5 @@
-// form1.cpp — The main window: shows one picture at real size and runs the effects on it.
-#include "form1.h"
+// mainwindow.cpp — The main window: shows one picture at real size and runs the effects on it.
+#include "mainwindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -25,9 +25,9 @@
 #include <cmath>
 #include <new>
 
-#include "batch/form3.h"
-#include "batch/form4.h"
-#include "viewer/form2.h"
+#include "batch/batchwindow.h"
+#include "batch/batchsettingsdialog.h"
+#include "viewer/savedialog.h"
 #include "conversion/configfile.h"
 #include "imagefiles/codeclibrary.h"
 #include "imagefiles/loadpng.h"
@@ -70,7 +70,7 @@ void paintGrey(QWidget* w)
 
 } // namespace
 
-Form1::Form1(Forms& forms, QWidget* parent) : QMainWindow(parent), forms_(forms)
+MainWindow::MainWindow(Forms& forms, QWidget* parent) : QMainWindow(parent), forms_(forms)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Quirn"));
@@ -115,18 +115,18 @@ Form1::Form1(Forms& forms, QWidget* parent) : QMainWindow(parent), forms_(forms)
         bar->setRange(0, 0);
         bar->hide();
     }
-    connect(HS1, &QScrollBar::valueChanged, this, &Form1::HS1_Change);
-    connect(VS1, &QScrollBar::valueChanged, this, &Form1::VS1_Change);
+    connect(HS1, &QScrollBar::valueChanged, this, &MainWindow::HS1_Change);
+    connect(VS1, &QScrollBar::valueChanged, this, &MainWindow::VS1_Change);
 
     Command1 = new QPushButton(client_);
     Command1->setObjectName(QStringLiteral("Command1"));
     Command1->hide();
-    connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
+    connect(Command1, &QPushButton::clicked, this, &MainWindow::Command1_Click);
 
     mTim = new QTimer(this);
     mTim->setObjectName(QStringLiteral("mTim"));
     mTim->setInterval(100);
-    connect(mTim, &QTimer::timeout, this, &Form1::mTim_Timer);
+    connect(mTim, &QTimer::timeout, this, &MainWindow::mTim_Timer);
 
     connect(Picture1, &CanvasView::mousePressed, this,
             [this](Qt::MouseButton b, Qt::KeyboardModifiers, QPointF p) { Picture1_MouseDown(b, p.x(), p.y()); });
@@ -134,7 +134,7 @@ Form1::Form1(Forms& forms, QWidget* parent) : QMainWindow(parent), forms_(forms)
             [this](Qt::MouseButtons b, Qt::KeyboardModifiers, QPointF p) { Picture1_MouseMove(b, p.x(), p.y()); });
     connect(Picture1, &CanvasView::mouseReleased, this,
             [this](Qt::MouseButton b, Qt::KeyboardModifiers, QPointF p) { Picture1_MouseUp(b, p.x(), p.y()); });
-    connect(Picture1, &CanvasView::filesDropped, this, &Form1::dropFiles);
+    connect(Picture1, &CanvasView::filesDropped, this, &MainWindow::dropFiles);
 
     buildMenus();
 
@@ -145,9 +145,9 @@ Form1::Form1(Forms& forms, QWidget* parent) : QMainWindow(parent), forms_(forms)
     resize(400, 300);
 }
 
-Form1::~Form1() = default;
+MainWindow::~MainWindow() = default;
 
-void Form1::buildMenus()
+void MainWindow::buildMenus()
 {
     auto item = [this](QMenu* menu, const char* name, const QString& caption, const QKeySequence& keys = {}) {
         QAction* a = menu->addAction(caption);
@@ -204,28 +204,28 @@ void Form1::buildMenus()
     vs = menuBar()->addAction(QStringLiteral("バージョン(&V)"));
     vs->setObjectName(QStringLiteral("vs"));
 
-    connect(op, &QAction::triggered, this, &Form1::op_Click);
-    connect(sv, &QAction::triggered, this, &Form1::sv_Click);
-    connect(syoki, &QAction::triggered, this, &Form1::syoki_Click);
-    connect(ed, &QAction::triggered, this, &Form1::ed_Click);
-    connect(undo, &QAction::triggered, this, &Form1::undo_Click);
-    connect(rev, &QAction::triggered, this, &Form1::rev_Click);
-    connect(clr, &QAction::triggered, this, &Form1::clr_Click);
-    connect(ti2, &QAction::triggered, this, &Form1::ti2_Click);
-    connect(embos, &QAction::triggered, this, &Form1::embos_Click);
-    connect(grs, &QAction::triggered, this, &Form1::grs_Click);
-    connect(kido, &QAction::triggered, this, &Form1::kido_Click);
-    connect(hant, &QAction::triggered, this, &Form1::hant_Click);
-    connect(moza, &QAction::triggered, this, &Form1::moza_Click);
-    connect(sepia, &QAction::triggered, this, &Form1::sepia_Click);
-    connect(cova, &QAction::triggered, this, &Form1::cova_Click);
-    connect(multi, &QAction::triggered, this, &Form1::multi_Click);
-    connect(vs, &QAction::triggered, this, &Form1::vs_Click);
+    connect(op, &QAction::triggered, this, &MainWindow::op_Click);
+    connect(sv, &QAction::triggered, this, &MainWindow::sv_Click);
+    connect(syoki, &QAction::triggered, this, &MainWindow::syoki_Click);
+    connect(ed, &QAction::triggered, this, &MainWindow::ed_Click);
+    connect(undo, &QAction::triggered, this, &MainWindow::undo_Click);
+    connect(rev, &QAction::triggered, this, &MainWindow::rev_Click);
+    connect(clr, &QAction::triggered, this, &MainWindow::clr_Click);
+    connect(ti2, &QAction::triggered, this, &MainWindow::ti2_Click);
+    connect(embos, &QAction::triggered, this, &MainWindow::embos_Click);
+    connect(grs, &QAction::triggered, this, &MainWindow::grs_Click);
+    connect(kido, &QAction::triggered, this, &MainWindow::kido_Click);
+    connect(hant, &QAction::triggered, this, &MainWindow::hant_Click);
+    connect(moza, &QAction::triggered, this, &MainWindow::moza_Click);
+    connect(sepia, &QAction::triggered, this, &MainWindow::sepia_Click);
+    connect(cova, &QAction::triggered, this, &MainWindow::cova_Click);
+    connect(multi, &QAction::triggered, this, &MainWindow::multi_Click);
+    connect(vs, &QAction::triggered, this, &MainWindow::vs_Click);
 }
 
 // ---- Start-up ---------------------------------------------------------------------------------
 
-bool Form1::takeInstanceLock()
+bool MainWindow::takeInstanceLock()
 {
     // One lock per user and per program folder. It lies in the user's runtime folder (its cache
     // folder where there is none), never in the shared temporary folder, so another user of the
@@ -255,7 +255,7 @@ bool Form1::takeInstanceLock()
     return true;
 }
 
-void Form1::measureFrame()
+void MainWindow::measureFrame()
 {
     ensurePolished();
     if (QLayout* l = layout()) {
@@ -266,7 +266,7 @@ void Form1::measureFrame()
     FrameH = height() - client_->height();
 }
 
-bool Form1::Form_Load()
+bool MainWindow::Form_Load()
 {
     const QString folder = forms_.services().programFolder;
     // 1. A second start ends silently.
@@ -312,17 +312,17 @@ bool Form1::Form_Load()
     return true;
 }
 
-void Form1::setBatchDefaults()
+void MainWindow::setBatchDefaults()
 {
-    forms_.form4()->setStartupDefaults(forms_.services().programFolder);
+    forms_.batchSettingsDialog()->setStartupDefaults(forms_.services().programFolder);
 }
 
-void Form1::readSettings()
+void MainWindow::readSettings()
 {
     readSettingsFile(forms_);
 }
 
-void Form1::writeSettings()
+void MainWindow::writeSettings()
 {
     // A folder that cannot be written keeps the previous file; the program ends all the same.
     writeSettingsFile(forms_);
@@ -330,17 +330,17 @@ void Form1::writeSettings()
 
 // ---- Sizes ------------------------------------------------------------------------------------
 
-int Form1::ScaleWidth() const
+int MainWindow::ScaleWidth() const
 {
     return width() - FrameW;
 }
 
-int Form1::ScaleHeight() const
+int MainWindow::ScaleHeight() const
 {
     return height() - FrameH;
 }
 
-QSize Form1::largestWindow() const
+QSize MainWindow::largestWindow() const
 {
     QRect area = forms_.services().availableArea ? forms_.services().availableArea() : QRect();
     if (!area.isValid())
@@ -350,7 +350,7 @@ QSize Form1::largestWindow() const
     return area.size() - decoration.expandedTo(QSize(0, 0));
 }
 
-void Form1::setOuterSize(int w, int h)
+void MainWindow::setOuterSize(int w, int h)
 {
     const QSize limit = largestWindow();
     w = std::max(std::min(w, limit.width()), 1);
@@ -358,7 +358,7 @@ void Form1::setOuterSize(int w, int h)
     setFixedSize(w, h);
 }
 
-void Form1::keepOnScreen()
+void MainWindow::keepOnScreen()
 {
     // A window grown past the screen's edge moves back so all of it can be seen.
     QRect area = forms_.services().availableArea ? forms_.services().availableArea() : QRect();
@@ -375,7 +375,7 @@ void Form1::keepOnScreen()
         move(x, y);
 }
 
-void Form1::resizeEvent(QResizeEvent* event)
+void MainWindow::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
     // A window is never narrower than a client area of 260 pixels.
@@ -385,7 +385,7 @@ void Form1::resizeEvent(QResizeEvent* event)
 
 // ---- Loading and layout -------------------------------------------------------------------------
 
-void Form1::lp()
+void MainWindow::lp()
 {
     Canvas& canvas = Picture1->canvas();
     canvas.Cls();
@@ -414,7 +414,7 @@ void Form1::lp()
     layoutPicture();
 }
 
-void Form1::layoutPicture()
+void MainWindow::layoutPicture()
 {
     const int picW = Picture1->canvas().ScaleWidth();
     const int picH = Picture1->canvas().ScaleHeight();
@@ -476,13 +476,13 @@ void Form1::layoutPicture()
     keepOnScreen();
 }
 
-void Form1::HS1_Change()
+void MainWindow::HS1_Change()
 {
     Picture1->move(-HS1->value(), Picture1->y());
     Label1->move(ScaleWidth() - kBar + HS1->value(), ScaleHeight() - kBar + VS1->value());
 }
 
-void Form1::VS1_Change()
+void MainWindow::VS1_Change()
 {
     Picture1->move(Picture1->x(), -VS1->value());
     Label1->move(ScaleWidth() - kBar + HS1->value(), ScaleHeight() - kBar + VS1->value());
@@ -490,14 +490,14 @@ void Form1::VS1_Change()
 
 // ---- Opening ------------------------------------------------------------------------------------
 
-bool Form1::confirmDiscard()
+bool MainWindow::confirmDiscard()
 {
     if (UndoCount <= 0)
         return true;
     return forms_.prompts().message(this, kConfirmText, Icon::Question, Buttons::YesNo) == Answer::Yes;
 }
 
-void Form1::pushRecent()
+void MainWindow::pushRecent()
 {
     for (int n = 5; n >= 2; --n) {
         RecentPath[n] = RecentPath[n - 1];
@@ -512,7 +512,7 @@ void Form1::pushRecent()
     }
 }
 
-void Form1::setRecentEntry(int n, const QString& path, const QString& title)
+void MainWindow::setRecentEntry(int n, const QString& path, const QString& title)
 {
     if (n < 1 || n > 5)
         return;
@@ -523,7 +523,7 @@ void Form1::setRecentEntry(int n, const QString& path, const QString& title)
         saip[n]->setVisible(true);
 }
 
-void Form1::op_Click()
+void MainWindow::op_Click()
 {
     if (!confirmDiscard())
         return;
@@ -539,7 +539,7 @@ void Form1::op_Click()
     lp();
 }
 
-void Form1::saip_Click(int index)
+void MainWindow::saip_Click(int index)
 {
     if (index < 1 || index > 5)
         return;
@@ -552,7 +552,7 @@ void Form1::saip_Click(int index)
     lp();
 }
 
-void Form1::syoki_Click()
+void MainWindow::syoki_Click()
 {
     for (int n = 1; n <= 5; ++n) {
         RecentPath[n].clear();
@@ -562,7 +562,7 @@ void Form1::syoki_Click()
     }
 }
 
-void Form1::dropFiles(const QStringList& paths)
+void MainWindow::dropFiles(const QStringList& paths)
 {
     if (paths.isEmpty())
         return;
@@ -577,13 +577,13 @@ void Form1::dropFiles(const QStringList& paths)
     lp();
 }
 
-void Form1::dragEnterEvent(QDragEnterEvent* event)
+void MainWindow::dragEnterEvent(QDragEnterEvent* event)
 {
     if (!droppedFiles(event->mimeData()).isEmpty())
         event->acceptProposedAction();
 }
 
-void Form1::dropEvent(QDropEvent* event)
+void MainWindow::dropEvent(QDropEvent* event)
 {
     const QStringList paths = droppedFiles(event->mimeData());
     if (paths.isEmpty())
@@ -594,29 +594,29 @@ void Form1::dropEvent(QDropEvent* event)
 
 // ---- Other commands -----------------------------------------------------------------------------
 
-void Form1::sv_Click()
+void MainWindow::sv_Click()
 {
-    forms_.form2()->openFromMainWindow();
+    forms_.saveDialog()->openFromMainWindow();
 }
 
-void Form1::vs_Click()
+void MainWindow::vs_Click()
 {
     showVersionBox(forms_, this);
 }
 
-void Form1::multi_Click()
+void MainWindow::multi_Click()
 {
     hide();
     clr_Click();
-    forms_.form3()->show();
+    forms_.batchWindow()->show();
 }
 
-void Form1::ed_Click()
+void MainWindow::ed_Click()
 {
     close();
 }
 
-void Form1::closeEvent(QCloseEvent* event)
+void MainWindow::closeEvent(QCloseEvent* event)
 {
     if (unloading_) {
         event->accept();
@@ -637,7 +637,7 @@ void Form1::closeEvent(QCloseEvent* event)
     Form_Unload();
 }
 
-void Form1::Form_Unload()
+void MainWindow::Form_Unload()
 {
     unloading_ = true;
     writeSettings();
@@ -647,7 +647,7 @@ void Form1::Form_Unload()
 
 // ---- Selection ----------------------------------------------------------------------------------
 
-void Form1::Picture1_MouseDown(Qt::MouseButton button, double x, double y)
+void MainWindow::Picture1_MouseDown(Qt::MouseButton button, double x, double y)
 {
     if (button == Qt::LeftButton) {
         if (!sv->isEnabled())
@@ -667,7 +667,7 @@ void Form1::Picture1_MouseDown(Qt::MouseButton button, double x, double y)
     }
 }
 
-void Form1::Picture1_MouseMove(Qt::MouseButtons buttons, double x, double y)
+void MainWindow::Picture1_MouseMove(Qt::MouseButtons buttons, double x, double y)
 {
     if (buttons != Qt::LeftButton || Dragging != 1)
         return;
@@ -695,7 +695,7 @@ void Form1::Picture1_MouseMove(Qt::MouseButtons buttons, double x, double y)
     Shape1->setGeometry(r);
 }
 
-void Form1::Picture1_MouseUp(Qt::MouseButton button, double, double)
+void MainWindow::Picture1_MouseUp(Qt::MouseButton button, double, double)
 {
     if (button != Qt::LeftButton)
         return;
@@ -706,7 +706,7 @@ void Form1::Picture1_MouseUp(Qt::MouseButton button, double, double)
         clr_Click();
 }
 
-void Form1::mTim_Timer()
+void MainWindow::mTim_Timer()
 {
     int style = Shape1->BorderStyle() + 1;
     Shape1->setBorderColor(AntColor[std::clamp(randomAntIndex(), 1, 6)]);
@@ -715,14 +715,14 @@ void Form1::mTim_Timer()
     Shape1->setBorderStyle(style);
 }
 
-void Form1::clr_Click()
+void MainWindow::clr_Click()
 {
     clr->setEnabled(false);
     mTim->stop();
     Shape1->hide();
 }
 
-Selection Form1::currentSelection() const
+Selection MainWindow::currentSelection() const
 {
     if (Shape1->isHidden())
         return Selection::none();
@@ -731,7 +731,7 @@ Selection Form1::currentSelection() const
 
 // ---- History ------------------------------------------------------------------------------------
 
-bool Form1::pushSnapshot()
+bool MainWindow::pushSnapshot()
 {
     const QImage& image = Picture1->canvas().Image();
     bool stored = false;
@@ -753,12 +753,12 @@ bool Form1::pushSnapshot()
     return true;
 }
 
-void Form1::Command1_Click()
+void MainWindow::Command1_Click()
 {
     pushSnapshot();
 }
 
-void Form1::clearHistory()
+void MainWindow::clearHistory()
 {
     Picture2.clear();
     Picture2.shrink_to_fit();
@@ -766,7 +766,7 @@ void Form1::clearHistory()
     undo->setEnabled(false);
 }
 
-void Form1::undo_Click()
+void MainWindow::undo_Click()
 {
     if (Picture2.empty())
         return;
@@ -779,7 +779,7 @@ void Form1::undo_Click()
     }
 }
 
-void Form1::rev_Click()
+void MainWindow::rev_Click()
 {
     Picture1->canvas().Cls();
     lp();

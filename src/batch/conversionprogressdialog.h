@@ -1,4 +1,4 @@
-// form6.h — The progress dialog of a conversion run: status line, per-cent bar, throttle, pause, abort.
+// conversionprogressdialog.h — The progress dialog of a conversion run: status line, per-cent bar, throttle, pause, abort.
 #pragma once
 
 #include <QWidget>
@@ -15,10 +15,10 @@ class Forms;
 class BatchRunHost;
 
 // The progress dialog "変換中" shown while the batch list converts.
-class Form6 : public QWidget {
+class ConversionProgressDialog : public QWidget {
     Q_OBJECT
 public:
-    explicit Form6(Forms& forms, QWidget* parent = nullptr);
+    explicit ConversionProgressDialog(Forms& forms, QWidget* parent = nullptr);
 
     // The batch window that minimises and restores with this dialog; set by the run for its duration.
     void setBatchWindow(BatchRunHost* host) { host_ = host; }

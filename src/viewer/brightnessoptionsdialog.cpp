@@ -1,5 +1,5 @@
-// form10.cpp — The brightness option dialog: rate of change and direction.
-#include "form10.h"
+// brightnessoptionsdialog.cpp — The brightness option dialog: rate of change and direction.
+#include "brightnessoptionsdialog.h"
 
 #include <QLocale>
 #include <QRadioButton>
@@ -15,7 +15,7 @@ namespace {
 constexpr int kLabel1Width = 81;
 }
 
-Form10::Form10(Forms& forms) : OptionDialog(forms, QStringLiteral("輝度オプション"), 312, 128, 168)
+BrightnessOptionsDialog::BrightnessOptionsDialog(Forms& forms) : OptionDialog(forms, QStringLiteral("輝度オプション"), 312, 128, 168)
 {
     // The rate label ends where the scroll bar begins, so no two rectangles share a pixel.
     Label1 = addLabel(QString(), QRect(8, 5, kLabel1Width, 15));
@@ -34,7 +34,7 @@ Form10::Form10(Forms& forms) : OptionDialog(forms, QStringLiteral("輝度オプ�
     addButtons(45, QSize(73, 25), 216);
 
     HS1_Change(HS1->value());
-    connect(HS1, &QScrollBar::valueChanged, this, &Form10::HS1_Change);
+    connect(HS1, &QScrollBar::valueChanged, this, &BrightnessOptionsDialog::HS1_Change);
     for (int i = 0; i < 2; ++i)
         connect(option1_[i], &QRadioButton::toggled, this, [this, i](bool on) {
             if (on)
@@ -42,7 +42,7 @@ Form10::Form10(Forms& forms) : OptionDialog(forms, QStringLiteral("輝度オプ�
         });
 }
 
-QString Form10::rateCaption(int v)
+QString BrightnessOptionsDialog::rateCaption(int v)
 {
     const double t = std::floor(double(v) / 255.0 * 1000.0);
     const double p = t / 10.0;
@@ -55,7 +55,7 @@ QString Form10::rateCaption(int v)
     return caption + QStringLiteral("%");
 }
 
-void Form10::HS1_Change(int value)
+void BrightnessOptionsDialog::HS1_Change(int value)
 {
     Label1->setText(rateCaption(value));
     fitCaption(Label1, kLabel1Width);
