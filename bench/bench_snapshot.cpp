@@ -14,7 +14,7 @@
 #include "platform/files.h"
 #include "ui/scriptedprompts.h"
 #include "viewer/mainwindow.h"
-#include "viewer/forms.h"
+#include "app/application.h"
 
 using namespace quirn;
 
@@ -64,7 +64,7 @@ int main(int argc, char* argv[])
     services.programFolder = dir.path();
     services.prompts = &prompts;
     services.availableArea = [] { return QRect(0, 0, 1920, 1080); };
-    Forms forms(services);
+    Application forms(services);
     MainWindow* form = forms.mainWindow();
     if (!form->Form_Load())
         return 1;

@@ -3,14 +3,13 @@
 
 #include <QCloseEvent>
 
-#include "batch/batchwindow.h"
 #include "batch/windowstate.h"
 #include "platform/files.h"
-#include "viewer/brightnessoptionsdialog.h"
-#include "viewer/optiondialog.h"
-#include "viewer/edgeoptionsdialog.h"
-#include "viewer/mosaicoptionsdialog.h"
-#include "viewer/forms.h"
+#include "effectoptions/brightnessoptionsdialog.h"
+#include "effectoptions/optiondialog.h"
+#include "effectoptions/edgeoptionsdialog.h"
+#include "effectoptions/mosaicoptionsdialog.h"
+#include "ui/services.h"
 
 namespace quirn {
 
@@ -36,7 +35,9 @@ bool selectText(QComboBox* combo, const QString& text)
 
 } // namespace
 
-BatchSettingsDialog::BatchSettingsDialog(Forms& forms, QWidget* parent) : QWidget(parent), forms_(forms)
+BatchSettingsDialog::BatchSettingsDialog(Services& services, DestinationFolderDialog& picker,
+                                         const EffectOptionsDialogs& optionDialogs, QWidget* parent)
+    : QWidget(parent), services_(services), picker_(picker), optionDialogs_(optionDialogs)
 {
     setWindowTitle(QStringLiteral("一括変換設定"));
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -161,8 +162,8 @@ BatchSettingsDialog::~BatchSettingsDialog() = default;
 
 void BatchSettingsDialog::open()
 {
-    forms_.batchWindow()->setEnabled(false);
-    showTopmost(this, centred_, forms_.services().availableArea());
+    batch_->setEnabled(false);
+    showTopmost(this, centred_, services_.availableArea());
 }
 
 BatchSettings BatchSettingsDialog::settings() const
@@ -270,21 +271,21 @@ void BatchSettingsDialog::Command1_Click()
     const QString text = Text1->text();
     // A text naming no folder leaves the picker where it was last.
     if (!text.isEmpty() && folderExists(text))
-        forms_.destinationFolderDialog()->Dir1->setPath(text);
-    forms_.destinationFolderDialog()->open();
+        picker_.Dir1->setPath(text);
+    picker_.open();
 }
 
 void BatchSettingsDialog::Command2_Click()
 {
     const QString text = Text1->text();
     if (Option5->isChecked() && (text.isEmpty() || !folderExists(text))) {
-        forms_.prompts().message(this, QStringLiteral("フォルダ\"") + text + QStringLiteral("\"は存在しません。"),
+        services_.prompts->message(this, QStringLiteral("フォルダ\"") + text + QStringLiteral("\"は存在しません。"),
                                  Icon::Warning, Buttons::Ok, QStringLiteral("エラー"));
         return;
     }
     hide();
     setTopmost(this, false);
-    BatchWindow* batch = forms_.batchWindow();
+    QWidget* batch = batch_;
     batch->setEnabled(true);
     batch->show();
     batch->activateWindow();
@@ -309,11 +310,11 @@ void BatchSettingsDialog::Command4_Click()
 {
     const QString name = Combo5->currentText();
     if (name == filter::Mosaic)
-        openOptionDialog(forms_.mosaicOptionsDialog());
+        openOptionDialog(optionDialogs_.mosaic);
     else if (name == filter::Edge)
-        openOptionDialog(forms_.edgeOptionsDialog());
+        openOptionDialog(optionDialogs_.edge);
     else if (name == filter::Bright)
-        openOptionDialog(forms_.brightnessOptionsDialog());
+        openOptionDialog(optionDialogs_.brightness);
 }
 
 // The option dialog takes its batch layout (OK moved, Cancel hidden, topmost) and disables this
@@ -342,7 +343,7 @@ void BatchSettingsDialog::closeEvent(QCloseEvent* event)
 
 DestinationFolderDialog* BatchSettingsDialog::picker() const
 {
-    return forms_.destinationFolderDialog();
+    return &picker_;
 }
 
 } // namespace quirn

@@ -16,17 +16,23 @@
 
 #include "conversion/batchsettings.h"
 #include "batch/destinationfolderdialog.h"
+#include "effectoptions/effectoptionsdialogs.h"
 
 namespace quirn {
 
-class Forms;
+struct Services;
 class OptionDialog;
 
 // The batch settings dialog: output formats, clash policy, filter, quality and destination.
 class BatchSettingsDialog : public QWidget {
     Q_OBJECT
 public:
-    explicit BatchSettingsDialog(Forms& forms, QWidget* parent = nullptr);
+    // The destination picker and the option dialogs it opens outlive it.
+    BatchSettingsDialog(Services& services, DestinationFolderDialog& picker, const EffectOptionsDialogs& optionDialogs,
+                        QWidget* parent = nullptr);
+
+    // The batch window, disabled while this dialog is up; set once where the windows are wired.
+    void setBatchWindow(QWidget* batch) { batch_ = batch; }
     ~BatchSettingsDialog() override;
 
     // Opened by the batch window's "設定": disables the batch window and shows this dialog topmost.
@@ -107,7 +113,10 @@ private:
     void Combo5_Change();
     void openOptionDialog(OptionDialog* dialog);
 
-    Forms& forms_;
+    Services& services_;
+    DestinationFolderDialog& picker_;
+    EffectOptionsDialogs optionDialogs_;
+    QWidget* batch_ = nullptr;
     bool centred_ = false;
 };
 

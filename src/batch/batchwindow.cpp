@@ -17,10 +17,9 @@
 #include "imagefiles/loadpng.h"
 #include "imagefiles/picturefiles.h"
 #include "platform/files.h"
-#include "viewer/effectoptionsdialogs.h"
-#include "viewer/mainwindow.h"
-#include "viewer/forms.h"
-#include "viewer/settingsfile.h"
+#include "effectoptions/effectoptionsdialogs.h"
+#include "ui/services.h"
+#include "ui/versionbox.h"
 
 namespace quirn {
 
@@ -98,7 +97,11 @@ void FileListBox::dropEvent(QDropEvent* event)
     emit filesDropped(paths);
 }
 
-BatchWindow::BatchWindow(Forms& forms, QWidget* parent) : QMainWindow(parent), forms_(forms)
+BatchWindow::BatchWindow(Services& services, BatchSettingsDialog& settingsDialog, FolderImportDialog& folderDialog,
+                         ConversionProgressDialog& progressDialog, const EffectOptionsDialogs& optionDialogs,
+                         QWidget* parent)
+    : QMainWindow(parent), services_(services), settingsDialog_(settingsDialog), folderDialog_(folderDialog),
+      progressDialog_(progressDialog), optionDialogs_(optionDialogs)
 {
     setWindowTitle(QStringLiteral("Quirn 一括変換"));
 
@@ -186,7 +189,7 @@ void BatchWindow::showEvent(QShowEvent* event)
     FrameH = frameGeometry().height() - client()->height();
     const QSize frame = frameGeometry().size() - size();
     resize(401 - frame.width(), 364 - frame.height());
-    centreIn(this, forms_.services().availableArea());
+    centreIn(this, services_.availableArea());
 }
 
 void BatchWindow::closeEvent(QCloseEvent* event)
@@ -225,8 +228,8 @@ void BatchWindow::Form_Resize()
 void BatchWindow::showLimitMessage()
 {
     // While a dialog has disabled this window, the message belongs to the window in front.
-    QWidget* owner = isEnabled() ? static_cast<QWidget*>(this) : forms_.folderImportDialog();
-    forms_.prompts().message(owner, QStringLiteral("500個以上は登録できません。"), Icon::Warning, Buttons::Ok,
+    QWidget* owner = isEnabled() ? static_cast<QWidget*>(this) : &folderDialog_;
+    services_.prompts->message(owner, QStringLiteral("500個以上は登録できません。"), Icon::Warning, Buttons::Ok,
                              kErrorTitle);
 }
 
@@ -276,7 +279,7 @@ namespace {
 // The conversion run's view of the batch window.
 class BatchWindowRunHost : public BatchRunHost {
 public:
-    BatchWindowRunHost(BatchWindow& window, Forms& forms) : window_(window), forms_(forms) {}
+    BatchWindowRunHost(BatchWindow& window, BatchSettingsDialog& settings) : window_(window), settings_(settings) {}
     QWidget* batchWindow() override { return &window_; }
     int entryCount() const override { return window_.entryCount(); }
     QString entryText(int i) const override { return window_.List1->item(i)->text(); }
@@ -284,25 +287,25 @@ public:
     ConversionResult henkan(const QString& fnam, int flg) override { return window_.henkan(fnam, flg); }
     void setOutPath(const QString& path) override { window_.OutPath = path; }
     void setFinished(int value) override { window_.Finished = value; }
-    bool deleteSource() override { return forms_.batchSettingsDialog()->settings().DeleteSource; }
+    bool deleteSource() override { return settings_.settings().DeleteSource; }
     void pressDeleteAll() override { window_.Command5_Click(); }
 
 private:
     BatchWindow& window_;
-    Forms& forms_;
+    BatchSettingsDialog& settings_;
 };
 
 } // namespace
 
 ConversionResult BatchWindow::henkan(const QString& fnam, int flg)
 {
-    return convertFile(Picture2, fnam, Titles[std::size_t(flg)], forms_.batchSettingsDialog()->settings(), effectOptions(forms_));
+    return convertFile(Picture2, fnam, Titles[std::size_t(flg)], settingsDialog_.settings(), effectOptions(optionDialogs_));
 }
 
 void BatchWindow::Command1_Click()
 {
-    BatchWindowRunHost host(*this, forms_);
-    ConversionRun(forms_, host).run();
+    BatchWindowRunHost host(*this, settingsDialog_);
+    ConversionRun(services_, progressDialog_, host).run();
 }
 
 void BatchWindow::Command2_Click()
@@ -311,7 +314,7 @@ void BatchWindow::Command2_Click()
         showLimitMessage();
         return;
     }
-    const auto chosen = forms_.prompts().openFile(
+    const auto chosen = services_.prompts->openFile(
         this, FileDialogRequest{QStringLiteral("画像の追加"), kPictureFilter, 1, pictureFolder_});
     if (!chosen)
         return;
@@ -336,13 +339,13 @@ void BatchWindow::Command3_Click()
 
 void BatchWindow::Command4_Click()
 {
-    forms_.folderImportDialog()->open();
+    folderDialog_.open();
 }
 
 void BatchWindow::Command5_Click()
 {
     if (Quiet != 1
-        && forms_.prompts().message(this, QStringLiteral("全削除しますか？"), Icon::Question, Buttons::YesNo,
+        && services_.prompts->message(this, QStringLiteral("全削除しますか？"), Icon::Question, Buttons::YesNo,
                                     kConfirmTitle)
                != Answer::Yes)
         return;
@@ -360,7 +363,7 @@ void BatchWindow::Command5_Click()
 
 void BatchWindow::Command6_Click()
 {
-    FolderImportDialog* folderDialog = forms_.folderImportDialog();
+    FolderImportDialog* folderDialog = &folderDialog_;
     const QStringList names = folderDialog->files();
     if (names.isEmpty())
         return;
@@ -379,7 +382,7 @@ void BatchWindow::Command6_Click()
 
 void BatchWindow::List1_DragDrop(const QStringList& paths)
 {
-    FolderImportDialog* folderDialog = forms_.folderImportDialog();
+    FolderImportDialog* folderDialog = &folderDialog_;
     for (const QString& path : paths) {
         if (!fileExists(path)) {
             // Not an ordinary file: a folder is imported as "フォルダを追加" would; anything else is skipped.
@@ -424,8 +427,8 @@ void BatchWindow::List1_DblClick()
     if (index < 0)
         return;
     // Whatever the shell makes of it, the list shows nothing.
-    if (forms_.services().shellOpen)
-        forms_.services().shellOpen(List1->item(index)->text());
+    if (services_.shellOpen)
+        services_.shellOpen(List1->item(index)->text());
 }
 
 void BatchWindow::lpp()
@@ -438,7 +441,7 @@ void BatchWindow::lpp()
     if (!fileExists(path)) {
         const QString text = QStringLiteral("ファイル\"") + path + QStringLiteral("\"は\r\n")
                              + QStringLiteral("移動または削除されました。リストから削除しますか？");
-        if (forms_.prompts().message(this, text, Icon::Warning, Buttons::YesNo, kErrorTitle) == Answer::Yes) {
+        if (services_.prompts->message(this, text, Icon::Warning, Buttons::YesNo, kErrorTitle) == Answer::Yes) {
             removeEntry(index);
             clearPreview();
         }
@@ -460,7 +463,7 @@ void BatchWindow::lpp()
 
 void BatchWindow::oplist_Click()
 {
-    const auto chosen = forms_.prompts().openFile(
+    const auto chosen = services_.prompts->openFile(
         this, FileDialogRequest{QStringLiteral("リストを開く"), kListFilter, 1, listFolder_});
     if (!chosen)
         return;
@@ -472,7 +475,7 @@ void BatchWindow::oplist_Click()
     if (List1->count() > 0) {
         const QString question = QStringLiteral("リストを初期化しますか？\r\n")
                                  + QStringLiteral("「いいえ」を選ぶと現在のリストに追加登録します。");
-        if (forms_.prompts().message(this, question, Icon::Question, Buttons::YesNo, kConfirmTitle) == Answer::Yes) {
+        if (services_.prompts->message(this, question, Icon::Question, Buttons::YesNo, kConfirmTitle) == Answer::Yes) {
             listUpdating_ = true;
             List1->clear();
             listUpdating_ = false;
@@ -495,14 +498,14 @@ void BatchWindow::oplist_Click()
 
 void BatchWindow::svlist_Click()
 {
-    const auto chosen = forms_.prompts().saveFile(
+    const auto chosen = services_.prompts->saveFile(
         this, FileDialogRequest{QStringLiteral("リストの保存"), kListFilter, 1, listFolder_});
     if (!chosen)
         return;
     listFolder_ = QFileInfo(chosen->path).absolutePath();
     if (fileExists(chosen->path)) {
         const QString question = QStringLiteral("「") + chosen->path + QStringLiteral("」は既に存在します。上書きしますか？");
-        if (forms_.prompts().message(this, question, Icon::Question, Buttons::YesNo, kConfirmTitle) != Answer::Yes)
+        if (services_.prompts->message(this, question, Icon::Question, Buttons::YesNo, kConfirmTitle) != Answer::Yes)
             return;
     }
     writeListFile(chosen->path, entries());
@@ -510,13 +513,13 @@ void BatchWindow::svlist_Click()
 
 void BatchWindow::opt_Click()
 {
-    forms_.batchSettingsDialog()->open();
+    settingsDialog_.open();
 }
 
 void BatchWindow::clos_Click()
 {
     if (Finished == 0
-        && forms_.prompts().message(this, QStringLiteral("変換は完了していません。閉じますか？"), Icon::Question,
+        && services_.prompts->message(this, QStringLiteral("変換は完了していません。閉じますか？"), Icon::Question,
                                     Buttons::YesNo, kConfirmTitle)
                != Answer::Yes)
         return;
@@ -525,12 +528,12 @@ void BatchWindow::clos_Click()
     Quiet = 0;
     Finished = 1;
     hide();
-    forms_.mainWindow()->show();
+    emit mainWindowRequested();
 }
 
 void BatchWindow::vs_Click()
 {
-    showVersionBox(forms_, this);
+    showVersionBox(*services_.prompts, this);
 }
 
 } // namespace quirn

@@ -14,12 +14,16 @@
 
 #include "conversion/conversion.h"
 #include "conversion/listfile.h"
+#include "effectoptions/effectoptionsdialogs.h"
 #include "platform/canvas.h"
 #include "ui/canvasview.h"
 
 namespace quirn {
 
-class Forms;
+class BatchSettingsDialog;
+class ConversionProgressDialog;
+class FolderImportDialog;
+struct Services;
 
 // The batch list box: reports the button of each mouse press and accepts files dropped from the shell.
 class FileListBox : public QListWidget {
@@ -42,7 +46,10 @@ protected:
 class BatchWindow : public QMainWindow {
     Q_OBJECT
 public:
-    explicit BatchWindow(Forms& forms, QWidget* parent = nullptr);
+    // The dialogs this window opens outlive it.
+    BatchWindow(Services& services, BatchSettingsDialog& settingsDialog, FolderImportDialog& folderDialog,
+                ConversionProgressDialog& progressDialog, const EffectOptionsDialogs& optionDialogs,
+                QWidget* parent = nullptr);
 
     static constexpr int kMaxEntries = 500;
     static constexpr int kMinClientWidth = 337;
@@ -96,6 +103,10 @@ public:
     QAction* clos = nullptr;   // "閉じる"
     QAction* vs = nullptr;     // "バージョン(&V)"
 
+signals:
+    // "閉じる" has emptied the list and hidden this window: the main window is to show again.
+    void mainWindowRequested();
+
 public slots:
     void Command1_Click(); // convert
     void Command2_Click(); // add one file
@@ -128,7 +139,11 @@ private:
     void List1_DblClick();
     void Form_Resize();
 
-    Forms& forms_;
+    Services& services_;
+    BatchSettingsDialog& settingsDialog_;
+    FolderImportDialog& folderDialog_;
+    ConversionProgressDialog& progressDialog_;
+    EffectOptionsDialogs optionDialogs_;
     bool loaded_ = false;
     bool listUpdating_ = false; // the list is changed by code: selection changes are not the user's
     QString pictureFolder_;     // where the picture dialog opened last

@@ -11,7 +11,7 @@
 #include <algorithm>
 
 #include "batch/conversionrun.h"
-#include "viewer/forms.h"
+#include "ui/services.h"
 
 namespace quirn {
 
@@ -27,7 +27,7 @@ QLabel* hiddenLabel(QWidget* parent, const QString& text)
 }
 } // namespace
 
-ConversionProgressDialog::ConversionProgressDialog(Forms& forms, QWidget* parent) : QWidget(parent), forms_(forms)
+ConversionProgressDialog::ConversionProgressDialog(Services& services, QWidget* parent) : QWidget(parent), services_(services)
 {
     // A fixed window with a single border, a minimise button and no maximise button.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint
@@ -75,7 +75,7 @@ ConversionProgressDialog::ConversionProgressDialog(Forms& forms, QWidget* parent
 void ConversionProgressDialog::showForRun()
 {
     if (!placed_) {
-        const Services& services = forms_.services();
+        const Services& services = services_;
         const QRect area = services.availableArea ? services.availableArea() : QRect();
         if (area.isValid())
             move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
@@ -126,7 +126,7 @@ void ConversionProgressDialog::setSavedWindowState(int state)
 
 void ConversionProgressDialog::Command1_Click()
 {
-    if (forms_.prompts().message(this, QStringLiteral("中止しますか？"), Icon::Question, Buttons::YesNo,
+    if (services_.prompts->message(this, QStringLiteral("中止しますか？"), Icon::Question, Buttons::YesNo,
                                  QStringLiteral("確認"))
         != Answer::Yes)
         return;

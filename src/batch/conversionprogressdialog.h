@@ -11,14 +11,14 @@ class QTimer;
 
 namespace quirn {
 
-class Forms;
+struct Services;
 class BatchRunHost;
 
 // The progress dialog "変換中" shown while the batch list converts.
 class ConversionProgressDialog : public QWidget {
     Q_OBJECT
 public:
-    explicit ConversionProgressDialog(Forms& forms, QWidget* parent = nullptr);
+    explicit ConversionProgressDialog(Services& services, QWidget* parent = nullptr);
 
     // The batch window that minimises and restores with this dialog; set by the run for its duration.
     void setBatchWindow(BatchRunHost* host) { host_ = host; }
@@ -57,7 +57,7 @@ protected:
 private:
     void Form_Resize();
 
-    Forms& forms_;
+    Services& services_;
     BatchRunHost* host_ = nullptr;
     bool placed_ = false;
 };

@@ -12,8 +12,8 @@ class QWidget;
 
 namespace quirn {
 
-class Forms;
 class ConversionProgressDialog;
+struct Services;
 
 // Window states as the run stores them.
 enum BatchWindowState { kStateNormal = 0, kStateMinimized = 1, kStateMaximized = 2 };
@@ -67,7 +67,7 @@ QString failureSummary(const std::vector<RunFailure>& failures);
 // The Convert button's run. Construct and call run() once per click.
 class ConversionRun {
 public:
-    ConversionRun(Forms& forms, BatchRunHost& host);
+    ConversionRun(Services& services, ConversionProgressDialog& dialog, BatchRunHost& host);
 
     RunReport run();
 
@@ -77,7 +77,7 @@ private:
     void pause();
     void finish(const RunReport& report);
 
-    Forms& forms_;
+    Services& services_;
     BatchRunHost& host_;
     ConversionProgressDialog& dialog_;
 };

@@ -6,11 +6,11 @@
 #include "batch/batchsettingsdialog.h"
 #include "batch/windowstate.h"
 #include "platform/files.h"
-#include "viewer/forms.h"
+#include "ui/services.h"
 
 namespace quirn {
 
-DestinationFolderDialog::DestinationFolderDialog(Forms& forms, QWidget* parent) : QWidget(parent), forms_(forms)
+DestinationFolderDialog::DestinationFolderDialog(Services& services, QWidget* parent) : QWidget(parent), services_(services)
 {
     setWindowTitle(QStringLiteral("フォルダ指定"));
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -27,13 +27,13 @@ DestinationFolderDialog::DestinationFolderDialog(Forms& forms, QWidget* parent) 
 
 void DestinationFolderDialog::open()
 {
-    showTopmost(this, centred_, forms_.services().availableArea());
+    showTopmost(this, centred_, services_.availableArea());
 }
 
 void DestinationFolderDialog::Command1_Click()
 {
     const QString folder = Dir1->path();
-    forms_.batchSettingsDialog()->Text1->setText(folder + pathSep(folder));
+    settings_->Text1->setText(folder + pathSep(folder));
     closePicker();
 }
 
@@ -46,7 +46,7 @@ void DestinationFolderDialog::closePicker()
 {
     hide();
     setTopmost(this, false);
-    forms_.batchSettingsDialog()->returnFromDialog();
+    settings_->returnFromDialog();
 }
 
 void DestinationFolderDialog::closeEvent(QCloseEvent* event)

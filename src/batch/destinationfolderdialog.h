@@ -8,13 +8,17 @@
 
 namespace quirn {
 
-class Forms;
+class BatchSettingsDialog;
+struct Services;
 
 // The destination folder picker of the batch settings: a folder tree, OK and Cancel.
 class DestinationFolderDialog : public QWidget {
     Q_OBJECT
 public:
-    explicit DestinationFolderDialog(Forms& forms, QWidget* parent = nullptr);
+    explicit DestinationFolderDialog(Services& services, QWidget* parent = nullptr);
+
+    // The dialog that opens this picker and takes its folder; set once where the windows are wired.
+    void setSettingsDialog(BatchSettingsDialog* settings) { settings_ = settings; }
 
     // Shows the picker topmost at the folder it showed last.
     void open();
@@ -33,7 +37,8 @@ protected:
 private:
     void closePicker();
 
-    Forms& forms_;
+    Services& services_;
+    BatchSettingsDialog* settings_ = nullptr;
     bool centred_ = false;
 };
 

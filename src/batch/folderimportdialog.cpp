@@ -8,11 +8,11 @@
 #include "batch/windowstate.h"
 #include "conversion/folderlisting.h"
 #include "platform/files.h"
-#include "viewer/forms.h"
+#include "ui/services.h"
 
 namespace quirn {
 
-FolderImportDialog::FolderImportDialog(Forms& forms, QWidget* parent) : QWidget(parent), forms_(forms)
+FolderImportDialog::FolderImportDialog(Services& services, QWidget* parent) : QWidget(parent), services_(services)
 {
     setWindowTitle(QStringLiteral("フォルダ指定"));
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -36,10 +36,10 @@ FolderImportDialog::FolderImportDialog(Forms& forms, QWidget* parent) : QWidget(
 
 void FolderImportDialog::open()
 {
-    BatchWindow* batch = forms_.batchWindow();
+    BatchWindow* batch = batch_;
     batch->setEnabled(false);
     refreshFiles(); // the folder's content may have changed since the last look
-    showTopmost(this, centred_, forms_.services().availableArea());
+    showTopmost(this, centred_, services_.availableArea());
 }
 
 bool FolderImportDialog::setFolder(const QString& folder)
@@ -73,7 +73,7 @@ void FolderImportDialog::Command1_Click()
 void FolderImportDialog::Command2_Click()
 {
     // The batch window is disabled while this dialog shows, so its import runs as a call, not a click.
-    forms_.batchWindow()->Command6_Click();
+    batch_->Command6_Click();
     closeDialog();
 }
 
@@ -81,7 +81,7 @@ void FolderImportDialog::closeDialog()
 {
     hide();
     setTopmost(this, false);
-    BatchWindow* batch = forms_.batchWindow();
+    BatchWindow* batch = batch_;
     batch->setEnabled(true);
     batch->show();
     batch->activateWindow();

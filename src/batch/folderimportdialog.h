@@ -11,13 +11,17 @@
 
 namespace quirn {
 
-class Forms;
+class BatchWindow;
+struct Services;
 
 // The folder import dialog: picks a folder and shows how many pictures it holds.
 class FolderImportDialog : public QWidget {
     Q_OBJECT
 public:
-    explicit FolderImportDialog(Forms& forms, QWidget* parent = nullptr);
+    explicit FolderImportDialog(Services& services, QWidget* parent = nullptr);
+
+    // The batch window this dialog imports into; set once where the windows are wired.
+    void setBatchWindow(BatchWindow* batch) { batch_ = batch; }
 
     // Opened by the batch window: disables it, counts the current folder's pictures, shows this topmost.
     void open();
@@ -44,7 +48,8 @@ private:
     void refreshFiles();
     void closeDialog();
 
-    Forms& forms_;
+    Services& services_;
+    BatchWindow* batch_ = nullptr;
     bool centred_ = false;
 };
 

@@ -9,12 +9,11 @@
 #include <functional>
 
 #include "effects/effects.h"
-#include "viewer/effectoptionsdialogs.h"
+#include "effectoptions/effectoptionsdialogs.h"
 #include "viewer/mainwindow.h"
-#include "viewer/brightnessoptionsdialog.h"
-#include "viewer/edgeoptionsdialog.h"
-#include "viewer/mosaicoptionsdialog.h"
-#include "viewer/forms.h"
+#include "effectoptions/brightnessoptionsdialog.h"
+#include "effectoptions/edgeoptionsdialog.h"
+#include "effectoptions/mosaicoptionsdialog.h"
 
 namespace quirn {
 
@@ -93,10 +92,10 @@ void runAccepted(MainWindow& form, const Effect& effect)
 
 void MainWindow::ti2_Click()
 {
-    EdgeOptionsDialog* dialog = forms_.edgeOptionsDialog();
+    EdgeOptionsDialog* dialog = optionDialogs_.edge;
     dialog->onAccepted = [this] {
         show(); // once more, so the picture is surely up before the edges are drawn
-        const EffectOptions o = effectOptions(forms_);
+        const EffectOptions o = effectOptions(optionDialogs_);
         runAccepted(*this, [&o](Canvas& c, const Selection& s, const Region&) {
             EdgeDraw(c, s, o.EdgeLineColor, o.EdgeBackColor, o.EdgeThreshold);
         });
@@ -119,9 +118,9 @@ void MainWindow::grs_Click()
 
 void MainWindow::kido_Click()
 {
-    BrightnessOptionsDialog* dialog = forms_.brightnessOptionsDialog();
+    BrightnessOptionsDialog* dialog = optionDialogs_.brightness;
     dialog->onAccepted = [this] {
-        const EffectOptions o = effectOptions(forms_);
+        const EffectOptions o = effectOptions(optionDialogs_);
         runAccepted(*this, [&o](Canvas& c, const Selection&, const Region& r) {
             BrightBlt(c, r.left, r.top, r.right, r.bottom, !o.BrightDarker, o.BrightAmount);
             c.Refresh();
@@ -137,9 +136,9 @@ void MainWindow::hant_Click()
 
 void MainWindow::moza_Click()
 {
-    MosaicOptionsDialog* dialog = forms_.mosaicOptionsDialog();
+    MosaicOptionsDialog* dialog = optionDialogs_.mosaic;
     dialog->onAccepted = [this] {
-        const EffectOptions o = effectOptions(forms_);
+        const EffectOptions o = effectOptions(optionDialogs_);
         // No events run while the tiles are drawn.
         runAccepted(*this, [&o](Canvas& c, const Selection& s, const Region&) {
             MosaicBlt(c, s, o.MosaicSize, o.MosaicStyle, false);

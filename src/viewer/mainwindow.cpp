@@ -25,16 +25,13 @@
 #include <cmath>
 #include <new>
 
-#include "batch/batchwindow.h"
-#include "batch/batchsettingsdialog.h"
 #include "viewer/savedialog.h"
 #include "conversion/configfile.h"
 #include "imagefiles/codeclibrary.h"
 #include "imagefiles/loadpng.h"
 #include "imagefiles/picturefiles.h"
 #include "platform/files.h"
-#include "viewer/forms.h"
-#include "viewer/settingsfile.h"
+#include "ui/versionbox.h"
 
 namespace quirn {
 
@@ -70,7 +67,9 @@ void paintGrey(QWidget* w)
 
 } // namespace
 
-MainWindow::MainWindow(Forms& forms, QWidget* parent) : QMainWindow(parent), forms_(forms)
+MainWindow::MainWindow(Services& services, SaveDialog& saveDialog, const EffectOptionsDialogs& optionDialogs,
+                       QWidget* parent)
+    : QMainWindow(parent), services_(services), saveDialog_(saveDialog), optionDialogs_(optionDialogs)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Quirn"));
@@ -240,7 +239,7 @@ bool MainWindow::takeInstanceLock()
     if (lockFolder.isEmpty())
         lockFolder = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
     QDir().mkpath(lockFolder);
-    const QString folder = QDir::cleanPath(QFileInfo(forms_.services().programFolder).absoluteFilePath());
+    const QString folder = QDir::cleanPath(QFileInfo(services_.programFolder).absoluteFilePath());
     const QByteArray key = QCryptographicHash::hash(folder.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
     auto lock = std::make_unique<QLockFile>(QDir(lockFolder).filePath(QStringLiteral("quirn-%1.lock").arg(QString::fromLatin1(key))));
     // Never stale by age (the program may run for days); a lock whose process no longer runs is
@@ -268,7 +267,7 @@ void MainWindow::measureFrame()
 
 bool MainWindow::Form_Load()
 {
-    const QString folder = forms_.services().programFolder;
+    const QString folder = services_.programFolder;
     // 1. A second start ends silently.
     if (!takeInstanceLock())
         return false;
@@ -276,7 +275,7 @@ bool MainWindow::Form_Load()
     PathSep = pathSep(folder);
     // 3. The codec library must lie in the program folder.
     if (!fileExists(folder + PathSep + CodecLibrary::fileName())) {
-        forms_.prompts().message(this, QStringLiteral("必要なファイル「") + CodecLibrary::fileName() + QStringLiteral("」が見つかりませんでした。"),
+        services_.prompts->message(this, QStringLiteral("必要なファイル「") + CodecLibrary::fileName() + QStringLiteral("」が見つかりませんでした。"),
                                  Icon::Error, Buttons::Ok, QStringLiteral("エラー"));
         instanceLock_.reset();
         return false;
@@ -305,7 +304,7 @@ bool MainWindow::Form_Load()
     if (fileExists(settingsLocation(folder).readPath))
         readSettings();
 
-    const QRect area = forms_.services().availableArea ? forms_.services().availableArea() : QRect();
+    const QRect area = services_.availableArea ? services_.availableArea() : QRect();
     if (area.isValid())
         move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
     show();
@@ -314,18 +313,18 @@ bool MainWindow::Form_Load()
 
 void MainWindow::setBatchDefaults()
 {
-    forms_.batchSettingsDialog()->setStartupDefaults(forms_.services().programFolder);
+    emit batchDefaultsRequested();
 }
 
 void MainWindow::readSettings()
 {
-    readSettingsFile(forms_);
+    emit settingsReadRequested();
 }
 
 void MainWindow::writeSettings()
 {
     // A folder that cannot be written keeps the previous file; the program ends all the same.
-    writeSettingsFile(forms_);
+    emit settingsWriteRequested();
 }
 
 // ---- Sizes ------------------------------------------------------------------------------------
@@ -342,7 +341,7 @@ int MainWindow::ScaleHeight() const
 
 QSize MainWindow::largestWindow() const
 {
-    QRect area = forms_.services().availableArea ? forms_.services().availableArea() : QRect();
+    QRect area = services_.availableArea ? services_.availableArea() : QRect();
     if (!area.isValid())
         area = QRect(0, 0, 32767, 32767);
     // What the window manager adds around the window (title bar, borders) once it is shown.
@@ -361,7 +360,7 @@ void MainWindow::setOuterSize(int w, int h)
 void MainWindow::keepOnScreen()
 {
     // A window grown past the screen's edge moves back so all of it can be seen.
-    QRect area = forms_.services().availableArea ? forms_.services().availableArea() : QRect();
+    QRect area = services_.availableArea ? services_.availableArea() : QRect();
     if (!area.isValid())
         return;
     const QRect frame = frameGeometry();
@@ -494,7 +493,7 @@ bool MainWindow::confirmDiscard()
 {
     if (UndoCount <= 0)
         return true;
-    return forms_.prompts().message(this, kConfirmText, Icon::Question, Buttons::YesNo) == Answer::Yes;
+    return services_.prompts->message(this, kConfirmText, Icon::Question, Buttons::YesNo) == Answer::Yes;
 }
 
 void MainWindow::pushRecent()
@@ -530,7 +529,7 @@ void MainWindow::op_Click()
     FileDialogRequest request;
     request.title = QStringLiteral("画像を開く");
     request.filter = QStringLiteral("画像ファイル|*.bmp;*.jpg;*.gif;*.png;*.ico");
-    const std::optional<FileDialogResult> chosen = forms_.prompts().openFile(this, request);
+    const std::optional<FileDialogResult> chosen = services_.prompts->openFile(this, request);
     if (!chosen)
         return;
     FilePath = chosen->path;
@@ -596,19 +595,19 @@ void MainWindow::dropEvent(QDropEvent* event)
 
 void MainWindow::sv_Click()
 {
-    forms_.saveDialog()->openFromMainWindow();
+    saveDialog_.openFromMainWindow();
 }
 
 void MainWindow::vs_Click()
 {
-    showVersionBox(forms_, this);
+    showVersionBox(*services_.prompts, this);
 }
 
 void MainWindow::multi_Click()
 {
     hide();
     clr_Click();
-    forms_.batchWindow()->show();
+    emit batchWindowRequested();
 }
 
 void MainWindow::ed_Click()
@@ -745,7 +744,7 @@ bool MainWindow::pushSnapshot()
         stored = false;
     }
     if (!stored) {
-        forms_.prompts().message(this, kNoMemoryText, Icon::Warning, Buttons::Ok);
+        services_.prompts->message(this, kNoMemoryText, Icon::Warning, Buttons::Ok);
         return false;
     }
     UndoCount = int(Picture2.size());

@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "effects/effects.h"
+#include "effectoptions/effectoptionsdialogs.h"
 #include "ui/canvasview.h"
+#include "ui/services.h"
 #include "viewer/rectshape.h"
 
 class QAction;
@@ -25,7 +27,7 @@ class QTimer;
 
 namespace quirn {
 
-class Forms;
+class SaveDialog;
 
 // The main window: shows one picture at real size and runs the effects on it.
 //
@@ -39,7 +41,9 @@ class Forms;
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    explicit MainWindow(Forms& forms, QWidget* parent = nullptr);
+    // The save dialog and the option dialogs serve this window; they outlive it.
+    MainWindow(Services& services, SaveDialog& saveDialog, const EffectOptionsDialogs& optionDialogs,
+               QWidget* parent = nullptr);
     ~MainWindow() override;
 
     // The start-up steps; false when the program must end at once (the window is not shown).
@@ -126,12 +130,12 @@ public:
     int ScaleWidth() const;
     int ScaleHeight() const;
 
-    // ---- Seams filled by the dialogs that own these settings ----------------------------
-    // Start-up: writes the batch defaults into the batch settings dialog.
+    // ---- Seams filled where the windows are wired ---------------------------------------
+    // Start-up: asks for the batch defaults (batchDefaultsRequested).
     void setBatchDefaults();
-    // Start-up, only when config.ini exists: applies the settings file.
+    // Start-up, only when config.ini exists: asks for the settings file (settingsReadRequested).
     void readSettings();
-    // Unload: writes the settings file.
+    // Unload: asks for the settings file to be written (settingsWriteRequested).
     void writeSettings();
 
     // How a copy for the history is made; a null result means it could not be allocated.
@@ -140,6 +144,14 @@ public:
     std::function<void()> endProgram;
     // Picks the blinking colour's entry, 1..6.
     std::function<int()> randomAntIndex;
+
+signals:
+    // Each is handled before emit returns: the start-up and unload steps go on in their order.
+    void batchDefaultsRequested();
+    void settingsReadRequested();
+    void settingsWriteRequested();
+    // "一括変換": this window has hidden itself; the batch window is to show.
+    void batchWindowRequested();
 
 public slots:
     void op_Click();
@@ -190,7 +202,9 @@ private:
     void clearHistory();
     void Form_Unload();
 
-    Forms& forms_;
+    Services& services_;
+    SaveDialog& saveDialog_;
+    EffectOptionsDialogs optionDialogs_;
     QWidget* client_ = nullptr;
     // Snapshots, oldest first; Picture2[n - 1] is snapshot n.
     std::vector<QImage> Picture2;

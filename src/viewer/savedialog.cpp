@@ -19,7 +19,7 @@
 #include "imagefiles/picturefiles.h"
 #include "platform/files.h"
 #include "viewer/mainwindow.h"
-#include "viewer/forms.h"
+#include "ui/services.h"
 
 namespace quirn {
 
@@ -33,7 +33,7 @@ QString withSaveExtension(const QString& path, const QString& ext)
     return path;
 }
 
-SaveDialog::SaveDialog(Forms& forms, QWidget* parent) : QWidget(parent), forms_(forms)
+SaveDialog::SaveDialog(Services& services, QWidget* parent) : QWidget(parent), services_(services)
 {
     // A fixed tool window with a close box only.
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -129,12 +129,12 @@ void SaveDialog::Form_Load()
 
 void SaveDialog::openFromMainWindow()
 {
-    if (MainWindow* main = forms_.mainWindow())
+    if (MainWindow* main = mainWindow_)
         main->setEnabled(false);
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
     if (!placed_) {
         // Centred on the screen the first time; later openings keep where the user left it.
-        const QRect area = forms_.services().availableArea ? forms_.services().availableArea() : QRect();
+        const QRect area = services_.availableArea ? services_.availableArea() : QRect();
         if (area.isValid())
             move(area.center() - QPoint(width() / 2, height() / 2));
         placed_ = true;
@@ -147,7 +147,7 @@ void SaveDialog::closeDialog()
 {
     setWindowFlag(Qt::WindowStaysOnTopHint, false);
     hide();
-    if (MainWindow* main = forms_.mainWindow()) {
+    if (MainWindow* main = mainWindow_) {
         main->setEnabled(true);
         main->show();
     }
@@ -294,14 +294,14 @@ void SaveDialog::Command1_Click()
     request.title = QStringLiteral("画像の保存");
     request.filter = saveFilter_;
     request.initialPath = fileName_;
-    const std::optional<FileDialogResult> chosen = forms_.prompts().saveFile(this, request);
+    const std::optional<FileDialogResult> chosen = services_.prompts->saveFile(this, request);
     if (!chosen || chosen->path.isEmpty())
         return;
 
     const QString name = withSaveExtension(chosen->path, saveExt_);
     fileName_ = name;
     if (fileExists(name)) {
-        const Answer answer = forms_.prompts().message(
+        const Answer answer = services_.prompts->message(
             this, QStringLiteral("「") + name + QStringLiteral("」は既に存在します。上書きしますか？"), Icon::Question,
             Buttons::YesNo, QStringLiteral("確認"));
         if (answer != Answer::Yes)
@@ -323,7 +323,7 @@ bool SaveDialog::svp(const QString& fnam)
 
     bool written = false;
     try {
-        MainWindow* main = forms_.mainWindow();
+        MainWindow* main = mainWindow_;
         if (main && main->Picture1) {
             Canvas& canvas = main->Picture1->canvas();
             const int width = canvas.ScaleWidth();
@@ -347,7 +347,7 @@ bool SaveDialog::svp(const QString& fnam)
     }
     // Every writer goes through a temporary file, so an existing file at fnam is still the old one.
     QGuiApplication::restoreOverrideCursor();
-    forms_.prompts().message(this, QStringLiteral("「") + fnam + QStringLiteral("」を保存できませんでした。"),
+    services_.prompts->message(this, QStringLiteral("「") + fnam + QStringLiteral("」を保存できませんでした。"),
                              Icon::Warning, Buttons::Ok, QStringLiteral("エラー"));
     return false;
 }

@@ -17,7 +17,8 @@ class QScrollBar;
 
 namespace quirn {
 
-class Forms;
+class MainWindow;
+struct Services;
 
 enum class SaveFormat { BMP, JPEG, PNG };
 
@@ -39,7 +40,10 @@ QString withSaveExtension(const QString& path, const QString& ext);
 class SaveDialog : public QWidget {
     Q_OBJECT
 public:
-    explicit SaveDialog(Forms& forms, QWidget* parent = nullptr);
+    explicit SaveDialog(Services& services, QWidget* parent = nullptr);
+
+    // The window whose picture this dialog saves; set once where the windows are wired.
+    void setMainWindow(MainWindow* mainWindow) { mainWindow_ = mainWindow; }
 
     // The main window's "保存" command: disables the main window and shows this dialog on top.
     void openFromMainWindow();
@@ -94,7 +98,8 @@ private:
     void showOptions(bool quality, bool pngModes);
     QString qualityCaption() const;
 
-    Forms& forms_;
+    Services& services_;
+    MainWindow* mainWindow_ = nullptr;
     QButtonGroup* pngGroup_ = nullptr;
     QFrame* lineShadow_ = nullptr;
     QFrame* lineHighlight_ = nullptr;

@@ -15,7 +15,7 @@
 #include "platform/files.h"
 #include "testenv.h"
 #include "viewer/mainwindow.h"
-#include "viewer/forms.h"
+#include "app/application.h"
 
 namespace quirn::test {
 
@@ -23,7 +23,7 @@ struct BatchFixture {
     ProgramFolder program;
     QTemporaryDir files;
     QStringList opened; // paths handed to the shell
-    std::unique_ptr<Forms> forms;
+    std::unique_ptr<Application> forms;
 
     BatchFixture()
     {
@@ -32,7 +32,7 @@ struct BatchFixture {
             opened << path;
             return true;
         };
-        forms = std::make_unique<Forms>(std::move(s));
+        forms = std::make_unique<Application>(std::move(s));
     }
 
     BatchWindow& batch() { return *forms->batchWindow(); }

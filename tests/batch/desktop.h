@@ -25,9 +25,9 @@
 #include "batch/conversionprogressdialog.h"
 #include "effects/effects.h"
 #include "platform/files.h"
-#include "viewer/brightnessoptionsdialog.h"
-#include "viewer/edgeoptionsdialog.h"
-#include "viewer/mosaicoptionsdialog.h"
+#include "effectoptions/brightnessoptionsdialog.h"
+#include "effectoptions/edgeoptionsdialog.h"
+#include "effectoptions/mosaicoptionsdialog.h"
 
 namespace quirn::test {
 
@@ -273,7 +273,7 @@ struct Desktop {
         QVERIFY(QTest::qWaitForWindowExposed(&batch()));
     }
 
-    Forms& forms() { return *session.forms; }
+    Application& forms() { return *session.forms; }
     BatchWindow& batch() { return *forms().batchWindow(); }
     BatchSettingsDialog& settings() { return *forms().batchSettingsDialog(); }
     ScriptedPrompts& prompts() { return session.env.prompts; }

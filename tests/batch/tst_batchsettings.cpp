@@ -3,7 +3,7 @@
 #include <QtTest>
 
 #include "batchfixture.h"
-#include "viewer/mosaicoptionsdialog.h"
+#include "effectoptions/mosaicoptionsdialog.h"
 
 using namespace quirn;
 using namespace quirn::test;

@@ -13,6 +13,7 @@
 
 #include "../batch/batchfixture.h"
 #include "conversion/conversion.h"
+#include "batch/conversionprogressdialog.h"
 #include "batch/conversionrun.h"
 #include "conversion/commandline.h"
 #include "batch/batchsettingsdialog.h"
@@ -312,7 +313,7 @@ private slots:
                 sabotage(fault, dest, aside);
         });
         f.prompts().answer(Answer::Ok);
-        const RunReport report = ConversionRun(*f.forms, host).run();
+        const RunReport report = ConversionRun(f.forms->services(), *f.forms->conversionProgressDialog(), host).run();
         limit.reset();
         QCOMPARE(report.processed, 3);
         QCOMPARE(int(report.failures.size()), 2);

@@ -11,7 +11,7 @@
 #include "imagefiles/codeclibrary.h"
 #include "testenv.h"
 #include "viewer/mainwindow.h"
-#include "viewer/forms.h"
+#include "app/application.h"
 
 namespace quirn::test {
 
@@ -38,7 +38,7 @@ struct MainWindowSession {
     {
         quietOffscreenWarnings();
         env.screen = QRect(QPoint(0, 0), screen);
-        forms = std::make_unique<Forms>(env.services());
+        forms = std::make_unique<Application>(env.services());
         form = forms->mainWindow();
         form->endProgram = [this] { ++ended; };
     }
@@ -73,7 +73,7 @@ struct MainWindowSession {
     const QImage& image() const { return form->Picture1->canvas().Image(); }
 
     ProgramFolder env;
-    std::unique_ptr<Forms> forms;
+    std::unique_ptr<Application> forms;
     MainWindow* form = nullptr;
     int ended = 0;
 };

@@ -13,9 +13,9 @@
 #include "batch/folderimportdialog.h"
 #include "mainwindowsession.h"
 #include "viewer/savedialog.h"
-#include "viewer/edgeoptionsdialog.h"
-#include "viewer/mosaicoptionsdialog.h"
-#include "viewer/brightnessoptionsdialog.h"
+#include "effectoptions/edgeoptionsdialog.h"
+#include "effectoptions/mosaicoptionsdialog.h"
+#include "effectoptions/brightnessoptionsdialog.h"
 
 using namespace quirn;
 using namespace quirn::test;
@@ -25,7 +25,7 @@ namespace {
 // Left and bottom margin of the dialogs whose size follows their controls.
 constexpr int kMargin = 8;
 
-using Prepare = std::function<QWidget*(Forms&)>;
+using Prepare = std::function<QWidget*(Application&)>;
 
 QString describe(const QWidget* w)
 {
@@ -78,7 +78,7 @@ QRect controlsExtent(QWidget* dialog)
     return extent;
 }
 
-BrightnessOptionsDialog* brightness(Forms& forms, int value)
+BrightnessOptionsDialog* brightness(Application& forms, int value)
 {
     BrightnessOptionsDialog* dialog = forms.brightnessOptionsDialog();
     dialog->HS1->setValue(value);
@@ -100,7 +100,7 @@ private slots:
         QTest::addColumn<Prepare>("prepare");
         QTest::addColumn<bool>("sizedToControls"); // the window ends kMargin below its lowest control
         auto saveAs = [](SaveFormat format) {
-            return Prepare([format](Forms& forms) {
+            return Prepare([format](Application& forms) {
                 forms.saveDialog()->setFormatButton(format, true);
                 forms.saveDialog()->openFromMainWindow();
                 return static_cast<QWidget*>(forms.saveDialog());
@@ -109,19 +109,19 @@ private slots:
         QTest::newRow("保存, BMP") << saveAs(SaveFormat::BMP) << false;
         QTest::newRow("保存, JPEG") << saveAs(SaveFormat::JPEG) << false;
         QTest::newRow("保存, PNG") << saveAs(SaveFormat::PNG) << false;
-        QTest::newRow("一括変換設定") << Prepare([](Forms& forms) {
+        QTest::newRow("一括変換設定") << Prepare([](Application& forms) {
             forms.batchSettingsDialog()->open();
             return static_cast<QWidget*>(forms.batchSettingsDialog());
         }) << false;
-        QTest::newRow("フォルダ指定 (保存先)") << Prepare([](Forms& forms) {
+        QTest::newRow("フォルダ指定 (保存先)") << Prepare([](Application& forms) {
             forms.destinationFolderDialog()->show();
             return static_cast<QWidget*>(forms.destinationFolderDialog());
         }) << false;
-        QTest::newRow("変換中") << Prepare([](Forms& forms) {
+        QTest::newRow("変換中") << Prepare([](Application& forms) {
             forms.conversionProgressDialog()->show();
             return static_cast<QWidget*>(forms.conversionProgressDialog());
         }) << false;
-        QTest::newRow("フォルダ指定 (一括)") << Prepare([](Forms& forms) {
+        QTest::newRow("フォルダ指定 (一括)") << Prepare([](Application& forms) {
             forms.folderImportDialog()->show();
             return static_cast<QWidget*>(forms.folderImportDialog());
         }) << false;
@@ -135,17 +135,17 @@ private slots:
                     dialog->openFromMainWindow();
                 return static_cast<QWidget*>(dialog);
             };
-            QTest::addRow("エッジオプション, %s", mode) << Prepare([open](Forms& forms) {
+            QTest::addRow("エッジオプション, %s", mode) << Prepare([open](Application& forms) {
                 return open(forms.edgeOptionsDialog());
             }) << true;
-            QTest::addRow("モザイクオプション, size 24, %s", mode) << Prepare([open](Forms& forms) {
+            QTest::addRow("モザイクオプション, size 24, %s", mode) << Prepare([open](Application& forms) {
                 forms.mosaicOptionsDialog()->HS1->setValue(24);
                 return open(forms.mosaicOptionsDialog());
             }) << true;
-            QTest::addRow("輝度オプション, 100.0%%, %s", mode) << Prepare([open](Forms& forms) {
+            QTest::addRow("輝度オプション, 100.0%%, %s", mode) << Prepare([open](Application& forms) {
                 return open(brightness(forms, 255));
             }) << true;
-            QTest::addRow("輝度オプション, 1%%, %s", mode) << Prepare([open](Forms& forms) {
+            QTest::addRow("輝度オプション, 1%%, %s", mode) << Prepare([open](Application& forms) {
                 return open(brightness(forms, 3));
             }) << true;
         }
@@ -155,7 +155,7 @@ private slots:
         QFETCH(Prepare, prepare);
         QFETCH(bool, sizedToControls);
         ProgramFolder program;
-        Forms forms(program.services());
+        Application forms(program.services());
         QWidget* dialog = prepare(forms);
         QVERIFY(dialog->isVisible());
 

@@ -9,9 +9,9 @@
 
 #include "effects/effects.h"
 #include "mainwindowsession.h"
-#include "viewer/brightnessoptionsdialog.h"
-#include "viewer/edgeoptionsdialog.h"
-#include "viewer/mosaicoptionsdialog.h"
+#include "effectoptions/brightnessoptionsdialog.h"
+#include "effectoptions/edgeoptionsdialog.h"
+#include "effectoptions/mosaicoptionsdialog.h"
 
 using namespace quirn;
 using namespace quirn::test;
@@ -43,7 +43,7 @@ QAction* item(MainWindow* f, Fx fx)
     return items[int(fx)];
 }
 
-OptionDialog* dialogOf(Forms& forms, Fx fx)
+OptionDialog* dialogOf(Application& forms, Fx fx)
 {
     switch (fx) {
     case Fx::Edge:
@@ -58,7 +58,7 @@ OptionDialog* dialogOf(Forms& forms, Fx fx)
 }
 
 // Sets the option dialogs to the values above, as a user would.
-void setOptions(Forms& forms)
+void setOptions(Application& forms)
 {
     forms.edgeOptionsDialog()->HS1->setValue(kThreshold);
     forms.edgeOptionsDialog()->Label5(0)->setBackColor(kLine);

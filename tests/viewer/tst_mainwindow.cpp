@@ -218,21 +218,21 @@ private slots:
     void secondInstanceEndsSilently()
     {
         ProgramFolder env;
-        auto first = std::make_unique<Forms>(env.services());
+        auto first = std::make_unique<Application>(env.services());
         QVERIFY(first->mainWindow()->Form_Load());
         {
-            Forms second(env.services());
+            Application second(env.services());
             QVERIFY(!second.mainWindow()->Form_Load());
             QVERIFY(!second.mainWindow()->isVisible());
         }
         QVERIFY(env.prompts.records().empty());
         // Another program folder is another program.
         ProgramFolder other;
-        Forms elsewhere(other.services());
+        Application elsewhere(other.services());
         QVERIFY(elsewhere.mainWindow()->Form_Load());
         // Once the first one ended, the next start runs.
         first.reset();
-        Forms third(env.services());
+        Application third(env.services());
         QVERIFY(third.mainWindow()->Form_Load());
     }
 
@@ -241,15 +241,15 @@ private slots:
     {
         ProgramFolder env;
         RuntimeFolder mine;
-        Forms first(env.services());
+        Application first(env.services());
         QVERIFY(first.mainWindow()->Form_Load());
         QCOMPARE(mine.files().size(), 1); // the lock, in this user's runtime folder
         {
             RuntimeFolder otherUser;
-            Forms theirs(env.services());
+            Application theirs(env.services());
             QVERIFY(theirs.mainWindow()->Form_Load());
         }
-        Forms again(env.services());
+        Application again(env.services());
         QVERIFY(!again.mainWindow()->Form_Load());
     }
 
@@ -270,14 +270,14 @@ private slots:
         QVERIFY(running.waitForStarted());
         QTRY_COMPARE_WITH_TIMEOUT(runtime.files().size(), 1, 30000);
         {
-            Forms second(env.services());
+            Application second(env.services());
             QVERIFY(!second.mainWindow()->Form_Load()); // it runs: this start ends
         }
         running.kill();
         QVERIFY(running.waitForFinished());
         QCOMPARE(runtime.files().size(), 1); // nothing removed the lock
 
-        Forms next(env.services());
+        Application next(env.services());
         QVERIFY(next.mainWindow()->Form_Load());
         QVERIFY(env.prompts.records().empty());
     }

@@ -62,12 +62,12 @@ struct Program {
         quietOffscreenWarnings();
         Services services = env.services();
         services.prompts = &boxes;
-        forms = std::make_unique<Forms>(services);
+        forms = std::make_unique<Application>(services);
         forms->mainWindow()->endProgram = [] {};
     }
     ProgramFolder env;
     DesktopBoxes boxes;
-    std::unique_ptr<Forms> forms;
+    std::unique_ptr<Application> forms;
 };
 
 using Scene = std::function<void(Program&)>;

@@ -5,11 +5,11 @@
 #include <QScrollBar>
 
 #include "testenv.h"
-#include "viewer/effectoptionsdialogs.h"
-#include "viewer/brightnessoptionsdialog.h"
-#include "viewer/edgeoptionsdialog.h"
-#include "viewer/mosaicoptionsdialog.h"
-#include "viewer/forms.h"
+#include "effectoptions/effectoptionsdialogs.h"
+#include "effectoptions/brightnessoptionsdialog.h"
+#include "effectoptions/edgeoptionsdialog.h"
+#include "effectoptions/mosaicoptionsdialog.h"
+#include "app/application.h"
 
 using namespace quirn;
 
@@ -18,7 +18,7 @@ namespace {
 // A program with every window created and none shown.
 struct Program {
     test::ProgramFolder folder;
-    Forms forms{folder.services()};
+    Application forms{folder.services()};
 
     OptionDialog* dialog(const QString& name)
     {
@@ -47,7 +47,7 @@ private slots:
     void defaults()
     {
         Program p;
-        const EffectOptions o = effectOptions(p.forms);
+        const EffectOptions o = effectOptions(p.forms.optionDialogs());
         QCOMPARE(o.EdgeThreshold, 450);
         QCOMPARE(o.EdgeLineColor, RGB(0, 0, 0));
         QCOMPARE(o.EdgeBackColor, RGB(255, 255, 255));
@@ -83,7 +83,7 @@ private slots:
         Program p;
         QScrollBar* bar = p.dialog(dialog)->HS1;
         auto current = [&] {
-            const EffectOptions o = effectOptions(p.forms);
+            const EffectOptions o = effectOptions(p.forms.optionDialogs());
             return dialog == "edge" ? o.EdgeThreshold : dialog == "mosaic" ? o.MosaicSize : o.BrightAmount;
         };
         const int start = bar->value();
@@ -161,10 +161,10 @@ private slots:
         f.HS1->setSliderDown(true);
         f.HS1->setSliderPosition(12);
         QCOMPARE(f.Label1->text(), QStringLiteral("モザイクの大きさ：2ピクセル"));
-        QCOMPARE(effectOptions(p.forms).MosaicSize, 2);
+        QCOMPARE(effectOptions(p.forms.optionDialogs()).MosaicSize, 2);
         f.HS1->setSliderDown(false);
         QCOMPARE(f.Label1->text(), QStringLiteral("モザイクの大きさ：12ピクセル"));
-        QCOMPARE(effectOptions(p.forms).MosaicSize, 12);
+        QCOMPARE(effectOptions(p.forms.optionDialogs()).MosaicSize, 12);
     }
 
     void mosaicStyle_data()
@@ -192,7 +192,7 @@ private slots:
         }
         QCOMPARE(f.Label3->text(), label);
         QVERIFY(f.Label3->isHidden());
-        QCOMPARE(effectOptions(p.forms).MosaicStyle, label.toInt());
+        QCOMPARE(effectOptions(p.forms.optionDialogs()).MosaicStyle, label.toInt());
     }
 
     void brightDirection_data()
@@ -221,7 +221,7 @@ private slots:
         }
         QCOMPARE(f.Label2->text(), label);
         QVERIFY(f.Label2->isHidden());
-        QCOMPARE(effectOptions(p.forms).BrightDarker, darker);
+        QCOMPARE(effectOptions(p.forms.optionDialogs()).BrightDarker, darker);
     }
 
     void edgeColours_data()
@@ -255,7 +255,7 @@ private slots:
         QTest::mouseClick(p.forms.edgeOptionsDialog()->Label5(swatch), button);
         QCOMPARE(int(p.folder.prompts.records().size()), prompts);
         QVERIFY(p.folder.prompts.unexpected().isEmpty());
-        const EffectOptions o = effectOptions(p.forms);
+        const EffectOptions o = effectOptions(p.forms.optionDialogs());
         QCOMPARE(o.EdgeLineColor, line);
         QCOMPARE(o.EdgeBackColor, back);
         QCOMPARE(p.forms.edgeOptionsDialog()->Label5(swatch)->palette().color(QPalette::Window).rgb(),

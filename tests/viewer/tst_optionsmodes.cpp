@@ -9,12 +9,12 @@
 
 #include "batch/batchsettingsdialog.h"
 #include "testenv.h"
-#include "viewer/effectoptionsdialogs.h"
+#include "effectoptions/effectoptionsdialogs.h"
 #include "viewer/mainwindow.h"
-#include "viewer/brightnessoptionsdialog.h"
-#include "viewer/edgeoptionsdialog.h"
-#include "viewer/mosaicoptionsdialog.h"
-#include "viewer/forms.h"
+#include "effectoptions/brightnessoptionsdialog.h"
+#include "effectoptions/edgeoptionsdialog.h"
+#include "effectoptions/mosaicoptionsdialog.h"
+#include "app/application.h"
 
 using namespace quirn;
 
@@ -23,7 +23,7 @@ namespace {
 // A program with every window created and the main window on screen.
 struct Program {
     test::ProgramFolder folder;
-    Forms forms{folder.services()};
+    Application forms{folder.services()};
 
     Program() { forms.mainWindow()->show(); }
 
@@ -190,7 +190,7 @@ private slots:
         QTest::mouseClick(edge.Label5(1), Qt::LeftButton);
         closeBy(&edge, how);
 
-        const EffectOptions o = effectOptions(p.forms);
+        const EffectOptions o = effectOptions(p.forms.optionDialogs());
         QCOMPARE(o.MosaicSize, 10);
         QCOMPARE(o.MosaicStyle, 3);
         QCOMPARE(o.BrightDarker, true);

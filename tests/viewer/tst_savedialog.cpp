@@ -18,7 +18,7 @@
 #include "testenv.h"
 #include "viewer/mainwindow.h"
 #include "viewer/savedialog.h"
-#include "viewer/forms.h"
+#include "app/application.h"
 
 using namespace quirn;
 
@@ -73,7 +73,7 @@ QStringList folderEntries(const QString& folder)
 // A program with its windows, the main canvas holding a picture with an effect drawn on it.
 struct Fixture {
     test::ProgramFolder program;
-    Forms forms{program.services()};
+    Application forms{program.services()};
     SaveDialog& dialog = *forms.saveDialog();
     MainWindow& main = *forms.mainWindow();
     ScriptedPrompts& prompts = program.prompts;
@@ -158,7 +158,7 @@ private slots:
     void freshDialogDefaults()
     {
         test::ProgramFolder program;
-        Forms forms(program.services());
+        Application forms(program.services());
         SaveDialog& dialog = *forms.saveDialog();
         QCOMPARE(dialog.saveOptions(), SaveOptions{});
         QCOMPARE(dialog.SaveExt(), QStringLiteral(".bmp"));

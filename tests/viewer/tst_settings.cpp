@@ -11,7 +11,8 @@
 #include "batch/batchsettingsdialog.h"
 #include "mainwindowsession.h"
 #include "viewer/savedialog.h"
-#include "viewer/settingsfile.h"
+#include "app/settingsfile.h"
+#include "ui/versionbox.h"
 
 using namespace quirn;
 using namespace quirn::test;
@@ -37,7 +38,7 @@ int checkedIndex(const std::array<QRadioButton*, 3>& buttons)
 }
 
 // What the controls hold, one text per line of the file in its written form.
-QStringList observed(Forms& forms)
+QStringList observed(Application& forms)
 {
     SaveDialog* save = forms.saveDialog();
     BatchSettingsDialog* batch = forms.batchSettingsDialog();
@@ -104,7 +105,7 @@ bool writeBytes(const QString& path, const QByteArray& bytes)
 }
 
 // Sets the controls as a user would, from lines in the file's written form.
-void setAsUser(Forms& forms, const QStringList& l)
+void setAsUser(Application& forms, const QStringList& l)
 {
     auto number = [&](int line) { return l[line - 1].trimmed().toInt(); };
     SaveDialog* save = forms.saveDialog();
@@ -144,7 +145,7 @@ void editLine(QStringList& lines, const QString& edit)
 struct Session {
     QString configPath() const { return s.env.path("config.ini"); }
     QStringList defaults() const { return defaultLines(s.env.dir.path()); }
-    Forms& forms() { return *s.forms; }
+    Application& forms() { return *s.forms; }
     bool start(const QByteArray& config = {})
     {
         if (!config.isNull() && !writeBytes(configPath(), config))

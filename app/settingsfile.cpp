@@ -1,4 +1,4 @@
-// settingsfile.cpp — reads config.ini into the dialogs' controls and writes it back; the version box.
+// settingsfile.cpp — reads config.ini into the dialogs' controls and writes it back.
 #include "settingsfile.h"
 
 #include <QDir>
@@ -11,17 +11,15 @@
 #include <functional>
 #include <utility>
 
+#include "app/application.h"
 #include "batch/batchsettingsdialog.h"
 #include "platform/files.h"
 #include "viewer/mainwindow.h"
 #include "viewer/savedialog.h"
-#include "viewer/forms.h"
 
 namespace quirn {
 
 namespace {
-
-const QString kCopyright = QStringLiteral("Copyright (C) 2026 Quirn developers");
 
 // Index of the selected button of a PNG mode group: 0, else 1, else 2.
 int selectedIndex(const std::array<QRadioButton*, 3>& buttons)
@@ -35,16 +33,16 @@ int selectedIndex(const std::array<QRadioButton*, 3>& buttons)
 
 } // namespace
 
-StoredSettings collectSettings(Forms& forms)
+StoredSettings collectSettings(Application& app)
 {
     StoredSettings v;
-    const SaveDialog* save = forms.saveDialog();
+    const SaveDialog* save = app.saveDialog();
     v.SaveFormat = {save->Option1->isChecked(), save->Option2->isChecked(), save->Option3->isChecked()};
     v.SaveQuality = save->HS1->value();
     v.SaveProgressive = save->Check1->isChecked();
     v.SavePngLevel = selectedIndex(save->Option4);
 
-    const BatchSettingsDialog* batch = forms.batchSettingsDialog();
+    const BatchSettingsDialog* batch = app.batchSettingsDialog();
     v.OnExisting = {batch->Option1->isChecked(), batch->Option2->isChecked(), batch->Option3->isChecked()};
     v.BmpTo = batch->Combo1->currentText();
     v.JpegTo = batch->Combo2->currentText();
@@ -58,7 +56,7 @@ StoredSettings collectSettings(Forms& forms)
     v.DestFolder = batch->Text1->text();
     v.Filter = batch->Combo5->currentText();
 
-    const MainWindow* main = forms.mainWindow();
+    const MainWindow* main = app.mainWindow();
     for (int e = 0; e < 5; ++e) {
         v.RecentPath[std::size_t(e)] = main->RecentPath[e + 1];
         v.RecentTitle[std::size_t(e)] = main->RecentTitle[e + 1];
@@ -66,13 +64,13 @@ StoredSettings collectSettings(Forms& forms)
     return v;
 }
 
-int applySettings(Forms& forms, const ConfigReading& reading)
+int applySettings(Application& app, const ConfigReading& reading)
 {
     const StoredSettings& v = reading.values;
     const int good = std::min(reading.goodLines, kConfigLines);
-    MainWindow* main = forms.mainWindow();
-    SaveDialog* save = forms.saveDialog();
-    BatchSettingsDialog* batch = forms.batchSettingsDialog();
+    MainWindow* main = app.mainWindow();
+    SaveDialog* save = app.saveDialog();
+    BatchSettingsDialog* batch = app.batchSettingsDialog();
     // A control refusing a value stops the reading as a bad line would: the lines before it stand.
     auto refused = [](int line) { return line - 1; };
 
@@ -153,38 +151,21 @@ int applySettings(Forms& forms, const ConfigReading& reading)
     return good;
 }
 
-int readSettingsFile(Forms& forms)
+int readSettingsFile(Application& app)
 {
     QFile file;
-    if (!openRegularFile(file, settingsLocation(forms.services().programFolder).readPath))
+    if (!openRegularFile(file, settingsLocation(app.services().programFolder).readPath))
         return 0;
     const QByteArray bytes = file.readAll();
     // Lines that are not read keep what the controls hold now: the defaults at start-up.
-    return applySettings(forms, parseConfig(bytes, collectSettings(forms)));
+    return applySettings(app, parseConfig(bytes, collectSettings(app)));
 }
 
-bool writeSettingsFile(Forms& forms)
+bool writeSettingsFile(Application& app)
 {
-    const QString path = settingsLocation(forms.services().programFolder).writePath;
+    const QString path = settingsLocation(app.services().programFolder).writePath;
     QDir().mkpath(QFileInfo(path).absolutePath()); // the user's configuration folder may be new
-    return replaceFile(path, formatConfig(collectSettings(forms)));
-}
-
-QString versionText(int major, int minor, int revision)
-{
-    QString text = QStringLiteral("Quirn Ver ") + QString::number(major) + QLatin1Char('.');
-    if (minor >= 0 && minor <= 9)
-        text += QLatin1Char('0');
-    text += QString::number(minor);
-    if (revision > 0)
-        text += QStringLiteral(" （SP") + QString::number(revision) + QStringLiteral("）");
-    return text + QStringLiteral("\r\n") + kCopyright;
-}
-
-void showVersionBox(Forms& forms, QWidget* parent)
-{
-    forms.prompts().message(parent, versionText(QUIRN_VERSION_MAJOR, QUIRN_VERSION_MINOR, QUIRN_VERSION_PATCH),
-                            Icon::Information, Buttons::Ok, QStringLiteral("バージョン情報"));
+    return replaceFile(path, formatConfig(collectSettings(app)));
 }
 
 } // namespace quirn

@@ -12,9 +12,6 @@
 
 #include <algorithm>
 
-#include "batch/batchsettingsdialog.h"
-#include "viewer/mainwindow.h"
-#include "viewer/forms.h"
 
 namespace quirn {
 
@@ -49,9 +46,9 @@ constexpr int kMargin = 8;
 constexpr int kRowGap = 7;
 } // namespace
 
-OptionDialog::OptionDialog(Forms& forms, const QString& caption, int clientWidth, int okLeft, int okBatchLeft)
+OptionDialog::OptionDialog(Services& services, const QString& caption, int clientWidth, int okLeft, int okBatchLeft)
     : QWidget(nullptr, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      forms_(forms), okLeft_(okLeft), okBatchLeft_(okBatchLeft)
+      services_(services), okLeft_(okLeft), okBatchLeft_(okBatchLeft)
 {
     setWindowTitle(caption);
     setFixedWidth(clientWidth);
@@ -111,14 +108,20 @@ void OptionDialog::fitRow(std::initializer_list<QWidget*> row)
     }
 }
 
+void OptionDialog::setCallers(QWidget* mainWindow, QWidget* batchSettings)
+{
+    mainWindow_ = mainWindow;
+    batchSettings_ = batchSettings;
+}
+
 bool OptionDialog::batchSettingsShown() const
 {
-    return forms_.batchSettingsDialog() && forms_.batchSettingsDialog()->isVisible();
+    return batchSettings_ && batchSettings_->isVisible();
 }
 
 void OptionDialog::openFromMainWindow()
 {
-    QWidget* main = forms_.mainWindow();
+    QWidget* main = mainWindow_;
     if (main)
         main->setEnabled(false);
     showDialog(main);
@@ -126,7 +129,7 @@ void OptionDialog::openFromMainWindow()
 
 void OptionDialog::showForBatch()
 {
-    QWidget* settings = forms_.batchSettingsDialog();
+    QWidget* settings = batchSettings_;
     if (settings)
         settings->setEnabled(false);
     Command1->move(okBatchLeft_, Command1->y());
@@ -144,7 +147,7 @@ void OptionDialog::showForBatch()
 void OptionDialog::showDialog(QWidget* caller)
 {
     if (!shownBefore_) {
-        const Services& services = forms_.services();
+        const Services& services = services_;
         QRect area;
         if (services.availableArea)
             area = services.availableArea();
@@ -184,7 +187,7 @@ void OptionDialog::closeDialog()
     Command1->move(okLeft_, Command1->y());
     Command2->show();
     hide();
-    QWidget* caller = batchSettingsShown() ? static_cast<QWidget*>(forms_.batchSettingsDialog()) : forms_.mainWindow();
+    QWidget* caller = batchSettingsShown() ? batchSettings_ : mainWindow_;
     if (!caller)
         return;
     caller->setEnabled(true);

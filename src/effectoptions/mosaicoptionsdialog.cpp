@@ -4,7 +4,6 @@
 #include <QRadioButton>
 #include <QScrollBar>
 
-#include "viewer/forms.h"
 
 namespace quirn {
 
@@ -12,7 +11,7 @@ namespace {
 constexpr int kLabel1Width = 153;
 }
 
-MosaicOptionsDialog::MosaicOptionsDialog(Forms& forms) : OptionDialog(forms, QStringLiteral("モザイクオプション"), 241, 32, 88)
+MosaicOptionsDialog::MosaicOptionsDialog(Services& services) : OptionDialog(services, QStringLiteral("モザイクオプション"), 241, 32, 88)
 {
     // Each label ends where the control below it begins, so no two rectangles share a pixel.
     Label1 = addLabel(QString(), QRect(8, 8, kLabel1Width, 16));

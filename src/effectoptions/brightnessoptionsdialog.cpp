@@ -7,7 +7,6 @@
 
 #include <cmath>
 
-#include "viewer/forms.h"
 
 namespace quirn {
 
@@ -15,7 +14,7 @@ namespace {
 constexpr int kLabel1Width = 81;
 }
 
-BrightnessOptionsDialog::BrightnessOptionsDialog(Forms& forms) : OptionDialog(forms, QStringLiteral("輝度オプション"), 312, 128, 168)
+BrightnessOptionsDialog::BrightnessOptionsDialog(Services& services) : OptionDialog(services, QStringLiteral("輝度オプション"), 312, 128, 168)
 {
     // The rate label ends where the scroll bar begins, so no two rectangles share a pixel.
     Label1 = addLabel(QString(), QRect(8, 5, kLabel1Width, 15));

@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "viewer/optiondialog.h"
+#include "effectoptions/optiondialog.h"
 
 class QRadioButton;
 
@@ -13,7 +13,7 @@ namespace quirn {
 class BrightnessOptionsDialog : public OptionDialog {
     Q_OBJECT
 public:
-    explicit BrightnessOptionsDialog(Forms& forms);
+    explicit BrightnessOptionsDialog(Services& services);
 
     // Option1(0) brighter, Option1(1) darker; other numbers give nullptr.
     QRadioButton* Option1(int index) const { return index == 0 || index == 1 ? option1_[index] : nullptr; }

@@ -8,13 +8,12 @@
 #include <initializer_list>
 
 #include "platform/canvas.h"
+#include "ui/services.h"
 
 class QPushButton;
 class QScrollBar;
 
 namespace quirn {
-
-class Forms;
 
 // A bordered colour swatch that reports a left click; its back colour is the value it holds.
 class ColorSwatch : public QLabel {
@@ -38,10 +37,13 @@ private:
 // Base of EdgeOptionsDialog, MosaicOptionsDialog and BrightnessOptionsDialog. The dialog is created once and afterwards only shown and hidden,
 // so its controls keep the values between uses. In viewer mode the main window is disabled while it
 // is up and OK hands over to the main window; in batch mode (the batch settings dialog is visible)
-// it only collects values.
+// it only collects values. The two windows that open it are given once, where the windows are wired.
 class OptionDialog : public QWidget {
     Q_OBJECT
 public:
+    // The windows that open this dialog: the main window (viewer mode) and the batch settings dialog.
+    void setCallers(QWidget* mainWindow, QWidget* batchSettings);
+
     // Viewer mode: disables the main window and shows the dialog without waiting for it.
     void openFromMainWindow();
     // Batch mode: disables the batch settings dialog, moves OK to its batch place, hides Cancel and
@@ -60,7 +62,7 @@ public:
 protected:
     // clientWidth: the dialog's fixed client width (its height follows the buttons, see addButtons);
     // okLeft / okBatchLeft: OK's left edge in each mode.
-    OptionDialog(Forms& forms, const QString& caption, int clientWidth, int okLeft, int okBatchLeft);
+    OptionDialog(Services& services, const QString& caption, int clientWidth, int okLeft, int okBatchLeft);
 
     // Control builders at the given client position and size.
     QLabel* addLabel(const QString& text, const QRect& place);
@@ -78,7 +80,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
-    Forms& forms_;
+    Services& services_;
 
 private:
     // Batch mode is recognised by the batch settings dialog being on screen.
@@ -87,6 +89,8 @@ private:
     void Command1_Click();
     void closeDialog();
 
+    QWidget* mainWindow_ = nullptr;
+    QWidget* batchSettings_ = nullptr;
     int okLeft_;
     int okBatchLeft_;
     bool shownBefore_ = false;

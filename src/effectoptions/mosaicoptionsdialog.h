@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "viewer/optiondialog.h"
+#include "effectoptions/optiondialog.h"
 
 class QRadioButton;
 
@@ -13,7 +13,7 @@ namespace quirn {
 class MosaicOptionsDialog : public OptionDialog {
     Q_OBJECT
 public:
-    explicit MosaicOptionsDialog(Forms& forms);
+    explicit MosaicOptionsDialog(Services& services);
 
     // The style buttons are numbered 1 standard, 2 block tile, 3 circle; other numbers give nullptr.
     QRadioButton* Option1(int index) const { return index >= 1 && index <= 3 ? option1_[index] : nullptr; }

@@ -3,11 +3,10 @@
 
 #include <QScrollBar>
 
-#include "viewer/forms.h"
 
 namespace quirn {
 
-EdgeOptionsDialog::EdgeOptionsDialog(Forms& forms) : OptionDialog(forms, QStringLiteral("エッジオプション"), 297, 56, 112)
+EdgeOptionsDialog::EdgeOptionsDialog(Services& services) : OptionDialog(services, QStringLiteral("エッジオプション"), 297, 56, 112)
 {
     // Each label ends where the control below or beside it begins, so no two rectangles share a pixel.
     Label1 = addLabel(QStringLiteral("輪郭の太さ"), QRect(8, 8, 73, 16));
@@ -29,7 +28,7 @@ EdgeOptionsDialog::EdgeOptionsDialog(Forms& forms) : OptionDialog(forms, QString
 void EdgeOptionsDialog::Label5_Click(int index)
 {
     // The colour dialog opens without a preset colour; cancelling it changes nothing.
-    if (const std::optional<ColorValue> chosen = forms_.prompts().chooseColor(this, RGB(0, 0, 0)))
+    if (const std::optional<ColorValue> chosen = services_.prompts->chooseColor(this, RGB(0, 0, 0)))
         label5_[index]->setBackColor(*chosen);
 }
 

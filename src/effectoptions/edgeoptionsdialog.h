@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "viewer/optiondialog.h"
+#include "effectoptions/optiondialog.h"
 
 namespace quirn {
 
@@ -11,7 +11,7 @@ namespace quirn {
 class EdgeOptionsDialog : public OptionDialog {
     Q_OBJECT
 public:
-    explicit EdgeOptionsDialog(Forms& forms);
+    explicit EdgeOptionsDialog(Services& services);
 
     // Label5(0) holds the line colour, Label5(1) the background colour, as their back colours.
     ColorSwatch* Label5(int index) const { return index == 0 || index == 1 ? label5_[index] : nullptr; }

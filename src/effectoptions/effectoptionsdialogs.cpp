@@ -3,24 +3,23 @@
 
 #include <QScrollBar>
 
-#include "viewer/brightnessoptionsdialog.h"
-#include "viewer/edgeoptionsdialog.h"
-#include "viewer/mosaicoptionsdialog.h"
-#include "viewer/forms.h"
+#include "effectoptions/brightnessoptionsdialog.h"
+#include "effectoptions/edgeoptionsdialog.h"
+#include "effectoptions/mosaicoptionsdialog.h"
 
 namespace quirn {
 
-EffectOptions effectOptions(Forms& forms)
+EffectOptions effectOptions(const EffectOptionsDialogs& dialogs)
 {
     EffectOptions options;
-    const EdgeOptionsDialog& edge = *forms.edgeOptionsDialog();
+    const EdgeOptionsDialog& edge = *dialogs.edge;
     options.EdgeThreshold = edge.HS1->value();
     options.EdgeLineColor = edge.Label5(0)->BackColor();
     options.EdgeBackColor = edge.Label5(1)->BackColor();
-    const MosaicOptionsDialog& mosaic = *forms.mosaicOptionsDialog();
+    const MosaicOptionsDialog& mosaic = *dialogs.mosaic;
     options.MosaicSize = mosaic.HS1->value();
     options.MosaicStyle = mosaic.Label3->text().toShort();
-    const BrightnessOptionsDialog& bright = *forms.brightnessOptionsDialog();
+    const BrightnessOptionsDialog& bright = *dialogs.brightness;
     options.BrightAmount = bright.HS1->value();
     options.BrightDarker = bright.Label2->text() == QLatin1String("1");
     return options;
