@@ -55,5 +55,11 @@ bench-peers:
 	cmake --build $(BUILD)-bench -j $(JOBS) --target quirn-convert TransG32
 	bench/peers.sh $(BUILD)-bench
 
+# The program folder under PREFIX/lib/quirn, launchers in PREFIX/bin, the menu entry and icons under PREFIX/share.
+PREFIX ?= /usr/local
+.PHONY: install
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
 clean:
 	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-sanitize $(BUILD)-fuzz
