@@ -13,6 +13,7 @@ packages=(
 case "${1:-}" in
   --bench) packages+=(libbenchmark-dev) ;;
   --fuzz) packages+=(clang libclang-rt-14-dev) ;;
+  --package) packages+=(dpkg-dev file) ;;
   --peers) packages+=(imagemagick libvips-tools libjpeg-turbo-progs time bc) ;;
 esac
 
