@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # install.sh — installs the build into a temporary prefix and checks the layout, the launchers and the menu entry.
-# Usage: install.sh BUILD_DIR VERSION
+# Usage: install.sh BUILD_DIR VERSION (CMAKE names the cmake to run, if not the one on PATH)
 set -uo pipefail
 build=$1 version=$2
 fixture=$(cd "$(dirname "$0")/../../fixtures" && pwd)/rgb-2x2.bmp
@@ -11,7 +11,7 @@ prefix=$work/prefix
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 || { cat "$work/install.log"; echo "FAIL: cmake --install"; exit 1; }
+"${CMAKE:-cmake}" --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 || { cat "$work/install.log"; echo "FAIL: cmake --install"; exit 1; }
 
 # The program folder: executables and the codec library side by side.
 for f in quirn quirn-convert; do
