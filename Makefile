@@ -9,7 +9,7 @@ export CCACHE_BASEDIR ?= $(CURDIR)
 endif
 CMAKE_FLAGS += $(LAUNCHER)
 
-.PHONY: deps build run test test-sanitize bench bench-peers fuzz clean
+.PHONY: deps build run test test-sanitize test-cluster bench bench-peers fuzz clean
 
 deps:
 	@tools/install-deps.sh
@@ -33,6 +33,11 @@ test-sanitize: deps
 	cd $(BUILD)-sanitize && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
 
+# quirn-convert as a 4-task Slurm array on a one-machine cluster that the script installs, starts and stops;
+# the tasks together must equal one --jobs 1 run byte for byte. Not part of make test: it starts daemons.
+test-cluster: build
+	tools/test-cluster.sh $(BUILD)/bin
+
 # libFuzzer harnesses for every reader, seeded from the corpora; FUZZ_SECONDS each (default 60).
 FUZZ_SECONDS ?= 60
 fuzz:
@@ -54,6 +59,21 @@ bench-peers:
 	cmake -S . -B $(BUILD)-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
 	cmake --build $(BUILD)-bench -j $(JOBS) --target quirn-convert TransG32
 	bench/peers.sh $(BUILD)-bench
+
+# The program folder under PREFIX/lib/quirn, launchers in PREFIX/bin, the menu entry and icons under PREFIX/share.
+PREFIX ?= /usr/local
+.PHONY: install package test-package
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# $(BUILD)/quirn_VERSION_ARCH.deb; dpkg-shlibdeps finds its library dependencies.
+package: build
+	@tools/install-deps.sh --package
+	cd $(BUILD) && cpack -G DEB
+
+# Installs that package on this machine with apt-get, runs it and removes it again (root or sudo).
+test-package: package
+	packaging/test-deb.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-sanitize $(BUILD)-fuzz

@@ -1,4 +1,5 @@
-// bench_codec.cpp — time and size of the three PNG modes and of JPEG qualities on photos.
+// bench_codec.cpp — time and size of the three PNG modes and of JPEG qualities on photos, and PNG
+// reading strip by strip against the whole-picture load.
 //
 // Pictures: the Kodak set from the corpus (QUIRN_CORPUS or ../shared/corpus), each also as a gray
 // copy (what the grayscale effect leaves); generated photo-like pictures when the corpus is absent.
@@ -18,6 +19,7 @@
 
 #include "imagefiles/codeclibrary.h"
 #include "imagefiles/loadpng.h"
+#include "imagefiles/rowsource.h"
 #include "platform/canvas.h"
 
 using namespace quirn;
@@ -126,6 +128,13 @@ void runSet(const char* title, std::vector<Canvas>& pictures, const QString& fol
     }
 }
 
+// Takes the rows and does nothing with them: the reading alone is timed.
+class IdleSink : public RowSink {
+public:
+    bool begin(int, int) override { return true; }
+    bool rows(QImage&, int, int) override { return true; }
+};
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -158,6 +167,24 @@ int main(int argc, char* argv[])
         }
     } else {
         std::printf("LoadPng of %zu Kodak files: %.1f ms\n", photos.size(), decodeMs);
+        // The strip reader on the same files (what PNG -> JPEG conversion reads through), best of
+        // kRepeats, against the whole-picture load measured once above.
+        double rowsMs = 0;
+        for (const QString& name : names) {
+            double best = 1e300;
+            for (int r = 0; r < kRepeats; ++r) {
+                IdleSink sink;
+                QElapsedTimer timer;
+                timer.start();
+                if (readRows(kodak.filePath(name), sink, 16) != RowRead::Done) {
+                    std::fprintf(stderr, "cannot read %s by rows\n", qPrintable(kodak.filePath(name)));
+                    return 1;
+                }
+                best = std::min(best, timer.nsecsElapsed() / 1e6);
+            }
+            rowsMs += best;
+        }
+        std::printf("readRows of the same files: %.1f ms (%.2fx the LoadPng time)\n", rowsMs, rowsMs / decodeMs);
     }
     std::vector<Canvas> grays;
     for (Canvas& c : photos) {

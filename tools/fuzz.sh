@@ -13,7 +13,9 @@ for fuzzer in "$build"/fuzz/fuzz_*; do
   case "$name" in
     fuzz_loadpicture) seeds=("$corpus/bmpsuite" "$corpus/gif-ico" "$corpus/libjpeg-turbo" "$here/fixtures") ;;
     fuzz_loadpng) seeds=("$corpus/pngsuite" "$here/fixtures") ;;
+    fuzz_pngrows) seeds=("$corpus/pngsuite" "$here/fixtures") ;;
     fuzz_rowsource) seeds=("$corpus/pngsuite" "$corpus/libjpeg-turbo" "$here/fixtures") ;;
+    fuzz_bmp) seeds=("$corpus/bmpsuite" "$here/fixtures/fuzz-seeds/bmp") ;;
     fuzz_configfile) seeds=("$here/fixtures/fuzz-seeds/config") ;;
     fuzz_listfile) seeds=("$here/fixtures/fuzz-seeds/list") ;;
     *) seeds=("$here/fixtures") ;;

@@ -5,14 +5,18 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6test6 libgl1-mesa-dev qt6-qpa-plugins
-  libjpeg62-turbo-dev libpng-dev zlib1g-dev
+  libjpeg62-turbo-dev libpng-dev zlib1g-dev libisal-dev
   fonts-noto-cjk
+  desktop-file-utils
   xvfb xauth
 )
 case "${1:-}" in
   --bench) packages+=(libbenchmark-dev) ;;
   --fuzz) packages+=(clang libclang-rt-14-dev) ;;
+  --package) packages+=(dpkg-dev file) ;;
   --peers) packages+=(imagemagick libvips-tools libjpeg-turbo-progs time bc) ;;
+  # A one-machine Slurm cluster for make test-cluster: controller, node daemon, clients and munge.
+  --cluster) packages+=(slurm-wlm slurm-client munge) ;;
 esac
 
 missing=()

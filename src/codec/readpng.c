@@ -1,9 +1,11 @@
-/* readpng.c — DCReadPNG: decodes a whole PNG file with libpng, then composes it onto the context. */
+/* readpng.c — DCReadPNG: decodes a whole PNG file (opaque 8-bit files on the fast row reader, the
+ * rest with libpng), then composes it onto the context. */
 #if !defined(_WIN32)
 #  define _POSIX_C_SOURCE 200809L
 #endif
 
 #include "codec_internal.h"
+#include "pngrows.h"
 
 #include <png.h>
 #include <setjmp.h>
@@ -128,6 +130,46 @@ static int decode(Decoder *decoder)
     return QUIRN_STATUS_OK;
 }
 
+static size_t read_file(void *context, uint8_t *buffer, size_t size)
+{
+    return fread(buffer, 1, size, (FILE *)context);
+}
+
+/* The fast reader takes the opaque files of 8 bits or fewer per sample that are not interlaced (most
+ * photos and screenshots). It returns 0 when it decoded the whole file soundly, else -1: anything
+ * it does not take or finds fault with goes to libpng from the start, which settles it as before. */
+static int decode_fast(Decoder *decoder)
+{
+    PngRows *rows = png_rows_new(read_file, decoder->file);
+    if (!rows)
+        return -1;
+    PngRowsInfo info;
+    int ok = png_rows_start(rows, &info) == PNG_ROWS_OK && png_rows_gives_bgrx(&info) && !info.has_trns
+             && (long long)info.width * info.height <= QUIRN_MAX_PIXELS;
+    if (ok) {
+        decoder->pixels = (uint8_t *)malloc((size_t)info.width * info.height * 4);
+        decoder->rows = (png_bytep *)malloc((size_t)info.height * sizeof(png_bytep));
+        ok = decoder->pixels && decoder->rows;
+    }
+    for (uint32_t y = 0; ok && y < info.height; ++y) {
+        decoder->rows[y] = decoder->pixels + (size_t)y * info.width * 4;
+        ok = png_rows_next_bgrx(rows, decoder->rows[y]) == PNG_ROWS_OK;
+    }
+    ok = ok && png_rows_finish(rows) == PNG_ROWS_OK;
+    png_rows_free(rows);
+    if (!ok) {
+        free(decoder->rows);
+        free(decoder->pixels);
+        decoder->rows = NULL;
+        decoder->pixels = NULL;
+        return -1;
+    }
+    decoder->width = info.width;
+    decoder->height = info.height;
+    decoder->has_alpha = 0;
+    return 0;
+}
+
 /* Draws the decoded picture at the context's top-left, clipped; alpha composes over the context:
  * out = round((source * a + below * (255 - a)) / 255). */
 static void draw(const Decoder *decoder, const QuirnDC *dc)
@@ -169,8 +211,12 @@ TRANSG32_API int16_t DCReadPNG(const char *path, const QuirnDC *dc)
         return QUIRN_STATUS_OPEN_FAILED;
 
     int status = QUIRN_STATUS_NOT_PNG;
-    png_byte signature[8];
-    if (fread(signature, 1, 8, decoder.file) == 8 && png_sig_cmp(signature, 0, 8) == 0) {
+    png_byte signature[8] = {0};
+    const int is_png = fread(signature, 1, 8, decoder.file) == 8 && png_sig_cmp(signature, 0, 8) == 0;
+    if (is_png && decode_fast(&decoder) == 0) {
+        status = QUIRN_STATUS_OK;
+    } else if (is_png && fseek(decoder.file, 8, SEEK_SET) == 0) {
+        clearerr(decoder.file);
         decoder.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &decoder, on_error, on_warning);
         decoder.info = decoder.png ? png_create_info_struct(decoder.png) : NULL;
         status = decoder.info ? decode(&decoder) : QUIRN_STATUS_NO_MEMORY;

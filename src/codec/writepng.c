@@ -1,5 +1,7 @@
-/* writepng.c — the PNG writer (libpng) in one of three compression modes, and DCSavetoPNG on top of it. */
+/* writepng.c — the PNG writer in one of three compression modes (libpng; speed first on our own
+ * chunk writer over the fast deflate), and DCSavetoPNG on top of it. */
 #include "codec_internal.h"
+#include "deflate.h"
 
 #include <png.h>
 #include <setjmp.h>
@@ -20,13 +22,13 @@ typedef struct Settings {
 
 /* 0 standard: RGB, adaptive filters, zlib's default level 6.
  * 1 speed first: the smallest exact layout (gray or palette when the pixels allow, found in a
- *   first cheap pass), the Sub filter alone (none for a palette) and zlib level 1.
+ *   first cheap pass), the Sub filter alone (none for a palette) and the fast deflate (ISA-L
+ *   level 1, or zlib level 1 without ISA-L), written by our own encoder: libpng's row machinery
+ *   and zlib cost several times the compression itself.
  * 2 ratio first: the smallest of the standard encoding and two level-9 encodings of the
  *   smallest exact layout (filtered and unfiltered for a palette, two zlib strategies
  *   otherwise), so it is never larger than standard. */
 static const Settings standard = {PNG_ALL_FILTERS, 6, Z_DEFAULT_STRATEGY, 8};
-static const Settings speed = {PNG_FILTER_SUB, 1, Z_DEFAULT_STRATEGY, 8};
-static const Settings speed_palette = {PNG_FILTER_NONE, 1, Z_DEFAULT_STRATEGY, 8};
 static const Settings ratio_filtered = {PNG_ALL_FILTERS, 9, Z_FILTERED, 9};
 static const Settings ratio_default = {PNG_ALL_FILTERS, 9, Z_DEFAULT_STRATEGY, 9};
 static const Settings ratio_unfiltered = {PNG_FILTER_NONE, 9, Z_DEFAULT_STRATEGY, 9};
@@ -40,7 +42,20 @@ typedef struct Stream {
     int live; /* started and not failed */
 } Stream;
 
+/* The speed-first encoding: chunks written here, IDAT data compressed as rows come. */
+typedef struct FastStream {
+    CodecFile *file;
+    CodecDeflate *deflate;
+    uint8_t *row; /* the filter byte and one filtered row */
+    size_t row_size;
+} FastStream;
+
 enum { SLOTS = 1024 };
+
+/* Mode 1 keeps up to this many first rows while its first pass looks for the layout: a photo shows
+ * itself as RGB (a colour pixel and more than 256 colours) within them, and is then encoded in that
+ * same pass, so the caller need not decode the picture twice. */
+enum { HOLD_ROWS = 16 };
 
 typedef struct PngWriter {
     QuirnWriter base;
@@ -60,6 +75,11 @@ typedef struct PngWriter {
      * two candidates into streams 1 and 2. */
     Stream streams[3];
     int stream_count;
+    FastStream fast; /* mode 1 */
+    uint8_t *held;   /* mode 1: the first rows, until the layout is RGB or HOLD_ROWS are passed */
+    int32_t held_rows;
+    int holding;
+    int one_pass; /* mode 1: settled on RGB in the first pass and encoding as rows come */
 } PngWriter;
 
 static void on_error(png_structp png, png_const_charp message)
@@ -252,6 +272,151 @@ static const uint8_t *layout_row(PngWriter *writer, const uint8_t *p)
     return row;
 }
 
+static void put32(uint8_t *p, uint32_t v)
+{
+    p[0] = (uint8_t)(v >> 24);
+    p[1] = (uint8_t)(v >> 16);
+    p[2] = (uint8_t)(v >> 8);
+    p[3] = (uint8_t)v;
+}
+
+/* One chunk: length, type, data, CRC of type and data. */
+static int write_chunk(CodecFile *file, const char *type, const uint8_t *data, size_t size)
+{
+    uint8_t head[8];
+    put32(head, (uint32_t)size);
+    memcpy(head + 4, type, 4);
+    uint32_t crc = codec_crc32(0, head + 4, 4);
+    crc = codec_crc32(crc, data, size);
+    uint8_t tail[4];
+    put32(tail, crc);
+    return codec_file_write(file, head, 8) && (size == 0 || codec_file_write(file, data, size))
+           && codec_file_write(file, tail, 4);
+}
+
+static int write_idat(void *context, const uint8_t *data, size_t size)
+{
+    return write_chunk(((FastStream *)context)->file, "IDAT", data, size);
+}
+
+static void fast_free(FastStream *fast)
+{
+    codec_deflate_free(fast->deflate);
+    fast->deflate = NULL;
+    free(fast->row);
+    fast->row = NULL;
+}
+
+/* Signature, IHDR and PLTE, and the compressor for the rows. */
+static int fast_start(PngWriter *writer, CodecFile *file)
+{
+    FastStream *fast = &writer->fast;
+    fast->file = file;
+    const size_t width = (size_t)writer->base.width;
+    fast->row_size = 1 + (writer->layout == LAYOUT_RGB ? width * 3 : (width * (size_t)writer->bit_depth + 7) / 8);
+    fast->row = (uint8_t *)malloc(fast->row_size);
+    fast->deflate = fast->row ? codec_deflate_new_fast(write_idat, fast) : NULL;
+    if (!fast->deflate) {
+        fast_free(fast);
+        return QUIRN_STATUS_NO_MEMORY;
+    }
+    static const uint8_t signature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
+    uint8_t header[13];
+    put32(header, (uint32_t)writer->base.width);
+    put32(header + 4, (uint32_t)writer->base.height);
+    header[8] = (uint8_t)writer->bit_depth;
+    header[9] = writer->layout == LAYOUT_RGB ? 2 : writer->layout == LAYOUT_GRAY ? 0 : 3;
+    header[10] = header[11] = header[12] = 0; /* deflate, adaptive filtering, not interlaced */
+    int ok = codec_file_write(file, signature, 8) && write_chunk(file, "IHDR", header, 13);
+    if (ok && writer->layout == LAYOUT_PALETTE) {
+        uint8_t entries[256 * 3];
+        for (int i = 0; i < writer->palette_size; ++i) {
+            entries[i * 3] = writer->palette[i].red;
+            entries[i * 3 + 1] = writer->palette[i].green;
+            entries[i * 3 + 2] = writer->palette[i].blue;
+        }
+        ok = write_chunk(file, "PLTE", entries, (size_t)writer->palette_size * 3);
+    }
+    if (!ok) {
+        fast_free(fast);
+        return QUIRN_STATUS_WRITE_FAILED;
+    }
+    return QUIRN_STATUS_OK;
+}
+
+/* Filters one row (Sub for RGB and gray, none for a palette) and compresses it; the last row also
+ * ends the stream and the file. */
+static int fast_row(PngWriter *writer, const uint8_t *p, int end)
+{
+    FastStream *fast = &writer->fast;
+    uint8_t *out = fast->row;
+    const int32_t width = writer->base.width;
+    if (writer->layout == LAYOUT_RGB) {
+        out[0] = 1;
+        uint8_t r = 0, g = 0, b = 0;
+        uint8_t *q = out + 1;
+        for (int32_t x = 0; x < width; ++x, p += 4, q += 3) {
+            q[0] = (uint8_t)(p[2] - r);
+            q[1] = (uint8_t)(p[1] - g);
+            q[2] = (uint8_t)(p[0] - b);
+            r = p[2];
+            g = p[1];
+            b = p[0];
+        }
+    } else if (writer->layout == LAYOUT_GRAY) {
+        out[0] = 1;
+        uint8_t left = 0;
+        for (int32_t x = 0; x < width; ++x, p += 4) {
+            out[1 + x] = (uint8_t)(p[0] - left);
+            left = p[0];
+        }
+    } else {
+        out[0] = 0;
+        memcpy(out + 1, layout_row(writer, p), fast->row_size - 1);
+    }
+    if (!codec_deflate_write(fast->deflate, out, fast->row_size, end))
+        return QUIRN_STATUS_WRITE_FAILED;
+    if (end) {
+        fast_free(fast);
+        if (!write_chunk(fast->file, "IEND", NULL, 0))
+            return QUIRN_STATUS_WRITE_FAILED;
+    }
+    return QUIRN_STATUS_OK;
+}
+
+/* Keeps a first-pass row of mode 1; past HOLD_ROWS (or without memory for them) it stops keeping
+ * rows and the writer takes two passes. */
+static void hold_row(PngWriter *writer, const uint8_t *p)
+{
+    const size_t row_size = (size_t)writer->base.width * 4;
+    if (!writer->held && writer->held_rows == 0)
+        writer->held = (uint8_t *)malloc(row_size * HOLD_ROWS);
+    if (!writer->held || writer->held_rows == HOLD_ROWS) {
+        free(writer->held);
+        writer->held = NULL;
+        writer->holding = 0;
+        return;
+    }
+    memcpy(writer->held + (size_t)writer->held_rows++ * row_size, p, row_size);
+}
+
+/* Mode 1 found a colour pixel and more than 256 colours among the kept rows: the layout can only be
+ * RGB, so the encoding starts now with the kept rows. */
+static int settle_rgb(PngWriter *writer, int end)
+{
+    writer->layout = LAYOUT_RGB;
+    writer->bit_depth = 8;
+    int status = fast_start(writer, &writer->base.files[0]);
+    const size_t row_size = (size_t)writer->base.width * 4;
+    for (int32_t i = 0; i < writer->held_rows && status == QUIRN_STATUS_OK; ++i)
+        status = fast_row(writer, writer->held + (size_t)i * row_size, end && i + 1 == writer->held_rows);
+    free(writer->held);
+    writer->held = NULL;
+    writer->holding = 0;
+    writer->one_pass = 1;
+    return status;
+}
+
 /* After the analysis: the encodings of the second pass. */
 static int start_second_pass(PngWriter *writer)
 {
@@ -259,8 +424,7 @@ static int start_second_pass(PngWriter *writer)
     if (status != QUIRN_STATUS_OK)
         return status;
     if (writer->mode == 1)
-        return stream_start(&writer->streams[0], writer, writer->layout == LAYOUT_PALETTE ? &speed_palette : &speed,
-                            &writer->base.files[0]);
+        return fast_start(writer, &writer->base.files[0]);
     /* A candidate that fails just drops out: the standard encoding is in hand. */
     const int palette = writer->layout == LAYOUT_PALETTE;
     const Settings *candidates[2] = {palette ? &ratio_unfiltered : &ratio_filtered,
@@ -299,13 +463,32 @@ static int write_rows(QuirnWriter *base, const QuirnDC *rows, int32_t pass, int3
     for (int32_t y = 0; y < rows->height; ++y) {
         const uint8_t *p = codec_dc_row(rows, y);
         const int end = first_row + y + 1 == base->height;
+        if (writer->mode == 1 && pass == 0) {
+            int status = QUIRN_STATUS_OK;
+            if (writer->one_pass) {
+                status = fast_row(writer, p, end);
+            } else {
+                analyse_row(writer, p);
+                if (writer->holding)
+                    hold_row(writer, p);
+                if (writer->holding && writer->too_many_colours && !writer->gray)
+                    status = settle_rgb(writer, end);
+                else if (end)
+                    status = start_second_pass(writer);
+            }
+            if (status != QUIRN_STATUS_OK)
+                return status;
+            if (end && writer->one_pass)
+                base->passes = 1; /* the file is complete: no second pass */
+            continue;
+        }
         if (analyse)
             analyse_row(writer, p);
         int status = QUIRN_STATUS_OK;
         if (pass == 0 && writer->mode != 1)
             status = encode_row(writer, 0, 0, p, end); /* standard */
         else if (pass == 1 && writer->mode == 1)
-            status = encode_row(writer, 0, 0, layout_row(writer, p), end);
+            status = fast_row(writer, p, end);
         else if (pass == 1)
             status = encode_row(writer, 1, 2, layout_row(writer, p), end);
         if (status == QUIRN_STATUS_OK && analyse && end)
@@ -332,7 +515,9 @@ static void destroy(QuirnWriter *base)
     PngWriter *writer = (PngWriter *)base;
     for (int i = 0; i < writer->stream_count; ++i)
         stream_free(&writer->streams[i]);
+    fast_free(&writer->fast);
     free(writer->packed);
+    free(writer->held);
 }
 
 static const CodecWriterOps png_ops = {write_rows, finish, destroy};
@@ -362,6 +547,7 @@ TRANSG32_API int32_t WriterOpenPNG(const char *path, int32_t width, int32_t heig
     writer->bit_depth = 8;
     writer->gray = 1;
     writer->last_key = 0xFFFFFFFFu;
+    writer->holding = m == 1;
     for (int i = 0; i < SLOTS; ++i)
         writer->keys[i] = 0xFFFFFFFFu;
     /* Modes 0 and 2 encode the standard way from the first row on; mode 1 only once the first pass

@@ -1,4 +1,4 @@
-// picturefiles.cpp — content-sniffed reading through Qt's readers, and a 24-bit BMP writer.
+// picturefiles.cpp — content-sniffed reading (BMP through our own reader, the rest through Qt's), and a 24-bit BMP writer.
 #include "picturefiles.h"
 
 #include <QFile>
@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "bmpfile.h"
 #include "platform/files.h"
 
 namespace quirn {
@@ -16,12 +17,15 @@ std::optional<QImage> LoadPicture(const QString& path)
     QFile file;
     if (!openRegularFile(file, path))
         return std::nullopt;
+    // BMP goes through the reader the strip-wise conversion uses, so both show the same pixels.
+    if (file.peek(2) == "BM")
+        return LoadBmp(file);
     QImageReader reader(&file);
     reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(false);
     const QByteArray format = reader.format().toLower();
     // PNG and everything else must fail here so that it takes the codec library's path.
-    if (format != "bmp" && format != "jpeg" && format != "jpg" && format != "gif" && format != "ico")
+    if (format != "jpeg" && format != "jpg" && format != "gif" && format != "ico")
         return std::nullopt;
     // Set once: the limit is process-wide and conversions may read files on several threads.
     static const bool limited = [] {

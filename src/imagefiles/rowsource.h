@@ -1,4 +1,4 @@
-// rowsource.h — JPEG and PNG files read top to bottom a strip of rows at a time.
+// rowsource.h — JPEG, PNG and BMP files read top to bottom a strip of rows at a time.
 #pragma once
 
 #include <QImage>
@@ -27,12 +27,13 @@ enum class RowRead {
     Stopped,    // the sink returned false
 };
 
-// Reads a JPEG or PNG file top to bottom in strips of up to `stripRows` rows, holding one strip
-// at a time. It takes only files whose rows come out exactly as the conversion's whole-picture
+// Reads a JPEG, PNG or BMP file top to bottom in strips of up to `stripRows` rows, holding one
+// strip at a time. It takes only files whose rows come out exactly as the conversion's whole-picture
 // load gives them: JPEG in YCbCr, gray or RGB; PNG gray, RGB or palette of up to 8 bits, not
-// interlaced, without tRNS. Anything else — other JPEG colour spaces, PNG with alpha, tRNS,
-// 16 bits or interlacing, pictures over kMaxPicturePixels, other formats, a missing file or
-// anything but a regular file — is NotThisWay, decided before begin().
+// interlaced, without tRNS; BMP uncompressed without alpha (a strip's rows are read from where they
+// lie, bottom-up files included). Anything else — other JPEG colour spaces, PNG with alpha, tRNS,
+// 16 bits or interlacing, compressed or transparent BMP, pictures over kMaxPicturePixels, other
+// formats, a missing file or anything but a regular file — is NotThisWay, decided before begin().
 RowRead readRows(const QString& path, RowSink& sink, int stripRows = 16);
 
 } // namespace quirn

@@ -6,6 +6,7 @@
 #include "imagefiles/codeclibrary.h"
 #include "imagefiles/picturefiles.h"
 #include "platform/files.h"
+#include "bmpbuilder.h"
 #include "testenv.h"
 
 using namespace quirn;
@@ -17,6 +18,56 @@ BatchSettings settingsWith(std::function<void(BatchSettings&)> change)
     BatchSettings s;
     change(s);
     return s;
+}
+
+// The picture as a BMP of the given kind: "topdown" 32 bits stored top-down, "rle8" its 8-bit
+// version in literal runs, "alpha" 32 bits with an alpha mask and alpha varying along a row.
+QByteArray bmpOf(const QImage& picture, const QString& kind)
+{
+    test::BmpSpec s;
+    s.width = picture.width();
+    s.height = picture.height();
+    if (kind == "rle8") {
+        const QImage indexed = picture.convertToFormat(QImage::Format_Indexed8);
+        s.bitCount = 8;
+        s.compression = 1;
+        s.palette = indexed.colorTable();
+        for (int y = s.height - 1; y >= 0; --y) {
+            for (int x = 0; x < s.width; x += 255) {
+                const int count = std::min(255, s.width - x);
+                Q_ASSERT(count >= 3);
+                s.pixels += char(0);
+                s.pixels += char(count);
+                s.pixels += QByteArray(reinterpret_cast<const char*>(indexed.constScanLine(y)) + x, count);
+                if (count % 2)
+                    s.pixels += char(0);
+            }
+            s.pixels += QByteArray("\0\0", 2);
+        }
+        s.pixels += QByteArray("\0\1", 2);
+        return test::bmpBytes(s);
+    }
+    s.bitCount = 32;
+    const bool alpha = kind == "alpha";
+    if (alpha) {
+        s.compression = 3;
+        s.infoBytes = 124;
+        s.masks = {0xFF0000, 0xFF00, 0xFF, 0xFF000000};
+    } else {
+        s.height = -s.height;
+    }
+    for (int y = 0; y < picture.height(); ++y) {
+        const int stored = alpha ? picture.height() - 1 - y : y;
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb c = picture.pixel(x, stored);
+            const int a = alpha ? (x * 4 + stored) & 255 : 0;
+            s.pixels += char(qBlue(c));
+            s.pixels += char(qGreen(c));
+            s.pixels += char(qRed(c));
+            s.pixels += char(a);
+        }
+    }
+    return test::bmpBytes(s);
 }
 
 QImage decoded(const QString& path)
@@ -235,7 +286,7 @@ private slots:
 
     // Whether a file is converted strip by strip or as a whole picture, the output is the same, byte
     // for byte: the whole picture loaded, filtered and written with the batch conversion's encoder
-    // settings. Sources the strips cannot take (transparency, BMP) and filters that need
+    // settings. Sources the strips cannot take (transparency, compressed BMP) and filters that need
     // neighbouring rows take the whole-picture way.
     void stripsGiveTheWholePicturesBytes_data()
     {
@@ -244,12 +295,13 @@ private slots:
         QTest::addColumn<QString>("filterName");
         QTest::addColumn<bool>("streams");
         const QStringList sources = {"baseline.jpg", "progressive.jpg", "gray.jpg", "rgb.png", "gray.png",
-                                     "palette.png", "alpha.png", "picture.bmp"};
+                                     "palette.png", "alpha.png", "picture.bmp", "topdown.bmp", "rle8.bmp",
+                                     "alpha.bmp"};
         const QStringList outputs = {"jpeg q80", "jpeg q95 progressive", "png standard", "png speed", "png ratio"};
         for (const QString& source : sources)
             for (const QString& output : outputs)
                 for (const QString& f : {filter::None, filter::Gray, filter::Edge}) {
-                    const bool streams = !source.startsWith("alpha") && !source.endsWith(".bmp") && f != filter::Edge;
+                    const bool streams = !source.startsWith("alpha") && source != "rle8.bmp" && f != filter::Edge;
                     QTest::addRow("%s to %s, %s", qPrintable(source), qPrintable(output), qPrintable(f))
                         << source << output << f << streams;
                 }
@@ -279,6 +331,8 @@ private slots:
             QVERIFY(test::writeImage(picture.convertToFormat(QImage::Format_Grayscale8), path, "PNG"));
         } else if (source == "palette.png") {
             QVERIFY(test::writeImage(picture.convertToFormat(QImage::Format_Indexed8), path, "PNG"));
+        } else if (source == "topdown.bmp" || source == "rle8.bmp" || source == "alpha.bmp") {
+            QVERIFY(test::writeFile(path, bmpOf(picture, source.section('.', 0, 0))));
         } else if (source == "alpha.png") {
             QImage alpha = picture.convertToFormat(QImage::Format_ARGB32);
             for (int x = 0; x < alpha.width(); ++x)

@@ -6,6 +6,7 @@
 #include <QImageReader>
 #include <QLibrary>
 
+#include <cstring>
 #include <memory>
 
 #if defined(Q_OS_UNIX)
@@ -157,6 +158,27 @@ QImage colourCountPicture(int width, int height, int colours)
             const int k = (x * 7 + y * 11 + x * y) % colours;
             image.setPixel(x, y, qRgb((k * 53) & 255, (k * 97) & 255, 255 - k));
         }
+    return image;
+}
+
+// Every pixel a colour of its own (width up to 256): more than 256 colours after the first few.
+QImage distinctColours(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, qRgb(x, y * 5, 7));
+    return image;
+}
+
+// Few colours in the top `plainRows` rows, every pixel its own colour below: speed first learns
+// that the picture is RGB only there.
+QImage photoBelow(int width, int height, int plainRows)
+{
+    QImage image = distinctColours(width, height);
+    const QImage plain = colourCountPicture(width, plainRows, 5);
+    for (int y = 0; y < plainRows; ++y)
+        std::memcpy(image.scanLine(y), plain.constScanLine(y), std::size_t(width) * 4);
     return image;
 }
 
@@ -560,6 +582,7 @@ private slots:
             {"gray", grayPicture(45, 37)},
             {"3 colours", colourCountPicture(45, 37, 3)},
             {"200 colours", colourCountPicture(45, 37, 200)},
+            {"photo below 20 plain rows", photoBelow(45, 37, 20)},
         };
         for (const auto& kind : kinds)
             for (const auto& picture : pictures) {
@@ -595,6 +618,44 @@ private slots:
         QCOMPARE(writer->commit(), 0);
         QCOMPARE(test::fileContents(strips), test::fileContents(whole));
         QCOMPARE(entries(folder.path()), (QStringList{"strips", "whole"}));
+    }
+
+    // Speed first encodes a picture in its first pass when the first 16 rows show it can only be
+    // RGB, and then asks for no second pass; otherwise it takes two, as the layout needs the whole
+    // picture. The file is the same either way (writerMatchesWholeSave).
+    void speedFirstPasses_data()
+    {
+        QTest::addColumn<QImage>("image");
+        QTest::addColumn<int>("strip");
+        QTest::addColumn<int>("passes");
+        QTest::newRow("photo") << photoLike(120, 40) << 16 << 1;
+        QTest::newRow("RGB settled on the last row") << distinctColours(60, 5) << 3 << 1;
+        QTest::newRow("RGB settled on row 16") << photoBelow(200, 40, 14) << 7 << 1;
+        QTest::newRow("RGB only below 16 plain rows") << photoBelow(200, 40, 16) << 16 << 2;
+        QTest::newRow("gray") << grayPicture(120, 40) << 16 << 2;
+        QTest::newRow("200 colours") << colourCountPicture(120, 40, 200) << 16 << 2;
+    }
+    void speedFirstPasses()
+    {
+        QFETCH(QImage, image);
+        QFETCH(int, strip);
+        QFETCH(int, passes);
+        QTemporaryDir folder;
+        const QString file = folder.filePath("out.png");
+        std::int32_t status = -1;
+        auto writer = openWriter(WriterKind{false, 0, false, 1}, file, image.width(), image.height(), &status);
+        QVERIFY(writer);
+        QCOMPARE(writer->passes(), 2);
+        for (int row = 0; row < image.height(); row += strip)
+            QCOMPARE(writer->writeRows(image, row, std::min(strip, image.height() - row)), 0);
+        QCOMPARE(writer->passes(), passes);
+        if (passes == 1) // nothing more is taken
+            QVERIFY(writer->writeRows(image, 0, 1) != 0);
+        else
+            for (int row = 0; row < image.height(); row += strip)
+                QCOMPARE(writer->writeRows(image, row, std::min(strip, image.height() - row)), 0);
+        QCOMPARE(writer->commit(), 0);
+        QCOMPARE(readWithQt(file), image.convertToFormat(QImage::Format_RGB32));
     }
 
     // Without optimised tables a baseline file carries the standard ones: other bytes, the very same

@@ -152,6 +152,11 @@ private slots:
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
     }
 
+    // Photos as the PNG -> JPEG conversion meets them (full-size RGB, Paeth on nearly every row): the
+    // fast reader's pixels against the reference decoder's.
+    void kodakPhotos_data() { addFileRows("kodak", {"*.png"}); }
+    void kodakPhotos() { pngSuite(); }
+
     // g/: every file loads with its header's size and the pixels of Qt's BMP reader read directly.
     void bmpSuiteGood_data() { addFileRows("bmpsuite/g"); }
     void bmpSuiteGood()

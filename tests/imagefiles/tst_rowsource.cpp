@@ -1,4 +1,4 @@
-// tst_rowsource.cpp — strip-wise reading gives exactly the conversion's whole-picture load, or steps aside.
+// tst_rowsource.cpp — strip-wise reading (JPEG, PNG, BMP) gives exactly the conversion's whole-picture load, or steps aside.
 #include <QtTest>
 
 #include <QDir>
@@ -11,6 +11,7 @@
 #include "imagefiles/codeclibrary.h"
 #include "imagefiles/jpegfile.h"
 #include "imagefiles/rowsource.h"
+#include "bmpbuilder.h"
 #include "testenv.h"
 
 using namespace quirn;
@@ -163,6 +164,52 @@ QByteArray withCrcError(const QByteArray& png, const char* type)
     return bytes;
 }
 
+// The zlib stream of all IDAT chunks, joined.
+QByteArray imageData(const QByteArray& png)
+{
+    QByteArray data;
+    for (const Chunk& chunk : chunksOf(png))
+        if (chunk.type == "IDAT")
+            data += chunk.data;
+    return data;
+}
+
+// The file with its IDAT chunks replaced by `data` cut into chunks of `piece` bytes (0: one chunk),
+// with `between` (if any) after the first of them.
+QByteArray withImageData(const QByteArray& png, const QByteArray& data, qsizetype piece = 0, const Chunk& between = {})
+{
+    QList<Chunk> chunks;
+    for (const Chunk& chunk : chunksOf(png)) {
+        if (chunk.type != "IDAT") {
+            chunks.append(chunk);
+            continue;
+        }
+        if (!chunks.isEmpty() && chunks.last().type == "IDAT")
+            continue;
+        const qsizetype step = piece > 0 ? piece : std::max<qsizetype>(data.size(), 1);
+        for (qsizetype at = 0; at < data.size(); at += step) {
+            chunks.append({"IDAT", data.mid(at, step)});
+            if (at == 0 && !between.type.isEmpty())
+                chunks.append(between);
+        }
+    }
+    return pngOf(chunks);
+}
+
+// The filtered rows of the image data (the filter byte leading each row), `rowBytes` + 1 apiece.
+QByteArray filteredRows(const QByteArray& png, int height, int rowBytes)
+{
+    QByteArray sized(4, '\0');
+    qToBigEndian<quint32>(quint32(height * (rowBytes + 1)), sized.data());
+    return qUncompress(sized + imageData(png));
+}
+
+// A zlib stream (header, deflate data, Adler-32) of `raw`.
+QByteArray zlibOf(const QByteArray& raw)
+{
+    return qCompress(raw).mid(4);
+}
+
 // The header facts that decide, independently of any decoder, whether a PNG may be read by rows.
 bool pngHeaderTakesRows(const QByteArray& png)
 {
@@ -177,6 +224,23 @@ bool pngHeaderTakesRows(const QByteArray& png)
             return false;
     }
     return interlace == 0 && depth <= 8 && (colour == 0 || colour == 2 || colour == 3);
+}
+
+// Whether a BMP's header leaves it to rows: uncompressed (bit fields included) without an alpha mask.
+bool bmpHeaderTakesRows(const QByteArray& bmp)
+{
+    if (bmp.size() < 54)
+        return false;
+    const auto* u = reinterpret_cast<const uchar*>(bmp.constData());
+    const quint32 infoBytes = qFromLittleEndian<quint32>(u + 14);
+    const quint32 compression = infoBytes == 12 ? 0 : qFromLittleEndian<quint32>(u + 30);
+    if (compression == 0) // 32 bits behind a header of 56 bytes or more may name the fourth byte alpha
+        return infoBytes < 56 || qFromLittleEndian<quint16>(u + 28) != 32 || qFromLittleEndian<quint32>(u + 14 + 52) != 0xFF000000u;
+    if (compression == 3)
+        return infoBytes < 56 || qFromLittleEndian<quint32>(u + 14 + 52) == 0;
+    if (compression == 6 && infoBytes == 40 && bmp.size() >= 70)
+        return qFromLittleEndian<quint32>(u + 14 + 40 + 12) == 0;
+    return false;
 }
 
 QImage scene(int width, int height)
@@ -223,6 +287,16 @@ private slots:
         QVERIFY(test::writeFile(madeIn("text-crc.png"),
                            withCrcError(withChunkBeforeIdat(test::fileContents(madeIn("rgb.png")), {"tEXt", QByteArray("Comment\0damaged", 15)}), "tEXt")));
         QTest::newRow("made: PNG with a damaged text chunk") << madeIn("text-crc.png") << int(ExpectDone);
+        // How the image data is cut into chunks does not matter; data past the last row is let pass,
+        // as the whole-picture load lets it pass.
+        const QByteArray rgb = test::fileContents(madeIn("rgb.png"));
+        QVERIFY(test::writeFile(madeIn("idat-bytes.png"), withImageData(rgb, imageData(rgb), 1)));
+        QTest::newRow("made: PNG with one-byte IDAT chunks") << madeIn("idat-bytes.png") << int(ExpectDone);
+        QVERIFY(test::writeFile(madeIn("idat-empty.png"), withImageData(rgb, imageData(rgb), 100, {"IDAT", {}})));
+        QTest::newRow("made: PNG with an empty IDAT among the data") << madeIn("idat-empty.png") << int(ExpectDone);
+        const QByteArray rows = filteredRows(rgb, 17, 23 * 3);
+        QVERIFY(test::writeFile(madeIn("idat-excess.png"), withImageData(rgb, zlibOf(rows + rows.left(70)))));
+        QTest::newRow("made: PNG with data past the last row") << madeIn("idat-excess.png") << int(ExpectDone);
         QVERIFY(test::writeImage(scene(77, 53), madeIn("qt420.jpg"), "JPG"));
         QTest::newRow("made: JPEG 4:2:0 77x53") << madeIn("qt420.jpg") << int(ExpectDone);
         QVERIFY(test::writeImage(scene(33, 16).convertToFormat(QImage::Format_Grayscale8), madeIn("gray.jpg"), "JPG"));
@@ -242,7 +316,7 @@ private slots:
             qWarning("corpus folder not found (expected ../shared/corpus beside the checkout, or set QUIRN_CORPUS): made files and fixtures only");
             return;
         }
-        for (const char* folder : {"pngsuite", "libjpeg-turbo", "kodak"}) {
+        for (const char* folder : {"pngsuite", "libjpeg-turbo", "kodak", "bmpsuite/g", "bmpsuite/q", "bmpsuite/b"}) {
             const QDir dir(corpus + "/" + folder);
             for (const QString& name : dir.entryList(QDir::Files, QDir::Name))
                 if (name != "README.md")
@@ -263,6 +337,8 @@ private slots:
             else if (bytes.startsWith("\xFF\xD8")) {
                 Canvas direct;
                 expect = LoadJpegOnto(direct, file) ? ExpectDone : ExpectFailed | ExpectNotThisWay;
+            } else if (bytes.startsWith("BM")) {
+                expect = !loaded ? ExpectFailed | ExpectNotThisWay : bmpHeaderTakesRows(bytes) ? ExpectDone : ExpectNotThisWay;
             } else {
                 expect = ExpectNotThisWay;
             }
@@ -299,6 +375,7 @@ private slots:
 
         const QImage picture = scene(40, 40);
         QVERIFY(test::writeImage(picture, madeIn("plain.png"), "PNG"));
+        QVERIFY(test::writeImage(picture.convertToFormat(QImage::Format_Indexed8), madeIn("palette-source.png"), "PNG"));
         const QByteArray png = test::fileContents(madeIn("plain.png"));
         QVERIFY(test::writeImage(picture, madeIn("plain.jpg"), "JPG"));
         const QByteArray jpeg = test::fileContents(madeIn("plain.jpg"));
@@ -313,6 +390,39 @@ private slots:
         row("PNG without IEND", png.left(png.size() - 12), RowRead::Failed);
         row("PNG with a CRC error in IDAT", withCrcError(png, "IDAT"), RowRead::Failed);
         row("PNG signature only", png.left(8), RowRead::Failed);
+        // Damage in the image data itself.
+        const QByteArray data = imageData(png);
+        const QByteArray rows = filteredRows(png, 40, 40 * 3);
+        QVERIFY(rows.size() == 40 * 121);
+        QByteArray badAdler = data;
+        badAdler[badAdler.size() - 1] = char(badAdler[badAdler.size() - 1] ^ 0x40);
+        row("PNG with a wrong Adler-32", withImageData(png, badAdler), RowRead::Failed);
+        row("PNG without its Adler-32", withImageData(png, data.left(data.size() - 4)), RowRead::Failed);
+        row("PNG whose data stops a row short", withImageData(png, zlibOf(rows.left(39 * 121))), RowRead::Failed);
+        row("PNG whose data is interrupted by another chunk",
+            withImageData(png, data, data.size() / 2, {"tEXt", QByteArray("Comment\0between", 15)}), RowRead::Failed);
+        QByteArray badFilter = rows;
+        badFilter[20 * 121] = 5;
+        row("PNG with filter type 5", withImageData(png, zlibOf(badFilter)), RowRead::Failed);
+        QByteArray dictionary = data;
+        dictionary[1] = char(0xBB); // 0x78BB: the preset-dictionary flag with a sound check value
+        row("PNG asking for a preset dictionary", withImageData(png, dictionary.left(2) + QByteArray(4, '\1') + data.mid(2)),
+            RowRead::Failed);
+        // Rows repeating every 5 rows: back-references of 5 rows (605 bytes), past a 256-byte window.
+        QImage repeating(40, 40, QImage::Format_RGB32);
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x)
+                repeating.setPixel(x, y, qRgb((x * 37 + y % 5 * 11) & 255, (x * x + y % 5) & 255, (x * 7) & 255));
+        QVERIFY(test::writeImage(repeating, madeIn("repeating.png"), "PNG"));
+        const QByteArray repeatingPng = test::fileContents(madeIn("repeating.png"));
+        QByteArray smallWindow = imageData(repeatingPng);
+        smallWindow[0] = char(0x08); // deflate with a 256-byte window
+        smallWindow[1] = char(0x1D); // 0x081D % 31 == 0
+        row("PNG referring past its declared window", withImageData(repeatingPng, smallWindow), RowRead::Failed);
+        row("PNG without image data", withImageData(png, {}), RowRead::Failed);
+        row("PNG with a CRC error in PLTE", withCrcError(test::fileContents(madeIn("palette-source.png")), "PLTE"), RowRead::Failed);
+        row("PNG with an unknown critical chunk", withChunkBeforeIdat(png, {"QUIR", QByteArray(4, '\0')}), RowRead::Failed);
+        row("PNG with a chunk type that is not letters", withChunkBeforeIdat(png, {"ab1d", QByteArray(4, '\0')}), RowRead::Failed);
         row("PNG RGB with tRNS", withChunkBeforeIdat(png, {"tRNS", QByteArray(6, '\0')}), RowRead::NotThisWay);
         row("PNG interlaced", withHeaderByte(png, 12, 1), RowRead::NotThisWay);
         row("PNG wider than the limit", withHeaderByte(png, 1, 1), RowRead::NotThisWay);
@@ -320,8 +430,36 @@ private slots:
         QTest::newRow("PNG 16-bit gray") << madeIn("gray16.png") << RowRead::NotThisWay;
         QVERIFY(test::writeImage(picture.convertToFormat(QImage::Format_ARGB32), madeIn("alpha.png"), "PNG"));
         QTest::newRow("PNG with alpha") << madeIn("alpha.png") << RowRead::NotThisWay;
+        // BMP: compressed and transparent files load whole; an index beyond the palette in the
+        // picture's last rows fails after the first strips went out.
+        test::BmpSpec rle;
+        rle.width = 2;
+        rle.height = 1;
+        rle.bitCount = 8;
+        rle.compression = 1;
+        rle.palette = {qRgb(1, 2, 3)};
+        rle.pixels = QByteArray("\x02\x00\x00\x01", 4);
+        row("BMP RLE8", test::bmpBytes(rle), RowRead::NotThisWay);
+        test::BmpSpec alpha;
+        alpha.width = 2;
+        alpha.bitCount = 32;
+        alpha.compression = 3;
+        alpha.infoBytes = 124;
+        alpha.masks = {0xFF0000, 0xFF00, 0xFF, 0xFF000000};
+        alpha.pixels = QByteArray(8, '\x40');
+        row("BMP with alpha", test::bmpBytes(alpha), RowRead::NotThisWay);
+        alpha.compression = 0; // alpha named by the header's mask alone
+        row("BMP with alpha, no bit fields", test::bmpBytes(alpha), RowRead::NotThisWay);
+        test::BmpSpec indexed;
+        indexed.width = 4;
+        indexed.height = -40; // top-down: the bad row is read last
+        indexed.bitCount = 8;
+        indexed.palette = {qRgb(0, 0, 0), qRgb(255, 255, 255)};
+        indexed.pixels = QByteArray(4 * 40, '\x01');
+        indexed.pixels[4 * 39 + 2] = '\x09';
+        row("BMP index beyond the palette in its last row", test::bmpBytes(indexed), RowRead::Failed);
         QVERIFY(test::writeImage(picture, madeIn("picture.bmp"), "BMP"));
-        QTest::newRow("BMP") << madeIn("picture.bmp") << RowRead::NotThisWay;
+        row("BMP cut short", test::fileContents(madeIn("picture.bmp")).chopped(200), RowRead::NotThisWay);
         row("empty file", QByteArray(), RowRead::NotThisWay);
         QTest::newRow("missing file") << madeIn("missing.png") << RowRead::NotThisWay;
         QVERIFY(QDir().mkpath(madeIn("folder.png")));
@@ -349,7 +487,8 @@ private slots:
         QTest::addColumn<bool>("replaceStrip");
         QVERIFY(test::writeImage(scene(30, 50), madeIn("sink.jpg"), "JPG"));
         QVERIFY(test::writeImage(scene(30, 50), madeIn("sink.png"), "PNG"));
-        for (const char* name : {"sink.jpg", "sink.png"}) {
+        QVERIFY(test::writeImage(scene(30, 50), madeIn("sink.bmp"), "BMP"));
+        for (const char* name : {"sink.jpg", "sink.png", "sink.bmp"}) {
             const QString file = madeIn(name);
             QTest::addRow("%s: stop at begin", name) << file << true << -1 << false;
             QTest::addRow("%s: stop after the first strip", name) << file << false << 1 << false;

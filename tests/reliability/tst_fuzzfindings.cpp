@@ -20,14 +20,22 @@ private slots:
     {
         QTest::addColumn<QString>("fixture");
         QTest::addColumn<bool>("loads");
+        QTest::addColumn<int>("converted"); // the conversion's outcome
         // An icon directory claiming 65284 entries in a file with room for ten: each claimed entry
         // used to cost a directory read.
-        QTest::newRow("ico claiming 65284 entries") << "ico-65284-entries-claimed-in-176-bytes.ico" << false;
+        QTest::newRow("ico claiming 65284 entries") << "ico-65284-entries-claimed-in-176-bytes.ico" << false
+                                                    << int(Outcome::Unreadable);
+        // A 3 KB OS/2 RLE24 stream for a 10485765 x 6 picture that ends early: a valid picture within
+        // the size limit, mostly pixels the stream skips; slow in the fuzzer, not a fault. Too wide for
+        // a JPEG file, so the conversion fails to write it.
+        QTest::newRow("RLE24 of 3 KB claiming 63 megapixels") << "bmp-rle24-3kb-claiming-63-megapixels.bmp" << true
+                                                              << int(Outcome::WriteFailed);
     }
     void pictures()
     {
         QFETCH(QString, fixture);
         QFETCH(bool, loads);
+        QFETCH(int, converted);
         const QString path = test::fixturesFolder() + QLatin1Char('/') + fixture;
         QVERIFY(fileExists(path));
         QCOMPARE(LoadPicture(path).has_value(), loads);
@@ -38,7 +46,7 @@ private slots:
         s.DestFolder = out.path();
         Canvas canvas;
         const ConversionResult r = convertFile(canvas, path, fixture, s, {});
-        QCOMPARE(int(r.outcome), int(loads ? Outcome::Written : Outcome::Unreadable));
+        QCOMPARE(int(r.outcome), converted);
 
         test::MainWindowSession session;
         QVERIFY(session.start());

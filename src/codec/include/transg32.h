@@ -109,7 +109,9 @@ TRANSG32_API int32_t WriterOpenPNG(const char *path, int32_t width, int32_t heig
                                    QuirnWriter **writer);
 
 /* How many times the whole picture must be given, top to bottom: 1, or 2 for PNG modes 1 and 2
- * (the first pass finds the smallest exact layout, as DCSavetoPNG does). 0 for NULL. */
+ * (the first pass finds the smallest exact layout, as DCSavetoPNG does). Ask again after each
+ * pass: PNG mode 1 drops to 1 when its first 16 rows already show that the layout is RGB (a photo),
+ * having encoded the file in that pass. 0 for NULL. */
 TRANSG32_API int32_t WriterPasses(const QuirnWriter *writer);
 
 /* Gives the next rows->height rows (rows->width must equal the picture's width). After the
