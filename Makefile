@@ -60,5 +60,20 @@ bench-peers:
 	cmake --build $(BUILD)-bench -j $(JOBS) --target quirn-convert TransG32
 	bench/peers.sh $(BUILD)-bench
 
+# The program folder under PREFIX/lib/quirn, launchers in PREFIX/bin, the menu entry and icons under PREFIX/share.
+PREFIX ?= /usr/local
+.PHONY: install package test-package
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# $(BUILD)/quirn_VERSION_ARCH.deb; dpkg-shlibdeps finds its library dependencies.
+package: build
+	@tools/install-deps.sh --package
+	cd $(BUILD) && cpack -G DEB
+
+# Installs that package on this machine with apt-get, runs it and removes it again (root or sudo).
+test-package: package
+	packaging/test-deb.sh $(BUILD)
+
 clean:
 	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-sanitize $(BUILD)-fuzz

@@ -3,8 +3,8 @@
 
 #include "ui/prompts.h"
 #include "ui/services.h"
-#include "viewer/form1.h"
-#include "viewer/forms.h"
+#include "app/application.h"
+#include "viewer/mainwindow.h"
 
 int main(int argc, char* argv[])
 {
@@ -13,8 +13,8 @@ int main(int argc, char* argv[])
     // Only the main window's unload ends the program; hiding it for the batch window must not.
     QApplication::setQuitOnLastWindowClosed(false);
     quirn::QtPrompts prompts;
-    quirn::Forms forms(quirn::Services::desktop(QApplication::applicationDirPath(), &prompts));
-    if (!forms.form1()->Form_Load())
+    quirn::Application application(quirn::Services::desktop(QApplication::applicationDirPath(), &prompts));
+    if (!application.mainWindow()->Form_Load())
         return 0;
     return QApplication::exec();
 }

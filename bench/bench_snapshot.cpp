@@ -13,8 +13,8 @@
 #include "imagefiles/codeclibrary.h"
 #include "platform/files.h"
 #include "ui/scriptedprompts.h"
-#include "viewer/form1.h"
-#include "viewer/forms.h"
+#include "viewer/mainwindow.h"
+#include "app/application.h"
 
 using namespace quirn;
 
@@ -64,8 +64,8 @@ int main(int argc, char* argv[])
     services.programFolder = dir.path();
     services.prompts = &prompts;
     services.availableArea = [] { return QRect(0, 0, 1920, 1080); };
-    Forms forms(services);
-    Form1* form = forms.form1();
+    Application forms(services);
+    MainWindow* form = forms.mainWindow();
     if (!form->Form_Load())
         return 1;
     form->FilePath = path;

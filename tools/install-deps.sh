@@ -7,12 +7,13 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6test6 libgl1-mesa-dev qt6-qpa-plugins
   libjpeg62-turbo-dev libpng-dev zlib1g-dev libisal-dev
   fonts-noto-cjk
-  libimage-exiftool-perl
+  libimage-exiftool-perl desktop-file-utils
   xvfb xauth
 )
 case "${1:-}" in
   --bench) packages+=(libbenchmark-dev) ;;
   --fuzz) packages+=(clang libclang-rt-14-dev) ;;
+  --package) packages+=(dpkg-dev file) ;;
   --peers) packages+=(imagemagick libvips-tools libjpeg-turbo-progs time bc) ;;
   # A one-machine Slurm cluster for make test-cluster: controller, node daemon, clients and munge.
   --cluster) packages+=(slurm-wlm slurm-client munge) ;;

@@ -15,8 +15,8 @@
 #include <exception>
 #include <new>
 
-#include "batch/form6.h"
-#include "viewer/forms.h"
+#include "batch/conversionprogressdialog.h"
+#include "ui/services.h"
 
 namespace quirn {
 
@@ -89,7 +89,8 @@ QString failureSummary(const std::vector<RunFailure>& failures)
     return text;
 }
 
-ConversionRun::ConversionRun(Forms& forms, BatchRunHost& host) : forms_(forms), host_(host), dialog_(*forms.form6())
+ConversionRun::ConversionRun(Services& services, ConversionProgressDialog& dialog, BatchRunHost& host)
+    : services_(services), host_(host), dialog_(dialog)
 {
 }
 
@@ -101,7 +102,7 @@ void ConversionRun::processEvents()
 RunReport ConversionRun::run()
 {
     RunReport report;
-    Services& services = forms_.services();
+    Services& services = services_;
 
     host_.setBatchEnabled(false);
     dialog_.setSavedWindowState(host_.batchWindowState());
@@ -175,7 +176,7 @@ RunReport ConversionRun::run()
 
 void ConversionRun::throttle(const QString& outPath)
 {
-    Services& services = forms_.services();
+    Services& services = services_;
     // The counter may wrap at 32 bits: elapsed time is the unsigned 32-bit difference.
     const auto t0 = std::uint32_t(services.clockMs());
     for (;;) {
@@ -194,13 +195,13 @@ void ConversionRun::pause()
 {
     while (dialog_.Check2->isChecked() && !dialog_.abortRequested()) {
         processEvents();
-        forms_.services().sleepMs(1);
+        services_.sleepMs(1);
     }
 }
 
 void ConversionRun::finish(const RunReport& report)
 {
-    Prompts& prompts = forms_.prompts();
+    Prompts& prompts = *services_.prompts;
     QWidget* owner = host_.batchWindow();
     if (report.aborted) {
         QString text = QStringLiteral("変換を中止しました。");

@@ -12,8 +12,8 @@ class QWidget;
 
 namespace quirn {
 
-class Forms;
-class Form6;
+class ConversionProgressDialog;
+struct Services;
 
 // Window states as the run stores them.
 enum BatchWindowState { kStateNormal = 0, kStateMinimized = 1, kStateMaximized = 2 };
@@ -67,7 +67,7 @@ QString failureSummary(const std::vector<RunFailure>& failures);
 // The Convert button's run. Construct and call run() once per click.
 class ConversionRun {
 public:
-    ConversionRun(Forms& forms, BatchRunHost& host);
+    ConversionRun(Services& services, ConversionProgressDialog& dialog, BatchRunHost& host);
 
     RunReport run();
 
@@ -77,9 +77,9 @@ private:
     void pause();
     void finish(const RunReport& report);
 
-    Forms& forms_;
+    Services& services_;
     BatchRunHost& host_;
-    Form6& dialog_;
+    ConversionProgressDialog& dialog_;
 };
 
 } // namespace quirn

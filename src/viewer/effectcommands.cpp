@@ -9,12 +9,11 @@
 #include <functional>
 
 #include "effects/effects.h"
-#include "viewer/effectoptionsdialogs.h"
-#include "viewer/form1.h"
-#include "viewer/form10.h"
-#include "viewer/form8.h"
-#include "viewer/form9.h"
-#include "viewer/forms.h"
+#include "effectoptions/effectoptionsdialogs.h"
+#include "viewer/mainwindow.h"
+#include "effectoptions/brightnessoptionsdialog.h"
+#include "effectoptions/edgeoptionsdialog.h"
+#include "effectoptions/mosaicoptionsdialog.h"
 
 namespace quirn {
 
@@ -59,7 +58,7 @@ using Effect = std::function<void(Canvas&, const Selection&, const Region&)>;
 // until the effect is done. Pending events run once, so the menu is gone and the window repainted
 // before the snapshot and the effect start. When the snapshot cannot be stored (the user has been
 // told), nothing changes: the picture stays as it is and revert keeps its previous state.
-void runDirect(Form1& form, const Effect& effect)
+void runDirect(MainWindow& form, const Effect& effect)
 {
     const bool revWasEnabled = form.rev->isEnabled();
     form.rev->setEnabled(true);
@@ -78,7 +77,7 @@ void runDirect(Form1& form, const Effect& effect)
 // An effect behind an option dialog. The dialog's OK hides it, gives the main window back and puts up
 // the hourglass before this runs (and takes the hourglass down after); revert is offered last, and
 // only when the effect was applied.
-void runAccepted(Form1& form, const Effect& effect)
+void runAccepted(MainWindow& form, const Effect& effect)
 {
     QCoreApplication::processEvents();
     if (!form.pushSnapshot())
@@ -91,12 +90,12 @@ void runAccepted(Form1& form, const Effect& effect)
 
 } // namespace
 
-void Form1::ti2_Click()
+void MainWindow::ti2_Click()
 {
-    Form8* dialog = forms_.form8();
+    EdgeOptionsDialog* dialog = optionDialogs_.edge;
     dialog->onAccepted = [this] {
         show(); // once more, so the picture is surely up before the edges are drawn
-        const EffectOptions o = effectOptions(forms_);
+        const EffectOptions o = effectOptions(optionDialogs_);
         runAccepted(*this, [&o](Canvas& c, const Selection& s, const Region&) {
             EdgeDraw(c, s, o.EdgeLineColor, o.EdgeBackColor, o.EdgeThreshold);
         });
@@ -104,12 +103,12 @@ void Form1::ti2_Click()
     dialog->openFromMainWindow();
 }
 
-void Form1::embos_Click()
+void MainWindow::embos_Click()
 {
     runDirect(*this, [](Canvas& c, const Selection&, const Region& r) { EmbossDraw(c, r.left, r.top, r.width, r.height); });
 }
 
-void Form1::grs_Click()
+void MainWindow::grs_Click()
 {
     runDirect(*this, [](Canvas& c, const Selection&, const Region& r) {
         GrayScaleBlt(c, r.left, r.top, r.width, r.height);
@@ -117,11 +116,11 @@ void Form1::grs_Click()
     });
 }
 
-void Form1::kido_Click()
+void MainWindow::kido_Click()
 {
-    Form10* dialog = forms_.form10();
+    BrightnessOptionsDialog* dialog = optionDialogs_.brightness;
     dialog->onAccepted = [this] {
-        const EffectOptions o = effectOptions(forms_);
+        const EffectOptions o = effectOptions(optionDialogs_);
         runAccepted(*this, [&o](Canvas& c, const Selection&, const Region& r) {
             BrightBlt(c, r.left, r.top, r.right, r.bottom, !o.BrightDarker, o.BrightAmount);
             c.Refresh();
@@ -130,16 +129,16 @@ void Form1::kido_Click()
     dialog->openFromMainWindow();
 }
 
-void Form1::hant_Click()
+void MainWindow::hant_Click()
 {
     runDirect(*this, [](Canvas& c, const Selection& s, const Region&) { NegaBlt(c, s); });
 }
 
-void Form1::moza_Click()
+void MainWindow::moza_Click()
 {
-    Form9* dialog = forms_.form9();
+    MosaicOptionsDialog* dialog = optionDialogs_.mosaic;
     dialog->onAccepted = [this] {
-        const EffectOptions o = effectOptions(forms_);
+        const EffectOptions o = effectOptions(optionDialogs_);
         // No events run while the tiles are drawn.
         runAccepted(*this, [&o](Canvas& c, const Selection& s, const Region&) {
             MosaicBlt(c, s, o.MosaicSize, o.MosaicStyle, false);
@@ -148,7 +147,7 @@ void Form1::moza_Click()
     dialog->openFromMainWindow();
 }
 
-void Form1::sepia_Click()
+void MainWindow::sepia_Click()
 {
     runDirect(*this, [](Canvas& c, const Selection&, const Region& r) {
         SepiaBlt(c, r.left, r.top, r.width, r.height);
@@ -156,7 +155,7 @@ void Form1::sepia_Click()
     });
 }
 
-void Form1::cova_Click()
+void MainWindow::cova_Click()
 {
     // Negative, sepia (shown at once), negative: one command, one snapshot.
     runDirect(*this, [](Canvas& c, const Selection& s, const Region& r) { CobaltBlt(c, s, r.left, r.top, r.width, r.height); });

@@ -9,13 +9,13 @@
 
 #include <memory>
 
-#include "batch/form3.h"
-#include "batch/form4.h"
-#include "batch/form7.h"
+#include "batch/batchwindow.h"
+#include "batch/batchsettingsdialog.h"
+#include "batch/folderimportdialog.h"
 #include "platform/files.h"
 #include "testenv.h"
-#include "viewer/form1.h"
-#include "viewer/forms.h"
+#include "viewer/mainwindow.h"
+#include "app/application.h"
 
 namespace quirn::test {
 
@@ -23,7 +23,7 @@ struct BatchFixture {
     ProgramFolder program;
     QTemporaryDir files;
     QStringList opened; // paths handed to the shell
-    std::unique_ptr<Forms> forms;
+    std::unique_ptr<Application> forms;
 
     BatchFixture()
     {
@@ -32,12 +32,12 @@ struct BatchFixture {
             opened << path;
             return true;
         };
-        forms = std::make_unique<Forms>(std::move(s));
+        forms = std::make_unique<Application>(std::move(s));
     }
 
-    Form3& batch() { return *forms->form3(); }
-    Form4& settings() { return *forms->form4(); }
-    Form7& folderDialog() { return *forms->form7(); }
+    BatchWindow& batch() { return *forms->batchWindow(); }
+    BatchSettingsDialog& settings() { return *forms->batchSettingsDialog(); }
+    FolderImportDialog& folderDialog() { return *forms->folderImportDialog(); }
     ScriptedPrompts& prompts() { return program.prompts; }
 
     // A native path in the files folder (sub-folders created on the way).
@@ -98,7 +98,7 @@ struct BatchFixture {
     // Shows the batch window (as the main window's batch command does).
     void showBatch()
     {
-        forms->form1()->hide();
+        forms->mainWindow()->hide();
         batch().show();
         QVERIFY(QTest::qWaitForWindowExposed(&batch()));
     }
@@ -112,7 +112,7 @@ struct BatchFixture {
 };
 
 // Every entry still carries its own file name as its title, and LastIndex is the count - 1.
-inline bool titlesPaired(Form3& batch)
+inline bool titlesPaired(BatchWindow& batch)
 {
     if (batch.LastIndex != batch.List1->count() - 1)
         return false;

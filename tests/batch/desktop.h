@@ -19,15 +19,15 @@
 
 #include <cstdlib>
 
-#include "../viewer/form1session.h"
-#include "batch/form3.h"
-#include "batch/form4.h"
-#include "batch/form6.h"
+#include "../viewer/mainwindowsession.h"
+#include "batch/batchwindow.h"
+#include "batch/batchsettingsdialog.h"
+#include "batch/conversionprogressdialog.h"
 #include "effects/effects.h"
 #include "platform/files.h"
-#include "viewer/form10.h"
-#include "viewer/form8.h"
-#include "viewer/form9.h"
+#include "effectoptions/brightnessoptionsdialog.h"
+#include "effectoptions/edgeoptionsdialog.h"
+#include "effectoptions/mosaicoptionsdialog.h"
 
 namespace quirn::test {
 
@@ -260,7 +260,7 @@ inline QStringList filesIn(const QString& folder)
 struct Desktop {
     Desktop() { quietOffscreenWarnings(); }
 
-    Form1Session session;
+    MainWindowSession session;
 
     // Starts the program (Form_Load) and opens the batch window with the main window's "一括変換".
     void start()
@@ -273,9 +273,9 @@ struct Desktop {
         QVERIFY(QTest::qWaitForWindowExposed(&batch()));
     }
 
-    Forms& forms() { return *session.forms; }
-    Form3& batch() { return *forms().form3(); }
-    Form4& settings() { return *forms().form4(); }
+    Application& forms() { return *session.forms; }
+    BatchWindow& batch() { return *forms().batchWindow(); }
+    BatchSettingsDialog& settings() { return *forms().batchSettingsDialog(); }
     ScriptedPrompts& prompts() { return session.env.prompts; }
 
     QStringList listed()
@@ -352,19 +352,19 @@ struct Desktop {
     // dialog's controls, then its OK. Returns the options the conversion must use.
     EffectOptions filterWith(const QString& name, int variant)
     {
-        Form4& s = settings();
+        BatchSettingsDialog& s = settings();
         choose(s.Combo5, name);
         EffectOptions o; // the option dialogs' designed values
         if (name == filter::Mosaic) {
             click(s.Command4);
-            Form9& d = *forms().form9();
+            MosaicOptionsDialog& d = *forms().mosaicOptionsDialog();
             [&] { QVERIFY(d.isVisible()); }();
             d.HS1->setValue(3 + variant);
             click(d.Option1(variant % 2 == 0 ? 2 : 3));
             click(d.Command1);
         } else if (name == filter::Edge) {
             click(s.Command4);
-            Form8& d = *forms().form8();
+            EdgeOptionsDialog& d = *forms().edgeOptionsDialog();
             [&] { QVERIFY(d.isVisible()); }();
             d.HS1->setValue(200 + 50 * variant);
             prompts().answer(ColorValue(RGB(20, 0, 160)));
@@ -373,7 +373,7 @@ struct Desktop {
             click(d.Command1);
         } else if (name == filter::Bright) {
             click(s.Command4);
-            Form10& d = *forms().form10();
+            BrightnessOptionsDialog& d = *forms().brightnessOptionsDialog();
             [&] { QVERIFY(d.isVisible()); }();
             d.HS1->setValue(60 + variant);
             click(d.Option1(1));
@@ -399,7 +399,7 @@ struct Desktop {
     {
         QVERIFY(batch().Command1->isEnabled());
         QTest::mouseClick(batch().Command1, Qt::LeftButton);
-        QVERIFY(!forms().form6()->isVisible());
+        QVERIFY(!forms().conversionProgressDialog()->isVisible());
         QVERIFY(batch().isVisible() && batch().isEnabled());
     }
 };

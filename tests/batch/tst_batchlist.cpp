@@ -578,7 +578,7 @@ private slots:
         QCOMPARE(f.prompts().messages(),
                  asked ? QStringList{QStringLiteral("変換は完了していません。閉じますか？")} : QStringList{});
         QCOMPARE(f.batch().isVisible(), !closes);
-        QCOMPARE(f.forms->form1()->isVisible(), closes);
+        QCOMPARE(f.forms->mainWindow()->isVisible(), closes);
         QCOMPARE(f.batch().List1->count(), closes ? 0 : 3);
         if (closes) {
             QCOMPARE(f.batch().Finished, 1);
@@ -617,7 +617,7 @@ private slots:
         QFETCH(QSize, client);
         BatchFixture f;
         f.showBatch();
-        Form3& w = f.batch();
+        BatchWindow& w = f.batch();
         const QSize extra = w.size() - w.client()->size(); // the menu bar
         w.resize(asked + extra);
         QTRY_COMPARE(w.client()->size(), client);
@@ -628,7 +628,7 @@ private slots:
     {
         BatchFixture f;
         f.showBatch();
-        Form3& w = f.batch();
+        BatchWindow& w = f.batch();
         QCOMPARE(w.windowTitle(), QStringLiteral("Quirn 一括変換"));
         QCOMPARE(w.frameGeometry().size(), QSize(401, 364));
         QCOMPARE(w.FrameW, w.frameGeometry().width() - w.client()->width());
@@ -658,7 +658,7 @@ private slots:
         f.textFile(QStringLiteral("one/d.txt"), "x");
         const QString two = f.folder(QStringLiteral("two"));
         f.picture(QStringLiteral("two/z.gif"), "GIF");
-        Form7& dialog = f.folderDialog();
+        FolderImportDialog& dialog = f.folderDialog();
         dialog.setFolder(one);
 
         f.batch().Command4->click();

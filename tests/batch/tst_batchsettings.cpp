@@ -3,7 +3,7 @@
 #include <QtTest>
 
 #include "batchfixture.h"
-#include "viewer/form9.h"
+#include "effectoptions/mosaicoptionsdialog.h"
 
 using namespace quirn;
 using namespace quirn::test;
@@ -38,7 +38,7 @@ private slots:
     void designedState()
     {
         BatchFixture f;
-        Form4& d = f.settings();
+        BatchSettingsDialog& d = f.settings();
         QCOMPARE(d.windowTitle(), QStringLiteral("一括変換設定"));
         QCOMPARE(d.settings(), BatchSettings{});
         QCOMPARE(d.Label7->text(), QStringLiteral("画質：80"));
@@ -53,7 +53,7 @@ private slots:
     void startupDefaults()
     {
         BatchFixture f;
-        Form4& d = f.settings();
+        BatchSettingsDialog& d = f.settings();
         d.apply(everythingChanged(QStringLiteral("/elsewhere")));
         d.setStartupDefaults(f.program.dir.path());
         const BatchSettings s = d.settings();
@@ -82,7 +82,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(bool, options);
         BatchFixture f;
-        Form4& d = f.settings();
+        BatchSettingsDialog& d = f.settings();
         d.Combo5->setCurrentIndex(d.Combo5->findText(filter::Bright));
         QVERIFY(d.Command4->isEnabled());
         QVERIFY(d.setFilter(name));
@@ -101,7 +101,7 @@ private slots:
     {
         QFETCH(int, value);
         BatchFixture f;
-        Form4& d = f.settings();
+        BatchSettingsDialog& d = f.settings();
         QVERIFY(d.setQuality(value));
         QCOMPARE(d.Label7->text(), QStringLiteral("画質：") + QString::number(value));
         QCOMPARE(d.settings().Quality, value);
@@ -110,7 +110,7 @@ private slots:
     void qualityPageStep()
     {
         BatchFixture f;
-        Form4& d = f.settings();
+        BatchSettingsDialog& d = f.settings();
         d.HS1->triggerAction(QAbstractSlider::SliderPageStepAdd);
         QCOMPARE(d.Label7->text(), QStringLiteral("画質：90"));
         d.HS1->triggerAction(QAbstractSlider::SliderPageStepAdd);
@@ -132,7 +132,7 @@ private slots:
         QFETCH(QString, label);
         BatchFixture f;
         f.settings().show();
-        Form4& d = f.settings();
+        BatchSettingsDialog& d = f.settings();
         for (int i : clicks)
             QTest::mouseClick(d.Option6[std::size_t(i)], Qt::LeftButton, {}, QPoint(6, d.Option6[std::size_t(i)]->height() / 2));
         QCOMPARE(d.Label8->text(), label);
@@ -142,7 +142,7 @@ private slots:
     void destinationFollowsOptions()
     {
         BatchFixture f;
-        Form4& d = f.settings();
+        BatchSettingsDialog& d = f.settings();
         d.Option5->setChecked(true);
         QVERIFY(d.Text1->isEnabled());
         QVERIFY(d.Command1->isEnabled());
@@ -155,7 +155,7 @@ private slots:
     void defaultsKeepDestination()
     {
         BatchFixture f;
-        Form4& d = f.settings();
+        BatchSettingsDialog& d = f.settings();
         QVERIFY(d.apply(everythingChanged(QStringLiteral("/my/out"))));
         QVERIFY(d.Command4->isEnabled());
         d.Command3->click();
@@ -201,7 +201,7 @@ private slots:
     {
         QFETCH(QString, what);
         BatchFixture f;
-        Form4& d = f.settings();
+        BatchSettingsDialog& d = f.settings();
         bool taken = true;
         if (what == "jpeg")
             taken = d.setJpegTo(QStringLiteral("JPEG"));
@@ -258,7 +258,7 @@ private slots:
         text.replace(QStringLiteral("<dir>"), dir);
         text = QDir::toNativeSeparators(text);
         f.batch().opt->trigger();
-        Form4& d = f.settings();
+        BatchSettingsDialog& d = f.settings();
         d.setSameFolder(sameFolder);
         d.Text1->setText(text);
         d.close(); // the close box is "閉じる"
@@ -301,11 +301,11 @@ private slots:
         expected = QDir::toNativeSeparators(expected.replace(QStringLiteral("<dir>"), dir));
         f.showBatch();
         f.batch().opt->trigger();
-        Form4& d = f.settings();
+        BatchSettingsDialog& d = f.settings();
         d.Option5->setChecked(true);
         d.Text1->setText(folder);
         d.Command1->click();
-        Form5& picker = *d.picker();
+        DestinationFolderDialog& picker = *d.picker();
         QVERIFY(picker.isVisible());
         QVERIFY(picker.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
         QCOMPARE(picker.windowTitle(), QStringLiteral("フォルダ指定"));
@@ -324,7 +324,7 @@ private slots:
     {
         BatchFixture f;
         const QString first = f.folder(QStringLiteral("first"));
-        Form4& d = f.settings();
+        BatchSettingsDialog& d = f.settings();
         d.show();
         d.Option5->setChecked(true);
         d.Text1->setText(first);
@@ -348,10 +348,10 @@ private slots:
         BatchFixture f;
         f.showBatch();
         f.batch().opt->trigger();
-        Form4& d = f.settings();
+        BatchSettingsDialog& d = f.settings();
         QVERIFY(d.setFilter(filter::Mosaic));
         d.Command4->click();
-        QWidget* options = f.forms->form9();
+        QWidget* options = f.forms->mosaicOptionsDialog();
         QVERIFY(options->isVisible());
         QVERIFY(options->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
         QVERIFY(!d.isEnabled());
@@ -359,7 +359,7 @@ private slots:
         d.returnFromDialog(); // what the option dialog does when it closes
         QVERIFY(d.isEnabled());
         QVERIFY(d.isVisible());
-        QVERIFY(!f.forms->form1()->isVisible());
+        QVERIFY(!f.forms->mainWindow()->isVisible());
     }
 };
 

@@ -86,7 +86,7 @@ private slots:
         STEP(d.start());
         STEP(d.drop(sources));
         STEP(d.openSettings());
-        Form4& s = d.settings();
+        BatchSettingsDialog& s = d.settings();
         STEP(Desktop::choose(s.Combo1, formats.bmpTo));
         STEP(Desktop::choose(s.Combo2, formats.jpegTo));
         STEP(Desktop::choose(s.Combo3, formats.pngTo));

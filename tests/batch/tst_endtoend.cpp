@@ -46,10 +46,10 @@ private slots:
     {
         QTest::addColumn<QString>("filterName");
         QTest::addColumn<int>("variant");
-        QTest::newRow("mosaic set on Form9") << filter::Mosaic << 0;
-        QTest::newRow("mosaic circles set on Form9") << filter::Mosaic << 1;
-        QTest::newRow("edge set on Form8") << filter::Edge << 0;
-        QTest::newRow("brightness set on Form10") << filter::Bright << 2;
+        QTest::newRow("mosaic set on MosaicOptionsDialog") << filter::Mosaic << 0;
+        QTest::newRow("mosaic circles set on MosaicOptionsDialog") << filter::Mosaic << 1;
+        QTest::newRow("edge set on EdgeOptionsDialog") << filter::Edge << 0;
+        QTest::newRow("brightness set on BrightnessOptionsDialog") << filter::Bright << 2;
         QTest::newRow("emboss") << filter::Emboss << 0;
         QTest::newRow("cobalt blue") << filter::Cobalt << 1;
         QTest::newRow("no filter") << filter::None << 2;
@@ -78,7 +78,7 @@ private slots:
         QCOMPARE(list->currentRow(), 4);
 
         STEP(d.openSettings());
-        Form4& s = d.settings();
+        BatchSettingsDialog& s = d.settings();
         STEP(Desktop::choose(s.Combo1, "PNG"));
         STEP(Desktop::choose(s.Combo2, "BMP"));
         STEP(Desktop::choose(s.Combo3, "再圧縮"));
@@ -139,7 +139,7 @@ private slots:
         STEP(d.start());
         STEP(d.drop({in.bmp, in.jpg, in.gif, in.ico, in.png}));
         STEP(d.openSettings());
-        Form4& s = d.settings();
+        BatchSettingsDialog& s = d.settings();
         STEP(Desktop::choose(s.Combo1, "JPEG"));
         STEP(Desktop::choose(s.Combo2, "再圧縮"));
         STEP(Desktop::choose(s.Combo3, "BMP"));

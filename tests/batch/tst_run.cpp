@@ -11,9 +11,9 @@
 #include <stdexcept>
 
 #include "batch/conversionrun.h"
-#include "batch/form6.h"
+#include "batch/conversionprogressdialog.h"
 #include "testenv.h"
-#include "viewer/forms.h"
+#include "app/application.h"
 
 using namespace quirn;
 
@@ -74,11 +74,11 @@ struct FakeBatch : BatchRunHost {
 
 struct Program {
     test::ProgramFolder folder;
-    Forms forms{folder.services()};
+    Application forms{folder.services()};
     FakeBatch batch{folder.prompts};
 
-    Form6& dialog() { return *forms.form6(); }
-    RunReport run() { return ConversionRun(forms, batch).run(); }
+    ConversionProgressDialog& dialog() { return *forms.conversionProgressDialog(); }
+    RunReport run() { return ConversionRun(forms.services(), *forms.conversionProgressDialog(), batch).run(); }
     // Runs `action` at the run's next event point, as a user's click would be handled.
     void later(std::function<void()> action) { QTimer::singleShot(0, &dialog(), std::move(action)); }
 };

@@ -13,9 +13,10 @@
 
 #include "../batch/batchfixture.h"
 #include "conversion/conversion.h"
+#include "batch/conversionprogressdialog.h"
 #include "batch/conversionrun.h"
 #include "conversion/commandline.h"
-#include "batch/form4.h"
+#include "batch/batchsettingsdialog.h"
 #include "conversion/listfile.h"
 #include "imagefiles/codeclibrary.h"
 #include "platform/files.h"
@@ -71,7 +72,7 @@ bool noTemporaryFiles(const QString& folder)
 // The batch window's run over its list, with a fault made after the first entry's conversion.
 class SabotagedHost : public BatchRunHost {
 public:
-    SabotagedHost(Form3& batch, std::function<void()> afterFirst) : batch_(batch), afterFirst_(std::move(afterFirst)) {}
+    SabotagedHost(BatchWindow& batch, std::function<void()> afterFirst) : batch_(batch), afterFirst_(std::move(afterFirst)) {}
     QWidget* batchWindow() override { return &batch_; }
     int entryCount() const override { return batch_.entryCount(); }
     QString entryText(int i) const override { return batch_.List1->item(i)->text(); }
@@ -89,7 +90,7 @@ public:
     void pressDeleteAll() override {}
 
 private:
-    Form3& batch_;
+    BatchWindow& batch_;
     std::function<void()> afterFirst_;
 };
 
@@ -312,7 +313,7 @@ private slots:
                 sabotage(fault, dest, aside);
         });
         f.prompts().answer(Answer::Ok);
-        const RunReport report = ConversionRun(*f.forms, host).run();
+        const RunReport report = ConversionRun(f.forms->services(), *f.forms->conversionProgressDialog(), host).run();
         limit.reset();
         QCOMPARE(report.processed, 3);
         QCOMPARE(int(report.failures.size()), 2);

@@ -2,7 +2,7 @@
 // through the conversion and the main window.
 #include <QtTest>
 
-#include "../viewer/form1session.h"
+#include "../viewer/mainwindowsession.h"
 #include "conversion/conversion.h"
 #include "imagefiles/codeclibrary.h"
 #include "imagefiles/picturefiles.h"
@@ -48,7 +48,7 @@ private slots:
         const ConversionResult r = convertFile(canvas, path, fixture, s, {});
         QCOMPARE(int(r.outcome), converted);
 
-        test::Form1Session session;
+        test::MainWindowSession session;
         QVERIFY(session.start());
         session.form->dropFiles({path});
         QCOMPARE(session.form->FilePath, path);

@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "../batch/batchfixture.h"
-#include "../viewer/form1session.h"
+#include "../viewer/mainwindowsession.h"
 #include "conversion/conversion.h"
 #include "conversion/commandline.h"
 #include "conversion/listfile.h"
@@ -228,7 +228,7 @@ private slots:
     {
         QFETCH(QString, kind);
         QFETCH(bool, isFile);
-        test::Form1Session s;
+        test::MainWindowSession s;
         QVERIFY(s.start());
         const QString good = s.picture(QStringLiteral("good.bmp"), 30, 20);
         s.form->dropFiles({good});
@@ -351,7 +351,7 @@ private slots:
     // window: no message, and a picture either of its full size or none at all.
     void truncatedThroughWindows()
     {
-        test::Form1Session s;
+        test::MainWindowSession s;
         QVERIFY(s.start());
         test::BatchFixture f;
         f.showBatch();

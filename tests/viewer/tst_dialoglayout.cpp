@@ -7,15 +7,15 @@
 
 #include <functional>
 
-#include "batch/form4.h"
-#include "batch/form5.h"
-#include "batch/form6.h"
-#include "batch/form7.h"
-#include "form1session.h"
-#include "viewer/form2.h"
-#include "viewer/form8.h"
-#include "viewer/form9.h"
-#include "viewer/form10.h"
+#include "batch/batchsettingsdialog.h"
+#include "batch/destinationfolderdialog.h"
+#include "batch/conversionprogressdialog.h"
+#include "batch/folderimportdialog.h"
+#include "mainwindowsession.h"
+#include "viewer/savedialog.h"
+#include "effectoptions/edgeoptionsdialog.h"
+#include "effectoptions/mosaicoptionsdialog.h"
+#include "effectoptions/brightnessoptionsdialog.h"
 
 using namespace quirn;
 using namespace quirn::test;
@@ -25,7 +25,7 @@ namespace {
 // Left and bottom margin of the dialogs whose size follows their controls.
 constexpr int kMargin = 8;
 
-using Prepare = std::function<QWidget*(Forms&)>;
+using Prepare = std::function<QWidget*(Application&)>;
 
 QString describe(const QWidget* w)
 {
@@ -78,9 +78,9 @@ QRect controlsExtent(QWidget* dialog)
     return extent;
 }
 
-Form10* brightness(Forms& forms, int value)
+BrightnessOptionsDialog* brightness(Application& forms, int value)
 {
-    Form10* dialog = forms.form10();
+    BrightnessOptionsDialog* dialog = forms.brightnessOptionsDialog();
     dialog->HS1->setValue(value);
     return dialog;
 }
@@ -100,30 +100,30 @@ private slots:
         QTest::addColumn<Prepare>("prepare");
         QTest::addColumn<bool>("sizedToControls"); // the window ends kMargin below its lowest control
         auto saveAs = [](SaveFormat format) {
-            return Prepare([format](Forms& forms) {
-                forms.form2()->setFormatButton(format, true);
-                forms.form2()->openFromMainWindow();
-                return static_cast<QWidget*>(forms.form2());
+            return Prepare([format](Application& forms) {
+                forms.saveDialog()->setFormatButton(format, true);
+                forms.saveDialog()->openFromMainWindow();
+                return static_cast<QWidget*>(forms.saveDialog());
             });
         };
         QTest::newRow("保存, BMP") << saveAs(SaveFormat::BMP) << false;
         QTest::newRow("保存, JPEG") << saveAs(SaveFormat::JPEG) << false;
         QTest::newRow("保存, PNG") << saveAs(SaveFormat::PNG) << false;
-        QTest::newRow("一括変換設定") << Prepare([](Forms& forms) {
-            forms.form4()->open();
-            return static_cast<QWidget*>(forms.form4());
+        QTest::newRow("一括変換設定") << Prepare([](Application& forms) {
+            forms.batchSettingsDialog()->open();
+            return static_cast<QWidget*>(forms.batchSettingsDialog());
         }) << false;
-        QTest::newRow("フォルダ指定 (保存先)") << Prepare([](Forms& forms) {
-            forms.form5()->show();
-            return static_cast<QWidget*>(forms.form5());
+        QTest::newRow("フォルダ指定 (保存先)") << Prepare([](Application& forms) {
+            forms.destinationFolderDialog()->show();
+            return static_cast<QWidget*>(forms.destinationFolderDialog());
         }) << false;
-        QTest::newRow("変換中") << Prepare([](Forms& forms) {
-            forms.form6()->show();
-            return static_cast<QWidget*>(forms.form6());
+        QTest::newRow("変換中") << Prepare([](Application& forms) {
+            forms.conversionProgressDialog()->show();
+            return static_cast<QWidget*>(forms.conversionProgressDialog());
         }) << false;
-        QTest::newRow("フォルダ指定 (一括)") << Prepare([](Forms& forms) {
-            forms.form7()->show();
-            return static_cast<QWidget*>(forms.form7());
+        QTest::newRow("フォルダ指定 (一括)") << Prepare([](Application& forms) {
+            forms.folderImportDialog()->show();
+            return static_cast<QWidget*>(forms.folderImportDialog());
         }) << false;
 
         for (bool batch : {false, true}) {
@@ -135,17 +135,17 @@ private slots:
                     dialog->openFromMainWindow();
                 return static_cast<QWidget*>(dialog);
             };
-            QTest::addRow("エッジオプション, %s", mode) << Prepare([open](Forms& forms) {
-                return open(forms.form8());
+            QTest::addRow("エッジオプション, %s", mode) << Prepare([open](Application& forms) {
+                return open(forms.edgeOptionsDialog());
             }) << true;
-            QTest::addRow("モザイクオプション, size 24, %s", mode) << Prepare([open](Forms& forms) {
-                forms.form9()->HS1->setValue(24);
-                return open(forms.form9());
+            QTest::addRow("モザイクオプション, size 24, %s", mode) << Prepare([open](Application& forms) {
+                forms.mosaicOptionsDialog()->HS1->setValue(24);
+                return open(forms.mosaicOptionsDialog());
             }) << true;
-            QTest::addRow("輝度オプション, 100.0%%, %s", mode) << Prepare([open](Forms& forms) {
+            QTest::addRow("輝度オプション, 100.0%%, %s", mode) << Prepare([open](Application& forms) {
                 return open(brightness(forms, 255));
             }) << true;
-            QTest::addRow("輝度オプション, 1%%, %s", mode) << Prepare([open](Forms& forms) {
+            QTest::addRow("輝度オプション, 1%%, %s", mode) << Prepare([open](Application& forms) {
                 return open(brightness(forms, 3));
             }) << true;
         }
@@ -155,7 +155,7 @@ private slots:
         QFETCH(Prepare, prepare);
         QFETCH(bool, sizedToControls);
         ProgramFolder program;
-        Forms forms(program.services());
+        Application forms(program.services());
         QWidget* dialog = prepare(forms);
         QVERIFY(dialog->isVisible());
 

@@ -8,10 +8,10 @@
 #include <QtTest>
 
 #include "effects/effects.h"
-#include "form1session.h"
-#include "viewer/form10.h"
-#include "viewer/form8.h"
-#include "viewer/form9.h"
+#include "mainwindowsession.h"
+#include "effectoptions/brightnessoptionsdialog.h"
+#include "effectoptions/edgeoptionsdialog.h"
+#include "effectoptions/mosaicoptionsdialog.h"
 
 using namespace quirn;
 using namespace quirn::test;
@@ -37,39 +37,39 @@ const char* name(Fx fx)
     return names[int(fx)];
 }
 
-QAction* item(Form1* f, Fx fx)
+QAction* item(MainWindow* f, Fx fx)
 {
     QAction* items[] = {f->ti2, f->embos, f->grs, f->kido, f->hant, f->moza, f->sepia, f->cova};
     return items[int(fx)];
 }
 
-OptionDialog* dialogOf(Forms& forms, Fx fx)
+OptionDialog* dialogOf(Application& forms, Fx fx)
 {
     switch (fx) {
     case Fx::Edge:
-        return forms.form8();
+        return forms.edgeOptionsDialog();
     case Fx::Mosaic:
-        return forms.form9();
+        return forms.mosaicOptionsDialog();
     case Fx::Bright:
-        return forms.form10();
+        return forms.brightnessOptionsDialog();
     default:
         return nullptr;
     }
 }
 
 // Sets the option dialogs to the values above, as a user would.
-void setOptions(Forms& forms)
+void setOptions(Application& forms)
 {
-    forms.form8()->HS1->setValue(kThreshold);
-    forms.form8()->Label5(0)->setBackColor(kLine);
-    forms.form8()->Label5(1)->setBackColor(kBack);
-    forms.form9()->HS1->setValue(kMosaicSize);
-    forms.form9()->Option1(kMosaicStyle)->click();
-    forms.form10()->HS1->setValue(kBrightAmount);
-    forms.form10()->Option1(1)->click(); // darker
+    forms.edgeOptionsDialog()->HS1->setValue(kThreshold);
+    forms.edgeOptionsDialog()->Label5(0)->setBackColor(kLine);
+    forms.edgeOptionsDialog()->Label5(1)->setBackColor(kBack);
+    forms.mosaicOptionsDialog()->HS1->setValue(kMosaicSize);
+    forms.mosaicOptionsDialog()->Option1(kMosaicStyle)->click();
+    forms.brightnessOptionsDialog()->HS1->setValue(kBrightAmount);
+    forms.brightnessOptionsDialog()->Option1(1)->click(); // darker
 }
 
-void drag(Form1* f, QPoint from, QPoint to)
+void drag(MainWindow* f, QPoint from, QPoint to)
 {
     sendMouse(f->Picture1, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, from);
     sendMouse(f->Picture1, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, to);
@@ -77,7 +77,7 @@ void drag(Form1* f, QPoint from, QPoint to)
 }
 
 // Runs the command as the user does: the menu item, and OK when it opens a dialog.
-void run(Form1Session& s, Fx fx)
+void run(MainWindowSession& s, Fx fx)
 {
     item(s.form, fx)->trigger();
     if (OptionDialog* d = dialogOf(*s.forms, fx)) {
@@ -199,9 +199,9 @@ private slots:
         QFETCH(QPoint, from);
         QFETCH(QPoint, to);
         QFETCH(QRect, selection);
-        Form1Session s;
+        MainWindowSession s;
         QVERIFY(s.start());
-        Form1* f = s.form;
+        MainWindow* f = s.form;
         s.open(s.picture(QStringLiteral("a.bmp"), 41, 31));
         setOptions(*s.forms);
         if (from != to)
@@ -253,9 +253,9 @@ private slots:
 
     void threeEffectsThreeUndosThenRevert()
     {
-        Form1Session s;
+        MainWindowSession s;
         QVERIFY(s.start());
-        Form1* f = s.form;
+        MainWindow* f = s.form;
         const QString path = s.picture(QStringLiteral("a.bmp"), 33, 27);
         s.open(path);
         drag(f, QPoint(3, 4), QPoint(20, 22));
@@ -288,9 +288,9 @@ private slots:
     void undoThenEffectCountsOneZeroOne()
     {
         QFETCH(Fx, fx);
-        Form1Session s;
+        MainWindowSession s;
         QVERIFY(s.start());
-        Form1* f = s.form;
+        MainWindow* f = s.form;
         s.open(s.picture(QStringLiteral("a.bmp"), 20, 16));
         const QImage original = s.image().copy();
         run(s, fx);
@@ -318,9 +318,9 @@ private slots:
     {
         QFETCH(Fx, fx);
         QFETCH(bool, closeBox);
-        Form1Session s;
+        MainWindowSession s;
         QVERIFY(s.start());
-        Form1* f = s.form;
+        MainWindow* f = s.form;
         s.open(s.picture(QStringLiteral("a.bmp"), 24, 18));
         const QImage before = s.image().copy();
         OptionDialog* d = dialogOf(*s.forms, fx);
@@ -365,9 +365,9 @@ private slots:
     {
         QFETCH(QString, after);
         QFETCH(bool, asks);
-        Form1Session s;
+        MainWindowSession s;
         QVERIFY(s.start());
-        Form1* f = s.form;
+        MainWindow* f = s.form;
         s.open(s.picture(QStringLiteral("a.bmp"), 24, 18));
         for (const QString& step : after.split(QLatin1Char(' '))) {
             if (step == QLatin1String("effect")) {
@@ -378,7 +378,7 @@ private slots:
                 f->rev->trigger();
             } else if (step == QLatin1String("cancel")) {
                 f->moza->trigger();
-                QTest::mouseClick(s.forms->form9()->Command2, Qt::LeftButton);
+                QTest::mouseClick(s.forms->mosaicOptionsDialog()->Command2, Qt::LeftButton);
             } else if (step == QLatin1String("nomemory")) {
                 f->copyForSnapshot = [](const QImage&) { return QImage(); };
                 run(s, Fx::Sepia);
@@ -409,9 +409,9 @@ private slots:
     void snapshotThatCannotBeStored()
     {
         QFETCH(Fx, fx);
-        Form1Session s;
+        MainWindowSession s;
         QVERIFY(s.start());
-        Form1* f = s.form;
+        MainWindow* f = s.form;
         s.open(s.picture(QStringLiteral("a.bmp"), 26, 19));
         drag(f, QPoint(2, 2), QPoint(15, 12));
         const QImage before = s.image().copy();

@@ -9,8 +9,8 @@
 
 #include <functional>
 
-#include "form1session.h"
-#include "viewer/form2.h"
+#include "mainwindowsession.h"
+#include "viewer/savedialog.h"
 
 using namespace quirn;
 using namespace quirn::test;
@@ -62,12 +62,12 @@ struct Program {
         quietOffscreenWarnings();
         Services services = env.services();
         services.prompts = &boxes;
-        forms = std::make_unique<Forms>(services);
-        forms->form1()->endProgram = [] {};
+        forms = std::make_unique<Application>(services);
+        forms->mainWindow()->endProgram = [] {};
     }
     ProgramFolder env;
     DesktopBoxes boxes;
-    std::unique_ptr<Forms> forms;
+    std::unique_ptr<Application> forms;
 };
 
 using Scene = std::function<void(Program&)>;
@@ -75,7 +75,7 @@ using Scene = std::function<void(Program&)>;
 // The save dialog over a loaded picture, "保存" pressed with the file dialog answering `name`.
 void saveAs(Program& p, const QString& name)
 {
-    Form1* main = p.forms->form1();
+    MainWindow* main = p.forms->mainWindow();
     QVERIFY(main->Form_Load());
     const QString picture = p.env.path(QStringLiteral("a.bmp"));
     QVERIFY(writeImage(patternImage(8, 8), picture, "BMP"));
@@ -83,7 +83,7 @@ void saveAs(Program& p, const QString& name)
     main->op->trigger();
     main->sv->trigger();
     p.boxes.answerFile(name);
-    p.forms->form2()->Command1->click();
+    p.forms->saveDialog()->Command1->click();
 }
 
 } // namespace
@@ -105,14 +105,14 @@ private slots:
             saveAs(p, p.env.path(QStringLiteral("missing/out.bmp")));
         }) << true << "エラー";
         QTest::newRow("missing codec library at start-up") << Scene([](Program& p) {
-            QVERIFY(!p.forms->form1()->Form_Load());
+            QVERIFY(!p.forms->mainWindow()->Form_Load());
         }) << false << "エラー";
         QTest::newRow("version box over the main window") << Scene([](Program& p) {
-            QVERIFY(p.forms->form1()->Form_Load());
-            p.forms->form1()->vs->trigger();
+            QVERIFY(p.forms->mainWindow()->Form_Load());
+            p.forms->mainWindow()->vs->trigger();
         }) << true << "バージョン情報";
         QTest::newRow("confirmation with the program's title") << Scene([](Program& p) {
-            Form1* main = p.forms->form1();
+            MainWindow* main = p.forms->mainWindow();
             QVERIFY(main->Form_Load());
             const QString picture = p.env.path(QStringLiteral("a.bmp"));
             QVERIFY(writeImage(patternImage(8, 8), picture, "BMP"));

@@ -5,11 +5,11 @@
 #include <QScrollBar>
 
 #include "testenv.h"
-#include "viewer/effectoptionsdialogs.h"
-#include "viewer/form10.h"
-#include "viewer/form8.h"
-#include "viewer/form9.h"
-#include "viewer/forms.h"
+#include "effectoptions/effectoptionsdialogs.h"
+#include "effectoptions/brightnessoptionsdialog.h"
+#include "effectoptions/edgeoptionsdialog.h"
+#include "effectoptions/mosaicoptionsdialog.h"
+#include "app/application.h"
 
 using namespace quirn;
 
@@ -18,15 +18,15 @@ namespace {
 // A program with every window created and none shown.
 struct Program {
     test::ProgramFolder folder;
-    Forms forms{folder.services()};
+    Application forms{folder.services()};
 
     OptionDialog* dialog(const QString& name)
     {
         if (name == "edge")
-            return forms.form8();
+            return forms.edgeOptionsDialog();
         if (name == "mosaic")
-            return forms.form9();
-        return forms.form10();
+            return forms.mosaicOptionsDialog();
+        return forms.brightnessOptionsDialog();
     }
 };
 
@@ -47,7 +47,7 @@ private slots:
     void defaults()
     {
         Program p;
-        const EffectOptions o = effectOptions(p.forms);
+        const EffectOptions o = effectOptions(p.forms.optionDialogs());
         QCOMPARE(o.EdgeThreshold, 450);
         QCOMPARE(o.EdgeLineColor, RGB(0, 0, 0));
         QCOMPARE(o.EdgeBackColor, RGB(255, 255, 255));
@@ -55,10 +55,10 @@ private slots:
         QCOMPARE(o.MosaicStyle, 1);
         QCOMPARE(o.BrightAmount, 27);
         QCOMPARE(o.BrightDarker, false);
-        QCOMPARE(p.forms.form9()->Label1->text(), QStringLiteral("モザイクの大きさ：2ピクセル"));
-        QCOMPARE(p.forms.form10()->Label1->text(), QStringLiteral("変化率：10.5%"));
-        QVERIFY(p.forms.form9()->Option1(1)->isChecked());
-        QVERIFY(p.forms.form10()->Option1(0)->isChecked());
+        QCOMPARE(p.forms.mosaicOptionsDialog()->Label1->text(), QStringLiteral("モザイクの大きさ：2ピクセル"));
+        QCOMPARE(p.forms.brightnessOptionsDialog()->Label1->text(), QStringLiteral("変化率：10.5%"));
+        QVERIFY(p.forms.mosaicOptionsDialog()->Option1(1)->isChecked());
+        QVERIFY(p.forms.brightnessOptionsDialog()->Option1(0)->isChecked());
     }
 
     // Limits and the arrow (small) and page (large) steps, seen as the values the effects get.
@@ -83,7 +83,7 @@ private slots:
         Program p;
         QScrollBar* bar = p.dialog(dialog)->HS1;
         auto current = [&] {
-            const EffectOptions o = effectOptions(p.forms);
+            const EffectOptions o = effectOptions(p.forms.optionDialogs());
             return dialog == "edge" ? o.EdgeThreshold : dialog == "mosaic" ? o.MosaicSize : o.BrightAmount;
         };
         const int start = bar->value();
@@ -112,7 +112,7 @@ private slots:
         QFETCH(int, value);
         QFETCH(QString, caption);
         Program p;
-        Form9& f = *p.forms.form9();
+        MosaicOptionsDialog& f = *p.forms.mosaicOptionsDialog();
         f.HS1->setValue(value == 2 ? 7 : 2); // a real change, also for the smallest value
         f.HS1->setValue(value);
         QCOMPARE(f.Label1->text(), caption);
@@ -136,7 +136,7 @@ private slots:
         QFETCH(int, value);
         QFETCH(QString, caption);
         Program p;
-        Form10& f = *p.forms.form10();
+        BrightnessOptionsDialog& f = *p.forms.brightnessOptionsDialog();
         f.HS1->setValue(value == 27 ? 28 : 27);
         f.HS1->setValue(value);
         QCOMPARE(f.Label1->text(), caption);
@@ -146,7 +146,7 @@ private slots:
     void brightCaptionEveryValue()
     {
         Program p;
-        Form10& f = *p.forms.form10();
+        BrightnessOptionsDialog& f = *p.forms.brightnessOptionsDialog();
         for (int v = 3; v <= 255; ++v) {
             f.HS1->setValue(v);
             QCOMPARE(f.Label1->text(), expectedRate(v));
@@ -157,14 +157,14 @@ private slots:
     void captionWaitsForThumbRelease()
     {
         Program p;
-        Form9& f = *p.forms.form9();
+        MosaicOptionsDialog& f = *p.forms.mosaicOptionsDialog();
         f.HS1->setSliderDown(true);
         f.HS1->setSliderPosition(12);
         QCOMPARE(f.Label1->text(), QStringLiteral("モザイクの大きさ：2ピクセル"));
-        QCOMPARE(effectOptions(p.forms).MosaicSize, 2);
+        QCOMPARE(effectOptions(p.forms.optionDialogs()).MosaicSize, 2);
         f.HS1->setSliderDown(false);
         QCOMPARE(f.Label1->text(), QStringLiteral("モザイクの大きさ：12ピクセル"));
-        QCOMPARE(effectOptions(p.forms).MosaicSize, 12);
+        QCOMPARE(effectOptions(p.forms.optionDialogs()).MosaicSize, 12);
     }
 
     void mosaicStyle_data()
@@ -183,7 +183,7 @@ private slots:
         QFETCH(bool, fromCode);
         QFETCH(QString, label);
         Program p;
-        Form9& f = *p.forms.form9();
+        MosaicOptionsDialog& f = *p.forms.mosaicOptionsDialog();
         for (int i : clicks) {
             if (fromCode)
                 f.Option1(i)->setChecked(true);
@@ -192,7 +192,7 @@ private slots:
         }
         QCOMPARE(f.Label3->text(), label);
         QVERIFY(f.Label3->isHidden());
-        QCOMPARE(effectOptions(p.forms).MosaicStyle, label.toInt());
+        QCOMPARE(effectOptions(p.forms.optionDialogs()).MosaicStyle, label.toInt());
     }
 
     void brightDirection_data()
@@ -212,7 +212,7 @@ private slots:
         QFETCH(QString, label);
         QFETCH(bool, darker);
         Program p;
-        Form10& f = *p.forms.form10();
+        BrightnessOptionsDialog& f = *p.forms.brightnessOptionsDialog();
         for (int i : clicks) {
             if (fromCode)
                 f.Option1(i)->setChecked(true);
@@ -221,7 +221,7 @@ private slots:
         }
         QCOMPARE(f.Label2->text(), label);
         QVERIFY(f.Label2->isHidden());
-        QCOMPARE(effectOptions(p.forms).BrightDarker, darker);
+        QCOMPARE(effectOptions(p.forms.optionDialogs()).BrightDarker, darker);
     }
 
     void edgeColours_data()
@@ -252,13 +252,13 @@ private slots:
             p.folder.prompts.answer(ColorValue(RGB(10, 200, 30)));
         else
             p.folder.prompts.answer(ScriptedPrompts::Cancel{});
-        QTest::mouseClick(p.forms.form8()->Label5(swatch), button);
+        QTest::mouseClick(p.forms.edgeOptionsDialog()->Label5(swatch), button);
         QCOMPARE(int(p.folder.prompts.records().size()), prompts);
         QVERIFY(p.folder.prompts.unexpected().isEmpty());
-        const EffectOptions o = effectOptions(p.forms);
+        const EffectOptions o = effectOptions(p.forms.optionDialogs());
         QCOMPARE(o.EdgeLineColor, line);
         QCOMPARE(o.EdgeBackColor, back);
-        QCOMPARE(p.forms.form8()->Label5(swatch)->palette().color(QPalette::Window).rgb(),
+        QCOMPARE(p.forms.edgeOptionsDialog()->Label5(swatch)->palette().color(QPalette::Window).rgb(),
                  toPixel(swatch == 0 ? line : back));
     }
 };

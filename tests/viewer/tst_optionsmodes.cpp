@@ -7,14 +7,14 @@
 #include <QRadioButton>
 #include <QScrollBar>
 
-#include "batch/form4.h"
+#include "batch/batchsettingsdialog.h"
 #include "testenv.h"
-#include "viewer/effectoptionsdialogs.h"
-#include "viewer/form1.h"
-#include "viewer/form10.h"
-#include "viewer/form8.h"
-#include "viewer/form9.h"
-#include "viewer/forms.h"
+#include "effectoptions/effectoptionsdialogs.h"
+#include "viewer/mainwindow.h"
+#include "effectoptions/brightnessoptionsdialog.h"
+#include "effectoptions/edgeoptionsdialog.h"
+#include "effectoptions/mosaicoptionsdialog.h"
+#include "app/application.h"
 
 using namespace quirn;
 
@@ -23,17 +23,17 @@ namespace {
 // A program with every window created and the main window on screen.
 struct Program {
     test::ProgramFolder folder;
-    Forms forms{folder.services()};
+    Application forms{folder.services()};
 
-    Program() { forms.form1()->show(); }
+    Program() { forms.mainWindow()->show(); }
 
     OptionDialog* dialog(const QString& name)
     {
         if (name == "edge")
-            return forms.form8();
+            return forms.edgeOptionsDialog();
         if (name == "mosaic")
-            return forms.form9();
-        return forms.form10();
+            return forms.mosaicOptionsDialog();
+        return forms.brightnessOptionsDialog();
     }
 };
 
@@ -112,8 +112,8 @@ private slots:
         d->openFromMainWindow();
         QCOMPARE(d->pos(), QPoint(100, 120));
         closeBy(d, Close::Cancel);
-        p.forms.form1()->hide();
-        p.forms.form4()->show();
+        p.forms.mainWindow()->hide();
+        p.forms.batchSettingsDialog()->show();
         d->showForBatch(); // turning "on top" on keeps the place
         QCOMPARE(d->pos(), QPoint(100, 120));
     }
@@ -137,7 +137,7 @@ private slots:
         QFETCH(bool, accepted);
         Program p;
         OptionDialog* d = p.dialog(dialog);
-        Form1* main = p.forms.form1();
+        MainWindow* main = p.forms.mainWindow();
         int calls = 0;
         d->onAccepted = [&] {
             ++calls;
@@ -173,24 +173,24 @@ private slots:
     {
         QFETCH(Close, how);
         Program p;
-        Form9& mosaic = *p.forms.form9();
+        MosaicOptionsDialog& mosaic = *p.forms.mosaicOptionsDialog();
         mosaic.openFromMainWindow();
         mosaic.HS1->setValue(10);
         QTest::mouseClick(mosaic.Option1(3), Qt::LeftButton);
         closeBy(&mosaic, how);
-        Form10& bright = *p.forms.form10();
+        BrightnessOptionsDialog& bright = *p.forms.brightnessOptionsDialog();
         bright.openFromMainWindow();
         QTest::mouseClick(bright.Option1(1), Qt::LeftButton);
         bright.HS1->setValue(200);
         closeBy(&bright, how);
-        Form8& edge = *p.forms.form8();
+        EdgeOptionsDialog& edge = *p.forms.edgeOptionsDialog();
         edge.openFromMainWindow();
         edge.HS1->setValue(120);
         p.folder.prompts.answer(ColorValue(RGB(255, 0, 0)));
         QTest::mouseClick(edge.Label5(1), Qt::LeftButton);
         closeBy(&edge, how);
 
-        const EffectOptions o = effectOptions(p.forms);
+        const EffectOptions o = effectOptions(p.forms.optionDialogs());
         QCOMPARE(o.MosaicSize, 10);
         QCOMPARE(o.MosaicStyle, 3);
         QCOMPARE(o.BrightDarker, true);
@@ -213,8 +213,8 @@ private slots:
         for (Close how : {Close::Ok, Close::CloseBox}) {
             Program p;
             OptionDialog* d = p.dialog(dialog);
-            Form4* settings = p.forms.form4();
-            p.forms.form1()->hide(); // the batch window replaces the main window
+            BatchSettingsDialog* settings = p.forms.batchSettingsDialog();
+            p.forms.mainWindow()->hide(); // the batch window replaces the main window
             settings->show();
             int calls = 0;
             d->onAccepted = [&] { ++calls; };
@@ -231,13 +231,13 @@ private slots:
             QVERIFY(d->isHidden());
             QVERIFY(settings->isEnabled());
             QVERIFY(settings->isVisible());
-            QVERIFY(!p.forms.form1()->isVisible());
+            QVERIFY(!p.forms.mainWindow()->isVisible());
             QCOMPARE(d->Command1->x(), okLeft);
             QVERIFY(!d->Command2->isHidden());
 
             // Back in the viewer: the viewer layout, and still on top (closing leaves that alone).
             settings->hide();
-            p.forms.form1()->show();
+            p.forms.mainWindow()->show();
             d->openFromMainWindow();
             QCOMPARE(d->Command1->x(), okLeft);
             QVERIFY(d->Command2->isVisible());

@@ -7,11 +7,12 @@
 #include <csignal>
 #include <sys/resource.h>
 
-#include "batch/form3.h"
-#include "batch/form4.h"
-#include "form1session.h"
-#include "viewer/form2.h"
-#include "viewer/settingsfile.h"
+#include "batch/batchwindow.h"
+#include "batch/batchsettingsdialog.h"
+#include "mainwindowsession.h"
+#include "viewer/savedialog.h"
+#include "app/settingsfile.h"
+#include "ui/versionbox.h"
 
 using namespace quirn;
 using namespace quirn::test;
@@ -37,11 +38,11 @@ int checkedIndex(const std::array<QRadioButton*, 3>& buttons)
 }
 
 // What the controls hold, one text per line of the file in its written form.
-QStringList observed(Forms& forms)
+QStringList observed(Application& forms)
 {
-    Form2* save = forms.form2();
-    Form4* batch = forms.form4();
-    Form1* main = forms.form1();
+    SaveDialog* save = forms.saveDialog();
+    BatchSettingsDialog* batch = forms.batchSettingsDialog();
+    MainWindow* main = forms.mainWindow();
     QStringList lines{flagText(save->Option1->isChecked()), flagText(save->Option2->isChecked()),
                       flagText(save->Option3->isChecked()), numberText(save->HS1->value()),
                       numberText(save->Check1->isChecked()), numberText(checkedIndex(save->Option4)),
@@ -104,17 +105,17 @@ bool writeBytes(const QString& path, const QByteArray& bytes)
 }
 
 // Sets the controls as a user would, from lines in the file's written form.
-void setAsUser(Forms& forms, const QStringList& l)
+void setAsUser(Application& forms, const QStringList& l)
 {
     auto number = [&](int line) { return l[line - 1].trimmed().toInt(); };
-    Form2* save = forms.form2();
+    SaveDialog* save = forms.saveDialog();
     for (int i = 0; i < 3; ++i)
         if (l[i] == "True")
             (i == 0 ? save->Option1 : i == 1 ? save->Option2 : save->Option3)->click();
     save->HS1->setValue(number(4));
     save->Check1->setChecked(number(5) == 1);
     save->Option4[std::size_t(number(6))]->click();
-    Form4* batch = forms.form4();
+    BatchSettingsDialog* batch = forms.batchSettingsDialog();
     for (int i = 0; i < 3; ++i)
         if (l[6 + i] == "True")
             (i == 0 ? batch->Option1 : i == 1 ? batch->Option2 : batch->Option3)->click();
@@ -130,7 +131,7 @@ void setAsUser(Forms& forms, const QStringList& l)
     batch->Text1->setText(l[19]);
     batch->Combo5->setCurrentText(l[20]);
     for (int n = 1; n <= 5; ++n)
-        forms.form1()->setRecentEntry(n, l[21 + 2 * (n - 1)], l[22 + 2 * (n - 1)]);
+        forms.mainWindow()->setRecentEntry(n, l[21 + 2 * (n - 1)], l[22 + 2 * (n - 1)]);
 }
 
 // "n=text" puts text on line n.
@@ -144,7 +145,7 @@ void editLine(QStringList& lines, const QString& edit)
 struct Session {
     QString configPath() const { return s.env.path("config.ini"); }
     QStringList defaults() const { return defaultLines(s.env.dir.path()); }
-    Forms& forms() { return *s.forms; }
+    Application& forms() { return *s.forms; }
     bool start(const QByteArray& config = {})
     {
         if (!config.isNull() && !writeBytes(configPath(), config))
@@ -157,7 +158,7 @@ struct Session {
         s.form->close();
         return s.ended == 1;
     }
-    Form1Session s;
+    MainWindowSession s;
 };
 
 } // namespace
@@ -204,7 +205,7 @@ private slots:
         QVERIFY(second.start(written));
         QCOMPARE(observed(second.forms()), lines);
         // The dialogs' handlers ran for the values read.
-        Form2* save = second.forms().form2();
+        SaveDialog* save = second.forms().saveDialog();
         QCOMPARE(save->SaveExt(), saveExt);
         QCOMPARE(save->SaveFilter(), saveFilter);
         QCOMPARE(save->PngLevel(), lines[5].trimmed().toInt());
@@ -212,7 +213,7 @@ private slots:
         QVERIFY(save->Label2->isVisibleTo(save));
         QCOMPARE(save->HS1->isVisibleTo(save), saveExt == ".jpg");
         QCOMPARE(save->Option4[0]->isVisibleTo(save), saveExt == ".png");
-        Form4* batch = second.forms().form4();
+        BatchSettingsDialog* batch = second.forms().batchSettingsDialog();
         QCOMPARE(batch->Label7->text(), "画質：" + lines[14].trimmed());
         QCOMPARE(batch->Label8->text(), lines[16].trimmed());
         QVERIFY(batch->Text1->isEnabled());
@@ -328,7 +329,7 @@ private slots:
         lines[23] = "/pics/b.bmp";
         lines[24] = "b.bmp";
         QVERIFY(run.start(fileBytes(lines)));
-        Form1* f = run.s.form;
+        MainWindow* f = run.s.form;
         QVERIFY(!f->saip[1]->isVisible());
         QCOMPARE(f->RecentPath[1], QStringLiteral("/pics/a.bmp"));
         QVERIFY(f->saip[2]->isVisible());
@@ -350,7 +351,7 @@ private slots:
     {
         QFETCH(QString, how);
         const QByteArray previous = fileBytes(pngSkipLines());
-        Form1Session s;
+        MainWindowSession s;
         const QString config = s.env.path("config.ini");
         if (how == "folder") {
             QVERIFY(QDir().mkdir(config));
@@ -359,7 +360,7 @@ private slots:
             QVERIFY(writeBytes(config, previous));
         }
         QVERIFY(s.start());
-        s.forms->form2()->HS1->setValue(3); // something to write
+        s.forms->saveDialog()->HS1->setValue(3); // something to write
 
         rlimit saved{};
         QVERIFY(getrlimit(RLIMIT_FSIZE, &saved) == 0);
@@ -421,7 +422,7 @@ private slots:
         QFETCH(bool, fromBatch);
         Session run;
         QVERIFY(run.start());
-        (fromBatch ? run.forms().form3()->vs : run.s.form->vs)->trigger();
+        (fromBatch ? run.forms().batchWindow()->vs : run.s.form->vs)->trigger();
         const auto& records = run.s.env.prompts.records();
         QCOMPARE(records.size(), std::size_t(1));
         QCOMPARE(records[0].kind, ScriptedPrompts::Kind::Message);

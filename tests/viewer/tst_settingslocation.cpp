@@ -2,11 +2,11 @@
 #include <QtTest>
 
 #include "conversion/configfile.h"
-#include "form1session.h"
+#include "mainwindowsession.h"
 #include "platform/files.h"
 
 using namespace quirn;
-using test::Form1Session;
+using test::MainWindowSession;
 
 namespace {
 
@@ -90,7 +90,7 @@ private slots:
         UserConfigFolder user;
         QByteArray written;
         {
-            Form1Session first;
+            MainWindowSession first;
             LockedFolder lock(first.env.dir.path());
             if (!lock.locked())
                 QSKIP("this file system cannot make a folder refuse files (chattr)");
@@ -106,7 +106,7 @@ private slots:
         lines[21] = "/pictures/cat.bmp";
         lines[22] = "cat.bmp";
         QVERIFY(replaceFile(user.config(), crlfText(lines)));
-        Form1Session second;
+        MainWindowSession second;
         LockedFolder lock(second.env.dir.path());
         QVERIFY(second.start());
         QVERIFY(second.form->saip[1]->isVisible());

@@ -1,0 +1,67 @@
+// application.cpp — creates every window once and connects the requests each one makes of the others.
+#include "application.h"
+
+#include "app/settingsfile.h"
+#include "batch/batchsettingsdialog.h"
+#include "batch/batchwindow.h"
+#include "batch/conversionprogressdialog.h"
+#include "batch/destinationfolderdialog.h"
+#include "batch/folderimportdialog.h"
+#include "effectoptions/brightnessoptionsdialog.h"
+#include "effectoptions/edgeoptionsdialog.h"
+#include "effectoptions/effectoptionsdialogs.h"
+#include "effectoptions/mosaicoptionsdialog.h"
+#include "viewer/mainwindow.h"
+#include "viewer/savedialog.h"
+
+namespace quirn {
+
+Application::Application(Services services) : services_(std::move(services))
+{
+    saveDialog_ = std::make_unique<SaveDialog>(services_);
+    destinationFolderDialog_ = std::make_unique<DestinationFolderDialog>(services_);
+    conversionProgressDialog_ = std::make_unique<ConversionProgressDialog>(services_);
+    folderImportDialog_ = std::make_unique<FolderImportDialog>(services_);
+    edgeOptionsDialog_ = std::make_unique<EdgeOptionsDialog>(services_);
+    mosaicOptionsDialog_ = std::make_unique<MosaicOptionsDialog>(services_);
+    brightnessOptionsDialog_ = std::make_unique<BrightnessOptionsDialog>(services_);
+    const EffectOptionsDialogs optionDialogs = this->optionDialogs();
+    batchSettingsDialog_ = std::make_unique<BatchSettingsDialog>(services_, *destinationFolderDialog_, optionDialogs);
+    batchWindow_ = std::make_unique<BatchWindow>(services_, *batchSettingsDialog_, *folderImportDialog_,
+                                                 *conversionProgressDialog_, optionDialogs);
+    mainWindow_ = std::make_unique<MainWindow>(services_, *saveDialog_, optionDialogs);
+    wireWindows();
+}
+
+Application::~Application()
+{
+    mainWindow_.reset();
+    batchWindow_.reset();
+}
+
+void Application::wireWindows()
+{
+    MainWindow* main = mainWindow_.get();
+    BatchWindow* batch = batchWindow_.get();
+    saveDialog_->setMainWindow(main);
+    destinationFolderDialog_->setSettingsDialog(batchSettingsDialog_.get());
+    folderImportDialog_->setBatchWindow(batch);
+    batchSettingsDialog_->setBatchWindow(batch);
+    for (OptionDialog* dialog : {static_cast<OptionDialog*>(edgeOptionsDialog_.get()),
+                                 static_cast<OptionDialog*>(mosaicOptionsDialog_.get()),
+                                 static_cast<OptionDialog*>(brightnessOptionsDialog_.get())})
+        dialog->setCallers(main, batchSettingsDialog_.get());
+
+    // Each request is answered before the signal returns, so the start-up and unload steps keep their order.
+    QObject::connect(main, &MainWindow::batchDefaultsRequested, main,
+                     [this] { batchSettingsDialog_->setStartupDefaults(services_.programFolder); });
+    QObject::connect(main, &MainWindow::settingsReadRequested, main, [this] { readSettingsFile(*this); });
+    QObject::connect(main, &MainWindow::settingsWriteRequested, main, [this] {
+        // A folder that cannot be written keeps the previous file; the program ends all the same.
+        writeSettingsFile(*this);
+    });
+    QObject::connect(main, &MainWindow::batchWindowRequested, batch, [batch] { batch->show(); });
+    QObject::connect(batch, &BatchWindow::mainWindowRequested, main, [main] { main->show(); });
+}
+
+} // namespace quirn

@@ -1,0 +1,171 @@
+// settingsfile.cpp — reads config.ini into the dialogs' controls and writes it back.
+#include "settingsfile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRadioButton>
+
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <utility>
+
+#include "app/application.h"
+#include "batch/batchsettingsdialog.h"
+#include "platform/files.h"
+#include "viewer/mainwindow.h"
+#include "viewer/savedialog.h"
+
+namespace quirn {
+
+namespace {
+
+// Index of the selected button of a PNG mode group: 0, else 1, else 2.
+int selectedIndex(const std::array<QRadioButton*, 3>& buttons)
+{
+    if (buttons[0]->isChecked())
+        return 0;
+    if (buttons[1]->isChecked())
+        return 1;
+    return 2;
+}
+
+} // namespace
+
+StoredSettings collectSettings(Application& app)
+{
+    StoredSettings v;
+    const SaveDialog* save = app.saveDialog();
+    v.SaveFormat = {save->Option1->isChecked(), save->Option2->isChecked(), save->Option3->isChecked()};
+    v.SaveQuality = save->HS1->value();
+    v.SaveProgressive = save->Check1->isChecked();
+    v.SavePngLevel = selectedIndex(save->Option4);
+
+    const BatchSettingsDialog* batch = app.batchSettingsDialog();
+    v.OnExisting = {batch->Option1->isChecked(), batch->Option2->isChecked(), batch->Option3->isChecked()};
+    v.BmpTo = batch->Combo1->currentText();
+    v.JpegTo = batch->Combo2->currentText();
+    v.PngTo = batch->Combo3->currentText();
+    v.OtherTo = batch->Combo4->currentText();
+    v.DeleteSource = batch->Check1->isChecked();
+    v.BatchQuality = batch->HS1->value();
+    v.BatchProgressive = batch->Check2->isChecked();
+    v.BatchPngLevel = selectedIndex(batch->Option6);
+    v.SameFolder = {batch->Option4->isChecked(), batch->Option5->isChecked()};
+    v.DestFolder = batch->Text1->text();
+    v.Filter = batch->Combo5->currentText();
+
+    const MainWindow* main = app.mainWindow();
+    for (int e = 0; e < 5; ++e) {
+        v.RecentPath[std::size_t(e)] = main->RecentPath[e + 1];
+        v.RecentTitle[std::size_t(e)] = main->RecentTitle[e + 1];
+    }
+    return v;
+}
+
+int applySettings(Application& app, const ConfigReading& reading)
+{
+    const StoredSettings& v = reading.values;
+    const int good = std::min(reading.goodLines, kConfigLines);
+    MainWindow* main = app.mainWindow();
+    SaveDialog* save = app.saveDialog();
+    BatchSettingsDialog* batch = app.batchSettingsDialog();
+    // A control refusing a value stops the reading as a bad line would: the lines before it stand.
+    auto refused = [](int line) { return line - 1; };
+
+    // The save dialog: quality and progressive first, then the format buttons of lines 1-3 (each
+    // selection runs its handler, so captions, visible options, filter and extension follow).
+    if (good < 4)
+        return good;
+    if (!save->setQuality(v.SaveQuality))
+        return refused(4);
+    if (good < 5)
+        return good;
+    save->setProgressive(v.SaveProgressive);
+    // A "False" never empties a group: only the buttons marked "True" are selected, the last one wins.
+    const SaveFormat formats[3] = {SaveFormat::BMP, SaveFormat::JPEG, SaveFormat::PNG};
+    for (int i = 0; i < 3; ++i)
+        if (v.SaveFormat[std::size_t(i)])
+            save->setFormatButton(formats[i], true);
+    if (good < 6)
+        return good;
+    if (!save->selectPngLevel(v.SavePngLevel))
+        return refused(6);
+
+    // The batch settings dialog.
+    const ExistingPolicy policies[3] = {ExistingPolicy::Overwrite, ExistingPolicy::Rename, ExistingPolicy::Skip};
+    for (int i = 0; i < 3; ++i) {
+        if (good < 7 + i)
+            return good;
+        if (v.OnExisting[std::size_t(i)])
+            batch->setOnExisting(policies[i]);
+    }
+    const std::function<bool()> lists[4] = {[&] { return batch->setBmpTo(v.BmpTo); },
+                                            [&] { return batch->setJpegTo(v.JpegTo); },
+                                            [&] { return batch->setPngTo(v.PngTo); },
+                                            [&] { return batch->setOtherTo(v.OtherTo); }};
+    for (int i = 0; i < 4; ++i) {
+        if (good < 10 + i)
+            return good;
+        if (!lists[i]())
+            return refused(10 + i);
+    }
+    if (good < 14)
+        return good;
+    batch->setDeleteSource(v.DeleteSource);
+    if (good < 15)
+        return good;
+    if (!batch->setQuality(v.BatchQuality))
+        return refused(15);
+    if (good < 16)
+        return good;
+    batch->setProgressive(v.BatchProgressive);
+    if (good < 17)
+        return good;
+    if (!batch->setPngLevel(v.BatchPngLevel))
+        return refused(17);
+    if (good < 18)
+        return good;
+    if (v.SameFolder[0])
+        batch->setSameFolder(true);
+    if (good < 19)
+        return good;
+    if (v.SameFolder[1])
+        batch->setSameFolder(false);
+    if (good < 20)
+        return good;
+    batch->setDestFolder(v.DestFolder);
+    if (good < 21)
+        return good;
+    if (!batch->setFilter(v.Filter))
+        return refused(21);
+
+    // The recent files: a path is taken with its own line, so one whose title line is missing stays
+    // (with its item hidden) and is written back; an item shows when its title is not empty.
+    for (int e = 0; e < 5; ++e) {
+        if (good < 22 + 2 * e)
+            return good;
+        main->setRecentEntry(e + 1, v.RecentPath[std::size_t(e)], v.RecentTitle[std::size_t(e)]);
+    }
+    return good;
+}
+
+int readSettingsFile(Application& app)
+{
+    QFile file;
+    if (!openRegularFile(file, settingsLocation(app.services().programFolder).readPath))
+        return 0;
+    const QByteArray bytes = file.readAll();
+    // Lines that are not read keep what the controls hold now: the defaults at start-up.
+    return applySettings(app, parseConfig(bytes, collectSettings(app)));
+}
+
+bool writeSettingsFile(Application& app)
+{
+    const QString path = settingsLocation(app.services().programFolder).writePath;
+    QDir().mkpath(QFileInfo(path).absolutePath()); // the user's configuration folder may be new
+    return replaceFile(path, formatConfig(collectSettings(app)));
+}
+
+} // namespace quirn

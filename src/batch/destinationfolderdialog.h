@@ -1,0 +1,45 @@
+// destinationfolderdialog.h — The destination folder picker of the batch settings: a folder tree, OK and Cancel.
+#pragma once
+
+#include <QPushButton>
+#include <QWidget>
+
+#include "foldertree.h"
+
+namespace quirn {
+
+class BatchSettingsDialog;
+struct Services;
+
+// The destination folder picker of the batch settings: a folder tree, OK and Cancel.
+class DestinationFolderDialog : public QWidget {
+    Q_OBJECT
+public:
+    explicit DestinationFolderDialog(Services& services, QWidget* parent = nullptr);
+
+    // The dialog that opens this picker and takes its folder; set once where the windows are wired.
+    void setSettingsDialog(BatchSettingsDialog* settings) { settings_ = settings; }
+
+    // Shows the picker topmost at the folder it showed last.
+    void open();
+
+    FolderTree* Dir1 = nullptr;
+    QPushButton* Command1 = nullptr; // "OK"
+    QPushButton* Command2 = nullptr; // "キャンセル"
+
+public slots:
+    void Command1_Click(); // the folder, ending with a separator, into the settings' destination
+    void Command2_Click(); // cancel
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void closePicker();
+
+    Services& services_;
+    BatchSettingsDialog* settings_ = nullptr;
+    bool centred_ = false;
+};
+
+} // namespace quirn

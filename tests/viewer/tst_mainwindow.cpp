@@ -1,0 +1,877 @@
+// tst_mainwindow.cpp — main window: start-up refusals, menus, opening, recent list, drops, layout, closing.
+#include <QApplication>
+#include <QDir>
+#include <QDropEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QProcess>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QtTest>
+
+#include "batch/batchwindow.h"
+#include "mainwindowsession.h"
+#include "imagefiles/codeclibrary.h"
+
+using namespace quirn;
+using namespace quirn::test;
+
+namespace {
+
+const QString kConfirm = QStringLiteral("情報が変更されています。続行しますか？");
+#if defined(Q_OS_WIN)
+const QString kMissingCodec = QStringLiteral("必要なファイル「TransG32.dll」が見つかりませんでした。");
+#elif defined(Q_OS_MACOS)
+const QString kMissingCodec = QStringLiteral("必要なファイル「libTransG32.dylib」が見つかりませんでした。");
+#else
+const QString kMissingCodec = QStringLiteral("必要なファイル「libTransG32.so」が見つかりませんでした。");
+#endif
+
+QStringList objectNames(const QList<QAction*>& actions)
+{
+    QStringList names;
+    for (QAction* a : actions)
+        names << (a->menu() ? a->menu()->objectName() : a->objectName());
+    return names;
+}
+
+QStringList visibleNames(const QList<QAction*>& actions)
+{
+    QStringList names;
+    for (QAction* a : actions)
+        if (a->isVisible())
+            names << a->objectName();
+    return names;
+}
+
+void sendDrop(QWidget* target, const QStringList& paths)
+{
+    QMimeData mime;
+    QList<QUrl> urls;
+    for (const QString& p : paths)
+        urls << QUrl::fromLocalFile(p);
+    mime.setUrls(urls);
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &drop);
+}
+
+// A runtime folder of its own for as long as it lives: what another user, or a fresh session of
+// this one, would have.
+struct RuntimeFolder {
+    RuntimeFolder() : had(qEnvironmentVariableIsSet("XDG_RUNTIME_DIR")), saved(qgetenv("XDG_RUNTIME_DIR"))
+    {
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir.path()));
+    }
+    ~RuntimeFolder()
+    {
+        if (had)
+            qputenv("XDG_RUNTIME_DIR", saved);
+        else
+            qunsetenv("XDG_RUNTIME_DIR");
+    }
+    QStringList files() const { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden); }
+    QTemporaryDir dir;
+    bool had;
+    QByteArray saved;
+};
+
+} // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+private slots:
+    // ---- Start-up -----------------------------------------------------------------------------
+
+    void startsWithDesignedWindow()
+    {
+        MainWindowSession s;
+        QVERIFY(s.start());
+        MainWindow* f = s.form;
+        QVERIFY(f->isVisible());
+        QCOMPARE(f->windowTitle(), QStringLiteral("Quirn"));
+        QCOMPARE(f->size(), QSize(400, 300));
+        QVERIFY(f->FrameH > 0); // the menu bar
+        QCOMPARE(f->Picture1->geometry(), QRect(0, 0, 320, 240));
+        QCOMPARE(f->Picture1->canvas().Point(0, 0), 0x808080);
+        QCOMPARE(f->UndoCount, 0);
+        QVERIFY(s.env.prompts.records().empty());
+    }
+
+    void menus_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QKeySequence>("keys");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("op") << "op" << "開く" << QKeySequence("Ctrl+O") << true;
+        QTest::newRow("sv") << "sv" << "保存" << QKeySequence("Ctrl+S") << false;
+        QTest::newRow("syoki") << "syoki" << "初期化" << QKeySequence("Shift+Del") << true;
+        QTest::newRow("saip1 (hidden)") << "saip1" << "" << QKeySequence("F1") << false;
+        QTest::newRow("saip5 (hidden)") << "saip5" << "" << QKeySequence("F5") << false;
+        QTest::newRow("ed") << "ed" << "終了" << QKeySequence("Ctrl+E") << true;
+        QTest::newRow("undo") << "undo" << "ひとつ前の状態に戻す" << QKeySequence("Ctrl+U") << false;
+        QTest::newRow("rev") << "rev" << "最初の状態に戻す" << QKeySequence("Ctrl+R") << false;
+        QTest::newRow("clr") << "clr" << "選択範囲の解除" << QKeySequence("Ctrl+C") << false;
+        QTest::newRow("ti2") << "ti2" << "輪郭抽出" << QKeySequence() << false;
+        QTest::newRow("embos") << "embos" << "エンボス" << QKeySequence() << false;
+        QTest::newRow("grs") << "grs" << "グレースケール" << QKeySequence() << false;
+        QTest::newRow("kido") << "kido" << "輝度" << QKeySequence() << false;
+        QTest::newRow("hant") << "hant" << "ネガ反転" << QKeySequence() << false;
+        QTest::newRow("moza") << "moza" << "モザイク" << QKeySequence() << false;
+        QTest::newRow("sepia") << "sepia" << "セピア風" << QKeySequence() << false;
+        QTest::newRow("cova") << "cova" << "コバルトブルー" << QKeySequence() << false;
+        QTest::newRow("multi") << "multi" << "一括変換(&M)" << QKeySequence() << true;
+        QTest::newRow("vs") << "vs" << "バージョン(&V)" << QKeySequence() << true;
+    }
+    void menus()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, caption);
+        QFETCH(QKeySequence, keys);
+        QFETCH(bool, enabled);
+        MainWindowSession s;
+        QVERIFY(s.start());
+        auto* action = s.form->findChild<QAction*>(name);
+        QVERIFY(action);
+        QCOMPARE(action->text(), caption);
+        QCOMPARE(action->shortcut(), keys);
+        QCOMPARE(action->isEnabled(), enabled);
+    }
+
+    // Every shortcut, pressed as a key on the main window, runs its command.
+    void shortcutKeys_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QKeySequence>("keys");
+        QTest::newRow("開く Ctrl+O") << "op" << QKeySequence(Qt::CTRL | Qt::Key_O);
+        QTest::newRow("保存 Ctrl+S") << "sv" << QKeySequence(Qt::CTRL | Qt::Key_S);
+        QTest::newRow("初期化 Shift+Del") << "syoki" << QKeySequence(Qt::SHIFT | Qt::Key_Delete);
+        for (int n = 1; n <= 5; ++n)
+            QTest::addRow("recent %d F%d", n, n) << QStringLiteral("saip%1").arg(n) << QKeySequence(Qt::Key_F1 + n - 1);
+        QTest::newRow("終了 Ctrl+E") << "ed" << QKeySequence(Qt::CTRL | Qt::Key_E);
+        QTest::newRow("ひとつ前の状態に戻す Ctrl+U") << "undo" << QKeySequence(Qt::CTRL | Qt::Key_U);
+        QTest::newRow("最初の状態に戻す Ctrl+R") << "rev" << QKeySequence(Qt::CTRL | Qt::Key_R);
+        QTest::newRow("選択範囲の解除 Ctrl+C") << "clr" << QKeySequence(Qt::CTRL | Qt::Key_C);
+    }
+    void shortcutKeys()
+    {
+        QFETCH(QString, name);
+        QFETCH(QKeySequence, keys);
+        MainWindowSession s;
+        QVERIFY(s.start());
+        MainWindow* f = s.form;
+        // Every command available: five recent files, one edit to undo, a selection to clear.
+        for (int i = 1; i <= 5; ++i)
+            s.open(s.picture(QStringLiteral("f%1.bmp").arg(i), 10 * i, 10));
+        QVERIFY(s.edit(RGB(0, 0, 255)));
+        sendMouse(f->Picture1, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, QPoint(1, 1));
+        sendMouse(f->Picture1, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, QPoint(6, 6));
+        sendMouse(f->Picture1, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, QPoint(6, 6));
+        auto* action = f->findChild<QAction*>(name);
+        QVERIFY(action);
+        QVERIFY(action->isEnabled() && action->isVisible());
+        QSignalSpy triggered(action, &QAction::triggered);
+        s.env.prompts.answer(Answer::No); // the commands that drop the history ask first: stay
+
+        f->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f));
+        QTest::keySequence(f, keys);
+        QCOMPARE(triggered.count(), 1);
+    }
+
+    void menuOrder()
+    {
+        MainWindowSession s;
+        QVERIFY(s.start());
+        MainWindow* f = s.form;
+        QCOMPARE(objectNames(f->menuBar()->actions()), QStringList({"fl", "picb", "multi", "vs"}));
+        QCOMPARE(f->fl->title(), QStringLiteral("ファイル(&F)"));
+        QCOMPARE(f->picb->title(), QStringLiteral("効果(&E)"));
+        QCOMPARE(f->sai->title(), QStringLiteral("最近開いたファイル"));
+        QCOMPARE(objectNames(f->fl->actions()), QStringList({"op", "sv", "sai", "h1", "ed"}));
+        QCOMPARE(objectNames(f->sai->actions()),
+                 QStringList({"syoki", "h2", "saip1", "saip2", "saip3", "saip4", "saip5"}));
+        QCOMPARE(visibleNames(f->sai->actions()), QStringList({"syoki", "h2"}));
+        QCOMPARE(objectNames(f->picb->actions()), QStringList({"undo", "rev", "clr", "h3", "ti2", "embos", "grs",
+                                                               "kido", "hant", "moza", "sepia", "cova"}));
+    }
+
+    void missingCodecLibraryEnds()
+    {
+        MainWindowSession s(false);
+        QVERIFY(!s.start());
+        QVERIFY(!s.form->isVisible());
+        const auto& records = s.env.prompts.records();
+        QCOMPARE(records.size(), std::size_t(1));
+        QCOMPARE(records[0].text, kMissingCodec);
+        QCOMPARE(records[0].title, QStringLiteral("エラー"));
+        QCOMPARE(records[0].icon, Icon::Error);
+        QCOMPARE(records[0].buttons, Buttons::Ok);
+    }
+
+    void secondInstanceEndsSilently()
+    {
+        ProgramFolder env;
+        auto first = std::make_unique<Application>(env.services());
+        QVERIFY(first->mainWindow()->Form_Load());
+        {
+            Application second(env.services());
+            QVERIFY(!second.mainWindow()->Form_Load());
+            QVERIFY(!second.mainWindow()->isVisible());
+        }
+        QVERIFY(env.prompts.records().empty());
+        // Another program folder is another program.
+        ProgramFolder other;
+        Application elsewhere(other.services());
+        QVERIFY(elsewhere.mainWindow()->Form_Load());
+        // Once the first one ended, the next start runs.
+        first.reset();
+        Application third(env.services());
+        QVERIFY(third.mainWindow()->Form_Load());
+    }
+
+    // The lock is the user's own: another user of the same installed copy starts beside this one.
+    void anotherUsersInstanceDoesNotBlock()
+    {
+        ProgramFolder env;
+        RuntimeFolder mine;
+        Application first(env.services());
+        QVERIFY(first.mainWindow()->Form_Load());
+        QCOMPARE(mine.files().size(), 1); // the lock, in this user's runtime folder
+        {
+            RuntimeFolder otherUser;
+            Application theirs(env.services());
+            QVERIFY(theirs.mainWindow()->Form_Load());
+        }
+        Application again(env.services());
+        QVERIFY(!again.mainWindow()->Form_Load());
+    }
+
+    // A lock left by an instance that was killed does not stop the next start.
+    void lockOfKilledInstanceIsTakenOver()
+    {
+        ProgramFolder env;
+        RuntimeFolder runtime;
+        const QString program = env.path(QStringLiteral("quirn"));
+        QVERIFY(QFile::copy(buildProgramFolder() + QStringLiteral("/quirn"), program));
+        QProcess running;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.dir.path());
+        running.setProcessEnvironment(environment);
+        running.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        running.start(program, {});
+        QVERIFY(running.waitForStarted());
+        QTRY_COMPARE_WITH_TIMEOUT(runtime.files().size(), 1, 30000);
+        {
+            Application second(env.services());
+            QVERIFY(!second.mainWindow()->Form_Load()); // it runs: this start ends
+        }
+        running.kill();
+        QVERIFY(running.waitForFinished());
+        QCOMPARE(runtime.files().size(), 1); // nothing removed the lock
+
+        Application next(env.services());
+        QVERIFY(next.mainWindow()->Form_Load());
+        QVERIFY(env.prompts.records().empty());
+    }
+
+    // ---- Layout -------------------------------------------------------------------------------
+
+    void layout_data()
+    {
+        QTest::addColumn<QSize>("picture");
+        QTest::addColumn<QSize>("screen");
+        // -1: the most the screen allows (its size less the window's decoration and menu bar)
+        QTest::addColumn<int>("clientW");
+        QTest::addColumn<int>("clientH");
+        QTest::addColumn<bool>("horizontal");
+        QTest::addColumn<bool>("vertical");
+        QTest::addColumn<bool>("corner");
+        const QSize screen(1920, 1080);
+        QTest::newRow("100x50") << QSize(100, 50) << screen << 320 << 50 << false << false << false;
+        QTest::newRow("width 320") << QSize(320, 30) << screen << 320 << 30 << false << false << false;
+        QTest::newRow("width 321") << QSize(321, 30) << screen << 321 << 30 << false << false << false;
+        QTest::newRow("wide, fits") << QSize(1900, 500) << screen << 1900 << 500 << false << false << false;
+        QTest::newRow("wide and low") << QSize(3000, 100) << screen << -1 << 117 << true << false << true;
+        QTest::newRow("narrow and tall") << QSize(200, 3000) << screen << 337 << -1 << false << true << true;
+        QTest::newRow("large both ways") << QSize(3000, 2000) << screen << -1 << -1 << true << true << true;
+        QTest::newRow("small screen") << QSize(700, 500) << QSize(640, 480) << -1 << -1 << true << true << true;
+    }
+    void layout()
+    {
+        QFETCH(QSize, picture);
+        QFETCH(QSize, screen);
+        QFETCH(int, clientW);
+        QFETCH(int, clientH);
+        QFETCH(bool, horizontal);
+        QFETCH(bool, vertical);
+        QFETCH(bool, corner);
+        MainWindowSession s(true, screen);
+        QVERIFY(s.start());
+        MainWindow* f = s.form;
+        s.open(s.picture(QStringLiteral("p.bmp"), picture.width(), picture.height()));
+        const QSize decoration = f->frameGeometry().size() - f->geometry().size();
+        if (clientW < 0)
+            clientW = screen.width() - decoration.width() - f->FrameW;
+        if (clientH < 0)
+            clientH = screen.height() - decoration.height() - f->FrameH;
+
+        QCOMPARE(f->windowTitle(), QStringLiteral("Quirn [p.bmp]"));
+        QCOMPARE(f->ScaleWidth(), clientW);
+        QCOMPARE(f->ScaleHeight(), clientH);
+        QCOMPARE(f->width(), clientW + f->FrameW);
+        QCOMPARE(f->height(), clientH + f->FrameH);
+        QTRY_COMPARE(f->centralWidget()->size(), QSize(clientW, clientH));
+        QCOMPARE(f->Picture1->geometry(), QRect(QPoint(0, 0), picture));
+        QCOMPARE(f->HS1->isVisible(), horizontal);
+        QCOMPARE(f->VS1->isVisible(), vertical);
+        QCOMPARE(!f->Label1->isHidden(), corner);
+
+        const int hAllowance = picture.width() > clientW ? 17 : 0;
+        const int vAllowance = picture.height() > clientH ? 17 : 0;
+        if (corner)
+            QCOMPARE(f->Label1->geometry(), QRect(clientW - 17, clientH - 17, 17, 17));
+        if (horizontal) {
+            // Directly below the visible picture, across the width left by the vertical bar.
+            QCOMPARE(f->HS1->geometry(), QRect(0, clientH - 17, clientW - vAllowance, 17));
+            QCOMPARE(f->HS1->value(), 0);
+            QCOMPARE(f->HS1->maximum(), picture.width() - clientW + vAllowance);
+            QCOMPARE(f->HS1->singleStep(), 10);
+            QCOMPARE(f->HS1->pageStep(), 50);
+        }
+        if (vertical) {
+            QCOMPARE(f->VS1->geometry(), QRect(clientW - 17, 0, 17, clientH - hAllowance));
+            QCOMPARE(f->VS1->maximum(), picture.height() - clientH + hAllowance);
+        }
+        for (QAction* a : {f->sv, f->ti2, f->embos, f->grs, f->kido, f->hant, f->moza, f->sepia, f->cova})
+            QVERIFY(a->isEnabled());
+    }
+
+    void scrollingToTheEnd_data()
+    {
+        QTest::addColumn<QSize>("picture");
+        QTest::newRow("wide and low") << QSize(3000, 100);
+        QTest::newRow("large both ways") << QSize(3000, 2000);
+    }
+    void scrollingToTheEnd()
+    {
+        QFETCH(QSize, picture);
+        MainWindowSession s;
+        QVERIFY(s.start());
+        MainWindow* f = s.form;
+        s.open(s.picture(QStringLiteral("p.bmp"), picture.width(), picture.height()));
+        const int sw = f->ScaleWidth();
+        const int sh = f->ScaleHeight();
+        const int visibleW = f->VS1->isVisible() ? sw - 17 : sw;
+
+        f->HS1->setValue(f->HS1->maximum());
+        if (f->VS1->isVisible())
+            f->VS1->setValue(f->VS1->maximum());
+        QCOMPARE(f->Picture1->x() + picture.width(), visibleW);
+        // The corner box stays in the window's corner while the picture moves under it.
+        QCOMPARE(f->Label1->mapTo(f->centralWidget(), QPoint(0, 0)), QPoint(sw - 17, sh - 17));
+
+        // On screen: the picture's last column lies against the bar or the window's edge.
+        const QImage shown = f->centralWidget()->grab().toImage();
+        const QImage expected = patternImage(picture.width(), picture.height());
+        const int row = 3;
+        const int pictureRow = row - f->Picture1->y();
+        QCOMPARE(shown.pixel(visibleW - 1, row), expected.pixel(picture.width() - 1, pictureRow));
+        if (f->VS1->isVisible()) {
+            QCOMPARE(f->Picture1->y() + picture.height(), sh - 17);
+            QCOMPARE(shown.pixel(sw - 10, sh - 10), qRgb(128, 128, 128)); // the grey corner box
+        }
+        f->HS1->setValue(0);
+        QCOMPARE(f->Picture1->x(), 0);
+    }
+
+    void reloadWithoutBarsResetsScrolling()
+    {
+        MainWindowSession s;
+        QVERIFY(s.start());
+        MainWindow* f = s.form;
+        s.open(s.picture(QStringLiteral("big.bmp"), 3000, 2000));
+        f->HS1->setValue(100);
+        f->VS1->setValue(100);
+        s.open(s.picture(QStringLiteral("small.bmp"), 50, 40));
+        QCOMPARE(f->Picture1->pos(), QPoint(0, 0));
+        QVERIFY(f->HS1->isHidden());
+        QVERIFY(f->VS1->isHidden());
+        QVERIFY(f->Label1->isHidden());
+        QCOMPARE(f->ScaleWidth(), 320);
+        QCOMPARE(f->ScaleHeight(), 40);
+    }
+
+    void narrowWindowWidens()
+    {
+        MainWindowSession s;
+        QVERIFY(s.start());
+        MainWindow* f = s.form;
+        f->setFixedSize(f->FrameW + 100, 200);
+        QCOMPARE(f->width(), f->FrameW + 260);
+        f->setFixedSize(f->FrameW + 300, 200);
+        QCOMPARE(f->width(), f->FrameW + 300);
+    }
+
+    // ---- Loading --------------------------------------------------------------------------------
+
+    void loadsPicturesAtRealSize_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("format");
+        QTest::newRow("bmp") << "a.bmp" << QByteArray("BMP");
+        QTest::newRow("ico") << "a.ico" << QByteArray("ICO");
+        QTest::newRow("bmp named .jpg") << "a.jpg" << QByteArray("BMP");
+    }
+    void loadsPicturesAtRealSize()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, format);
+        MainWindowSession s;
+        QVERIFY(s.start());
+        const QString path = s.env.path(name);
+        QImage pattern(41, 23, QImage::Format_RGB32);
+        pattern.fill(qRgb(10, 200, 30));
+        pattern.setPixel(40, 22, qRgb(250, 0, 0));
+        QVERIFY(writeImage(pattern, path, format.constData()));
+        s.open(path);
+        QCOMPARE(s.form->FilePath, path);
+        QCOMPARE(s.form->FileTitle, name);
+        QCOMPARE(s.image().size(), QSize(41, 23));
+        QCOMPARE(s.form->Picture1->canvas().Point(0, 0), RGB(10, 200, 30));
+        QCOMPARE(s.form->Picture1->canvas().Point(40, 22), RGB(250, 0, 0));
+        const auto& request = s.env.prompts.records().at(0).request;
+        QCOMPARE(request.title, QStringLiteral("画像を開く"));
+        QCOMPARE(request.filter, QStringLiteral("画像ファイル|*.bmp;*.jpg;*.gif;*.png;*.ico"));
+    }
+
+    void textFileNamedBmp()
+    {
+        MainWindowSession s;
+        QVERIFY(s.start());
+        MainWindow* f = s.form;
+        s.open(s.picture(QStringLiteral("a.bmp"), 60, 40));
+        QVERIFY(s.edit(RGB(1, 2, 3)));
+        const QSize window = f->size();
+
+        const QString fake = s.env.path(QStringLiteral("notes.bmp"));
+        QFile file(fake);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("these are notes, not a picture\r\n");
+        file.close();
+        s.env.prompts.answer(Answer::Yes);
+        s.open(fake);
+
+        QCOMPARE(s.env.prompts.messages(), QStringList({kConfirm})); // nothing about the failure
+        QCOMPARE(f->Picture1->size(), QSize(0, 0));                  // shows no pixel
+        QCOMPARE(f->windowTitle(), QStringLiteral("Quirn [a.bmp]"));
+        QCOMPARE(f->RecentPath[1], fake);
+        QCOMPARE(f->RecentTitle[1], QStringLiteral("notes.bmp"));
+        QCOMPARE(f->FilePath, fake);
+        QCOMPARE(f->UndoCount, 1); // a failed load keeps the history
+        QVERIFY(f->sv->isEnabled());
+        QVERIFY(f->grs->isEnabled());
+        QCOMPARE(f->size(), window);
+    }
+
+    void failedLoadBeforeAnyPicture()
+    {
+        MainWindowSession s;
+        QVERIFY(s.start());
+        const QString fake = s.env.path(QStringLiteral("empty.png"));
+        QFile file(fake);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        s.open(fake);
+        QCOMPARE(s.form->windowTitle(), QStringLiteral("Quirn"));
+        QVERIFY(!s.form->sv->isEnabled());
+        QVERIFY(!s.form->embos->isEnabled());
+        QVERIFY(s.env.prompts.unexpected().isEmpty());
+    }
+
+    // Needs the real codec library: skipped while this build carries its stand-in.
+    void pngThroughCodecLibrary()
+    {
+        MainWindowSession s;
+        QVERIFY(s.start());
+        if (!codecDecodesPng(s.env.dir.path()))
+            QSKIP("the codec library in this build does not decode PNG yet");
+        MainWindow* f = s.form;
+        const QString path = s.picture(QStringLiteral("p.png"), 500, 30, "PNG");
+        s.open(path);
+        QCOMPARE(f->windowTitle(), QStringLiteral("Quirn [p.png]"));
+        QCOMPARE(s.image().size(), QSize(500, 30));
+        QCOMPARE(f->Picture1->size(), QSize(500, 30));
+        QCOMPARE(f->ScaleWidth(), 500);
+        QCOMPARE(s.image(), patternImage(500, 30));
+        QVERIFY(f->sv->isEnabled());
+    }
+
+    // Needs the real codec library: skipped while this build carries its stand-in.
+    void transparentPngShowsBackgroundNotPreviousPicture()
+    {
+        MainWindowSession s;
+        QVERIFY(s.start());
+        if (!codecDecodesPng(s.env.dir.path()))
+            QSKIP("the codec library in this build does not decode PNG yet");
+        s.open(s.picture(QStringLiteral("a.bmp"), 30, 30));
+        QImage clear(30, 30, QImage::Format_ARGB32);
+        clear.fill(Qt::transparent);
+        const QString path = s.env.path(QStringLiteral("clear.png"));
+        QVERIFY(writeImage(clear, path, "PNG"));
+        s.open(path);
+        for (const QPoint p : {QPoint(0, 0), QPoint(29, 29), QPoint(15, 3)})
+            QCOMPARE(s.form->Picture1->canvas().Point(p.x(), p.y()), 0x808080);
+        // A revert redraws the PNG, not the earlier BMP.
+        s.form->rev_Click();
+        QCOMPARE(s.form->Picture1->canvas().Point(0, 0), 0x808080);
+    }
+
+    // ---- Recent files ---------------------------------------------------------------------------
+
+    void sameFileTwiceFillsTwoEntries()
+    {
+        MainWindowSession s;
+        QVERIFY(s.start());
+        MainWindow* f = s.form;
+        const QString a = s.picture(QStringLiteral("a.bmp"), 10, 10);
+        s.open(a);
+        s.open(a);
+        QCOMPARE(f->RecentPath[1], a);
+        QCOMPARE(f->RecentPath[2], a);
+        QVERIFY(f->RecentPath[3].isEmpty());
+        QCOMPARE(f->saip[1]->text(), QStringLiteral("a.bmp"));
+        QCOMPARE(f->saip[2]->text(), QStringLiteral("a.bmp"));
+        QCOMPARE(visibleNames(f->sai->actions()), QStringList({"syoki", "h2", "saip1", "saip2"}));
+    }
+
+    void sixthFileDropsOldest()
+    {
+        MainWindowSession s;
+        QVERIFY(s.start());
+        MainWindow* f = s.form;
+        for (int i = 1; i <= 6; ++i)
+            s.open(s.picture(QStringLiteral("f%1.bmp").arg(i), 10, 10));
+        for (int n = 1; n <= 5; ++n) {
+            const QString title = QStringLiteral("f%1.bmp").arg(7 - n);
+            QCOMPARE(f->RecentTitle[n], title);
+            QCOMPARE(f->RecentPath[n], s.env.path(title));
+            QCOMPARE(f->saip[n]->text(), title);
+            QVERIFY(f->saip[n]->isVisible());
+        }
+    }
+
+    void reopeningKeepsOrder_data()
+    {
+        QTest::addColumn<bool>("byKey");
+        QTest::newRow("menu") << false;
+        QTest::newRow("F3") << true;
+    }
+    void reopeningKeepsOrder()
+    {
+        QFETCH(bool, byKey);
+        MainWindowSession s;
+        QVERIFY(s.start());
+        MainWindow* f = s.form;
+        for (int i = 1; i <= 3; ++i)
+            s.open(s.picture(QStringLiteral("f%1.bmp").arg(i), 10 * i, 10));
+        if (byKey) {
+            f->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(f));
+            QTest::keyClick(f, Qt::Key_F3);
+        } else {
+            f->saip[3]->trigger();
+        }
+        QCOMPARE(f->FilePath, s.env.path(QStringLiteral("f1.bmp")));
+        QCOMPARE(f->windowTitle(), QStringLiteral("Quirn [f1.bmp]"));
+        QCOMPARE(s.image().width(), 10);
+        QCOMPARE(f->RecentTitle[1], QStringLiteral("f3.bmp"));
+        QCOMPARE(f->RecentTitle[2], QStringLiteral("f2.bmp"));
+        QCOMPARE(f->RecentTitle[3], QStringLiteral("f1.bmp"));
+        QCOMPARE(f->saip[3]->text(), QStringLiteral("f1.bmp"));
+    }
+
+    void deletedRecentFileDoesNothing()
+    {
+        MainWindowSession s;
+        QVERIFY(s.start());
+        MainWindow* f = s.form;
+        const QString gone = s.picture(QStringLiteral("gone.bmp"), 10, 10);
+        s.open(gone);
+        s.open(s.picture(QStringLiteral("kept.bmp"), 20, 20));
+        QVERIFY(QFile::remove(gone));
+        f->saip[2]->trigger();
+        QCOMPARE(f->FileTitle, QStringLiteral("kept.bmp"));
+        QCOMPARE(s.image().size(), QSize(20, 20));
+        QCOMPARE(f->RecentPath[2], gone);
+        QVERIFY(f->saip[2]->isVisible());
+        QCOMPARE(s.env.prompts.messages(), QStringList());
+    }
+
+    void clearingTheRecentList()
+    {
+        MainWindowSession s;
+        QVERIFY(s.start());
+        MainWindow* f = s.form;
+        for (int i = 1; i <= 5; ++i)
+            s.open(s.picture(QStringLiteral("f%1.bmp").arg(i), 10, 10));
+        f->syoki->trigger();
+        QCOMPARE(visibleNames(f->sai->actions()), QStringList({"syoki", "h2"}));
+        for (int n = 1; n <= 5; ++n) {
+            QVERIFY(f->RecentPath[n].isEmpty());
+            QVERIFY(f->RecentTitle[n].isEmpty());
+            QVERIFY(f->saip[n]->text().isEmpty());
+        }
+        // The next open fills entry 1 only.
+        s.open(s.picture(QStringLiteral("g.bmp"), 10, 10));
+        QCOMPARE(visibleNames(f->sai->actions()), QStringList({"syoki", "h2", "saip1"}));
+    }
+
+    void ampersandInFileNameShownAsTyped()
+    {
+        MainWindowSession s;
+        QVERIFY(s.start());
+        s.open(s.picture(QStringLiteral("R&D.bmp"), 10, 10));
+        QCOMPARE(s.form->RecentTitle[1], QStringLiteral("R&D.bmp"));
+        QCOMPARE(s.form->saip[1]->text(), QStringLiteral("R&&D.bmp"));
+        QCOMPARE(s.form->windowTitle(), QStringLiteral("Quirn [R&D.bmp]"));
+    }
+
+    // ---- Confirmation ---------------------------------------------------------------------------
+
+    void confirmation_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("edited");
+        QTest::addColumn<int>("answer"); // -1 not asked, else Answer
+        QTest::addColumn<bool>("cancelDialog");
+        QTest::addColumn<bool>("goesOn");
+        const int yes = int(Answer::Yes), no = int(Answer::No);
+        for (const char* command : {"open", "recent", "drop", "close"}) {
+            const QString c = QString::fromLatin1(command);
+            QTest::addRow("%s, nothing to undo", command) << c << false << -1 << false << true;
+            QTest::addRow("%s, No", command) << c << true << no << false << false;
+            QTest::addRow("%s, Yes", command) << c << true << yes << false << true;
+        }
+        QTest::newRow("open, Yes then cancel") << "open" << true << yes << true << false;
+    }
+    void confirmation()
+    {
+        QFETCH(QString, command);
+        QFETCH(bool, edited);
+        QFETCH(int, answer);
+        QFETCH(bool, cancelDialog);
+        QFETCH(bool, goesOn);
+        MainWindowSession s;
+        QVERIFY(s.start());
+        MainWindow* f = s.form;
+        const QString first = s.picture(QStringLiteral("first.bmp"), 30, 20);
+        const QString second = s.picture(QStringLiteral("second.bmp"), 50, 40);
+        s.open(second);
+        s.open(first);
+        if (edited)
+            QVERIFY(s.edit(RGB(255, 0, 0)));
+        const QImage before = s.image().copy();
+        s.env.prompts.clearRecords();
+
+        if (answer >= 0)
+            s.env.prompts.answer(Answer(answer));
+        if (command == "open") {
+            if (cancelDialog)
+                s.env.prompts.answer(ScriptedPrompts::Cancel{});
+            else
+                s.env.prompts.answerFile(second);
+            f->op->trigger();
+        } else if (command == "recent") {
+            f->saip[2]->trigger();
+        } else if (command == "drop") {
+            f->dropFiles({second});
+        } else {
+            f->ed->trigger();
+        }
+
+        QCOMPARE(s.env.prompts.messages(), answer >= 0 ? QStringList({kConfirm}) : QStringList());
+        if (answer >= 0) {
+            const auto& asked = s.env.prompts.records().front();
+            QCOMPARE(asked.icon, Icon::Question);
+            QCOMPARE(asked.buttons, Buttons::YesNo);
+            QCOMPARE(asked.title, QStringLiteral("Quirn"));
+        }
+        QVERIFY(s.env.prompts.unexpected().isEmpty());
+        if (command == "close") {
+            QCOMPARE(s.ended, goesOn ? 1 : 0);
+            QCOMPARE(f->isVisible(), !goesOn);
+        } else if (goesOn) {
+            QCOMPARE(f->FileTitle, QStringLiteral("second.bmp"));
+            QCOMPARE(s.image().size(), QSize(50, 40));
+            QCOMPARE(f->UndoCount, 0);
+            QVERIFY(!f->undo->isEnabled());
+        }
+        if (!goesOn) {
+            QCOMPARE(f->FileTitle, QStringLiteral("first.bmp"));
+            QCOMPARE(s.image(), before);
+            QCOMPARE(f->UndoCount, edited ? 1 : 0);
+            QCOMPARE(f->undo->isEnabled(), edited);
+            QCOMPARE(f->RecentTitle[1], QStringLiteral("first.bmp"));
+        }
+    }
+
+    // ---- Drops ----------------------------------------------------------------------------------
+
+    void drops_data()
+    {
+        QTest::addColumn<bool>("onCanvas");
+        QTest::newRow("window") << false;
+        QTest::newRow("canvas") << true;
+    }
+    void drops()
+    {
+        QFETCH(bool, onCanvas);
+        MainWindowSession s;
+        QVERIFY(s.start());
+        MainWindow* f = s.form;
+        QWidget* target = onCanvas ? static_cast<QWidget*>(f->Picture1) : f;
+        const QString a = s.picture(QStringLiteral("a.bmp"), 30, 20);
+        const QString b = s.picture(QStringLiteral("b.bmp"), 40, 20);
+        const QString c = s.picture(QStringLiteral("c.bmp"), 50, 20);
+
+        sendDrop(target, {b, a, c}); // three files: only the first opens
+        QCOMPARE(f->FilePath, b);
+        QCOMPARE(f->FileTitle, QStringLiteral("b.bmp"));
+        QCOMPARE(s.image().width(), 40);
+        QCOMPARE(f->RecentPath[1], b);
+        QVERIFY(f->RecentPath[2].isEmpty());
+
+        QDir(s.env.dir.path()).mkdir(QStringLiteral("folder.bmp"));
+        sendDrop(target, {s.env.path(QStringLiteral("folder.bmp")), a}); // a folder first: nothing
+        QCOMPARE(f->FilePath, b);
+        QVERIFY(f->RecentPath[2].isEmpty());
+        QCOMPARE(s.env.prompts.messages(), QStringList());
+    }
+
+    // A name starting with a dot is hidden here; named directly it opens like any other file.
+    void dotFileNamedDirectlyOpens_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("recent entry") << "recent";
+        QTest::newRow("drop on the window") << "window";
+        QTest::newRow("drop on the canvas") << "canvas";
+    }
+    void dotFileNamedDirectlyOpens()
+    {
+        QFETCH(QString, way);
+        MainWindowSession s;
+        QVERIFY(s.start());
+        MainWindow* f = s.form;
+        const QString dotFile = s.picture(QStringLiteral(".dot.bmp"), 30, 20);
+        if (way == QLatin1String("recent")) {
+            s.open(dotFile);
+            s.open(s.picture(QStringLiteral("other.bmp"), 40, 20));
+            f->saip[2]->trigger();
+        } else {
+            sendDrop(way == QLatin1String("canvas") ? static_cast<QWidget*>(f->Picture1) : f, {dotFile});
+        }
+        QCOMPARE(f->FilePath, dotFile);
+        QCOMPARE(f->windowTitle(), QStringLiteral("Quirn [.dot.bmp]"));
+        QCOMPARE(s.image().size(), QSize(30, 20));
+        QCOMPARE(s.env.prompts.messages(), QStringList());
+    }
+
+    void dropOfTextIsIgnored()
+    {
+        MainWindowSession s;
+        QVERIFY(s.start());
+        QMimeData mime;
+        mime.setText(QStringLiteral("just text"));
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        enter.setAccepted(false);
+        QCoreApplication::sendEvent(s.form, &enter);
+        QVERIFY(!enter.isAccepted());
+    }
+
+    // ---- Batch window and closing ---------------------------------------------------------------
+
+    void batchWindowReplacesMainWindow()
+    {
+        MainWindowSession s;
+        QVERIFY(s.start());
+        MainWindow* f = s.form;
+        s.open(s.picture(QStringLiteral("a.bmp"), 60, 40));
+        QVERIFY(s.edit(RGB(0, 0, 255)));
+        sendMouse(f->Picture1, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, QPoint(2, 2));
+        sendMouse(f->Picture1, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, QPoint(20, 20));
+        sendMouse(f->Picture1, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, QPoint(20, 20));
+        QVERIFY(f->currentSelection().shown);
+
+        f->multi->trigger();
+        QVERIFY(!f->isVisible());
+        QVERIFY(s.forms->batchWindow()->isVisible());
+        QVERIFY(!f->currentSelection().shown);
+        QVERIFY(!f->mTim->isActive());
+        QCOMPARE(f->UndoCount, 1); // picture, history and file stay
+        QCOMPARE(f->FileTitle, QStringLiteral("a.bmp"));
+        QCOMPARE(s.ended, 0);
+    }
+
+    // While a dialog serving the main window has it disabled, a close request from the window
+    // manager leaves the program running and config.ini unwritten; once the dialog is gone, closing
+    // works again.
+    void closeWaitsForTheDialog_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("保存") << "sv" << "保存";
+        QTest::newRow("輪郭抽出") << "ti2" << "エッジオプション";
+        QTest::newRow("モザイク") << "moza" << "モザイクオプション";
+        QTest::newRow("輝度") << "kido" << "輝度オプション";
+    }
+    void closeWaitsForTheDialog()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, caption);
+        MainWindowSession s;
+        QVERIFY(s.start());
+        MainWindow* f = s.form;
+        s.open(s.picture(QStringLiteral("a.bmp"), 30, 20));
+        f->findChild<QAction*>(command)->trigger();
+        QWidget* dialog = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->windowTitle() == caption)
+                dialog = w;
+        QVERIFY(dialog);
+        QVERIFY(!f->isEnabled());
+
+        QVERIFY(f->windowHandle());
+        f->windowHandle()->close(); // what the window manager's close request does
+        QCOMPARE(s.ended, 0);
+        QVERIFY(f->isVisible());
+        QVERIFY(dialog->isVisible());
+        QVERIFY(!QFile::exists(s.env.path(QStringLiteral("config.ini"))));
+
+        dialog->close(); // its close box: the dialog goes and the main window is enabled
+        QVERIFY(f->isEnabled());
+        f->windowHandle()->close();
+        QCOMPARE(s.ended, 1);
+        QVERIFY(QFile::exists(s.env.path(QStringLiteral("config.ini"))));
+    }
+
+    void closingEndsTheProgramOnce()
+    {
+        MainWindowSession s;
+        QVERIFY(s.start());
+        s.form->ed->trigger();
+        QCOMPARE(s.ended, 1);
+        QVERIFY(!s.form->isVisible());
+        QVERIFY(s.env.prompts.records().empty());
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"

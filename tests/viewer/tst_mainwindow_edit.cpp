@@ -1,0 +1,386 @@
+// tst_mainwindow_edit.cpp — main window: the selection rectangle, its blinking, and the edit history.
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
+#include <QtTest>
+
+#include <new>
+
+#include "mainwindowsession.h"
+
+using namespace quirn;
+using namespace quirn::test;
+
+using Points = QList<QPoint>;
+Q_DECLARE_METATYPE(Points)
+
+namespace {
+
+const QString kNoMemory = QStringLiteral("メモリが不足しているため、この編集を行えませんでした。");
+
+void press(MainWindow* f, QPoint p, Qt::MouseButton button = Qt::LeftButton)
+{
+    sendMouse(f->Picture1, QEvent::MouseButtonPress, button, button, p);
+}
+
+void moveTo(MainWindow* f, QPoint p, Qt::MouseButtons held = Qt::LeftButton)
+{
+    sendMouse(f->Picture1, QEvent::MouseMove, Qt::NoButton, held, p);
+}
+
+void release(MainWindow* f, QPoint p, Qt::MouseButton button = Qt::LeftButton)
+{
+    sendMouse(f->Picture1, QEvent::MouseButtonRelease, button, Qt::NoButton, p);
+}
+
+void drag(MainWindow* f, QPoint from, QPoint to)
+{
+    press(f, from);
+    moveTo(f, to);
+    release(f, to);
+}
+
+} // namespace
+
+class TestMainWindowEdit : public QObject {
+    Q_OBJECT
+private slots:
+    // ---- Selection ------------------------------------------------------------------------------
+
+    void dragGeometry_data()
+    {
+        QTest::addColumn<bool>("loaded");
+        QTest::addColumn<QPoint>("from");
+        QTest::addColumn<Points>("moves");
+        QTest::addColumn<int>("held"); // buttons held during the moves
+        QTest::addColumn<QRect>("rect"); // geometry after release
+        QTest::addColumn<bool>("shown");
+        const int left = Qt::LeftButton;
+        QTest::newRow("(10,10) to (20,15)") << true << QPoint(10, 10) << Points{{20, 15}} << left
+                                            << QRect(10, 10, 11, 6) << true;
+        QTest::newRow("(10,10) to (5,30)") << true << QPoint(10, 10) << Points{{5, 30}} << left
+                                           << QRect(5, 10, 4, 21) << true;
+        QTest::newRow("dx = 0") << true << QPoint(10, 10) << Points{{9, 30}} << left << QRect(10, 10, 1, 21)
+                                << false;
+        QTest::newRow("back past the anchor") << true << QPoint(10, 10) << Points{{4, 20}, {15, 20}} << left
+                                              << QRect(10, 10, 6, 11) << true;
+        QTest::newRow("up past the anchor") << true << QPoint(10, 10) << Points{{20, 25}, {20, 2}} << left
+                                            << QRect(10, 2, 11, 7) << true;
+        QTest::newRow("out to the upper left") << true << QPoint(10, 10) << Points{{-20, -5}} << left
+                                               << QRect(-20, -5, 29, 14) << true;
+        QTest::newRow("out past the picture") << true << QPoint(30, 30) << Points{{100, 90}} << left
+                                              << QRect(30, 30, 71, 61) << true;
+        QTest::newRow("click without a drag") << true << QPoint(10, 10) << Points{} << left
+                                              << QRect(10, 10, 1, 1) << false;
+        QTest::newRow("right button also held") << true << QPoint(10, 10) << Points{{20, 20}}
+                                                << int(Qt::LeftButton | Qt::RightButton) << QRect(10, 10, 1, 1)
+                                                << false;
+        QTest::newRow("before any picture") << false << QPoint(10, 10) << Points{{20, 20}} << left
+                                            << QRect(0, 0, 1, 1) << false;
+    }
+    void dragGeometry()
+    {
+        QFETCH(bool, loaded);
+        QFETCH(QPoint, from);
+        QFETCH(Points, moves);
+        QFETCH(int, held);
+        QFETCH(QRect, rect);
+        QFETCH(bool, shown);
+        MainWindowSession s;
+        QVERIFY(s.start());
+        MainWindow* f = s.form;
+        if (loaded)
+            s.open(s.picture(QStringLiteral("a.bmp"), 40, 40));
+
+        press(f, from);
+        QCOMPARE(f->Shape1->isVisible(), loaded);
+        QCOMPARE(int(f->Dragging), loaded ? 1 : 0);
+        if (loaded) {
+            QCOMPARE(f->Shape1->geometry(), QRect(from, QSize(1, 1)));
+            QCOMPARE(f->Shape1->BorderStyle(), 3);
+            QCOMPARE(f->Shape1->BorderColor(), 0);
+            QCOMPARE(QPoint(f->AnchorX, f->AnchorY), from);
+        }
+        for (const QPoint& p : moves)
+            moveTo(f, p, Qt::MouseButtons(held));
+        QVERIFY(!f->mTim->isActive()); // no blinking while dragging
+        release(f, moves.isEmpty() ? from : moves.last());
+
+        QCOMPARE(int(f->Dragging), 0);
+        QCOMPARE(f->Shape1->geometry(), rect);
+        QCOMPARE(f->Shape1->isVisible(), shown);
+        QCOMPARE(f->clr->isEnabled(), shown);
+        QCOMPARE(f->mTim->isActive(), shown);
+        const Selection sel = f->currentSelection();
+        QCOMPARE(sel.shown, shown);
+        if (shown)
+            QCOMPARE(QRect(sel.left, sel.top, sel.width, sel.height), rect);
+    }
+
+    void selectionIsNotInThePicture()
+    {
+        MainWindowSession s;
+        QVERIFY(s.start());
+        MainWindow* f = s.form;
+        QImage white(60, 40, QImage::Format_RGB32);
+        white.fill(Qt::white);
+        const QString path = s.env.path(QStringLiteral("white.bmp"));
+        QVERIFY(writeImage(white, path, "BMP"));
+        s.open(path);
+        drag(f, QPoint(5, 5), QPoint(30, 20));
+        QVERIFY(f->currentSelection().shown);
+
+        QCOMPARE(s.image(), white); // the canvas holds no border
+        QVERIFY(f->pushSnapshot());
+        QCOMPARE(f->snapshot(1), white);
+        // …but the border is on screen along the rectangle's top edge.
+        const QImage shown = f->Picture1->grab().toImage();
+        bool borderSeen = false;
+        for (int x = 5; x <= 30; ++x)
+            borderSeen = borderSeen || shown.pixel(x, 5) == qRgb(0, 0, 0);
+        QVERIFY(borderSeen);
+        QCOMPARE(shown.pixel(15, 12), qRgb(255, 255, 255)); // inside untouched
+    }
+
+    void selectionScrollsWithThePicture()
+    {
+        MainWindowSession s(true, QSize(800, 600));
+        QVERIFY(s.start());
+        MainWindow* f = s.form;
+        s.open(s.picture(QStringLiteral("big.bmp"), 2000, 300));
+        drag(f, QPoint(100, 10), QPoint(150, 50));
+        f->HS1->setValue(60);
+        QCOMPARE(f->Shape1->mapTo(f->centralWidget(), QPoint(0, 0)), QPoint(40, 10));
+        QCOMPARE(f->currentSelection().left, 100); // still in canvas pixels
+    }
+
+    void blinkSequence()
+    {
+        MainWindowSession s;
+        QVERIFY(s.start());
+        MainWindow* f = s.form;
+        s.open(s.picture(QStringLiteral("a.bmp"), 40, 40));
+        int pick = 0;
+        f->randomAntIndex = [&pick] { return pick % 6 + 1; };
+        drag(f, QPoint(2, 2), QPoint(20, 20));
+        QCOMPARE(f->mTim->interval(), 100);
+        QVERIFY(f->mTim->isActive());
+
+        const int styles[] = {4, 5, 2, 3, 4, 5, 2, 3};
+        // blue, black, red, green, yellow, white, then blue again
+        const ColorValue colours[] = {0xFF0000, 0, 0xFF, 0xFF00, 0xFFFF, 0xFFFFFF, 0xFF0000, 0};
+        for (int i = 0; i < 8; ++i) {
+            pick = i;
+            f->mTim_Timer();
+            QCOMPARE(f->Shape1->BorderStyle(), styles[i]);
+            QCOMPARE(f->Shape1->BorderColor(), colours[i]);
+        }
+        // A new press restarts from black dots with the timer off.
+        press(f, QPoint(3, 3));
+        QCOMPARE(f->Shape1->BorderStyle(), 3);
+        QCOMPARE(f->Shape1->BorderColor(), 0);
+        QVERIFY(!f->mTim->isActive());
+    }
+
+    void blinkRunsOnItsOwnWithPaletteColours()
+    {
+        MainWindowSession s;
+        QVERIFY(s.start());
+        MainWindow* f = s.form;
+        s.open(s.picture(QStringLiteral("a.bmp"), 40, 40));
+        drag(f, QPoint(2, 2), QPoint(20, 20));
+        QTRY_VERIFY_WITH_TIMEOUT(f->Shape1->BorderStyle() != 3, 2000); // the real timer ticks
+
+        const QSet<ColorValue> palette{0xFF0000, 0, 0xFF, 0xFF00, 0xFFFF, 0xFFFFFF};
+        QSet<ColorValue> seen;
+        for (int i = 0; i < 600; ++i) {
+            f->mTim_Timer();
+            QVERIFY(f->Shape1->BorderStyle() >= 2 && f->Shape1->BorderStyle() <= 5);
+            seen.insert(f->Shape1->BorderColor());
+        }
+        QCOMPARE(seen, palette);
+    }
+
+    void clearingTheSelection_data()
+    {
+        QTest::addColumn<bool>("byMenu");
+        QTest::addColumn<bool>("whileDragging");
+        QTest::newRow("right click") << false << false;
+        QTest::newRow("right click while dragging") << false << true;
+        QTest::newRow("clr") << true << false;
+    }
+    void clearingTheSelection()
+    {
+        QFETCH(bool, byMenu);
+        QFETCH(bool, whileDragging);
+        MainWindowSession s;
+        QVERIFY(s.start());
+        MainWindow* f = s.form;
+        s.open(s.picture(QStringLiteral("a.bmp"), 40, 40));
+        press(f, QPoint(2, 2));
+        moveTo(f, QPoint(20, 30));
+        if (!whileDragging)
+            release(f, QPoint(20, 30));
+        if (byMenu)
+            f->clr->trigger();
+        else
+            press(f, QPoint(7, 7), Qt::RightButton);
+        QVERIFY(!f->Shape1->isVisible());
+        QVERIFY(!f->mTim->isActive());
+        QVERIFY(!f->clr->isEnabled());
+        QVERIFY(!f->currentSelection().shown);
+        QCOMPARE(f->Shape1->geometry(), QRect(2, 2, 19, 29)); // the geometry stays
+    }
+
+    void loadingClearsTheSelection()
+    {
+        MainWindowSession s;
+        QVERIFY(s.start());
+        MainWindow* f = s.form;
+        const QString a = s.picture(QStringLiteral("a.bmp"), 40, 40);
+        s.open(a);
+        drag(f, QPoint(2, 2), QPoint(20, 20));
+        s.open(a);
+        QVERIFY(!f->currentSelection().shown);
+        QVERIFY(!f->mTim->isActive());
+        QVERIFY(!f->clr->isEnabled());
+    }
+
+    // ---- History --------------------------------------------------------------------------------
+
+    void snapshotsAndUndoAreExact()
+    {
+        MainWindowSession s;
+        QVERIFY(s.start());
+        MainWindow* f = s.form;
+        s.open(s.picture(QStringLiteral("a.bmp"), 37, 21));
+        drag(f, QPoint(2, 2), QPoint(20, 20));
+        QList<QImage> before;
+        const ColorValue colours[] = {RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255)};
+        for (int i = 0; i < 3; ++i) {
+            before << s.image().copy();
+            if (i == 0) {
+                f->Command1->click(); // the hidden snapshot button
+                f->rev->setEnabled(true);
+                f->Picture1->canvas().LineBF(0, 0, 5, 5, colours[i]);
+            } else {
+                QVERIFY(s.edit(colours[i]));
+            }
+            QCOMPARE(f->UndoCount, i + 1);
+            QCOMPARE(f->snapshotCount(), i + 1);
+            QCOMPARE(f->snapshot(i + 1), before[i]);
+            QVERIFY(f->undo->isEnabled());
+        }
+        QVERIFY(s.image() != before[2]);
+
+        for (int i = 2; i >= 0; --i) {
+            f->undo->trigger();
+            QCOMPARE(s.image(), before[i]);
+            QCOMPARE(f->UndoCount, i);
+            QCOMPARE(f->undo->isEnabled(), i > 0);
+            QCOMPARE(f->rev->isEnabled(), i > 0);
+            QVERIFY(f->currentSelection().shown); // undo leaves the selection alone
+        }
+        QCOMPARE(s.image(), patternImage(37, 21));
+        f->undo->trigger(); // a fourth undo is not offered
+        QCOMPARE(f->UndoCount, 0);
+        QCOMPARE(s.image(), patternImage(37, 21));
+    }
+
+    void undoThenEditCountsOneZeroOne()
+    {
+        MainWindowSession s;
+        QVERIFY(s.start());
+        MainWindow* f = s.form;
+        s.open(s.picture(QStringLiteral("a.bmp"), 20, 20));
+        QVERIFY(s.edit(RGB(9, 9, 9)));
+        QCOMPARE(f->UndoCount, 1);
+        f->undo->trigger();
+        QCOMPARE(f->UndoCount, 0);
+        QVERIFY(s.edit(RGB(8, 8, 8)));
+        QCOMPARE(f->UndoCount, 1);
+        QVERIFY(f->undo->isEnabled());
+    }
+
+    void revertReloadsFromDisk()
+    {
+        MainWindowSession s;
+        QVERIFY(s.start());
+        MainWindow* f = s.form;
+        const QString path = s.picture(QStringLiteral("a.bmp"), 30, 20);
+        s.open(path);
+        for (ColorValue c : {RGB(1, 0, 0), RGB(0, 1, 0), RGB(0, 0, 1)})
+            QVERIFY(s.edit(c));
+        drag(f, QPoint(1, 1), QPoint(10, 10));
+        // The file changes on disk meanwhile: the revert shows the new content.
+        QImage changed(50, 25, QImage::Format_RGB32);
+        changed.fill(qRgb(7, 77, 177));
+        QVERIFY(writeImage(changed, path, "BMP"));
+
+        f->rev->trigger();
+        QCOMPARE(s.image(), changed);
+        QCOMPARE(f->UndoCount, 0);
+        QCOMPARE(f->snapshotCount(), 0);
+        QVERIFY(!f->undo->isEnabled());
+        QVERIFY(!f->rev->isEnabled());
+        QVERIFY(!f->currentSelection().shown);
+        QVERIFY(s.env.prompts.records().size() == 1); // only the open dialog; no confirmation
+    }
+
+    void revertWithTheFileGoneEmptiesTheHistory()
+    {
+        MainWindowSession s;
+        QVERIFY(s.start());
+        MainWindow* f = s.form;
+        const QString path = s.picture(QStringLiteral("a.bmp"), 30, 20);
+        s.open(path);
+        QVERIFY(s.edit(RGB(1, 0, 0)));
+        QVERIFY(s.edit(RGB(0, 1, 0)));
+        QVERIFY(QFile::remove(path));
+        f->rev->trigger();
+        QCOMPARE(f->UndoCount, 0);
+        QCOMPARE(f->snapshotCount(), 0);
+        QVERIFY(!f->undo->isEnabled());
+        QVERIFY(!f->rev->isEnabled());
+        QCOMPARE(s.env.prompts.messages(), QStringList());
+    }
+
+    void snapshotThatCannotBeStored_data()
+    {
+        QTest::addColumn<bool>("throws");
+        QTest::newRow("null copy") << false;
+        QTest::newRow("allocation throws") << true;
+    }
+    void snapshotThatCannotBeStored()
+    {
+        QFETCH(bool, throws);
+        MainWindowSession s;
+        QVERIFY(s.start());
+        MainWindow* f = s.form;
+        s.open(s.picture(QStringLiteral("a.bmp"), 30, 20));
+        QVERIFY(s.edit(RGB(1, 2, 3)));
+        const QImage current = s.image().copy();
+        f->copyForSnapshot = [throws](const QImage&) -> QImage {
+            if (throws)
+                throw std::bad_alloc();
+            return QImage();
+        };
+
+        QVERIFY(!f->pushSnapshot());
+        QCOMPARE(f->UndoCount, 1);
+        QCOMPARE(f->snapshotCount(), 1);
+        QVERIFY(f->undo->isEnabled());
+        QCOMPARE(s.image(), current);
+        const auto& told = s.env.prompts.records().back();
+        QCOMPARE(told.text, kNoMemory);
+        QCOMPARE(told.icon, Icon::Warning);
+        QCOMPARE(told.buttons, Buttons::Ok);
+        // The history still undoes the one edit that was made.
+        f->undo->trigger();
+        QCOMPARE(s.image(), patternImage(30, 20));
+        QCOMPARE(f->UndoCount, 0);
+    }
+};
+
+QTEST_MAIN(TestMainWindowEdit)
+#include "tst_mainwindow_edit.moc"

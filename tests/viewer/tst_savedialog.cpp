@@ -1,0 +1,588 @@
+// tst_savedialog.cpp — the save dialog: format controls, the naming rule, overwrite and failure handling, written files.
+#include <QtTest>
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+
+#include <csignal>
+#include <sys/resource.h>
+
+#include "imagefiles/codeclibrary.h"
+#include "platform/files.h"
+#include "testenv.h"
+#include "viewer/mainwindow.h"
+#include "viewer/savedialog.h"
+#include "app/application.h"
+
+using namespace quirn;
+
+Q_DECLARE_METATYPE(quirn::SaveFormat)
+
+namespace {
+
+constexpr int kWidth = 61;  // odd widths exercise the BMP row padding
+constexpr int kHeight = 37;
+const QRect kBox(10, 5, 20, 12); // an "effect" drawn on the canvas after loading
+
+// The canvas content the tests expect in a file: the pattern with the box filled, computed here.
+QImage expectedPixels()
+{
+    QImage image = test::patternImage(kWidth, kHeight);
+    for (int y = kBox.top(); y <= kBox.bottom(); ++y)
+        for (int x = kBox.left(); x <= kBox.right(); ++x)
+            image.setPixel(x, y, qRgb(10, 200, 30));
+    return image;
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The marker byte of the first start-of-frame segment (0xC0 baseline, 0xC2 progressive); 0 if none.
+int jpegFrameMarker(const QByteArray& data)
+{
+    const auto* b = reinterpret_cast<const unsigned char*>(data.constData());
+    const qsizetype n = data.size();
+    if (n < 4 || b[0] != 0xFF || b[1] != 0xD8)
+        return 0;
+    qsizetype i = 2;
+    while (i + 4 <= n) {
+        if (b[i] != 0xFF)
+            return 0;
+        const int marker = b[i + 1];
+        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
+            return marker;
+        i += 2 + ((b[i + 2] << 8) | b[i + 3]);
+    }
+    return 0;
+}
+
+QStringList folderEntries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// A program with its windows, the main canvas holding a picture with an effect drawn on it.
+struct Fixture {
+    test::ProgramFolder program;
+    Application forms{program.services()};
+    SaveDialog& dialog = *forms.saveDialog();
+    MainWindow& main = *forms.mainWindow();
+    ScriptedPrompts& prompts = program.prompts;
+
+    Fixture()
+    {
+        Canvas& canvas = main.Picture1->canvas();
+        canvas.setAutoSize(true);
+        canvas.setPicture(test::patternImage(kWidth, kHeight));
+        canvas.LineBF(kBox.left(), kBox.top(), kBox.right(), kBox.bottom(), RGB(10, 200, 30));
+        main.Picture1->syncSize();
+        main.show();
+        dialog.openFromMainWindow();
+    }
+    QString path(const QString& name) const { return program.path(name); }
+    // Presses "保存" with the name the file dialog returns.
+    void save(const QString& name)
+    {
+        prompts.answerFile(name);
+        dialog.Command1->click();
+    }
+    bool isOpen() const { return dialog.isVisible() && !main.isEnabled(); }
+    bool isClosed() const { return dialog.isHidden() && main.isEnabled() && main.isVisible(); }
+    QStringList errorBoxes() const
+    {
+        QStringList texts;
+        for (const auto& r : prompts.records())
+            if (r.kind == ScriptedPrompts::Kind::Message && r.title == QStringLiteral("エラー") && r.icon == Icon::Warning)
+                texts << r.text;
+        return texts;
+    }
+};
+
+} // namespace
+
+class TestSaveDialog : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(CodecLibrary::instance().load(test::buildProgramFolder()));
+    }
+
+    void formatControls_data()
+    {
+        QTest::addColumn<SaveFormat>("format");
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("ext");
+        QTest::addColumn<QString>("caption"); // empty: Label2 hidden
+        QTest::addColumn<bool>("quality");    // HS1 and Check1 shown
+        QTest::addColumn<bool>("pngModes");   // the three Option4 buttons shown
+        QTest::newRow("BMP") << SaveFormat::BMP << "BitMap|*.bmp" << ".bmp" << "" << false << false;
+        QTest::newRow("JPEG") << SaveFormat::JPEG << "JPEG|*.jpg" << ".jpg" << "画質：80" << true << false;
+        QTest::newRow("PNG") << SaveFormat::PNG << "PNG|*.png" << ".png" << "圧縮方法" << false << true;
+    }
+    void formatControls()
+    {
+        QFETCH(SaveFormat, format);
+        QFETCH(QString, filter);
+        QFETCH(QString, ext);
+        QFETCH(QString, caption);
+        QFETCH(bool, quality);
+        QFETCH(bool, pngModes);
+        Fixture f;
+        // Leave the default first so every row's handler really runs.
+        f.dialog.Option3->click();
+        f.dialog.Option2->click();
+        QRadioButton* button = format == SaveFormat::BMP ? f.dialog.Option1 : format == SaveFormat::JPEG ? f.dialog.Option2 : f.dialog.Option3;
+        button->click();
+        QCOMPARE(f.dialog.SaveFilter(), filter);
+        QCOMPARE(f.dialog.SaveExt(), ext);
+        QCOMPARE(f.dialog.Label2->isVisible(), !caption.isEmpty());
+        if (!caption.isEmpty())
+            QCOMPARE(f.dialog.Label2->text(), caption);
+        QCOMPARE(f.dialog.HS1->isVisible(), quality);
+        QCOMPARE(f.dialog.Check1->isVisible(), quality);
+        for (QRadioButton* mode : f.dialog.Option4)
+            QCOMPARE(mode->isVisible(), pngModes);
+        QCOMPARE(f.dialog.saveOptions().Format, format);
+    }
+
+    void freshDialogDefaults()
+    {
+        test::ProgramFolder program;
+        Application forms(program.services());
+        SaveDialog& dialog = *forms.saveDialog();
+        QCOMPARE(dialog.saveOptions(), SaveOptions{});
+        QCOMPARE(dialog.SaveExt(), QStringLiteral(".bmp"));
+        QCOMPARE(dialog.SaveFilter(), QStringLiteral("BitMap|*.bmp"));
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("保存"));
+        QVERIFY(dialog.Option4[0]->isChecked());
+        // The options row reads 速度重視, 標準, 圧縮率重視 from left to right, where the scroll bar is.
+        QCOMPARE(dialog.Option4[1]->text(), QStringLiteral("速度重視"));
+        QCOMPARE(dialog.Option4[0]->text(), QStringLiteral("標準"));
+        QCOMPARE(dialog.Option4[2]->text(), QStringLiteral("圧縮率重視"));
+        QVERIFY(dialog.Option4[1]->x() < dialog.Option4[0]->x());
+        QVERIFY(dialog.Option4[0]->x() < dialog.Option4[2]->x());
+        QVERIFY(dialog.Option4[0]->geometry().intersects(dialog.HS1->geometry()));
+    }
+
+    // Restoring settings (as the settings file does) must run the same reactions as the user's clicks.
+    void restoringOptionsRunsHandlers_data()
+    {
+        QTest::addColumn<SaveFormat>("format");
+        QTest::addColumn<int>("quality");
+        QTest::addColumn<bool>("progressive");
+        QTest::addColumn<int>("pngLevel");
+        QTest::addColumn<QString>("ext");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("JPEG 37 progressive") << SaveFormat::JPEG << 37 << true << 1 << ".jpg" << "画質：37";
+        QTest::newRow("PNG ratio first") << SaveFormat::PNG << 12 << false << 2 << ".png" << "圧縮方法";
+        QTest::newRow("BMP") << SaveFormat::BMP << 100 << true << 1 << ".bmp" << "";
+    }
+    void restoringOptionsRunsHandlers()
+    {
+        QFETCH(SaveFormat, format);
+        QFETCH(int, quality);
+        QFETCH(bool, progressive);
+        QFETCH(int, pngLevel);
+        QFETCH(QString, ext);
+        QFETCH(QString, caption);
+        Fixture f;
+        f.dialog.Option3->click(); // start away from the defaults
+        const SaveOptions options{format, quality, progressive, pngLevel};
+        QVERIFY(f.dialog.setSaveOptions(options));
+        QCOMPARE(f.dialog.saveOptions(), options);
+        QCOMPARE(f.dialog.SaveExt(), ext);
+        QCOMPARE(f.dialog.PngLevel(), pngLevel);
+        QVERIFY(f.dialog.Option4[std::size_t(pngLevel)]->isChecked());
+        QCOMPARE(f.dialog.Label2->isVisible(), !caption.isEmpty());
+        if (!caption.isEmpty())
+            QCOMPARE(f.dialog.Label2->text(), caption);
+        QCOMPARE(f.dialog.HS1->isVisible(), format == SaveFormat::JPEG);
+    }
+
+    void outOfRangeOptionsChangeNothing_data()
+    {
+        QTest::addColumn<int>("quality");
+        QTest::addColumn<int>("pngLevel");
+        QTest::newRow("quality 0") << 0 << 1;
+        QTest::newRow("quality 101") << 101 << 1;
+        QTest::newRow("level 3") << 50 << 3;
+        QTest::newRow("level -1") << 50 << -1;
+    }
+    void outOfRangeOptionsChangeNothing()
+    {
+        QFETCH(int, quality);
+        QFETCH(int, pngLevel);
+        Fixture f;
+        const SaveOptions before = f.dialog.saveOptions();
+        QVERIFY(!f.dialog.setSaveOptions({SaveFormat::PNG, quality, true, pngLevel}));
+        QCOMPARE(f.dialog.saveOptions(), before);
+        QCOMPARE(f.dialog.SaveExt(), QStringLiteral(".bmp"));
+    }
+
+    // The settings file sets the three format buttons one after the other from their stored flags.
+    void formatButtonsFromFlags_data()
+    {
+        QTest::addColumn<bool>("bmp");
+        QTest::addColumn<bool>("jpeg");
+        QTest::addColumn<bool>("png");
+        QTest::addColumn<SaveFormat>("format");
+        QTest::addColumn<QString>("ext");
+        QTest::newRow("JPEG") << false << true << false << SaveFormat::JPEG << ".jpg";
+        QTest::newRow("PNG") << false << false << true << SaveFormat::PNG << ".png";
+        QTest::newRow("BMP") << true << false << false << SaveFormat::BMP << ".bmp";
+    }
+    void formatButtonsFromFlags()
+    {
+        QFETCH(bool, bmp);
+        QFETCH(bool, jpeg);
+        QFETCH(bool, png);
+        QFETCH(SaveFormat, format);
+        QFETCH(QString, ext);
+        Fixture f;
+        f.dialog.Option3->click();
+        f.dialog.setFormatButton(SaveFormat::BMP, bmp);
+        f.dialog.setFormatButton(SaveFormat::JPEG, jpeg);
+        f.dialog.setFormatButton(SaveFormat::PNG, png);
+        QCOMPARE(f.dialog.saveOptions().Format, format);
+        QCOMPARE(f.dialog.SaveExt(), ext);
+        QCOMPARE(int(f.dialog.Option1->isChecked()) + f.dialog.Option2->isChecked() + f.dialog.Option3->isChecked(), 1);
+    }
+
+    void jpegPngJpegKeepsQuality()
+    {
+        Fixture f;
+        f.dialog.Option2->click();
+        f.dialog.HS1->triggerAction(QAbstractSlider::SliderPageStepSub); // 80 - 10
+        f.dialog.HS1->triggerAction(QAbstractSlider::SliderSingleStepSub);
+        QCOMPARE(f.dialog.Label2->text(), QStringLiteral("画質：69"));
+        f.dialog.Option3->click();
+        QCOMPARE(f.dialog.Label2->text(), QStringLiteral("圧縮方法"));
+        f.dialog.Option2->click();
+        QCOMPARE(f.dialog.Label2->text(), QStringLiteral("画質：69"));
+        QCOMPARE(f.dialog.saveOptions().Quality, 69);
+    }
+
+    void qualityEnds_data()
+    {
+        QTest::addColumn<int>("action");
+        QTest::addColumn<int>("value");
+        QTest::newRow("minimum") << int(QAbstractSlider::SliderToMinimum) << 1;
+        QTest::newRow("maximum") << int(QAbstractSlider::SliderToMaximum) << 100;
+    }
+    void qualityEnds()
+    {
+        QFETCH(int, action);
+        QFETCH(int, value);
+        Fixture f;
+        f.dialog.Option2->click();
+        f.dialog.HS1->triggerAction(QAbstractSlider::SliderAction(action));
+        QCOMPARE(f.dialog.HS1->value(), value);
+        QCOMPARE(f.dialog.Label2->text(), QStringLiteral("画質：%1").arg(value));
+        f.dialog.HS1->triggerAction(QAbstractSlider::SliderAction(action)); // pressing on at the end stays there
+        QCOMPARE(f.dialog.saveOptions().Quality, value);
+    }
+
+    void pngLevelIsLastClicked()
+    {
+        Fixture f;
+        f.dialog.Option3->click();
+        f.dialog.Option4[2]->click();
+        QCOMPARE(f.dialog.PngLevel(), 2);
+        f.dialog.Option4[1]->click();
+        QCOMPARE(f.dialog.PngLevel(), 1);
+        QVERIFY(!f.dialog.Option4[2]->isChecked());
+        f.dialog.Option1->click(); // a format change leaves the mode alone
+        QCOMPARE(f.dialog.saveOptions().PngLevel, 1);
+    }
+
+    void openingDisablesMainWindowAndStaysOnTop()
+    {
+        Fixture f;
+        QVERIFY(f.isOpen());
+        QVERIFY(f.dialog.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        QVERIFY(!f.dialog.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+        QVERIFY(!f.dialog.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+    }
+
+    void closingActsAsCancel_data()
+    {
+        QTest::addColumn<bool>("closeBox");
+        QTest::newRow("close box") << true;
+        QTest::newRow("キャンセル") << false;
+    }
+    void closingActsAsCancel()
+    {
+        QFETCH(bool, closeBox);
+        Fixture f;
+        f.dialog.Option2->click();
+        QVERIFY(f.dialog.setQuality(44));
+        f.dialog.Check1->click();
+        const SaveOptions before = f.dialog.saveOptions();
+        f.main.hide();
+        if (closeBox)
+            f.dialog.close();
+        else
+            f.dialog.Command2->click();
+        QVERIFY(f.isClosed());
+        QVERIFY(!f.dialog.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        QVERIFY(f.prompts.records().empty());
+        f.dialog.openFromMainWindow();
+        QVERIFY(f.isOpen());
+        QCOMPARE(f.dialog.saveOptions(), before);
+        QCOMPARE(f.dialog.Label2->text(), QStringLiteral("画質：44"));
+        QVERIFY(f.dialog.HS1->isVisible());
+    }
+
+    void fileDialogCancelWritesNothing()
+    {
+        Fixture f;
+        f.dialog.Option3->click();
+        f.prompts.answer(ScriptedPrompts::Cancel{});
+        f.dialog.Command1->click();
+        QCOMPARE(f.prompts.records().size(), size_t(1));
+        const FileDialogRequest& request = f.prompts.records()[0].request;
+        QCOMPARE(request.title, QStringLiteral("画像の保存"));
+        QCOMPARE(request.filter, QStringLiteral("PNG|*.png"));
+        QVERIFY(request.initialPath.isEmpty());
+        QVERIFY(f.isOpen());
+        QCOMPARE(folderEntries(f.program.dir.path()), QStringList{CodecLibrary::fileName()});
+    }
+
+    // The name the file gets, and the name the file dialog offers next time.
+    void extensionRule_data()
+    {
+        QTest::addColumn<SaveFormat>("format");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("saved");
+        const struct {
+            const char* typed;
+            const char* bmp;
+            const char* jpeg;
+            const char* png;
+        } names[] = {
+            {"photo", "photo.bmp", "photo.jpg", "photo.png"},
+            {"photo.png", "photo.bmp", "photo.jpg", "photo.png"},
+            {"photo.JPG", "photo.bmp", "photo.jpg", "photo.png"},
+            {"photo.jpeg", "photo.jpeg.bmp", "photo.jpeg.jpg", "photo.jpeg.png"},
+            {"a", "a.bmp", "a.jpg", "a.png"},
+            {"x.bmp", "x.bmp", "x.jpg", "x.png"},
+        };
+        for (const auto& n : names) {
+            QTest::addRow("%s as BMP", n.typed) << SaveFormat::BMP << n.typed << n.bmp;
+            QTest::addRow("%s as JPEG", n.typed) << SaveFormat::JPEG << n.typed << n.jpeg;
+            QTest::addRow("%s as PNG", n.typed) << SaveFormat::PNG << n.typed << n.png;
+        }
+    }
+    void extensionRule()
+    {
+        QFETCH(SaveFormat, format);
+        QFETCH(QString, typed);
+        QFETCH(QString, saved);
+        Fixture f;
+        f.dialog.setFormatButton(format, true);
+        f.save(f.path(typed));
+        QVERIFY2(f.prompts.unexpected().isEmpty(), qPrintable(f.prompts.unexpected().join('\n')));
+        QVERIFY2(f.errorBoxes().isEmpty(), qPrintable(f.errorBoxes().join('\n')));
+        QVERIFY(fileExists(f.path(saved)));
+        QVERIFY(f.isClosed());
+        QCOMPARE(folderEntries(f.program.dir.path()).size(), 2); // the codec library and the picture
+
+        f.dialog.openFromMainWindow();
+        f.prompts.answer(ScriptedPrompts::Cancel{});
+        f.dialog.Command1->click();
+        QCOMPARE(f.prompts.records().back().request.initialPath, f.path(saved));
+    }
+
+    // The question guards every file already there, a hidden one (a name starting with a dot)
+    // included; an absent target is written without asking.
+    void overwriteQuestion_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("present");
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("absent") << "old" << false << true;
+        QTest::newRow("present, No") << "old" << true << false;
+        QTest::newRow("present, Yes") << "old" << true << true;
+        QTest::newRow("present and hidden, No") << ".old" << true << false;
+        QTest::newRow("present and hidden, Yes") << ".old" << true << true;
+    }
+    void overwriteQuestion()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, present);
+        QFETCH(bool, yes);
+        Fixture f;
+        const QString target = f.path(name + QStringLiteral(".bmp"));
+        const QByteArray old("not the picture");
+        if (present)
+            QVERIFY(test::writeFile(target, old));
+        QVERIFY(f.dialog.setQuality(33)); // hidden settings must survive too
+        f.dialog.setProgressive(true);
+        QVERIFY(f.dialog.selectPngLevel(2));
+        const SaveOptions before = f.dialog.saveOptions();
+
+        f.prompts.answerFile(target);
+        if (present)
+            f.prompts.answer(yes ? Answer::Yes : Answer::No);
+        f.dialog.Command1->click();
+        QVERIFY(f.prompts.exhausted());
+        QVERIFY2(f.prompts.unexpected().isEmpty(), qPrintable(f.prompts.unexpected().join('\n')));
+        if (present) {
+            const auto& question = f.prompts.records().back();
+            QCOMPARE(question.kind, ScriptedPrompts::Kind::Message);
+            QCOMPARE(question.text, QStringLiteral("「%1」は既に存在します。上書きしますか？").arg(target));
+            QCOMPARE(question.title, QStringLiteral("確認"));
+            QCOMPARE(question.icon, Icon::Question);
+            QCOMPARE(question.buttons, Buttons::YesNo);
+        } else {
+            QCOMPARE(f.prompts.records().back().kind, ScriptedPrompts::Kind::SaveFile);
+        }
+        QCOMPARE(f.dialog.saveOptions(), before);
+        if (yes) {
+            QVERIFY(f.isClosed());
+            QCOMPARE(QImage(target, "BMP").convertToFormat(QImage::Format_RGB32), expectedPixels());
+        } else {
+            QVERIFY(f.isOpen());
+            QCOMPARE(readAll(target), old);
+            QCOMPARE(f.dialog.SaveExt(), QStringLiteral(".bmp"));
+        }
+        QCOMPARE(folderEntries(f.program.dir.path()).size(), 2);
+    }
+
+    // BMP and all three PNG modes hold exactly the canvas's pixels, the drawn effect included.
+    void savedPixelsMatchCanvas_data()
+    {
+        QTest::addColumn<SaveFormat>("format");
+        QTest::addColumn<int>("pngLevel");
+        QTest::newRow("BMP") << SaveFormat::BMP << 0;
+        QTest::newRow("PNG 標準") << SaveFormat::PNG << 0;
+        QTest::newRow("PNG 速度重視") << SaveFormat::PNG << 1;
+        QTest::newRow("PNG 圧縮率重視") << SaveFormat::PNG << 2;
+    }
+    void savedPixelsMatchCanvas()
+    {
+        QFETCH(SaveFormat, format);
+        QFETCH(int, pngLevel);
+        Fixture f;
+        f.dialog.setFormatButton(format, true);
+        f.dialog.selectPngLevel(pngLevel);
+        f.save(f.path(QStringLiteral("out")));
+        QVERIFY2(f.errorBoxes().isEmpty(), qPrintable(f.errorBoxes().join('\n')));
+        QVERIFY(f.isClosed());
+        QVERIFY(QGuiApplication::overrideCursor() == nullptr);
+        const QString saved = f.path(format == SaveFormat::BMP ? QStringLiteral("out.bmp") : QStringLiteral("out.png"));
+        const QByteArray bytes = readAll(saved);
+        if (format == SaveFormat::BMP) {
+            QVERIFY(bytes.startsWith("BM"));
+            QCOMPARE(int(quint8(bytes[28])), 24); // bits per pixel
+        } else {
+            QVERIFY(bytes.startsWith("\x89PNG"));
+        }
+        const QImage decoded = QImage::fromData(bytes);
+        QCOMPARE(decoded.size(), QSize(kWidth, kHeight));
+        QCOMPARE(decoded.convertToFormat(QImage::Format_RGB32), expectedPixels());
+    }
+
+    void jpegQualityAndProgressive()
+    {
+        Fixture f;
+        auto saveJpeg = [&f](const QString& name, int quality, bool progressive) {
+            f.dialog.openFromMainWindow();
+            f.dialog.setFormatButton(SaveFormat::JPEG, true);
+            f.dialog.setQuality(quality);
+            f.dialog.setProgressive(progressive);
+            f.save(f.path(name));
+            return readAll(f.path(name + QStringLiteral(".jpg")));
+        };
+        const QByteArray low = saveJpeg(QStringLiteral("low"), 20, false);
+        const QByteArray high = saveJpeg(QStringLiteral("high"), 95, false);
+        const QByteArray progressive = saveJpeg(QStringLiteral("progressive"), 95, true);
+        QVERIFY2(f.errorBoxes().isEmpty(), qPrintable(f.errorBoxes().join('\n')));
+        QVERIFY(f.isClosed());
+        QCOMPARE(jpegFrameMarker(low), 0xC0);
+        QCOMPARE(jpegFrameMarker(high), 0xC0);
+        QCOMPARE(jpegFrameMarker(progressive), 0xC2);
+        QVERIFY2(high.size() > low.size(), qPrintable(QStringLiteral("%1 <= %2").arg(high.size()).arg(low.size())));
+        for (const QByteArray& bytes : {low, high, progressive})
+            QCOMPARE(QImage::fromData(bytes, "JPG").size(), QSize(kWidth, kHeight));
+    }
+
+    // A write that fails is reported, keeps the dialog open and leaves an existing file as it was.
+    void failedWrite_data()
+    {
+        QTest::addColumn<SaveFormat>("format");
+        QTest::addColumn<QString>("how"); // "no folder", "folder", "full"
+        for (const auto& [format, name] : {std::pair{SaveFormat::BMP, "BMP"}, std::pair{SaveFormat::JPEG, "JPEG"},
+                                           std::pair{SaveFormat::PNG, "PNG"}}) {
+            QTest::addRow("%s into a missing folder", name) << format << "no folder";
+            QTest::addRow("%s onto a folder", name) << format << "folder";
+            QTest::addRow("%s onto a file, disk full", name) << format << "full";
+        }
+    }
+    void failedWrite()
+    {
+        QFETCH(SaveFormat, format);
+        QFETCH(QString, how);
+        Fixture f;
+        f.dialog.setFormatButton(format, true);
+        const QString ext = f.dialog.SaveExt();
+        const QString target = how == QLatin1String("no folder") ? f.path(QStringLiteral("missing/out") + ext)
+                                                                   : f.path(QStringLiteral("out") + ext);
+        const QByteArray old("the file from before");
+        if (how == QLatin1String("folder"))
+            QVERIFY(QDir(f.program.dir.path()).mkdir(QStringLiteral("out") + ext));
+        if (how == QLatin1String("full"))
+            QVERIFY(test::writeFile(target, old));
+        const QStringList entriesBefore = folderEntries(f.program.dir.path());
+        const SaveOptions before = f.dialog.saveOptions();
+
+        f.prompts.answerFile(target);
+        if (how == QLatin1String("full")) {
+            // Files may grow to 100 bytes only: every write of the picture fails part-way.
+            f.prompts.answer(Answer::Yes);
+            rlimit saved{};
+            QVERIFY(getrlimit(RLIMIT_FSIZE, &saved) == 0);
+            const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+            rlimit small = saved;
+            small.rlim_cur = 100;
+            QVERIFY(setrlimit(RLIMIT_FSIZE, &small) == 0);
+            f.dialog.Command1->click();
+            setrlimit(RLIMIT_FSIZE, &saved);
+            std::signal(SIGXFSZ, previousHandler);
+        } else {
+            f.dialog.Command1->click();
+        }
+
+        QCOMPARE(f.errorBoxes(), QStringList{QStringLiteral("「%1」を保存できませんでした。").arg(target)});
+        QVERIFY(f.isOpen());
+        QVERIFY(QGuiApplication::overrideCursor() == nullptr);
+        QCOMPARE(f.dialog.saveOptions(), before);
+        QCOMPARE(folderEntries(f.program.dir.path()), entriesBefore);
+        if (how == QLatin1String("full"))
+            QCOMPARE(readAll(target), old);
+        if (how == QLatin1String("folder"))
+            QVERIFY(QFileInfo(target).isDir());
+        if (how == QLatin1String("no folder"))
+            QVERIFY(!QFileInfo::exists(target));
+
+        // The dialog is still usable: the same name in a good place saves.
+        f.prompts.clearRecords();
+        f.save(f.path(QStringLiteral("good")));
+        QVERIFY2(f.errorBoxes().isEmpty(), qPrintable(f.errorBoxes().join('\n')));
+        QVERIFY(fileExists(f.path(QStringLiteral("good") + ext)));
+        QVERIFY(f.isClosed());
+    }
+};
+
+QTEST_MAIN(TestSaveDialog)
+#include "tst_savedialog.moc"
