@@ -7,7 +7,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6test6 libgl1-mesa-dev qt6-qpa-plugins
   libjpeg62-turbo-dev libpng-dev zlib1g-dev libisal-dev
   fonts-noto-cjk
-  desktop-file-utils
+  libimage-exiftool-perl desktop-file-utils
   xvfb xauth
 )
 case "${1:-}" in

@@ -58,6 +58,8 @@ typedef struct CodecWriterOps {
     int (*write_rows)(QuirnWriter *writer, const QuirnDC *rows, int32_t pass, int32_t first_row);
     /* Completes the encoding after the last pass; `*keep` = the file to keep. */
     int (*finish)(QuirnWriter *writer, int *keep);
+    /* Takes the metadata now in the common part, before any row; NULL: it is used later. */
+    int (*metadata)(QuirnWriter *writer);
     /* Frees the format's own state (not the files). */
     void (*destroy)(QuirnWriter *writer);
 } CodecWriterOps;
@@ -76,7 +78,16 @@ struct QuirnWriter {
     int32_t status;   /* non-zero: the writer has failed */
     CodecFile files[CODEC_WRITER_FILES];
     int file_count;
+    int metadata_given; /* WriterSetMetadata was called */
+    uint8_t *exif;      /* copies of the metadata, NULL when absent */
+    uint32_t exif_length;
+    uint8_t *icc;
+    uint32_t icc_length;
 };
+
+/* Whether the ICC profile may go into a file whose pixels are gray (gray != 0) or colour: its
+ * header is sound (length, signature, tag table inside it) and names that colour space. */
+int codec_icc_fits(const uint8_t *icc, uint32_t length, int gray);
 
 /* Fills the common part and creates `file_count` temporary files beside `path`. On failure the
  * writer holds nothing the caller must release but the writer memory itself. */

@@ -128,12 +128,32 @@ static int finish(QuirnWriter *base, int *keep)
     return QUIRN_STATUS_OK;
 }
 
+/* The markers go right after the ones jpeg_start_compress wrote, before the frame. */
+static int metadata(QuirnWriter *base)
+{
+    JpegWriter *writer = (JpegWriter *)base;
+    if (setjmp(writer->jump))
+        return failure(writer);
+    if (base->exif_length) {
+        /* One APP1 marker: "Exif\0\0" and the TIFF structure (QUIRN_MAX_EXIF keeps it within 65533). */
+        static const uint8_t header[6] = {'E', 'x', 'i', 'f', 0, 0};
+        jpeg_write_m_header(&writer->cinfo, JPEG_APP0 + 1, 6 + base->exif_length);
+        for (int i = 0; i < 6; ++i)
+            jpeg_write_m_byte(&writer->cinfo, header[i]);
+        for (uint32_t i = 0; i < base->exif_length; ++i)
+            jpeg_write_m_byte(&writer->cinfo, base->exif[i]);
+    }
+    if (base->icc_length && codec_icc_fits(base->icc, base->icc_length, 0))
+        jpeg_write_icc_profile(&writer->cinfo, base->icc, base->icc_length);
+    return QUIRN_STATUS_OK;
+}
+
 static void destroy(QuirnWriter *base)
 {
     jpeg_destroy_compress(&((JpegWriter *)base)->cinfo);
 }
 
-static const CodecWriterOps jpeg_ops = {write_rows, finish, destroy};
+static const CodecWriterOps jpeg_ops = {write_rows, finish, metadata, destroy};
 
 TRANSG32_API int32_t WriterOpenJPEG(const char *path, int32_t width, int32_t height, uint8_t quality,
                                     int32_t progressive, int32_t optimise, QuirnWriter **result)

@@ -116,6 +116,16 @@ static void stream_free(Stream *stream)
     stream->live = 0;
 }
 
+/* The iCCP chunk's profile name. */
+#define ICC_NAME "ICC Profile"
+
+/* Whether the file gets the ICC profile: one for its pixels' colour space (see the contract). */
+static int icc_goes_in(const PngWriter *writer)
+{
+    return writer->base.icc_length
+           && codec_icc_fits(writer->base.icc, writer->base.icc_length, writer->layout == LAYOUT_GRAY);
+}
+
 static int stream_headers(Stream *stream, const PngWriter *writer, const Settings *settings)
 {
     if (setjmp(stream->jump))
@@ -136,6 +146,14 @@ static int stream_headers(Stream *stream, const PngWriter *writer, const Setting
                  color_type, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
     if (writer->layout == LAYOUT_PALETTE)
         png_set_PLTE(png, info, writer->palette, writer->palette_size);
+    const QuirnWriter *base = &writer->base;
+    if (icc_goes_in(writer)) {
+        /* codec_icc_fits made libpng's own checks; its warnings must not fail the file. */
+        png_set_benign_errors(png, 1);
+        png_set_iCCP(png, info, ICC_NAME, PNG_COMPRESSION_TYPE_BASE, base->icc, base->icc_length);
+    }
+    if (base->exif_length)
+        png_set_eXIf_1(png, info, base->exif_length, base->exif);
     png_write_info(png, info);
     if (writer->layout == LAYOUT_RGB) {
         /* The context's BGRX rows go in as they are: libpng swaps to RGB and drops the fourth byte. */
@@ -236,7 +254,8 @@ static int choose_layout(PngWriter *writer)
     if (few_colours && writer->palette_size <= 16) {
         writer->layout = LAYOUT_PALETTE;
         writer->bit_depth = writer->palette_size <= 2 ? 1 : writer->palette_size <= 4 ? 2 : 4;
-    } else if (writer->gray) {
+    } else if (writer->gray && !codec_icc_fits(writer->base.icc, writer->base.icc_length, 0)) {
+        /* A colour profile would not fit gray samples: such a picture keeps it as a palette. */
         writer->layout = LAYOUT_GRAY;
     } else if (few_colours) {
         writer->layout = LAYOUT_PALETTE;
@@ -307,7 +326,23 @@ static void fast_free(FastStream *fast)
     fast->row = NULL;
 }
 
-/* Signature, IHDR and PLTE, and the compressor for the rows. */
+/* An iCCP chunk: the profile's name, compression method 0 and the zlib-compressed profile. */
+static int write_iccp(CodecFile *file, const uint8_t *icc, uint32_t length)
+{
+    const size_t name = sizeof ICC_NAME; /* with its terminating zero */
+    uLongf packed = compressBound(length);
+    uint8_t *data = (uint8_t *)malloc(name + 1 + packed);
+    if (!data)
+        return QUIRN_STATUS_NO_MEMORY;
+    memcpy(data, ICC_NAME, name);
+    data[name] = 0;
+    const int compressed = compress2(data + name + 1, &packed, icc, length, Z_DEFAULT_COMPRESSION) == Z_OK;
+    const int ok = compressed && write_chunk(file, "iCCP", data, name + 1 + packed);
+    free(data);
+    return !compressed ? QUIRN_STATUS_NO_MEMORY : ok ? QUIRN_STATUS_OK : QUIRN_STATUS_WRITE_FAILED;
+}
+
+/* Signature, IHDR, iCCP, PLTE and eXIf, and the compressor for the rows. */
 static int fast_start(PngWriter *writer, CodecFile *file)
 {
     FastStream *fast = &writer->fast;
@@ -328,6 +363,13 @@ static int fast_start(PngWriter *writer, CodecFile *file)
     header[9] = writer->layout == LAYOUT_RGB ? 2 : writer->layout == LAYOUT_GRAY ? 0 : 3;
     header[10] = header[11] = header[12] = 0; /* deflate, adaptive filtering, not interlaced */
     int ok = codec_file_write(file, signature, 8) && write_chunk(file, "IHDR", header, 13);
+    if (ok && icc_goes_in(writer)) {
+        const int status = write_iccp(file, writer->base.icc, writer->base.icc_length);
+        if (status != QUIRN_STATUS_OK) {
+            fast_free(fast);
+            return status;
+        }
+    }
     if (ok && writer->layout == LAYOUT_PALETTE) {
         uint8_t entries[256 * 3];
         for (int i = 0; i < writer->palette_size; ++i) {
@@ -337,6 +379,8 @@ static int fast_start(PngWriter *writer, CodecFile *file)
         }
         ok = write_chunk(file, "PLTE", entries, (size_t)writer->palette_size * 3);
     }
+    if (ok && writer->base.exif_length)
+        ok = write_chunk(file, "eXIf", writer->base.exif, writer->base.exif_length);
     if (!ok) {
         fast_free(fast);
         return QUIRN_STATUS_WRITE_FAILED;
@@ -460,6 +504,13 @@ static int write_rows(QuirnWriter *base, const QuirnDC *rows, int32_t pass, int3
 {
     PngWriter *writer = (PngWriter *)base;
     const int analyse = writer->mode != 0 && pass == 0;
+    /* Modes 0 and 2 encode the standard way from the first row on, with the metadata given before
+     * it; mode 1 only once the first pass has found the layout. */
+    if (writer->mode != 1 && pass == 0 && first_row == 0) {
+        const int status = stream_start(&writer->streams[0], writer, &standard, &base->files[0]);
+        if (status != QUIRN_STATUS_OK)
+            return status;
+    }
     for (int32_t y = 0; y < rows->height; ++y) {
         const uint8_t *p = codec_dc_row(rows, y);
         const int end = first_row + y + 1 == base->height;
@@ -520,7 +571,7 @@ static void destroy(QuirnWriter *base)
     free(writer->held);
 }
 
-static const CodecWriterOps png_ops = {write_rows, finish, destroy};
+static const CodecWriterOps png_ops = {write_rows, finish, NULL, destroy};
 
 TRANSG32_API int32_t WriterOpenPNG(const char *path, int32_t width, int32_t height, uint8_t mode, QuirnWriter **result)
 {
@@ -550,14 +601,6 @@ TRANSG32_API int32_t WriterOpenPNG(const char *path, int32_t width, int32_t heig
     writer->holding = m == 1;
     for (int i = 0; i < SLOTS; ++i)
         writer->keys[i] = 0xFFFFFFFFu;
-    /* Modes 0 and 2 encode the standard way from the first row on; mode 1 only once the first pass
-     * has found the layout. */
-    if (m != 1)
-        status = stream_start(&writer->streams[0], writer, &standard, &writer->base.files[0]);
-    if (status != QUIRN_STATUS_OK) {
-        WriterDiscard(&writer->base);
-        return status;
-    }
     *result = &writer->base;
     return QUIRN_STATUS_OK;
 }

@@ -37,6 +37,9 @@ struct BatchSettings {
     int PngLevel = 0;                    // 0 standard, 1 speed first, 2 size first
     bool SameFolder = true;              // write next to the source, else into DestFolder
     QString DestFolder;                  // may lack the final separator
+    // Carry the source's EXIF (without thumbnail) and ICC profile into JPEG and PNG outputs. Set by
+    // quirn-convert --keep-metadata only: the window writes none, and config.ini never holds it.
+    bool KeepMetadata = false;
 
     bool operator==(const BatchSettings&) const = default;
 };

@@ -97,6 +97,8 @@ void declareOptions(QCommandLineParser& p)
     add("progressive", "Write progressive JPEG files.");
     add("png-level", "PNG compression: 0 standard, 1 speed first, 2 ratio first.", "N");
     add("delete-source", "Delete each source after its output was written completely.");
+    add("keep-metadata", "Carry the EXIF (without thumbnail; Orientation kept as a tag, the pixels are not "
+                         "rotated) and ICC profile of JPEG and PNG sources into JPEG and PNG outputs.");
     add("edge-threshold", "Edge extraction threshold, 10 to 900 (450).", "N");
     add("edge-line", "Edge line colour as RRGGBB (000000).", "RRGGBB");
     add("edge-back", "Edge background colour as RRGGBB (FFFFFF).", "RRGGBB");
@@ -188,6 +190,8 @@ void readSettings(const QCommandLineParser& p, const QString& programFolder, Con
         settings.PngLevel = intOption(p, "png-level", 0, 2);
     if (p.isSet("delete-source"))
         settings.DeleteSource = true;
+    if (p.isSet("keep-metadata"))
+        settings.KeepMetadata = true;
     if (p.isSet("edge-threshold"))
         options.EdgeThreshold = intOption(p, "edge-threshold", 10, 900);
     if (p.isSet("edge-line"))

@@ -13,6 +13,7 @@
 #include "imagefiles/codeclibrary.h"
 #include "imagefiles/jpegfile.h"
 #include "imagefiles/loadpng.h"
+#include "imagefiles/metadata.h"
 #include "imagefiles/picturefiles.h"
 #include "imagefiles/rowsource.h"
 #include "platform/files.h"
@@ -119,23 +120,28 @@ static bool sameFile(const QString& a, const QString& b)
 // Opens the codec library's writer for the route. JPEG files get the standard Huffman tables:
 // optimised ones would make the encoder keep every coefficient of the picture, which streaming
 // is there to avoid, and both ways of converting must give the same bytes.
+// The source's metadata goes in before the first rows.
 static std::unique_ptr<CodecWriter> openWriter(Writer writer, const QString& path, int width, int height,
-                                               const BatchSettings& s)
+                                               const BatchSettings& s, const PictureMetadata& metadata)
 {
     std::int32_t status = 0;
+    std::unique_ptr<CodecWriter> encoder;
     if (writer == Writer::Jpeg)
-        return CodecWriter::openJpeg(path, width, height, s.Quality, s.Progressive, false, &status);
-    if (writer == Writer::Png)
-        return CodecWriter::openPng(path, width, height, s.PngLevel, &status);
-    return nullptr;
+        encoder = CodecWriter::openJpeg(path, width, height, s.Quality, s.Progressive, false, &status);
+    else if (writer == Writer::Png)
+        encoder = CodecWriter::openPng(path, width, height, s.PngLevel, &status);
+    if (encoder && !metadata.isEmpty() && encoder->setMetadata(metadata.exif, metadata.icc) != 0)
+        return nullptr;
+    return encoder;
 }
 
-static bool writeCanvas(Canvas& canvas, Writer writer, const QString& path, const BatchSettings& s)
+static bool writeCanvas(Canvas& canvas, Writer writer, const QString& path, const BatchSettings& s,
+                        const PictureMetadata& metadata)
 {
     const int w = canvas.ScaleWidth(), h = canvas.ScaleHeight();
     if (writer == Writer::Bmp)
         return SavePicture(canvas.Image(), path);
-    std::unique_ptr<CodecWriter> encoder = openWriter(writer, path, w, h, s);
+    std::unique_ptr<CodecWriter> encoder = openWriter(writer, path, w, h, s, metadata);
     if (!encoder)
         return false;
     for (int pass = 0; pass < encoder->passes(); ++pass)
@@ -151,8 +157,9 @@ namespace {
 // file; the output's name is settled only once the picture is complete.
 class StripConversion : public RowSink {
 public:
-    StripConversion(Writer writer, const QString& path, const BatchSettings& settings, const EffectOptions& options)
-        : writer_(writer), path_(path), settings_(settings), options_(options)
+    StripConversion(Writer writer, const QString& path, const BatchSettings& settings, const EffectOptions& options,
+                    const PictureMetadata& metadata)
+        : writer_(writer), path_(path), settings_(settings), options_(options), metadata_(metadata)
     {
     }
 
@@ -174,7 +181,7 @@ public:
             return width == width_ && height == height_; // a later pass over the same file
         width_ = width;
         height_ = height;
-        encoder_ = openWriter(writer_, path_, width, height, settings_);
+        encoder_ = openWriter(writer_, path_, width, height, settings_, metadata_);
         return encoder_ != nullptr;
     }
 
@@ -192,6 +199,7 @@ private:
     QString path_;
     const BatchSettings& settings_;
     const EffectOptions& options_;
+    const PictureMetadata& metadata_;
     std::unique_ptr<CodecWriter> encoder_;
     int width_ = 0;
     int height_ = 0;
@@ -254,11 +262,16 @@ ConversionResult convertFile(Canvas& canvas, const QString& sourcePath, const QS
         return result;
     };
 
+    // Only markers and chunks are read for it, and only when asked: BMP outputs carry none.
+    PictureMetadata metadata;
+    if (settings.KeepMetadata && (route.writer == Writer::Jpeg || route.writer == Writer::Png))
+        metadata = readMetadata(sourcePath);
+
     // Streamed when the filter works on strips and the writer takes rows: the same pixels and bytes
     // as converting the whole picture, in a few rows of memory.
     if ((route.writer == Writer::Jpeg || route.writer == Writer::Png) && !base.isEmpty()
         && filterWorksOnStrips(settings.Filter)) {
-        StripConversion streamed(route.writer, base + route.extension, settings, options);
+        StripConversion streamed(route.writer, base + route.extension, settings, options, metadata);
         if (streamed.run(sourcePath)) {
             result.streamed = true;
             return writeOutput([&](const QString& output) { return streamed.encoder().commit(output) == 0; });
@@ -282,7 +295,7 @@ ConversionResult convertFile(Canvas& canvas, const QString& sourcePath, const QS
         result.reason = QStringLiteral("name too short for an output name");
         return result;
     }
-    return writeOutput([&](const QString& output) { return writeCanvas(canvas, route.writer, output, settings); });
+    return writeOutput([&](const QString& output) { return writeCanvas(canvas, route.writer, output, settings, metadata); });
 }
 
 } // namespace quirn

@@ -38,6 +38,7 @@ bool CodecLibrary::load(const QString& programFolder)
     writeRows_ = reinterpret_cast<decltype(writeRows_)>(library.resolve("WriterWriteRows"));
     commit_ = reinterpret_cast<decltype(commit_)>(library.resolve("WriterCommit"));
     discard_ = reinterpret_cast<decltype(discard_)>(library.resolve("WriterDiscard"));
+    setMetadata_ = reinterpret_cast<decltype(setMetadata_)>(library.resolve("WriterSetMetadata"));
     if (!isLoaded())
         unbind();
     return isLoaded();
@@ -124,6 +125,16 @@ std::int32_t CodecWriter::writeRows(const QImage& image, int firstRow, int count
     const QuirnDC rows{const_cast<std::uint8_t*>(image.constScanLine(firstRow)), image.width(), count,
                        std::int32_t(image.bytesPerLine()), QUIRN_DC_BGRX32};
     return CodecLibrary::instance().writeRows_(writer_, &rows);
+}
+
+std::int32_t CodecWriter::setMetadata(const QByteArray& exif, const QByteArray& icc)
+{
+    if (!writer_)
+        return QUIRN_STATUS_BAD_ARGUMENT;
+    auto bytes = [](const QByteArray& data) { return reinterpret_cast<const std::uint8_t*>(data.constData()); };
+    return CodecLibrary::instance().setMetadata_(writer_, exif.isEmpty() ? nullptr : bytes(exif),
+                                                 std::uint32_t(exif.size()), icc.isEmpty() ? nullptr : bytes(icc),
+                                                 std::uint32_t(icc.size()));
 }
 
 std::int32_t CodecWriter::commit(const QString& path)

@@ -1,6 +1,7 @@
 // codeclibrary.h — the codec library loaded by name from the program folder, and calls into it.
 #pragma once
 
+#include <QByteArray>
 #include <QImage>
 #include <QString>
 
@@ -21,7 +22,8 @@ public:
     bool load(const QString& programFolder);
     bool isLoaded() const
     {
-        return read_ && saveJpeg_ && savePng_ && openJpeg_ && openPng_ && passes_ && writeRows_ && commit_ && discard_;
+        return read_ && saveJpeg_ && savePng_ && openJpeg_ && openPng_ && passes_ && writeRows_ && commit_ && discard_
+               && setMetadata_;
     }
 
     // Status 0 = drawn / written; a library that is not loaded answers -1.
@@ -46,6 +48,8 @@ private:
     std::int32_t (*writeRows_)(QuirnWriter*, const QuirnDC*) = nullptr;
     std::int32_t (*commit_)(QuirnWriter*, const char*) = nullptr;
     void (*discard_)(QuirnWriter*) = nullptr;
+    std::int32_t (*setMetadata_)(QuirnWriter*, const std::uint8_t*, std::uint32_t, const std::uint8_t*,
+                                 std::uint32_t) = nullptr;
 };
 
 // A file the codec library writes as rows come in. Give the picture passes() times, top to
@@ -61,6 +65,9 @@ public:
     CodecWriter(const CodecWriter&) = delete;
     CodecWriter& operator=(const CodecWriter&) = delete;
 
+    // Gives the file an EXIF block (TIFF structure) and an ICC profile, either may be empty; only
+    // before the first rows (see WriterSetMetadata).
+    std::int32_t setMetadata(const QByteArray& exif, const QByteArray& icc);
     int passes() const;
     // Gives rows firstRow .. firstRow + count - 1 of a Format_RGB32 image as the next rows.
     std::int32_t writeRows(const QImage& image, int firstRow, int count);

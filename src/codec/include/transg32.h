@@ -25,6 +25,13 @@
  * - DCSavetoJPEG / DCSavetoPNG write the rectangle (0,0)-(width,height) of the context, which must
  *   lie inside it, through a writer: open, the rectangle once per pass, commit.
  * - Paths are zero-terminated strings in the system's 8-bit encoding (UTF-8 outside Windows).
+ * - Metadata: WriterSetMetadata gives a writer an EXIF block (the TIFF structure, starting "II" or
+ *   "MM") and an ICC profile, which go into the file before its pixels: JPEG in an APP1 "Exif\0\0"
+ *   marker and APP2 "ICC_PROFILE\0" chunks; PNG in eXIf and iCCP chunks (name "ICC Profile",
+ *   zlib-compressed) before IDAT, in every mode. The bytes are copied as given (the caller chooses
+ *   what they hold); a profile goes in only when its colour space is that of the file's pixels
+ *   ('RGB ' for colour files, 'GRAY' for a PNG stored as gray) and its header is sound. A writer
+ *   given no metadata writes exactly the bytes it wrote before metadata existed.
  * - Apart from a writer, which carries its file from Open to Commit or Discard and is used by one
  *   thread at a time, the functions keep no state between calls and may run on several threads at
  *   once on different contexts and writers.
@@ -128,6 +135,19 @@ TRANSG32_API int32_t WriterWriteRows(QuirnWriter *writer, const QuirnDC *rows);
  * encodings and removes the others. Frees the writer whatever happens; on failure the temporary
  * files are removed and an existing file at the target is intact. */
 TRANSG32_API int32_t WriterCommit(QuirnWriter *writer, const char *path);
+
+/* Largest EXIF block (one JPEG APP1 marker less its "Exif\0\0" header) and ICC profile (255 APP2
+ * chunks) WriterSetMetadata takes. */
+#define QUIRN_MAX_EXIF 65527
+#define QUIRN_MAX_ICC (255 * 65519)
+
+/* Gives the file an EXIF block and an ICC profile (see Contract); either may be absent (NULL or
+ * length 0). Valid once, after Open and before the first WriterWriteRows; otherwise, or with a
+ * length above QUIRN_MAX_EXIF / QUIRN_MAX_ICC or a NULL pointer with a non-zero length,
+ * QUIRN_STATUS_BAD_ARGUMENT and nothing changes. A failed writer returns its status. The library
+ * keeps its own copy; QUIRN_STATUS_NO_MEMORY fails the writer. */
+TRANSG32_API int32_t WriterSetMetadata(QuirnWriter *writer, const uint8_t *exif, uint32_t exifLength,
+                                       const uint8_t *icc, uint32_t iccLength);
 
 /* Frees the writer and removes its temporary files. NULL does nothing. */
 TRANSG32_API void WriterDiscard(QuirnWriter *writer);

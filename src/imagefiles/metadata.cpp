@@ -1,0 +1,350 @@
+// metadata.cpp — reads a source's EXIF block and ICC profile from its markers or chunks, and takes
+// the thumbnail out of the EXIF block.
+#include "metadata.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include <zlib.h>
+
+#include "transg32.h"
+
+namespace quirn {
+
+namespace {
+
+// A PNG chunk larger than this is not read: no profile the writers take compresses to more.
+constexpr qint64 MaxChunkRead = qint64(QUIRN_MAX_ICC) + 1024;
+
+std::uint32_t big32(const unsigned char* p)
+{
+    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
+}
+
+// Reads exactly `size` bytes, or nothing.
+std::optional<QByteArray> readExactly(QFile& file, qint64 size)
+{
+    QByteArray data = file.read(size);
+    if (data.size() != size)
+        return std::nullopt;
+    return data;
+}
+
+// A byte-order-aware view of a TIFF structure; every read is checked against the block.
+class Tiff {
+public:
+    explicit Tiff(const QByteArray& data) : data_(data) {}
+    bool header()
+    {
+        if (data_.size() < 8)
+            return false;
+        if (data_[0] == 'I' && data_[1] == 'I' && data_[2] == 42 && data_[3] == 0)
+            little_ = true;
+        else if (data_[0] == 'M' && data_[1] == 'M' && data_[2] == 0 && data_[3] == 42)
+            little_ = false;
+        else
+            return false;
+        return true;
+    }
+    qint64 size() const { return data_.size(); }
+    std::uint32_t u16(qint64 at) const
+    {
+        const auto* p = reinterpret_cast<const unsigned char*>(data_.constData()) + at;
+        return little_ ? (p[0] | (p[1] << 8)) : ((p[0] << 8) | p[1]);
+    }
+    std::uint32_t u32(qint64 at) const
+    {
+        const auto* p = reinterpret_cast<const unsigned char*>(data_.constData()) + at;
+        return little_ ? (std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16)
+                          | (std::uint32_t(p[3]) << 24))
+                       : big32(p);
+    }
+    bool inside(qint64 at, qint64 length) const { return at >= 0 && length >= 0 && at <= size() - length; }
+
+private:
+    const QByteArray& data_;
+    bool little_ = true;
+};
+
+// A byte range [start, end) of the block.
+struct Range {
+    qint64 start;
+    qint64 end;
+};
+
+// Walks an IFD and the sub-IFDs it points to (Exif, GPS, Interoperability), noting every byte range
+// they use. False when any of it lies outside the block.
+bool walkIfd(const Tiff& tiff, qint64 offset, std::vector<Range>& used, std::vector<qint64>& seen, int depth,
+             std::uint32_t* next = nullptr)
+{
+    if (depth > 4 || std::find(seen.begin(), seen.end(), offset) != seen.end())
+        return false; // a loop or absurd nesting: malformed
+    seen.push_back(offset);
+    if (!tiff.inside(offset, 2))
+        return false;
+    const qint64 count = tiff.u16(offset);
+    const qint64 length = 2 + count * 12 + 4;
+    if (!tiff.inside(offset, length))
+        return false;
+    used.push_back({offset, offset + length});
+    // Bytes per value of each TIFF type (1..12); unknown types carry no offset anyone may follow.
+    static constexpr std::array<int, 13> typeSize{0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8};
+    for (qint64 i = 0; i < count; ++i) {
+        const qint64 entry = offset + 2 + i * 12;
+        const std::uint32_t tag = tiff.u16(entry);
+        const std::uint32_t type = tiff.u16(entry + 2);
+        const qint64 values = tiff.u32(entry + 4);
+        if (type == 0 || type >= typeSize.size())
+            continue;
+        const qint64 bytes = values * typeSize[type];
+        if (bytes > 4) {
+            const qint64 at = tiff.u32(entry + 8);
+            if (!tiff.inside(at, bytes))
+                return false;
+            used.push_back({at, at + bytes});
+        }
+        if ((tag == 0x8769 || tag == 0x8825 || tag == 0xA005) && (type == 4 || type == 13) && values == 1
+            && !walkIfd(tiff, tiff.u32(entry + 8), used, seen, depth + 1))
+            return false;
+    }
+    if (next)
+        *next = tiff.u32(offset + length - 4);
+    return true;
+}
+
+bool overlaps(const Range& a, const Range& b)
+{
+    return a.start < b.end && b.start < a.end;
+}
+
+// The ICC profile of a JPEG: its APP2 chunks in sequence order, when the set is complete.
+QByteArray joinIccChunks(const std::map<int, QByteArray>& chunks, int count)
+{
+    if (count < 1 || int(chunks.size()) != count || chunks.begin()->first != 1 || chunks.rbegin()->first != count)
+        return {};
+    QByteArray icc;
+    for (const auto& [number, data] : chunks)
+        icc += data;
+    return icc;
+}
+
+PictureMetadata readJpeg(QFile& file)
+{
+    PictureMetadata metadata;
+    std::map<int, QByteArray> iccChunks;
+    int iccCount = -1;
+    bool iccBroken = false;
+    file.seek(2);
+    for (;;) {
+        char byte = 0;
+        if (!file.getChar(&byte))
+            break;
+        if (std::uint8_t(byte) != 0xFF)
+            break; // not a marker where one must be
+        do {
+            if (!file.getChar(&byte))
+                return {};
+        } while (std::uint8_t(byte) == 0xFF); // fill bytes
+        const std::uint8_t marker = std::uint8_t(byte);
+        if (marker == 0xD9 || marker == 0xDA)
+            break; // end of image, start of scan: no metadata markers past here are read
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7))
+            continue; // markers without a length
+        const std::optional<QByteArray> lengthBytes = readExactly(file, 2);
+        if (!lengthBytes)
+            break;
+        const int length = (std::uint8_t((*lengthBytes)[0]) << 8) | std::uint8_t((*lengthBytes)[1]);
+        if (length < 2)
+            break;
+        const std::optional<QByteArray> payload = readExactly(file, length - 2);
+        if (!payload)
+            break;
+        if (marker == 0xE1 && metadata.exif.isEmpty() && payload->startsWith(QByteArray("Exif\0\0", 6)))
+            metadata.exif = payload->mid(6);
+        if (marker == 0xE2 && payload->startsWith(QByteArray("ICC_PROFILE\0", 12)) && payload->size() >= 14) {
+            const int number = std::uint8_t((*payload)[12]);
+            const int count = std::uint8_t((*payload)[13]);
+            // Chunks that disagree on the count, repeat a number or fall outside it spoil the set.
+            if ((iccCount != -1 && count != iccCount) || number < 1 || number > count || iccChunks.count(number))
+                iccBroken = true;
+            iccCount = count;
+            iccChunks[number] = payload->mid(14);
+        }
+    }
+    if (!iccBroken)
+        metadata.icc = joinIccChunks(iccChunks, iccCount);
+    return metadata;
+}
+
+// Inflates a zlib stream into at most `limit` bytes; empty when it is broken, incomplete or larger.
+QByteArray inflateBounded(const QByteArray& packed, qint64 limit)
+{
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK)
+        return {};
+    QByteArray out;
+    std::array<char, 65536> buffer;
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.constData()));
+    stream.avail_in = uInt(packed.size());
+    int result = Z_OK;
+    while (result == Z_OK) {
+        stream.next_out = reinterpret_cast<Bytef*>(buffer.data());
+        stream.avail_out = uInt(buffer.size());
+        result = inflate(&stream, Z_NO_FLUSH);
+        const qint64 produced = qint64(buffer.size()) - stream.avail_out;
+        if (out.size() + produced > limit) {
+            result = Z_DATA_ERROR;
+            break;
+        }
+        out.append(buffer.data(), produced);
+        if (result == Z_OK && produced == 0 && stream.avail_in == 0)
+            result = Z_DATA_ERROR; // the stream ends before its end
+    }
+    inflateEnd(&stream);
+    return result == Z_STREAM_END ? out : QByteArray();
+}
+
+PictureMetadata readPng(QFile& file)
+{
+    PictureMetadata metadata;
+    file.seek(8);
+    for (;;) {
+        const std::optional<QByteArray> head = readExactly(file, 8);
+        if (!head)
+            break;
+        const auto* h = reinterpret_cast<const unsigned char*>(head->constData());
+        const qint64 length = big32(h);
+        const QByteArray type = head->mid(4);
+        if (length > 0x7FFFFFFF || type == "IDAT" || type == "IEND")
+            break;
+        const bool wanted = (type == "eXIf" && metadata.exif.isEmpty()) || (type == "iCCP" && metadata.icc.isEmpty());
+        if (!wanted || length > MaxChunkRead) {
+            if (!file.seek(file.pos() + length + 4))
+                break;
+            continue;
+        }
+        const std::optional<QByteArray> data = readExactly(file, length);
+        const std::optional<QByteArray> crcBytes = readExactly(file, 4);
+        if (!data || !crcBytes)
+            break;
+        uLong crc = crc32(0, reinterpret_cast<const Bytef*>(type.constData()), 4);
+        crc = crc32(crc, reinterpret_cast<const Bytef*>(data->constData()), uInt(data->size()));
+        if (std::uint32_t(crc) != big32(reinterpret_cast<const unsigned char*>(crcBytes->constData())))
+            continue; // a damaged chunk is left out
+        if (type == "eXIf") {
+            metadata.exif = *data;
+        } else {
+            // Name (1-79 bytes), zero, compression method 0, then the zlib stream.
+            const qsizetype zero = data->indexOf('\0');
+            if (zero >= 1 && zero <= 79 && zero + 1 < data->size() && (*data)[zero + 1] == 0)
+                metadata.icc = inflateBounded(data->mid(zero + 2), QUIRN_MAX_ICC);
+        }
+    }
+    return metadata;
+}
+
+} // namespace
+
+bool iccProfileSound(const QByteArray& icc)
+{
+    const qint64 size = icc.size();
+    if (size < 132 || size > QUIRN_MAX_ICC)
+        return false;
+    const auto* p = reinterpret_cast<const unsigned char*>(icc.constData());
+    if (big32(p) != size || std::memcmp(p + 36, "acsp", 4) != 0)
+        return false;
+    const qint64 tags = big32(p + 128);
+    if (tags > (size - 132) / 12)
+        return false;
+    for (qint64 i = 0; i < tags; ++i) {
+        const unsigned char* tag = p + 132 + i * 12;
+        if (qint64(big32(tag + 4)) + qint64(big32(tag + 8)) > size)
+            return false;
+    }
+    return true;
+}
+
+QByteArray exifWithoutThumbnail(const QByteArray& exif)
+{
+    Tiff tiff(exif);
+    if (!tiff.header())
+        return {};
+    const qint64 ifd0 = tiff.u32(4);
+    std::vector<Range> kept{{0, 8}};
+    std::vector<qint64> seen;
+    std::uint32_t ifd1 = 0;
+    if (!walkIfd(tiff, ifd0, kept, seen, 0, &ifd1))
+        return {};
+    if (ifd1 == 0)
+        return exif; // no thumbnail
+    std::vector<Range> dropped;
+    std::uint32_t afterIfd1 = 0;
+    if (!walkIfd(tiff, ifd1, dropped, seen, 0, &afterIfd1))
+        return {};
+    // The thumbnail itself: JPEGInterchangeFormat (offset) and its length, both in IFD1.
+    const qint64 entries = tiff.u16(ifd1);
+    qint64 thumbnailAt = -1, thumbnailLength = -1;
+    for (qint64 i = 0; i < entries; ++i) {
+        const qint64 entry = ifd1 + 2 + i * 12;
+        if (tiff.u16(entry) == 0x0201)
+            thumbnailAt = tiff.u32(entry + 8);
+        if (tiff.u16(entry) == 0x0202)
+            thumbnailLength = tiff.u32(entry + 8);
+    }
+    if (thumbnailAt >= 0 && thumbnailLength >= 0) {
+        if (!tiff.inside(thumbnailAt, thumbnailLength))
+            return {};
+        dropped.push_back({thumbnailAt, thumbnailAt + thumbnailLength});
+    }
+    // What IFD1 uses must not be what IFD0 uses, or blanking it would damage IFD0's data.
+    for (const Range& d : dropped)
+        for (const Range& k : kept)
+            if (overlaps(d, k))
+                return {};
+
+    QByteArray result = exif;
+    // IFD0's link to the next IFD is its last four bytes.
+    const qint64 link = ifd0 + 2 + qint64(tiff.u16(ifd0)) * 12;
+    std::memset(result.data() + link, 0, 4);
+    qint64 keptEnd = 0, droppedStart = exif.size();
+    for (const Range& k : kept)
+        keptEnd = std::max(keptEnd, k.end);
+    for (const Range& d : dropped)
+        droppedStart = std::min(droppedStart, d.start);
+    if (droppedStart >= keptEnd) {
+        result.truncate(droppedStart); // the usual layout: IFD1 and its thumbnail close the block
+    } else {
+        for (const Range& d : dropped)
+            std::memset(result.data() + d.start, 0, d.end - d.start);
+    }
+    return result;
+}
+
+PictureMetadata readMetadata(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray signature = file.peek(8);
+    PictureMetadata metadata;
+    if (signature.startsWith("\xFF\xD8"))
+        metadata = readJpeg(file);
+    else if (signature == QByteArray("\x89PNG\r\n\x1A\n", 8))
+        metadata = readPng(file);
+    if (!metadata.exif.isEmpty())
+        metadata.exif = exifWithoutThumbnail(metadata.exif);
+    if (metadata.exif.size() > QUIRN_MAX_EXIF)
+        metadata.exif.clear(); // more than one JPEG marker holds
+    if (!iccProfileSound(metadata.icc))
+        metadata.icc.clear();
+    return metadata;
+}
+
+} // namespace quirn

@@ -1,0 +1,29 @@
+// metadata.h — the EXIF block and ICC profile of a JPEG or PNG source, read for --keep-metadata.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace quirn {
+
+struct PictureMetadata {
+    QByteArray exif; // the TIFF structure ("II" or "MM" first), without its thumbnail
+    QByteArray icc;  // the whole ICC profile
+    bool isEmpty() const { return exif.isEmpty() && icc.isEmpty(); }
+};
+
+// Reads the metadata of the file at `path`, judged by its content: a JPEG's APP1 "Exif" marker and
+// APP2 "ICC_PROFILE" chunks, a PNG's eXIf and iCCP chunks. Only markers and chunks before the pixel
+// data are read. A malformed or oversized EXIF block or profile, or an incomplete set of profile
+// chunks, is left out; other files give nothing.
+PictureMetadata readMetadata(const QString& path);
+
+// The EXIF block without its thumbnail: IFD1 (which holds it) is unlinked from IFD0 and cut off the
+// end of the block, or blanked where other data follows it. Every IFD0 tag stays, Orientation
+// included. Empty when the structure is malformed (an IFD or a value outside the block).
+QByteArray exifWithoutThumbnail(const QByteArray& exif);
+
+// Whether an ICC profile's header holds together: its length field, signature and tag table.
+bool iccProfileSound(const QByteArray& icc);
+
+} // namespace quirn
