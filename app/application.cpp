@@ -47,10 +47,6 @@ void Application::wireWindows()
     destinationFolderDialog_->setSettingsDialog(batchSettingsDialog_.get());
     folderImportDialog_->setBatchWindow(batch);
     batchSettingsDialog_->setBatchWindow(batch);
-    for (OptionDialog* dialog : {static_cast<OptionDialog*>(edgeOptionsDialog_.get()),
-                                 static_cast<OptionDialog*>(mosaicOptionsDialog_.get()),
-                                 static_cast<OptionDialog*>(brightnessOptionsDialog_.get())})
-        dialog->setCallers(main, batchSettingsDialog_.get());
 
     // Each request is answered before the signal returns, so the start-up and unload steps keep their order.
     QObject::connect(main, &MainWindow::batchDefaultsRequested, main,

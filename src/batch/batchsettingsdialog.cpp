@@ -322,7 +322,7 @@ void BatchSettingsDialog::Command4_Click()
 void BatchSettingsDialog::openOptionDialog(OptionDialog* dialog)
 {
     if (dialog)
-        dialog->showForBatch();
+        dialog->openForBatch(this);
 }
 
 void BatchSettingsDialog::returnFromDialog()

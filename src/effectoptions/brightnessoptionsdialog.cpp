@@ -11,34 +11,59 @@
 namespace quirn {
 
 namespace {
-constexpr int kLabel1Width = 81;
+constexpr int kRateLabelWidth = 81;
 }
 
 BrightnessOptionsDialog::BrightnessOptionsDialog(Services& services) : OptionDialog(services, QStringLiteral("輝度オプション"), 312, 128, 168)
 {
     // The rate label ends where the scroll bar begins, so no two rectangles share a pixel.
-    Label1 = addLabel(QString(), QRect(8, 5, kLabel1Width, 15));
-    HS1 = addScrollBar(QRect(8, 20, 297, 17), 3, 255, 1, 10, 27);
-    const QString captions[] = {QStringLiteral("明るく"), QStringLiteral("暗く")};
+    rateLabel = addLabel(QString(), QRect(8, 5, kRateLabelWidth, 15));
+    amountSlider = addScrollBar(QRect(8, 20, 297, 17), 3, 255, 1, 10);
     // The row starts at the left margin, so both buttons fitted to their captions end before OK.
-    const QRect places[] = {QRect(8, 48, 49, 17), QRect(72, 48, 41, 17)};
-    for (int i = 0; i < 2; ++i) {
-        option1_[i] = new QRadioButton(captions[i], this);
-        option1_[i]->setGeometry(places[i]);
-    }
-    fitRow({option1_[0], option1_[1]});
-    option1_[0]->setChecked(true);
-    Label2 = addLabel(QStringLiteral("0"), QRect());
-    Label2->hide();
+    brighterButton = new QRadioButton(QStringLiteral("明るく"), this);
+    brighterButton->setGeometry(8, 48, 49, 17);
+    darkerButton = new QRadioButton(QStringLiteral("暗く"), this);
+    darkerButton->setGeometry(72, 48, 41, 17);
+    fitRow({brighterButton, darkerButton});
     addButtons(45, QSize(73, 25), 216);
 
-    HS1_Change(HS1->value());
-    connect(HS1, &QScrollBar::valueChanged, this, &BrightnessOptionsDialog::HS1_Change);
-    for (int i = 0; i < 2; ++i)
-        connect(option1_[i], &QRadioButton::toggled, this, [this, i](bool on) {
-            if (on)
-                Label2->setText(QString::number(i));
-        });
+    setEffectOptions(EffectOptions{});
+    connect(amountSlider, &QScrollBar::valueChanged, this, [this](int value) {
+        amount_ = value;
+        showRate();
+    });
+    // Selecting a button, by the user or from code, chooses its direction.
+    connect(brighterButton, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            darker_ = false;
+    });
+    connect(darkerButton, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            darker_ = true;
+    });
+}
+
+void BrightnessOptionsDialog::writeTo(EffectOptions& options) const
+{
+    options.BrightAmount = amount_;
+    options.BrightDarker = darker_;
+}
+
+bool BrightnessOptionsDialog::setEffectOptions(const EffectOptions& options)
+{
+    if (!inRange(amountSlider, options.BrightAmount))
+        return false;
+    amount_ = options.BrightAmount;
+    darker_ = options.BrightDarker;
+    showValues();
+    return true;
+}
+
+void BrightnessOptionsDialog::showValues()
+{
+    amountSlider->setValue(amount_);
+    (darker_ ? darkerButton : brighterButton)->setChecked(true);
+    showRate();
 }
 
 QString BrightnessOptionsDialog::rateCaption(int v)
@@ -54,10 +79,10 @@ QString BrightnessOptionsDialog::rateCaption(int v)
     return caption + QStringLiteral("%");
 }
 
-void BrightnessOptionsDialog::HS1_Change(int value)
+void BrightnessOptionsDialog::showRate()
 {
-    Label1->setText(rateCaption(value));
-    fitCaption(Label1, kLabel1Width);
+    rateLabel->setText(rateCaption(amount_));
+    fitCaption(rateLabel, kRateLabelWidth);
 }
 
 } // namespace quirn

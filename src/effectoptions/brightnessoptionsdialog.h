@@ -1,8 +1,6 @@
 // brightnessoptionsdialog.h — The brightness option dialog: rate of change and direction.
 #pragma once
 
-#include <array>
-
 #include "effectoptions/optiondialog.h"
 
 class QRadioButton;
@@ -15,19 +13,24 @@ class BrightnessOptionsDialog : public OptionDialog {
 public:
     explicit BrightnessOptionsDialog(Services& services);
 
-    // Option1(0) brighter, Option1(1) darker; other numbers give nullptr.
-    QRadioButton* Option1(int index) const { return index == 0 || index == 1 ? option1_[index] : nullptr; }
+    // BrightAmount and BrightDarker.
+    void writeTo(EffectOptions& options) const override;
+    bool setEffectOptions(const EffectOptions& options) override;
 
-    // The caption that Label1 shows for the scroll bar value v: the share of 255, cut to one decimal.
+    // The caption that rateLabel shows for the amount v: the share of 255, cut to one decimal.
     static QString rateCaption(int v);
 
-    QLabel* Label1 = nullptr; // the rate, "変化率：10.5%"
-    QLabel* Label2 = nullptr; // hidden: "0" brighter, "1" darker
+    QLabel* rateLabel = nullptr; // the rate, "変化率：10.5%"
+    QScrollBar* amountSlider = nullptr;
+    QRadioButton* brighterButton = nullptr; // 明るく
+    QRadioButton* darkerButton = nullptr;   // 暗く
 
 private:
-    void HS1_Change(int value);
+    void showRate();
+    void showValues();
 
-    std::array<QRadioButton*, 2> option1_{};
+    int amount_ = 0;
+    bool darker_ = false;
 };
 
 } // namespace quirn

@@ -1,8 +1,6 @@
 // edgeoptionsdialog.h — The edge extraction option dialog: threshold, line colour and background colour.
 #pragma once
 
-#include <array>
-
 #include "effectoptions/optiondialog.h"
 
 namespace quirn {
@@ -13,19 +11,26 @@ class EdgeOptionsDialog : public OptionDialog {
 public:
     explicit EdgeOptionsDialog(Services& services);
 
-    // Label5(0) holds the line colour, Label5(1) the background colour, as their back colours.
-    ColorSwatch* Label5(int index) const { return index == 0 || index == 1 ? label5_[index] : nullptr; }
+    // EdgeThreshold, EdgeLineColor and EdgeBackColor.
+    void writeTo(EffectOptions& options) const override;
+    bool setEffectOptions(const EffectOptions& options) override;
 
-    QLabel* Label1 = nullptr; // 輪郭の太さ
-    QLabel* Label2 = nullptr; // 太い
-    QLabel* Label3 = nullptr; // 細い
-    QLabel* Label4 = nullptr; // 輪郭線
-    QLabel* Label6 = nullptr; // 背景
+    QLabel* thicknessCaption = nullptr; // 輪郭の太さ
+    QLabel* thickLabel = nullptr;       // 太い, at the slider's low end
+    QScrollBar* thresholdSlider = nullptr;
+    QLabel* thinLabel = nullptr;        // 細い, at the slider's high end
+    QLabel* lineColorCaption = nullptr; // 輪郭線
+    ColorSwatch* lineColorSwatch = nullptr;
+    QLabel* backColorCaption = nullptr; // 背景
+    ColorSwatch* backColorSwatch = nullptr;
 
 private:
-    void Label5_Click(int index);
+    void chooseColor(ColorValue& color, ColorSwatch* swatch);
+    void showValues();
 
-    std::array<ColorSwatch*, 2> label5_{};
+    int threshold_ = 0;
+    ColorValue lineColor_ = 0;
+    ColorValue backColor_ = 0;
 };
 
 } // namespace quirn

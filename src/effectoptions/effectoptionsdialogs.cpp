@@ -1,7 +1,5 @@
-// effectoptionsdialogs.cpp — reads the effect parameters from the controls of the three option dialogs.
+// effectoptionsdialogs.cpp — the effect options held by the three option dialogs, read and set together.
 #include "effectoptionsdialogs.h"
-
-#include <QScrollBar>
 
 #include "effectoptions/brightnessoptionsdialog.h"
 #include "effectoptions/edgeoptionsdialog.h"
@@ -12,17 +10,18 @@ namespace quirn {
 EffectOptions effectOptions(const EffectOptionsDialogs& dialogs)
 {
     EffectOptions options;
-    const EdgeOptionsDialog& edge = *dialogs.edge;
-    options.EdgeThreshold = edge.HS1->value();
-    options.EdgeLineColor = edge.Label5(0)->BackColor();
-    options.EdgeBackColor = edge.Label5(1)->BackColor();
-    const MosaicOptionsDialog& mosaic = *dialogs.mosaic;
-    options.MosaicSize = mosaic.HS1->value();
-    options.MosaicStyle = mosaic.Label3->text().toShort();
-    const BrightnessOptionsDialog& bright = *dialogs.brightness;
-    options.BrightAmount = bright.HS1->value();
-    options.BrightDarker = bright.Label2->text() == QLatin1String("1");
+    dialogs.edge->writeTo(options);
+    dialogs.mosaic->writeTo(options);
+    dialogs.brightness->writeTo(options);
     return options;
+}
+
+bool setEffectOptions(const EffectOptionsDialogs& dialogs, const EffectOptions& options)
+{
+    bool allSet = dialogs.edge->setEffectOptions(options);
+    allSet = dialogs.mosaic->setEffectOptions(options) && allSet;
+    allSet = dialogs.brightness->setEffectOptions(options) && allSet;
+    return allSet;
 }
 
 } // namespace quirn

@@ -1,4 +1,4 @@
-// effectoptionsdialogs.h — the three effect option dialogs together, and the parameters their controls hold.
+// effectoptionsdialogs.h — the three effect option dialogs together, and the effect options they hold.
 #pragma once
 
 #include "effects/effectoptions.h"
@@ -16,8 +16,12 @@ struct EffectOptionsDialogs {
     BrightnessOptionsDialog* brightness = nullptr;
 };
 
-// The values the option dialogs hold now (their defaults until a user changed them). The dialogs are
-// the only store of these values; the batch conversion reads them afresh for every file.
+// The values the option dialogs hold now (the default options until a user changed them). The dialogs
+// are the only store of these values; the batch conversion reads them afresh for every file.
 EffectOptions effectOptions(const EffectOptionsDialogs& dialogs);
+
+// Gives every dialog its part of `options` to hold and show. A value outside its control's range
+// leaves that dialog unchanged and gives false.
+bool setEffectOptions(const EffectOptionsDialogs& dialogs, const EffectOptions& options);
 
 } // namespace quirn

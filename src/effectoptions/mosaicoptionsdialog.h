@@ -15,17 +15,26 @@ class MosaicOptionsDialog : public OptionDialog {
 public:
     explicit MosaicOptionsDialog(Services& services);
 
-    // The style buttons are numbered 1 standard, 2 block tile, 3 circle; other numbers give nullptr.
-    QRadioButton* Option1(int index) const { return index >= 1 && index <= 3 ? option1_[index] : nullptr; }
+    // MosaicSize and MosaicStyle.
+    void writeTo(EffectOptions& options) const override;
+    bool setEffectOptions(const EffectOptions& options) override;
 
-    QLabel* Label1 = nullptr; // the size, "モザイクの大きさ：2ピクセル"
-    QLabel* Label2 = nullptr; // モザイクの種類
-    QLabel* Label3 = nullptr; // hidden: number of the style button selected last, "1" to "3"
+    // The button of a style: 1 standard, 2 block tile, 3 circle; other numbers give nullptr.
+    QRadioButton* styleButton(int style) const;
+
+    QLabel* sizeLabel = nullptr; // the size, "モザイクの大きさ：2ピクセル"
+    QScrollBar* sizeSlider = nullptr;
+    QLabel* styleCaption = nullptr; // モザイクの種類
 
 private:
-    void HS1_Change(int value);
+    static constexpr int kStyles = 3;
 
-    std::array<QRadioButton*, 4> option1_{}; // [0] unused
+    void showSize();
+    void showValues();
+
+    std::array<QRadioButton*, kStyles> styleButtons_{}; // [style - 1]
+    int size_ = 0;
+    int style_ = 1;
 };
 
 } // namespace quirn

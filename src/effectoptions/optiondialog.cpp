@@ -15,19 +15,17 @@
 
 namespace quirn {
 
-ColorSwatch::ColorSwatch(QWidget* parent, ColorValue backColor) : QLabel(parent), backColor_(backColor)
+ColorSwatch::ColorSwatch(QWidget* parent) : QLabel(parent)
 {
     setFrameStyle(QFrame::Box | QFrame::Plain);
     setLineWidth(1);
     setAutoFillBackground(true);
-    setBackColor(backColor);
 }
 
-void ColorSwatch::setBackColor(ColorValue colour)
+void ColorSwatch::setColor(ColorValue color)
 {
-    backColor_ = colour;
     QPalette p = palette();
-    p.setColor(QPalette::Window, QColor::fromRgb(toPixel(colour)));
+    p.setColor(QPalette::Window, QColor::fromRgb(toPixel(color)));
     setPalette(p);
 }
 
@@ -66,15 +64,13 @@ QLabel* OptionDialog::addLabel(const QString& text, const QRect& place)
     return label;
 }
 
-QScrollBar* OptionDialog::addScrollBar(const QRect& place, int minimum, int maximum, int smallStep, int largeStep,
-                                       int value)
+QScrollBar* OptionDialog::addScrollBar(const QRect& place, int minimum, int maximum, int smallStep, int largeStep)
 {
     auto* bar = new QScrollBar(Qt::Horizontal, this);
     bar->setGeometry(place);
     bar->setRange(minimum, maximum);
     bar->setSingleStep(smallStep);
     bar->setPageStep(largeStep);
-    bar->setValue(value);
     // The value (and any caption that shows it) changes when the thumb is let go, not while dragged.
     bar->setTracking(false);
     return bar;
@@ -82,12 +78,12 @@ QScrollBar* OptionDialog::addScrollBar(const QRect& place, int minimum, int maxi
 
 void OptionDialog::addButtons(int top, QSize size, int cancelLeft)
 {
-    Command1 = new QPushButton(QStringLiteral("OK"), this);
-    Command1->setGeometry(QRect(QPoint(okLeft_, top), size));
-    Command2 = new QPushButton(QStringLiteral("キャンセル"), this);
-    Command2->setGeometry(QRect(QPoint(cancelLeft, top), size));
-    connect(Command1, &QPushButton::clicked, this, &OptionDialog::Command1_Click);
-    connect(Command2, &QPushButton::clicked, this, &OptionDialog::closeDialog);
+    okButton = new QPushButton(QStringLiteral("OK"), this);
+    okButton->setGeometry(QRect(QPoint(okLeft_, top), size));
+    cancelButton = new QPushButton(QStringLiteral("キャンセル"), this);
+    cancelButton->setGeometry(QRect(QPoint(cancelLeft, top), size));
+    connect(okButton, &QPushButton::clicked, this, &OptionDialog::acceptValues);
+    connect(cancelButton, &QPushButton::clicked, this, &OptionDialog::returnToCaller);
     setFixedHeight(top + size.height() + kMargin);
 }
 
@@ -108,53 +104,72 @@ void OptionDialog::fitRow(std::initializer_list<QWidget*> row)
     }
 }
 
-void OptionDialog::setCallers(QWidget* mainWindow, QWidget* batchSettings)
+bool OptionDialog::inRange(const QScrollBar* bar, int value)
 {
-    mainWindow_ = mainWindow;
-    batchSettings_ = batchSettings;
+    return value >= bar->minimum() && value <= bar->maximum();
 }
 
-bool OptionDialog::batchSettingsShown() const
+void OptionDialog::openForPicture(QWidget* caller)
 {
-    return batchSettings_ && batchSettings_->isVisible();
+    takeCaller(caller, Mode::Picture);
+    showAbove(caller);
 }
 
-void OptionDialog::openFromMainWindow()
+void OptionDialog::openForBatch(QWidget* caller)
 {
-    QWidget* main = mainWindow_;
-    if (main)
-        main->setEnabled(false);
-    showDialog(main);
+    takeCaller(caller, Mode::Batch);
+    useBatchLayout();
+    stayOnTop();
+    showAbove(caller);
 }
 
-void OptionDialog::showForBatch()
+void OptionDialog::takeCaller(QWidget* caller, Mode mode)
 {
-    QWidget* settings = batchSettings_;
-    if (settings)
-        settings->setEnabled(false);
-    Command1->move(okBatchLeft_, Command1->y());
-    Command2->hide();
+    caller_ = caller;
+    mode_ = mode;
+    if (caller)
+        caller->setEnabled(false);
+}
+
+void OptionDialog::useBatchLayout()
+{
+    okButton->move(okBatchLeft_, okButton->y());
+    cancelButton->hide();
+}
+
+void OptionDialog::usePictureLayout()
+{
+    okButton->move(okLeft_, okButton->y());
+    cancelButton->show();
+}
+
+void OptionDialog::stayOnTop()
+{
     // Staying on top outlives this use: closing leaves it alone.
-    if (!windowFlags().testFlag(Qt::WindowStaysOnTopHint)) {
-        const QPoint place = pos();
-        setWindowFlag(Qt::WindowStaysOnTopHint, true); // re-creates the window, hidden
-        if (shownBefore_)
-            move(place);
-    }
-    showDialog(settings);
+    if (windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+        return;
+    const QPoint place = pos();
+    setWindowFlag(Qt::WindowStaysOnTopHint, true); // re-creates the window, hidden
+    if (placed_)
+        move(place);
 }
 
-void OptionDialog::showDialog(QWidget* caller)
+void OptionDialog::centreOnScreen()
 {
-    if (!shownBefore_) {
-        const Services& services = services_;
-        QRect area;
-        if (services.availableArea)
-            area = services.availableArea();
-        else if (QScreen* s = QGuiApplication::primaryScreen())
-            area = s->availableGeometry();
-        move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
-        shownBefore_ = true;
+    QRect area;
+    if (services_.availableArea)
+        area = services_.availableArea();
+    else if (QScreen* s = QGuiApplication::primaryScreen())
+        area = s->availableGeometry();
+    move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
+}
+
+void OptionDialog::showAbove(QWidget* caller)
+{
+    // Centred the first time; later openings keep where the user left it.
+    if (!placed_) {
+        centreOnScreen();
+        placed_ = true;
     }
     // Keep the dialog above the window it serves, which is disabled while the dialog is up.
     if (caller && caller->isVisible() && caller->windowHandle()) {
@@ -166,28 +181,27 @@ void OptionDialog::showDialog(QWidget* caller)
     activateWindow();
 }
 
-void OptionDialog::Command1_Click()
+void OptionDialog::acceptValues()
 {
-    if (batchSettingsShown()) {
-        // The values stay in the controls for the batch conversion.
-        closeDialog();
+    if (mode_ == Mode::Batch) {
+        // The batch conversion reads the values the dialog holds for every file.
+        returnToCaller();
         return;
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     struct RestoreCursor {
         ~RestoreCursor() { QApplication::restoreOverrideCursor(); }
     } restore;
-    closeDialog();
+    returnToCaller();
     if (onAccepted)
         onAccepted();
 }
 
-void OptionDialog::closeDialog()
+void OptionDialog::returnToCaller()
 {
-    Command1->move(okLeft_, Command1->y());
-    Command2->show();
+    usePictureLayout();
     hide();
-    QWidget* caller = batchSettingsShown() ? batchSettings_ : mainWindow_;
+    QWidget* caller = caller_;
     if (!caller)
         return;
     caller->setEnabled(true);
@@ -201,7 +215,7 @@ void OptionDialog::closeEvent(QCloseEvent* event)
     // The dialog is never destroyed by its close box: it is Cancel (in batch mode, plain closing).
     event->ignore();
     if (isVisible())
-        closeDialog();
+        returnToCaller();
 }
 
 void OptionDialog::keyPressEvent(QKeyEvent* event)

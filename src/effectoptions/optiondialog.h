@@ -2,11 +2,13 @@
 #pragma once
 
 #include <QLabel>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
 #include <initializer_list>
 
+#include "effects/effectoptions.h"
 #include "platform/canvas.h"
 #include "ui/services.h"
 
@@ -15,49 +17,47 @@ class QScrollBar;
 
 namespace quirn {
 
-// A bordered colour swatch that reports a left click; its back colour is the value it holds.
+// A bordered colour swatch that reports a left click. It only shows a colour; the dialog holds the value.
 class ColorSwatch : public QLabel {
     Q_OBJECT
 public:
-    explicit ColorSwatch(QWidget* parent, ColorValue backColor);
+    explicit ColorSwatch(QWidget* parent);
 
-    ColorValue BackColor() const { return backColor_; }
-    void setBackColor(ColorValue colour);
+    void setColor(ColorValue color);
 
 signals:
     void clicked();
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
-
-private:
-    ColorValue backColor_;
 };
 
-// Base of EdgeOptionsDialog, MosaicOptionsDialog and BrightnessOptionsDialog. The dialog is created once and afterwards only shown and hidden,
-// so its controls keep the values between uses. In viewer mode the main window is disabled while it
-// is up and OK hands over to the main window; in batch mode (the batch settings dialog is visible)
-// it only collects values. The two windows that open it are given once, where the windows are wired.
+// Base of EdgeOptionsDialog, MosaicOptionsDialog and BrightnessOptionsDialog. The dialog is created
+// once and afterwards only shown and hidden, so the values it holds stay between uses; a change takes
+// effect at once, and neither Cancel nor closing takes it back. Whoever opens the dialog passes itself
+// as the caller: the caller is disabled while the dialog is up and gets the focus back when it closes.
 class OptionDialog : public QWidget {
     Q_OBJECT
 public:
-    // The windows that open this dialog: the main window (viewer mode) and the batch settings dialog.
-    void setCallers(QWidget* mainWindow, QWidget* batchSettings);
+    // Picture mode (the main window's effect command): shows the dialog without waiting for it; OK
+    // returns to the caller and then runs onAccepted.
+    void openForPicture(QWidget* caller);
+    // Batch mode (the batch settings): moves OK to its batch place, hides Cancel and shows the dialog
+    // on top of every window; OK only returns to the caller. Closing puts the layout back.
+    void openForBatch(QWidget* caller);
 
-    // Viewer mode: disables the main window and shows the dialog without waiting for it.
-    void openFromMainWindow();
-    // Batch mode: disables the batch settings dialog, moves OK to its batch place, hides Cancel and
-    // shows the dialog on top of every window. Closing puts the layout back.
-    void showForBatch();
-
-    // Run after OK in viewer mode, once the dialog is hidden and the main window is enabled and
-    // shown again, with the hourglass up; the main window applies the effect with the values that
-    // effectOptions() reads.
+    // Run after OK in picture mode, once the dialog is hidden and its caller is enabled and shown
+    // again, with the hourglass up; the main window applies the effect with the values the dialogs hold.
     std::function<void()> onAccepted;
 
-    QScrollBar* HS1 = nullptr;
-    QPushButton* Command1 = nullptr; // OK
-    QPushButton* Command2 = nullptr; // キャンセル
+    // Writes this dialog's part of `options` (the values it holds) and leaves the rest alone.
+    virtual void writeTo(EffectOptions& options) const = 0;
+    // Holds and shows this dialog's part of `options`. A value outside its control's range changes
+    // nothing and gives false.
+    virtual bool setEffectOptions(const EffectOptions& options) = 0;
+
+    QPushButton* okButton = nullptr;
+    QPushButton* cancelButton = nullptr; // キャンセル
 
 protected:
     // clientWidth: the dialog's fixed client width (its height follows the buttons, see addButtons);
@@ -66,8 +66,8 @@ protected:
 
     // Control builders at the given client position and size.
     QLabel* addLabel(const QString& text, const QRect& place);
-    QScrollBar* addScrollBar(const QRect& place, int minimum, int maximum, int smallStep, int largeStep, int value);
-    // Adds OK and Cancel in the viewer-mode layout (OK at okLeft). They are the lowest row of every
+    QScrollBar* addScrollBar(const QRect& place, int minimum, int maximum, int smallStep, int largeStep);
+    // Adds OK and Cancel in the picture-mode layout (OK at okLeft). They are the lowest row of every
     // option dialog, so the dialog ends a margin below them.
     void addButtons(int top, QSize size, int cancelLeft);
     // Widens a label or option button whose caption is longer than its designed width, keeping its
@@ -76,6 +76,8 @@ protected:
     // Fits each option button of a row to its caption and moves a button right where the one before
     // it grew into its place, keeping the designed gap between them.
     static void fitRow(std::initializer_list<QWidget*> row);
+    // Whether `value` lies within the scroll bar's range.
+    static bool inRange(const QScrollBar* bar, int value);
 
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -83,17 +85,22 @@ protected:
     Services& services_;
 
 private:
-    // Batch mode is recognised by the batch settings dialog being on screen.
-    bool batchSettingsShown() const;
-    void showDialog(QWidget* caller);
-    void Command1_Click();
-    void closeDialog();
+    enum class Mode { Picture, Batch };
 
-    QWidget* mainWindow_ = nullptr;
-    QWidget* batchSettings_ = nullptr;
+    void takeCaller(QWidget* caller, Mode mode);
+    void useBatchLayout();
+    void usePictureLayout();
+    void stayOnTop();
+    void centreOnScreen();
+    void showAbove(QWidget* caller);
+    void acceptValues();
+    void returnToCaller();
+
+    QPointer<QWidget> caller_;
+    Mode mode_ = Mode::Picture;
     int okLeft_;
     int okBatchLeft_;
-    bool shownBefore_ = false;
+    bool placed_ = false;
 };
 
 } // namespace quirn

@@ -100,7 +100,7 @@ void MainWindow::ti2_Click()
             EdgeDraw(c, s, o.EdgeLineColor, o.EdgeBackColor, o.EdgeThreshold);
         });
     };
-    dialog->openFromMainWindow();
+    dialog->openForPicture(this);
 }
 
 void MainWindow::embos_Click()
@@ -126,7 +126,7 @@ void MainWindow::kido_Click()
             c.Refresh();
         });
     };
-    dialog->openFromMainWindow();
+    dialog->openForPicture(this);
 }
 
 void MainWindow::hant_Click()
@@ -144,7 +144,7 @@ void MainWindow::moza_Click()
             MosaicBlt(c, s, o.MosaicSize, o.MosaicStyle, false);
         });
     };
-    dialog->openFromMainWindow();
+    dialog->openForPicture(this);
 }
 
 void MainWindow::sepia_Click()

@@ -359,25 +359,25 @@ struct Desktop {
             click(s.Command4);
             MosaicOptionsDialog& d = *forms().mosaicOptionsDialog();
             [&] { QVERIFY(d.isVisible()); }();
-            d.HS1->setValue(3 + variant);
-            click(d.Option1(variant % 2 == 0 ? 2 : 3));
-            click(d.Command1);
+            d.sizeSlider->setValue(3 + variant);
+            click(d.styleButton(variant % 2 == 0 ? 2 : 3));
+            click(d.okButton);
         } else if (name == filter::Edge) {
             click(s.Command4);
             EdgeOptionsDialog& d = *forms().edgeOptionsDialog();
             [&] { QVERIFY(d.isVisible()); }();
-            d.HS1->setValue(200 + 50 * variant);
+            d.thresholdSlider->setValue(200 + 50 * variant);
             prompts().answer(ColorValue(RGB(20, 0, 160)));
-            sendMouse(d.Label5(0), QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, QPoint(3, 3));
-            sendMouse(d.Label5(0), QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, QPoint(3, 3));
-            click(d.Command1);
+            sendMouse(d.lineColorSwatch, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, QPoint(3, 3));
+            sendMouse(d.lineColorSwatch, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, QPoint(3, 3));
+            click(d.okButton);
         } else if (name == filter::Bright) {
             click(s.Command4);
             BrightnessOptionsDialog& d = *forms().brightnessOptionsDialog();
             [&] { QVERIFY(d.isVisible()); }();
-            d.HS1->setValue(60 + variant);
-            click(d.Option1(1));
-            click(d.Command1);
+            d.amountSlider->setValue(60 + variant);
+            click(d.darkerButton);
+            click(d.okButton);
         }
         [&] { QVERIFY(s.isVisible() && s.isEnabled()); }();
         // What the dialogs must now hold, stated independently of how the program reads them.

@@ -81,7 +81,7 @@ QRect controlsExtent(QWidget* dialog)
 BrightnessOptionsDialog* brightness(Application& forms, int value)
 {
     BrightnessOptionsDialog* dialog = forms.brightnessOptionsDialog();
-    dialog->HS1->setValue(value);
+    dialog->amountSlider->setValue(value);
     return dialog;
 }
 
@@ -128,25 +128,25 @@ private slots:
 
         for (bool batch : {false, true}) {
             const char* mode = batch ? "batch" : "viewer";
-            auto open = [batch](OptionDialog* dialog) {
+            auto open = [batch](Application& forms, OptionDialog* dialog) {
                 if (batch)
-                    dialog->showForBatch();
+                    dialog->openForBatch(forms.batchSettingsDialog());
                 else
-                    dialog->openFromMainWindow();
+                    dialog->openForPicture(forms.mainWindow());
                 return static_cast<QWidget*>(dialog);
             };
             QTest::addRow("エッジオプション, %s", mode) << Prepare([open](Application& forms) {
-                return open(forms.edgeOptionsDialog());
+                return open(forms, forms.edgeOptionsDialog());
             }) << true;
             QTest::addRow("モザイクオプション, size 24, %s", mode) << Prepare([open](Application& forms) {
-                forms.mosaicOptionsDialog()->HS1->setValue(24);
-                return open(forms.mosaicOptionsDialog());
+                forms.mosaicOptionsDialog()->sizeSlider->setValue(24);
+                return open(forms, forms.mosaicOptionsDialog());
             }) << true;
             QTest::addRow("輝度オプション, 100.0%%, %s", mode) << Prepare([open](Application& forms) {
-                return open(brightness(forms, 255));
+                return open(forms, brightness(forms, 255));
             }) << true;
             QTest::addRow("輝度オプション, 1%%, %s", mode) << Prepare([open](Application& forms) {
-                return open(brightness(forms, 3));
+                return open(forms, brightness(forms, 3));
             }) << true;
         }
     }

@@ -11,6 +11,7 @@
 #include "mainwindowsession.h"
 #include "effectoptions/brightnessoptionsdialog.h"
 #include "effectoptions/edgeoptionsdialog.h"
+#include "effectoptions/effectoptionsdialogs.h"
 #include "effectoptions/mosaicoptionsdialog.h"
 
 using namespace quirn;
@@ -57,16 +58,18 @@ OptionDialog* dialogOf(Application& forms, Fx fx)
     }
 }
 
-// Sets the option dialogs to the values above, as a user would.
+// Sets the option dialogs to the values above.
 void setOptions(Application& forms)
 {
-    forms.edgeOptionsDialog()->HS1->setValue(kThreshold);
-    forms.edgeOptionsDialog()->Label5(0)->setBackColor(kLine);
-    forms.edgeOptionsDialog()->Label5(1)->setBackColor(kBack);
-    forms.mosaicOptionsDialog()->HS1->setValue(kMosaicSize);
-    forms.mosaicOptionsDialog()->Option1(kMosaicStyle)->click();
-    forms.brightnessOptionsDialog()->HS1->setValue(kBrightAmount);
-    forms.brightnessOptionsDialog()->Option1(1)->click(); // darker
+    EffectOptions options;
+    options.EdgeThreshold = kThreshold;
+    options.EdgeLineColor = kLine;
+    options.EdgeBackColor = kBack;
+    options.MosaicSize = kMosaicSize;
+    options.MosaicStyle = kMosaicStyle;
+    options.BrightAmount = kBrightAmount;
+    options.BrightDarker = true;
+    QVERIFY(setEffectOptions(forms.optionDialogs(), options));
 }
 
 void drag(MainWindow* f, QPoint from, QPoint to)
@@ -83,7 +86,7 @@ void run(MainWindowSession& s, Fx fx)
     if (OptionDialog* d = dialogOf(*s.forms, fx)) {
         QVERIFY(d->isVisible());
         QVERIFY(!s.form->isEnabled());
-        QTest::mouseClick(d->Command1, Qt::LeftButton);
+        QTest::mouseClick(d->okButton, Qt::LeftButton);
         QVERIFY(d->isHidden());
         QVERIFY(s.form->isEnabled());
     }
@@ -333,7 +336,7 @@ private slots:
         if (closeBox)
             QVERIFY(!d->close());
         else
-            QTest::mouseClick(d->Command2, Qt::LeftButton);
+            QTest::mouseClick(d->cancelButton, Qt::LeftButton);
         QVERIFY(d->isHidden());
         QVERIFY(f->isEnabled());
         QCOMPARE(f->UndoCount, 0);
@@ -378,7 +381,7 @@ private slots:
                 f->rev->trigger();
             } else if (step == QLatin1String("cancel")) {
                 f->moza->trigger();
-                QTest::mouseClick(s.forms->mosaicOptionsDialog()->Command2, Qt::LeftButton);
+                QTest::mouseClick(s.forms->mosaicOptionsDialog()->cancelButton, Qt::LeftButton);
             } else if (step == QLatin1String("nomemory")) {
                 f->copyForSnapshot = [](const QImage&) { return QImage(); };
                 run(s, Fx::Sepia);

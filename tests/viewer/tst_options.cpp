@@ -28,6 +28,15 @@ struct Program {
             return forms.mosaicOptionsDialog();
         return forms.brightnessOptionsDialog();
     }
+
+    QScrollBar* slider(const QString& name)
+    {
+        if (name == "edge")
+            return forms.edgeOptionsDialog()->thresholdSlider;
+        if (name == "mosaic")
+            return forms.mosaicOptionsDialog()->sizeSlider;
+        return forms.brightnessOptionsDialog()->amountSlider;
+    }
 };
 
 // The rate caption worked out in integers: tenths of a percent of 255, cut.
@@ -39,7 +48,14 @@ QString expectedRate(int v)
     return QStringLiteral("変化率：%1.%2%").arg(t / 10).arg(t % 10);
 }
 
+QRgb swatchColor(const ColorSwatch* swatch)
+{
+    return swatch->palette().color(QPalette::Window).rgb();
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(EffectOptions)
 
 class TestOptions : public QObject {
     Q_OBJECT
@@ -55,10 +71,10 @@ private slots:
         QCOMPARE(o.MosaicStyle, 1);
         QCOMPARE(o.BrightAmount, 27);
         QCOMPARE(o.BrightDarker, false);
-        QCOMPARE(p.forms.mosaicOptionsDialog()->Label1->text(), QStringLiteral("モザイクの大きさ：2ピクセル"));
-        QCOMPARE(p.forms.brightnessOptionsDialog()->Label1->text(), QStringLiteral("変化率：10.5%"));
-        QVERIFY(p.forms.mosaicOptionsDialog()->Option1(1)->isChecked());
-        QVERIFY(p.forms.brightnessOptionsDialog()->Option1(0)->isChecked());
+        QCOMPARE(p.forms.mosaicOptionsDialog()->sizeLabel->text(), QStringLiteral("モザイクの大きさ：2ピクセル"));
+        QCOMPARE(p.forms.brightnessOptionsDialog()->rateLabel->text(), QStringLiteral("変化率：10.5%"));
+        QVERIFY(p.forms.mosaicOptionsDialog()->styleButton(1)->isChecked());
+        QVERIFY(p.forms.brightnessOptionsDialog()->brighterButton->isChecked());
     }
 
     // Limits and the arrow (small) and page (large) steps, seen as the values the effects get.
@@ -81,7 +97,7 @@ private slots:
         QFETCH(int, afterSmallStep);
         QFETCH(int, afterLargeStep);
         Program p;
-        QScrollBar* bar = p.dialog(dialog)->HS1;
+        QScrollBar* bar = p.slider(dialog);
         auto current = [&] {
             const EffectOptions o = effectOptions(p.forms.optionDialogs());
             return dialog == "edge" ? o.EdgeThreshold : dialog == "mosaic" ? o.MosaicSize : o.BrightAmount;
@@ -113,9 +129,9 @@ private slots:
         QFETCH(QString, caption);
         Program p;
         MosaicOptionsDialog& f = *p.forms.mosaicOptionsDialog();
-        f.HS1->setValue(value == 2 ? 7 : 2); // a real change, also for the smallest value
-        f.HS1->setValue(value);
-        QCOMPARE(f.Label1->text(), caption);
+        f.sizeSlider->setValue(value == 2 ? 7 : 2); // a real change, also for the smallest value
+        f.sizeSlider->setValue(value);
+        QCOMPARE(f.sizeLabel->text(), caption);
     }
 
     void brightCaption_data()
@@ -137,9 +153,9 @@ private slots:
         QFETCH(QString, caption);
         Program p;
         BrightnessOptionsDialog& f = *p.forms.brightnessOptionsDialog();
-        f.HS1->setValue(value == 27 ? 28 : 27);
-        f.HS1->setValue(value);
-        QCOMPARE(f.Label1->text(), caption);
+        f.amountSlider->setValue(value == 27 ? 28 : 27);
+        f.amountSlider->setValue(value);
+        QCOMPARE(f.rateLabel->text(), caption);
     }
 
     // Every value of the scroll bar, against the caption worked out in integers.
@@ -148,8 +164,8 @@ private slots:
         Program p;
         BrightnessOptionsDialog& f = *p.forms.brightnessOptionsDialog();
         for (int v = 3; v <= 255; ++v) {
-            f.HS1->setValue(v);
-            QCOMPARE(f.Label1->text(), expectedRate(v));
+            f.amountSlider->setValue(v);
+            QCOMPARE(f.rateLabel->text(), expectedRate(v));
         }
     }
 
@@ -158,12 +174,12 @@ private slots:
     {
         Program p;
         MosaicOptionsDialog& f = *p.forms.mosaicOptionsDialog();
-        f.HS1->setSliderDown(true);
-        f.HS1->setSliderPosition(12);
-        QCOMPARE(f.Label1->text(), QStringLiteral("モザイクの大きさ：2ピクセル"));
+        f.sizeSlider->setSliderDown(true);
+        f.sizeSlider->setSliderPosition(12);
+        QCOMPARE(f.sizeLabel->text(), QStringLiteral("モザイクの大きさ：2ピクセル"));
         QCOMPARE(effectOptions(p.forms.optionDialogs()).MosaicSize, 2);
-        f.HS1->setSliderDown(false);
-        QCOMPARE(f.Label1->text(), QStringLiteral("モザイクの大きさ：12ピクセル"));
+        f.sizeSlider->setSliderDown(false);
+        QCOMPARE(f.sizeLabel->text(), QStringLiteral("モザイクの大きさ：12ピクセル"));
         QCOMPARE(effectOptions(p.forms.optionDialogs()).MosaicSize, 12);
     }
 
@@ -171,56 +187,53 @@ private slots:
     {
         QTest::addColumn<QList<int>>("clicks");
         QTest::addColumn<bool>("fromCode");
-        QTest::addColumn<QString>("label");
-        QTest::newRow("block tile") << QList<int>{2} << false << "2";
-        QTest::newRow("circle") << QList<int>{3} << false << "3";
-        QTest::newRow("circle then standard") << QList<int>{3, 1} << false << "1";
-        QTest::newRow("block tile from code") << QList<int>{2} << true << "2";
+        QTest::addColumn<int>("style");
+        QTest::newRow("block tile") << QList<int>{2} << false << 2;
+        QTest::newRow("circle") << QList<int>{3} << false << 3;
+        QTest::newRow("circle then standard") << QList<int>{3, 1} << false << 1;
+        QTest::newRow("block tile from code") << QList<int>{2} << true << 2;
     }
     void mosaicStyle()
     {
         QFETCH(QList<int>, clicks);
         QFETCH(bool, fromCode);
-        QFETCH(QString, label);
+        QFETCH(int, style);
         Program p;
         MosaicOptionsDialog& f = *p.forms.mosaicOptionsDialog();
         for (int i : clicks) {
             if (fromCode)
-                f.Option1(i)->setChecked(true);
+                f.styleButton(i)->setChecked(true);
             else
-                QTest::mouseClick(f.Option1(i), Qt::LeftButton);
+                QTest::mouseClick(f.styleButton(i), Qt::LeftButton);
         }
-        QCOMPARE(f.Label3->text(), label);
-        QVERIFY(f.Label3->isHidden());
-        QCOMPARE(effectOptions(p.forms.optionDialogs()).MosaicStyle, label.toInt());
+        QVERIFY(f.styleButton(style)->isChecked());
+        QCOMPARE(effectOptions(p.forms.optionDialogs()).MosaicStyle, style);
     }
 
     void brightDirection_data()
     {
-        QTest::addColumn<QList<int>>("clicks");
+        QTest::addColumn<QList<bool>>("clicks"); // true: 暗く, false: 明るく
         QTest::addColumn<bool>("fromCode");
-        QTest::addColumn<QString>("label");
         QTest::addColumn<bool>("darker");
-        QTest::newRow("darker") << QList<int>{1} << false << "1" << true;
-        QTest::newRow("darker then brighter") << QList<int>{1, 0} << false << "0" << false;
-        QTest::newRow("darker from code") << QList<int>{1} << true << "1" << true;
+        QTest::newRow("darker") << QList<bool>{true} << false << true;
+        QTest::newRow("darker then brighter") << QList<bool>{true, false} << false << false;
+        QTest::newRow("darker from code") << QList<bool>{true} << true << true;
     }
     void brightDirection()
     {
-        QFETCH(QList<int>, clicks);
+        QFETCH(QList<bool>, clicks);
         QFETCH(bool, fromCode);
-        QFETCH(QString, label);
         QFETCH(bool, darker);
         Program p;
         BrightnessOptionsDialog& f = *p.forms.brightnessOptionsDialog();
-        for (int i : clicks) {
+        for (bool toDarker : clicks) {
+            QRadioButton* button = toDarker ? f.darkerButton : f.brighterButton;
             if (fromCode)
-                f.Option1(i)->setChecked(true);
+                button->setChecked(true);
             else
-                QTest::mouseClick(f.Option1(i), Qt::LeftButton);
+                QTest::mouseClick(button, Qt::LeftButton);
         }
-        QCOMPARE(f.Label2->text(), label);
-        QVERIFY(f.Label2->isHidden());
+        QVERIFY((darker ? f.darkerButton : f.brighterButton)->isChecked());
         QCOMPARE(effectOptions(p.forms.optionDialogs()).BrightDarker, darker);
     }
 
@@ -248,18 +261,99 @@ private slots:
         QFETCH(int, line);
         QFETCH(int, back);
         Program p;
+        EdgeOptionsDialog& f = *p.forms.edgeOptionsDialog();
+        ColorSwatch* clicked = swatch == 0 ? f.lineColorSwatch : f.backColorSwatch;
         if (pick)
             p.folder.prompts.answer(ColorValue(RGB(10, 200, 30)));
         else
             p.folder.prompts.answer(ScriptedPrompts::Cancel{});
-        QTest::mouseClick(p.forms.edgeOptionsDialog()->Label5(swatch), button);
+        QTest::mouseClick(clicked, button);
         QCOMPARE(int(p.folder.prompts.records().size()), prompts);
         QVERIFY(p.folder.prompts.unexpected().isEmpty());
         const EffectOptions o = effectOptions(p.forms.optionDialogs());
         QCOMPARE(o.EdgeLineColor, line);
         QCOMPARE(o.EdgeBackColor, back);
-        QCOMPARE(p.forms.edgeOptionsDialog()->Label5(swatch)->palette().color(QPalette::Window).rgb(),
-                 toPixel(swatch == 0 ? line : back));
+        QCOMPARE(swatchColor(f.lineColorSwatch), toPixel(line));
+        QCOMPARE(swatchColor(f.backColorSwatch), toPixel(back));
+    }
+
+    // Options given from code are held and shown as if a user had set them; a dialog given a value
+    // its control cannot show keeps what it held.
+    void setOptions_data()
+    {
+        QTest::addColumn<EffectOptions>("given");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<EffectOptions>("held");
+        const EffectOptions defaults;
+        EffectOptions all;
+        all.EdgeThreshold = 900;
+        all.EdgeLineColor = RGB(1, 2, 3);
+        all.EdgeBackColor = RGB(200, 100, 0);
+        all.MosaicSize = 24;
+        all.MosaicStyle = 3;
+        all.BrightAmount = 3;
+        all.BrightDarker = true;
+        QTest::newRow("every value at a limit") << all << true << all;
+        QTest::newRow("the defaults") << defaults << true << defaults;
+
+        auto withEdgeDefaults = [&](EffectOptions o) {
+            o.EdgeThreshold = defaults.EdgeThreshold;
+            o.EdgeLineColor = defaults.EdgeLineColor;
+            o.EdgeBackColor = defaults.EdgeBackColor;
+            return o;
+        };
+        auto withMosaicDefaults = [&](EffectOptions o) {
+            o.MosaicSize = defaults.MosaicSize;
+            o.MosaicStyle = defaults.MosaicStyle;
+            return o;
+        };
+        auto withBrightDefaults = [&](EffectOptions o) {
+            o.BrightAmount = defaults.BrightAmount;
+            o.BrightDarker = defaults.BrightDarker;
+            return o;
+        };
+        EffectOptions o = all;
+        o.EdgeThreshold = 9;
+        QTest::newRow("threshold below range") << o << false << withEdgeDefaults(all);
+        o = all;
+        o.MosaicSize = 25;
+        QTest::newRow("tile size above range") << o << false << withMosaicDefaults(all);
+        o = all;
+        o.MosaicStyle = 0;
+        QTest::newRow("no such style") << o << false << withMosaicDefaults(all);
+        o = all;
+        o.BrightAmount = 256;
+        QTest::newRow("amount above range") << o << false << withBrightDefaults(all);
+    }
+    void setOptions()
+    {
+        QFETCH(EffectOptions, given);
+        QFETCH(bool, accepted);
+        QFETCH(EffectOptions, held);
+        Program p;
+        QCOMPARE(setEffectOptions(p.forms.optionDialogs(), given), accepted);
+
+        const EffectOptions o = effectOptions(p.forms.optionDialogs());
+        QCOMPARE(o.EdgeThreshold, held.EdgeThreshold);
+        QCOMPARE(o.EdgeLineColor, held.EdgeLineColor);
+        QCOMPARE(o.EdgeBackColor, held.EdgeBackColor);
+        QCOMPARE(o.MosaicSize, held.MosaicSize);
+        QCOMPARE(o.MosaicStyle, held.MosaicStyle);
+        QCOMPARE(o.BrightAmount, held.BrightAmount);
+        QCOMPARE(o.BrightDarker, held.BrightDarker);
+
+        EdgeOptionsDialog& edge = *p.forms.edgeOptionsDialog();
+        QCOMPARE(edge.thresholdSlider->value(), held.EdgeThreshold);
+        QCOMPARE(swatchColor(edge.lineColorSwatch), toPixel(held.EdgeLineColor));
+        QCOMPARE(swatchColor(edge.backColorSwatch), toPixel(held.EdgeBackColor));
+        MosaicOptionsDialog& mosaic = *p.forms.mosaicOptionsDialog();
+        QCOMPARE(mosaic.sizeSlider->value(), held.MosaicSize);
+        QCOMPARE(mosaic.sizeLabel->text(), QStringLiteral("モザイクの大きさ：%1ピクセル").arg(held.MosaicSize));
+        QVERIFY(mosaic.styleButton(held.MosaicStyle)->isChecked());
+        BrightnessOptionsDialog& bright = *p.forms.brightnessOptionsDialog();
+        QCOMPARE(bright.amountSlider->value(), held.BrightAmount);
+        QCOMPARE(bright.rateLabel->text(), expectedRate(held.BrightAmount));
+        QVERIFY((held.BrightDarker ? bright.darkerButton : bright.brighterButton)->isChecked());
     }
 };
 

@@ -43,10 +43,10 @@ void closeBy(OptionDialog* d, Close how)
 {
     switch (how) {
     case Close::Ok:
-        QTest::mouseClick(d->Command1, Qt::LeftButton);
+        QTest::mouseClick(d->okButton, Qt::LeftButton);
         break;
     case Close::Cancel:
-        QTest::mouseClick(d->Command2, Qt::LeftButton);
+        QTest::mouseClick(d->cancelButton, Qt::LeftButton);
         break;
     case Close::CloseBox:
         QVERIFY(!d->close()); // the close is refused: the dialog stays loaded
@@ -104,17 +104,17 @@ private slots:
                          qPrintable(control->property("text").toString()));
         }
 
-        d->openFromMainWindow();
+        d->openForPicture(p.forms.mainWindow());
         const QPoint centred((1920 - size.width()) / 2, (1080 - size.height()) / 2);
         QCOMPARE(d->pos(), centred);
         d->move(100, 120);
         closeBy(d, Close::Cancel);
-        d->openFromMainWindow();
+        d->openForPicture(p.forms.mainWindow());
         QCOMPARE(d->pos(), QPoint(100, 120));
         closeBy(d, Close::Cancel);
         p.forms.mainWindow()->hide();
         p.forms.batchSettingsDialog()->show();
-        d->showForBatch(); // turning "on top" on keeps the place
+        d->openForBatch(p.forms.batchSettingsDialog()); // turning "on top" on keeps the place
         QCOMPARE(d->pos(), QPoint(100, 120));
     }
 
@@ -149,10 +149,10 @@ private slots:
             QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
         };
 
-        d->openFromMainWindow();
+        d->openForPicture(main);
         QVERIFY(d->isVisible());
         QVERIFY(!main->isEnabled());
-        QVERIFY(!d->Command2->isHidden());
+        QVERIFY(!d->cancelButton->isHidden());
         closeBy(d, how);
         QCOMPARE(calls, accepted ? 1 : 0);
         QVERIFY(d->isHidden());
@@ -174,20 +174,21 @@ private slots:
         QFETCH(Close, how);
         Program p;
         MosaicOptionsDialog& mosaic = *p.forms.mosaicOptionsDialog();
-        mosaic.openFromMainWindow();
-        mosaic.HS1->setValue(10);
-        QTest::mouseClick(mosaic.Option1(3), Qt::LeftButton);
+        MainWindow* main = p.forms.mainWindow();
+        mosaic.openForPicture(main);
+        mosaic.sizeSlider->setValue(10);
+        QTest::mouseClick(mosaic.styleButton(3), Qt::LeftButton);
         closeBy(&mosaic, how);
         BrightnessOptionsDialog& bright = *p.forms.brightnessOptionsDialog();
-        bright.openFromMainWindow();
-        QTest::mouseClick(bright.Option1(1), Qt::LeftButton);
-        bright.HS1->setValue(200);
+        bright.openForPicture(main);
+        QTest::mouseClick(bright.darkerButton, Qt::LeftButton);
+        bright.amountSlider->setValue(200);
         closeBy(&bright, how);
         EdgeOptionsDialog& edge = *p.forms.edgeOptionsDialog();
-        edge.openFromMainWindow();
-        edge.HS1->setValue(120);
+        edge.openForPicture(main);
+        edge.thresholdSlider->setValue(120);
         p.folder.prompts.answer(ColorValue(RGB(255, 0, 0)));
-        QTest::mouseClick(edge.Label5(1), Qt::LeftButton);
+        QTest::mouseClick(edge.backColorSwatch, Qt::LeftButton);
         closeBy(&edge, how);
 
         const EffectOptions o = effectOptions(p.forms.optionDialogs());
@@ -198,9 +199,9 @@ private slots:
         QCOMPARE(o.EdgeThreshold, 120);
         QCOMPARE(o.EdgeBackColor, RGB(255, 0, 0));
 
-        mosaic.openFromMainWindow();
-        QCOMPARE(mosaic.Label1->text(), QStringLiteral("モザイクの大きさ：10ピクセル"));
-        QVERIFY(mosaic.Option1(3)->isChecked());
+        mosaic.openForPicture(main);
+        QCOMPARE(mosaic.sizeLabel->text(), QStringLiteral("モザイクの大きさ：10ピクセル"));
+        QVERIFY(mosaic.styleButton(3)->isChecked());
         closeBy(&mosaic, how);
     }
 
@@ -219,11 +220,11 @@ private slots:
             int calls = 0;
             d->onAccepted = [&] { ++calls; };
 
-            d->showForBatch();
+            d->openForBatch(settings);
             QVERIFY(d->isVisible());
             QVERIFY(!settings->isEnabled());
-            QCOMPARE(d->Command1->x(), okBatchLeft);
-            QVERIFY(d->Command2->isHidden());
+            QCOMPARE(d->okButton->x(), okBatchLeft);
+            QVERIFY(d->cancelButton->isHidden());
             QVERIFY(d->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
 
             closeBy(d, how);
@@ -232,15 +233,15 @@ private slots:
             QVERIFY(settings->isEnabled());
             QVERIFY(settings->isVisible());
             QVERIFY(!p.forms.mainWindow()->isVisible());
-            QCOMPARE(d->Command1->x(), okLeft);
-            QVERIFY(!d->Command2->isHidden());
+            QCOMPARE(d->okButton->x(), okLeft);
+            QVERIFY(!d->cancelButton->isHidden());
 
             // Back in the viewer: the viewer layout, and still on top (closing leaves that alone).
             settings->hide();
             p.forms.mainWindow()->show();
-            d->openFromMainWindow();
-            QCOMPARE(d->Command1->x(), okLeft);
-            QVERIFY(d->Command2->isVisible());
+            d->openForPicture(p.forms.mainWindow());
+            QCOMPARE(d->okButton->x(), okLeft);
+            QVERIFY(d->cancelButton->isVisible());
             QVERIFY(d->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
             closeBy(d, Close::Ok);
             QCOMPARE(calls, 1);
