@@ -42,19 +42,20 @@ StoredSettings collectSettings(Application& app)
     v.SaveProgressive = save->Check1->isChecked();
     v.SavePngLevel = selectedIndex(save->Option4);
 
-    const BatchSettingsDialog* batch = app.batchSettingsDialog();
-    v.OnExisting = {batch->Option1->isChecked(), batch->Option2->isChecked(), batch->Option3->isChecked()};
-    v.BmpTo = batch->Combo1->currentText();
-    v.JpegTo = batch->Combo2->currentText();
-    v.PngTo = batch->Combo3->currentText();
-    v.OtherTo = batch->Combo4->currentText();
-    v.DeleteSource = batch->Check1->isChecked();
-    v.BatchQuality = batch->HS1->value();
-    v.BatchProgressive = batch->Check2->isChecked();
-    v.BatchPngLevel = selectedIndex(batch->Option6);
-    v.SameFolder = {batch->Option4->isChecked(), batch->Option5->isChecked()};
-    v.DestFolder = batch->Text1->text();
-    v.Filter = batch->Combo5->currentText();
+    const BatchSettings batch = app.batchSettingsDialog()->settings();
+    v.OnExisting = {batch.OnExisting == ExistingPolicy::Overwrite, batch.OnExisting == ExistingPolicy::Rename,
+                    batch.OnExisting == ExistingPolicy::Skip};
+    v.BmpTo = batch.BmpTo;
+    v.JpegTo = batch.JpegTo;
+    v.PngTo = batch.PngTo;
+    v.OtherTo = batch.OtherTo;
+    v.DeleteSource = batch.DeleteSource;
+    v.BatchQuality = batch.Quality;
+    v.BatchProgressive = batch.Progressive;
+    v.BatchPngLevel = batch.PngLevel;
+    v.SameFolder = {batch.SameFolder, !batch.SameFolder};
+    v.DestFolder = batch.DestFolder;
+    v.Filter = batch.Filter;
 
     const MainWindow* main = app.mainWindow();
     for (int e = 0; e < 5; ++e) {
@@ -93,53 +94,18 @@ int applySettings(Application& app, const ConfigReading& reading)
     if (!save->selectPngLevel(v.SavePngLevel))
         return refused(6);
 
-    // The batch settings dialog.
-    const ExistingPolicy policies[3] = {ExistingPolicy::Overwrite, ExistingPolicy::Rename, ExistingPolicy::Skip};
-    for (int i = 0; i < 3; ++i) {
-        if (good < 7 + i)
-            return good;
-        if (v.OnExisting[std::size_t(i)])
-            batch->setOnExisting(policies[i]);
+    // The batch settings dialog takes lines 7-21 as one value on top of what it holds. A value it
+    // cannot show stops the reading there as a bad line would: the lines before it stand.
+    if (good < 7)
+        return good;
+    const BatchSettings held = batch->settings();
+    for (int line = 7; line <= std::min(good, 21); ++line) {
+        if (!BatchSettingsDialog::accepts(batchSettingsFrom({v, line}, held))) {
+            batch->setSettings(batchSettingsFrom({v, line - 1}, held));
+            return refused(line);
+        }
     }
-    const std::function<bool()> lists[4] = {[&] { return batch->setBmpTo(v.BmpTo); },
-                                            [&] { return batch->setJpegTo(v.JpegTo); },
-                                            [&] { return batch->setPngTo(v.PngTo); },
-                                            [&] { return batch->setOtherTo(v.OtherTo); }};
-    for (int i = 0; i < 4; ++i) {
-        if (good < 10 + i)
-            return good;
-        if (!lists[i]())
-            return refused(10 + i);
-    }
-    if (good < 14)
-        return good;
-    batch->setDeleteSource(v.DeleteSource);
-    if (good < 15)
-        return good;
-    if (!batch->setQuality(v.BatchQuality))
-        return refused(15);
-    if (good < 16)
-        return good;
-    batch->setProgressive(v.BatchProgressive);
-    if (good < 17)
-        return good;
-    if (!batch->setPngLevel(v.BatchPngLevel))
-        return refused(17);
-    if (good < 18)
-        return good;
-    if (v.SameFolder[0])
-        batch->setSameFolder(true);
-    if (good < 19)
-        return good;
-    if (v.SameFolder[1])
-        batch->setSameFolder(false);
-    if (good < 20)
-        return good;
-    batch->setDestFolder(v.DestFolder);
-    if (good < 21)
-        return good;
-    if (!batch->setFilter(v.Filter))
-        return refused(21);
+    batch->setSettings(batchSettingsFrom(reading, held));
 
     // The recent files: a path is taken with its own line, so one whose title line is missing stays
     // (with its item hidden) and is written back; an item shows when its title is not empty.

@@ -3,6 +3,8 @@
 
 #include <QCloseEvent>
 
+#include <utility>
+
 #include "batch/windowstate.h"
 #include "platform/files.h"
 #include "effectoptions/brightnessoptionsdialog.h"
@@ -15,6 +17,9 @@ namespace quirn {
 
 namespace {
 
+constexpr int kMinQuality = 1;
+constexpr int kMaxQuality = 100;
+
 QComboBox* makeList(QWidget* parent, const QStringList& items, const QRect& place)
 {
     auto* combo = new QComboBox(parent);
@@ -22,6 +27,13 @@ QComboBox* makeList(QWidget* parent, const QStringList& items, const QRect& plac
     combo->addItems(items);
     combo->setGeometry(place);
     return combo;
+}
+
+QLabel* makeLabel(const QString& text, QWidget* parent, const QRect& place)
+{
+    auto* label = new QLabel(text, parent);
+    label->setGeometry(place);
+    return label;
 }
 
 bool selectText(QComboBox* combo, const QString& text)
@@ -42,123 +54,154 @@ BatchSettingsDialog::BatchSettingsDialog(Services& services, DestinationFolderDi
     setWindowTitle(QStringLiteral("一括変換設定"));
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(408, 402);
+    createControls();
+    connectControls();
 
-    // Left column.
-    Frame1 = new QGroupBox(QStringLiteral("同じファイルがある場合"), this);
-    Frame1->setGeometry(8, 6, 200, 88);
-    Option1 = new QRadioButton(QStringLiteral("上書き保存する"), Frame1);
-    Option1->setGeometry(12, 22, 180, 20);
-    Option2 = new QRadioButton(QStringLiteral("名前を変えて保存する"), Frame1);
-    Option2->setGeometry(12, 42, 180, 20);
-    Option3 = new QRadioButton(QStringLiteral("保存しない"), Frame1);
-    Option3->setGeometry(12, 62, 180, 20);
-
-    Frame2 = new QGroupBox(QStringLiteral("その他"), this);
-    Frame2->setGeometry(8, 98, 200, 66);
-    Check1 = new QCheckBox(QStringLiteral("元ファイルを削除する"), Frame2);
-    Check1->setGeometry(12, 22, 184, 20);
-    Check2 = new QCheckBox(QStringLiteral("プログレッシブタイプ（JPEG）"), Frame2);
-    Check2->setGeometry(12, 42, 184, 20);
-
-    Frame3 = new QGroupBox(QStringLiteral("フィルター"), this);
-    Frame3->setGeometry(8, 168, 200, 56);
-    Combo5 = makeList(Frame3, filter::all(), QRect(12, 22, 108, 24));
-    Command4 = new QPushButton(QStringLiteral("オプション"), Frame3);
-    Command4->setGeometry(124, 21, 68, 26);
-
-    // Right column.
-    Frame4 = new QGroupBox(QStringLiteral("保存形式"), this);
-    Frame4->setGeometry(216, 6, 184, 134);
-    Label1 = new QLabel(QStringLiteral("BMP 　→"), Frame4);
-    Label1->setGeometry(12, 25, 64, 20);
-    Combo1 = makeList(Frame4, batchformat::bmpTargets(), QRect(80, 22, 92, 24));
-    Label2 = new QLabel(QStringLiteral("JPEG　→"), Frame4);
-    Label2->setGeometry(12, 53, 64, 20);
-    Combo2 = makeList(Frame4, batchformat::jpegTargets(), QRect(80, 50, 92, 24));
-    Label3 = new QLabel(QStringLiteral("PNG 　→"), Frame4);
-    Label3->setGeometry(12, 81, 64, 20);
-    Combo3 = makeList(Frame4, batchformat::pngTargets(), QRect(80, 78, 92, 24));
-    Label4 = new QLabel(QStringLiteral("その他→"), Frame4);
-    Label4->setGeometry(12, 109, 64, 20);
-    Combo4 = makeList(Frame4, batchformat::otherTargets(), QRect(80, 106, 92, 24));
-
-    Command3 = new QPushButton(QStringLiteral("初期値"), this);
-    Command3->setGeometry(216, 190, 88, 30);
-    Command2 = new QPushButton(QStringLiteral("閉じる"), this);
-    Command2->setGeometry(312, 190, 88, 30);
-
-    // Full width.
-    Frame5 = new QGroupBox(QStringLiteral("圧縮品質"), this);
-    Frame5->setGeometry(8, 230, 392, 78);
-    Label5 = new QLabel(QStringLiteral("JPEG"), Frame5);
-    Label5->setGeometry(12, 22, 40, 20);
-    HS1 = new QScrollBar(Qt::Horizontal, Frame5);
-    HS1->setGeometry(56, 23, 236, 18);
-    HS1->setRange(1, 100);
-    HS1->setSingleStep(1);
-    HS1->setPageStep(10);
-    Label7 = new QLabel(Frame5);
-    Label7->setGeometry(302, 22, 82, 20);
-    Label6 = new QLabel(QStringLiteral("PNG"), Frame5);
-    Label6->setGeometry(12, 50, 40, 20);
-    Option6[1] = new QRadioButton(QStringLiteral("圧縮速度重視"), Frame5);
-    Option6[1]->setGeometry(56, 50, 112, 20);
-    Option6[0] = new QRadioButton(QStringLiteral("標準"), Frame5);
-    Option6[0]->setGeometry(172, 50, 64, 20);
-    Option6[2] = new QRadioButton(QStringLiteral("圧縮率重視"), Frame5);
-    Option6[2]->setGeometry(240, 50, 112, 20);
-    Label8 = new QLabel(QStringLiteral("0"), Frame5);
-    Label8->hide();
-
-    Frame6 = new QGroupBox(QStringLiteral("保存先"), this);
-    Frame6->setGeometry(8, 312, 392, 82);
-    Option4 = new QRadioButton(QStringLiteral("元ファイルと同じ場所に保存"), Frame6);
-    Option4->setGeometry(12, 22, 192, 20);
-    Option5 = new QRadioButton(QStringLiteral("場所を指定して保存"), Frame6);
-    Option5->setGeometry(212, 22, 170, 20);
-    Text1 = new QLineEdit(Frame6);
-    Text1->setGeometry(12, 48, 306, 24);
-    Command1 = new QPushButton(QStringLiteral("参照"), Frame6);
-    Command1->setGeometry(324, 47, 56, 26);
-
-    connect(Combo5, &QComboBox::currentIndexChanged, this, [this] { Combo5_Change(); });
-    connect(HS1, &QScrollBar::valueChanged, this,
-            [this](int value) { Label7->setText(QStringLiteral("画質：") + QString::number(value)); });
-    for (int i = 0; i < 3; ++i)
-        connect(Option6[std::size_t(i)], &QRadioButton::toggled, this, [this, i](bool on) {
-            if (on)
-                Label8->setText(QString::number(i));
-        });
-    connect(Option4, &QRadioButton::toggled, this, [this](bool on) {
-        if (on) {
-            Text1->setEnabled(false);
-            Command1->setEnabled(false);
-        }
-    });
-    connect(Option5, &QRadioButton::toggled, this, [this](bool on) {
-        if (on) {
-            Text1->setEnabled(true);
-            Command1->setEnabled(true);
-        }
-    });
-    connect(Command1, &QPushButton::clicked, this, &BatchSettingsDialog::Command1_Click);
-    connect(Command2, &QPushButton::clicked, this, &BatchSettingsDialog::Command2_Click);
-    connect(Command3, &QPushButton::clicked, this, &BatchSettingsDialog::Command3_Click);
-    connect(Command4, &QPushButton::clicked, this, &BatchSettingsDialog::Command4_Click);
-
-    // Designed state: every default, destination disabled, no options for "通常".
-    Option1->setChecked(true);
-    HS1->setValue(80);
-    Label7->setText(QStringLiteral("画質：80"));
-    Option6[0]->setChecked(true);
-    Option4->setChecked(true);
-    Text1->setEnabled(false);
-    Command1->setEnabled(false);
-    Command4->setEnabled(false);
-
+    // Designed state: the default settings, the destination disabled, no options for "通常".
+    overwriteButton->setChecked(true);
+    qualitySlider->setValue(80);
+    qualityLabel->setText(QStringLiteral("画質：80"));
+    pngModeButtons[0]->setChecked(true);
+    sameFolderButton->setChecked(true);
+    destinationFolderEdit->setEnabled(false);
+    browseButton->setEnabled(false);
+    optionsButton->setEnabled(false);
 }
 
 BatchSettingsDialog::~BatchSettingsDialog() = default;
+
+void BatchSettingsDialog::createControls()
+{
+    // Left column.
+    existingFileFrame = new QGroupBox(QStringLiteral("同じファイルがある場合"), this);
+    existingFileFrame->setGeometry(8, 6, 200, 88);
+    overwriteButton = new QRadioButton(QStringLiteral("上書き保存する"), existingFileFrame);
+    overwriteButton->setGeometry(12, 22, 180, 20);
+    renameButton = new QRadioButton(QStringLiteral("名前を変えて保存する"), existingFileFrame);
+    renameButton->setGeometry(12, 42, 180, 20);
+    skipButton = new QRadioButton(QStringLiteral("保存しない"), existingFileFrame);
+    skipButton->setGeometry(12, 62, 180, 20);
+
+    otherFrame = new QGroupBox(QStringLiteral("その他"), this);
+    otherFrame->setGeometry(8, 98, 200, 66);
+    deleteSourceBox = new QCheckBox(QStringLiteral("元ファイルを削除する"), otherFrame);
+    deleteSourceBox->setGeometry(12, 22, 184, 20);
+    progressiveBox = new QCheckBox(QStringLiteral("プログレッシブタイプ（JPEG）"), otherFrame);
+    progressiveBox->setGeometry(12, 42, 184, 20);
+
+    filterFrame = new QGroupBox(QStringLiteral("フィルター"), this);
+    filterFrame->setGeometry(8, 168, 200, 56);
+    filterList = makeList(filterFrame, filter::all(), QRect(12, 22, 108, 24));
+    optionsButton = new QPushButton(QStringLiteral("オプション"), filterFrame);
+    optionsButton->setGeometry(124, 21, 68, 26);
+
+    // Right column.
+    formatFrame = new QGroupBox(QStringLiteral("保存形式"), this);
+    formatFrame->setGeometry(216, 6, 184, 134);
+    bmpLabel = makeLabel(QStringLiteral("BMP 　→"), formatFrame, QRect(12, 25, 64, 20));
+    bmpTargetList = makeList(formatFrame, batchformat::bmpTargets(), QRect(80, 22, 92, 24));
+    jpegLabel = makeLabel(QStringLiteral("JPEG　→"), formatFrame, QRect(12, 53, 64, 20));
+    jpegTargetList = makeList(formatFrame, batchformat::jpegTargets(), QRect(80, 50, 92, 24));
+    pngLabel = makeLabel(QStringLiteral("PNG 　→"), formatFrame, QRect(12, 81, 64, 20));
+    pngTargetList = makeList(formatFrame, batchformat::pngTargets(), QRect(80, 78, 92, 24));
+    otherLabel = makeLabel(QStringLiteral("その他→"), formatFrame, QRect(12, 109, 64, 20));
+    otherTargetList = makeList(formatFrame, batchformat::otherTargets(), QRect(80, 106, 92, 24));
+
+    defaultsButton = new QPushButton(QStringLiteral("初期値"), this);
+    defaultsButton->setGeometry(216, 190, 88, 30);
+    closeButton = new QPushButton(QStringLiteral("閉じる"), this);
+    closeButton->setGeometry(312, 190, 88, 30);
+
+    // Full width.
+    compressionFrame = new QGroupBox(QStringLiteral("圧縮品質"), this);
+    compressionFrame->setGeometry(8, 230, 392, 78);
+    jpegRowLabel = makeLabel(QStringLiteral("JPEG"), compressionFrame, QRect(12, 22, 40, 20));
+    qualitySlider = new QScrollBar(Qt::Horizontal, compressionFrame);
+    qualitySlider->setGeometry(56, 23, 236, 18);
+    qualitySlider->setRange(kMinQuality, kMaxQuality);
+    qualitySlider->setSingleStep(1);
+    qualitySlider->setPageStep(10);
+    qualityLabel = makeLabel(QString(), compressionFrame, QRect(302, 22, 82, 20));
+    pngRowLabel = makeLabel(QStringLiteral("PNG"), compressionFrame, QRect(12, 50, 40, 20));
+    pngModeButtons[1] = new QRadioButton(QStringLiteral("圧縮速度重視"), compressionFrame);
+    pngModeButtons[1]->setGeometry(56, 50, 112, 20);
+    pngModeButtons[0] = new QRadioButton(QStringLiteral("標準"), compressionFrame);
+    pngModeButtons[0]->setGeometry(172, 50, 64, 20);
+    pngModeButtons[2] = new QRadioButton(QStringLiteral("圧縮率重視"), compressionFrame);
+    pngModeButtons[2]->setGeometry(240, 50, 112, 20);
+
+    destinationFrame = new QGroupBox(QStringLiteral("保存先"), this);
+    destinationFrame->setGeometry(8, 312, 392, 82);
+    sameFolderButton = new QRadioButton(QStringLiteral("元ファイルと同じ場所に保存"), destinationFrame);
+    sameFolderButton->setGeometry(12, 22, 192, 20);
+    chosenFolderButton = new QRadioButton(QStringLiteral("場所を指定して保存"), destinationFrame);
+    chosenFolderButton->setGeometry(212, 22, 170, 20);
+    destinationFolderEdit = new QLineEdit(destinationFrame);
+    destinationFolderEdit->setGeometry(12, 48, 306, 24);
+    browseButton = new QPushButton(QStringLiteral("参照"), destinationFrame);
+    browseButton->setGeometry(324, 47, 56, 26);
+}
+
+// Each control writes its setting into the value as it changes, then the dialog reacts.
+void BatchSettingsDialog::connectControls()
+{
+    const std::pair<QRadioButton*, ExistingPolicy> policies[] = {{overwriteButton, ExistingPolicy::Overwrite},
+                                                                 {renameButton, ExistingPolicy::Rename},
+                                                                 {skipButton, ExistingPolicy::Skip}};
+    for (const auto& [button, policy] : policies)
+        connect(button, &QRadioButton::toggled, this, [this, policy](bool on) {
+            if (on)
+                settings_.OnExisting = policy;
+        });
+    connect(deleteSourceBox, &QCheckBox::toggled, this, [this](bool on) { settings_.DeleteSource = on; });
+    connect(progressiveBox, &QCheckBox::toggled, this, [this](bool on) { settings_.Progressive = on; });
+
+    // A list holds the texts it was filled with, in their order: the index picks the setting.
+    connect(bmpTargetList, &QComboBox::currentIndexChanged, this,
+            [this](int index) { settings_.BmpTo = batchformat::bmpTargets().value(index); });
+    connect(jpegTargetList, &QComboBox::currentIndexChanged, this,
+            [this](int index) { settings_.JpegTo = batchformat::jpegTargets().value(index); });
+    connect(pngTargetList, &QComboBox::currentIndexChanged, this,
+            [this](int index) { settings_.PngTo = batchformat::pngTargets().value(index); });
+    connect(otherTargetList, &QComboBox::currentIndexChanged, this,
+            [this](int index) { settings_.OtherTo = batchformat::otherTargets().value(index); });
+    connect(filterList, &QComboBox::currentIndexChanged, this, [this](int index) {
+        settings_.Filter = filter::all().value(index);
+        filterChanged();
+    });
+
+    connect(qualitySlider, &QScrollBar::valueChanged, this, [this](int value) {
+        settings_.Quality = value;
+        qualityLabel->setText(QStringLiteral("画質：") + QString::number(value));
+    });
+    for (int level = 0; level < 3; ++level)
+        connect(pngModeButtons[std::size_t(level)], &QRadioButton::toggled, this, [this, level](bool on) {
+            if (on)
+                settings_.PngLevel = level;
+        });
+
+    connect(sameFolderButton, &QRadioButton::toggled, this, [this](bool on) {
+        if (on) {
+            settings_.SameFolder = true;
+            destinationFolderEdit->setEnabled(false);
+            browseButton->setEnabled(false);
+        }
+    });
+    connect(chosenFolderButton, &QRadioButton::toggled, this, [this](bool on) {
+        if (on) {
+            settings_.SameFolder = false;
+            destinationFolderEdit->setEnabled(true);
+            browseButton->setEnabled(true);
+        }
+    });
+    connect(destinationFolderEdit, &QLineEdit::textChanged, this,
+            [this](const QString& text) { settings_.DestFolder = text; });
+
+    connect(browseButton, &QPushButton::clicked, this, &BatchSettingsDialog::chooseDestination);
+    connect(closeButton, &QPushButton::clicked, this, &BatchSettingsDialog::closeDialog);
+    connect(defaultsButton, &QPushButton::clicked, this, &BatchSettingsDialog::restoreDefaults);
+    connect(optionsButton, &QPushButton::clicked, this, &BatchSettingsDialog::openFilterOptions);
+}
 
 void BatchSettingsDialog::open()
 {
@@ -166,84 +209,15 @@ void BatchSettingsDialog::open()
     showTopmost(this, centred_, services_.availableArea());
 }
 
-BatchSettings BatchSettingsDialog::settings() const
+bool BatchSettingsDialog::accepts(const BatchSettings& s)
 {
-    BatchSettings s;
-    s.BmpTo = Combo1->currentText();
-    s.JpegTo = Combo2->currentText();
-    s.PngTo = Combo3->currentText();
-    s.OtherTo = Combo4->currentText();
-    s.OnExisting = Option2->isChecked() ? ExistingPolicy::Rename
-                   : Option3->isChecked() ? ExistingPolicy::Skip
-                                          : ExistingPolicy::Overwrite;
-    s.DeleteSource = Check1->isChecked();
-    s.Progressive = Check2->isChecked();
-    s.Filter = Combo5->currentText();
-    s.Quality = HS1->value();
-    // The hidden label holds the PNG choice as decimal text; anything else reads as the standard mode.
-    bool ok = false;
-    const int level = Label8->text().toInt(&ok);
-    s.PngLevel = ok && level >= 0 && level <= 2 ? level : 0;
-    s.SameFolder = Option4->isChecked();
-    s.DestFolder = Text1->text();
-    return s;
+    return batchformat::bmpTargets().contains(s.BmpTo) && batchformat::jpegTargets().contains(s.JpegTo)
+           && batchformat::pngTargets().contains(s.PngTo) && batchformat::otherTargets().contains(s.OtherTo)
+           && s.Quality >= kMinQuality && s.Quality <= kMaxQuality && s.PngLevel >= 0 && s.PngLevel <= 2
+           && filter::all().contains(s.Filter);
 }
 
-void BatchSettingsDialog::setStartupDefaults(const QString& programFolder)
-{
-    selectText(Combo1, batchformat::Jpeg);
-    selectText(Combo2, batchformat::Bmp);
-    selectText(Combo3, batchformat::Bmp);
-    selectText(Combo4, batchformat::Bmp);
-    selectText(Combo5, filter::None);
-    Text1->setText(inFolder(programFolder, QStringLiteral("savepic")));
-}
-
-bool BatchSettingsDialog::setBmpTo(const QString& text) { return selectText(Combo1, text); }
-bool BatchSettingsDialog::setJpegTo(const QString& text) { return selectText(Combo2, text); }
-bool BatchSettingsDialog::setPngTo(const QString& text) { return selectText(Combo3, text); }
-bool BatchSettingsDialog::setOtherTo(const QString& text) { return selectText(Combo4, text); }
-bool BatchSettingsDialog::setFilter(const QString& name) { return selectText(Combo5, name); }
-
-void BatchSettingsDialog::setOnExisting(ExistingPolicy policy)
-{
-    switch (policy) {
-    case ExistingPolicy::Overwrite: Option1->setChecked(true); break;
-    case ExistingPolicy::Rename: Option2->setChecked(true); break;
-    case ExistingPolicy::Skip: Option3->setChecked(true); break;
-    }
-}
-
-void BatchSettingsDialog::setDeleteSource(bool on) { Check1->setChecked(on); }
-void BatchSettingsDialog::setProgressive(bool on) { Check2->setChecked(on); }
-
-bool BatchSettingsDialog::setQuality(int quality)
-{
-    if (quality < HS1->minimum() || quality > HS1->maximum())
-        return false;
-    HS1->setValue(quality);
-    return true;
-}
-
-bool BatchSettingsDialog::setPngLevel(int level)
-{
-    if (level < 0 || level > 2)
-        return false;
-    Option6[std::size_t(level)]->setChecked(true);
-    return true;
-}
-
-void BatchSettingsDialog::setSameFolder(bool same)
-{
-    (same ? Option4 : Option5)->setChecked(true);
-}
-
-void BatchSettingsDialog::setDestFolder(const QString& folder)
-{
-    Text1->setText(folder);
-}
-
-bool BatchSettingsDialog::apply(const BatchSettings& s)
+bool BatchSettingsDialog::setSettings(const BatchSettings& s)
 {
     setOnExisting(s.OnExisting);
     if (!setBmpTo(s.BmpTo) || !setJpegTo(s.JpegTo) || !setPngTo(s.PngTo) || !setOtherTo(s.OtherTo))
@@ -259,28 +233,84 @@ bool BatchSettingsDialog::apply(const BatchSettings& s)
     return setFilter(s.Filter);
 }
 
-void BatchSettingsDialog::Combo5_Change()
+void BatchSettingsDialog::setStartupDefaults(const QString& programFolder)
 {
-    const QString name = Combo5->currentText();
-    Command4->setEnabled(name == filter::Mosaic || name == filter::Edge || name == filter::Bright);
+    BatchSettings s = settings_;
+    s.BmpTo = batchformat::Jpeg;
+    s.JpegTo = batchformat::Bmp;
+    s.PngTo = batchformat::Bmp;
+    s.OtherTo = batchformat::Bmp;
+    s.Filter = filter::None;
+    s.DestFolder = inFolder(programFolder, QStringLiteral("savepic"));
+    setSettings(s);
 }
 
-void BatchSettingsDialog::Command1_Click()
+bool BatchSettingsDialog::setBmpTo(const QString& text) { return selectText(bmpTargetList, text); }
+bool BatchSettingsDialog::setJpegTo(const QString& text) { return selectText(jpegTargetList, text); }
+bool BatchSettingsDialog::setPngTo(const QString& text) { return selectText(pngTargetList, text); }
+bool BatchSettingsDialog::setOtherTo(const QString& text) { return selectText(otherTargetList, text); }
+bool BatchSettingsDialog::setFilter(const QString& name) { return selectText(filterList, name); }
+
+void BatchSettingsDialog::setOnExisting(ExistingPolicy policy)
+{
+    switch (policy) {
+    case ExistingPolicy::Overwrite: overwriteButton->setChecked(true); break;
+    case ExistingPolicy::Rename: renameButton->setChecked(true); break;
+    case ExistingPolicy::Skip: skipButton->setChecked(true); break;
+    }
+}
+
+void BatchSettingsDialog::setDeleteSource(bool on) { deleteSourceBox->setChecked(on); }
+void BatchSettingsDialog::setProgressive(bool on) { progressiveBox->setChecked(on); }
+
+bool BatchSettingsDialog::setQuality(int quality)
+{
+    if (quality < kMinQuality || quality > kMaxQuality)
+        return false;
+    qualitySlider->setValue(quality);
+    return true;
+}
+
+bool BatchSettingsDialog::setPngLevel(int level)
+{
+    if (level < 0 || level > 2)
+        return false;
+    pngModeButtons[std::size_t(level)]->setChecked(true);
+    return true;
+}
+
+void BatchSettingsDialog::setSameFolder(bool same)
+{
+    (same ? sameFolderButton : chosenFolderButton)->setChecked(true);
+}
+
+void BatchSettingsDialog::setDestFolder(const QString& folder)
+{
+    destinationFolderEdit->setText(folder);
+}
+
+void BatchSettingsDialog::filterChanged()
+{
+    const QString& name = settings_.Filter;
+    optionsButton->setEnabled(name == filter::Mosaic || name == filter::Edge || name == filter::Bright);
+}
+
+void BatchSettingsDialog::chooseDestination()
 {
     setEnabled(false);
-    const QString text = Text1->text();
+    const QString folder = settings_.DestFolder;
     // A text naming no folder leaves the picker where it was last.
-    if (!text.isEmpty() && folderExists(text))
-        picker_.Dir1->setPath(text);
+    if (!folder.isEmpty() && folderExists(folder))
+        picker_.folderTree->setPath(folder);
     picker_.open();
 }
 
-void BatchSettingsDialog::Command2_Click()
+void BatchSettingsDialog::closeDialog()
 {
-    const QString text = Text1->text();
-    if (Option5->isChecked() && (text.isEmpty() || !folderExists(text))) {
-        services_.prompts->message(this, QStringLiteral("フォルダ\"") + text + QStringLiteral("\"は存在しません。"),
-                                 Icon::Warning, Buttons::Ok, QStringLiteral("エラー"));
+    const QString folder = settings_.DestFolder;
+    if (!settings_.SameFolder && (folder.isEmpty() || !folderExists(folder))) {
+        services_.prompts->message(this, QStringLiteral("フォルダ\"") + folder + QStringLiteral("\"は存在しません。"),
+                                   Icon::Warning, Buttons::Ok, QStringLiteral("エラー"));
         return;
     }
     hide();
@@ -291,24 +321,16 @@ void BatchSettingsDialog::Command2_Click()
     batch->activateWindow();
 }
 
-void BatchSettingsDialog::Command3_Click()
+void BatchSettingsDialog::restoreDefaults()
 {
-    Option1->setChecked(true);
-    Check1->setChecked(false);
-    Check2->setChecked(false);
-    HS1->setValue(80);
-    Option6[0]->setChecked(true);
-    Option4->setChecked(true);
-    selectText(Combo1, batchformat::Jpeg);
-    selectText(Combo2, batchformat::Bmp);
-    selectText(Combo3, batchformat::Bmp);
-    selectText(Combo4, batchformat::Bmp);
-    selectText(Combo5, filter::None);
+    BatchSettings defaults;
+    defaults.DestFolder = settings_.DestFolder;
+    setSettings(defaults);
 }
 
-void BatchSettingsDialog::Command4_Click()
+void BatchSettingsDialog::openFilterOptions()
 {
-    const QString name = Combo5->currentText();
+    const QString& name = settings_.Filter;
     if (name == filter::Mosaic)
         openOptionDialog(optionDialogs_.mosaic);
     else if (name == filter::Edge)
@@ -338,7 +360,7 @@ void BatchSettingsDialog::closeEvent(QCloseEvent* event)
     // The dialog lives for the whole run: its close box runs "閉じる".
     event->ignore();
     if (isVisible() && isEnabled())
-        Command2_Click();
+        closeDialog();
 }
 
 DestinationFolderDialog* BatchSettingsDialog::picker() const

@@ -23,7 +23,8 @@ namespace quirn {
 struct Services;
 class OptionDialog;
 
-// The batch settings dialog: output formats, clash policy, filter, quality and destination.
+// The batch settings dialog shows one BatchSettings value in its controls. Every change of a
+// control, by the user or through the setters, updates the value; closing keeps it for the next use.
 class BatchSettingsDialog : public QWidget {
     Q_OBJECT
 public:
@@ -37,15 +38,21 @@ public:
 
     // Opened by the batch window's "設定": disables the batch window and shows this dialog topmost.
     void open();
-    // The settings as the controls hold them now.
-    BatchSettings settings() const;
+
+    // The settings the dialog holds now.
+    BatchSettings settings() const { return settings_; }
+    // Shows `s` through the controls, in the order config.ini keeps them, so the dialog's own
+    // reactions follow; stops at the first value a control cannot show (false).
+    bool setSettings(const BatchSettings& s);
+    // Whether setSettings would take every value of `s`.
+    static bool accepts(const BatchSettings& s);
 
     // The defaults the main window writes at start-up: formats, filter, and the folder "savepic" in
-    // the program folder as destination. The other controls keep their designed values.
+    // the program folder as destination. The other settings keep what the dialog holds.
     void setStartupDefaults(const QString& programFolder);
 
-    // Setting values through the controls, as a user's change would, so the dialog's own reactions
-    // follow. A value the control cannot take returns false and changes nothing.
+    // One setting each, through its control. A value the control cannot show returns false and
+    // changes nothing.
     bool setBmpTo(const QString& text);
     bool setJpegTo(const QString& text);
     bool setPngTo(const QString& text);
@@ -58,59 +65,58 @@ public:
     bool setPngLevel(int level);   // 0..2
     void setSameFolder(bool same);
     void setDestFolder(const QString& folder);
-    // All of the above in turn; stops at the first value refused (false).
-    bool apply(const BatchSettings& s);
 
     // Called when a dialog opened from here (folder picker, option dialogs) closes: enabled and shown.
     void returnFromDialog();
 
     DestinationFolderDialog* picker() const;
 
-    QGroupBox* Frame1 = nullptr;     // "同じファイルがある場合"
-    QGroupBox* Frame2 = nullptr;     // "その他"
-    QGroupBox* Frame3 = nullptr;     // "フィルター"
-    QGroupBox* Frame4 = nullptr;     // "保存形式"
-    QGroupBox* Frame5 = nullptr;     // "圧縮品質"
-    QGroupBox* Frame6 = nullptr;     // "保存先"
-    QRadioButton* Option1 = nullptr; // "上書き保存する"
-    QRadioButton* Option2 = nullptr; // "名前を変えて保存する"
-    QRadioButton* Option3 = nullptr; // "保存しない"
-    QCheckBox* Check1 = nullptr;     // "元ファイルを削除する"
-    QCheckBox* Check2 = nullptr;     // "プログレッシブタイプ（JPEG）"
-    QComboBox* Combo5 = nullptr;     // filter
-    QPushButton* Command4 = nullptr; // "オプション"
-    QLabel* Label1 = nullptr;        // "BMP 　→"
-    QLabel* Label2 = nullptr;        // "JPEG　→"
-    QLabel* Label3 = nullptr;        // "PNG 　→"
-    QLabel* Label4 = nullptr;        // "その他→"
-    QComboBox* Combo1 = nullptr;     // BMP sources
-    QComboBox* Combo2 = nullptr;     // JPEG sources
-    QComboBox* Combo3 = nullptr;     // PNG sources
-    QComboBox* Combo4 = nullptr;     // GIF and ICO sources
-    QPushButton* Command3 = nullptr; // "初期値"
-    QPushButton* Command2 = nullptr; // "閉じる"
-    QLabel* Label5 = nullptr;        // "JPEG" row
-    QScrollBar* HS1 = nullptr;       // JPEG quality
-    QLabel* Label7 = nullptr;        // "画質：" and the quality
-    QLabel* Label6 = nullptr;        // "PNG" row
-    std::array<QRadioButton*, 3> Option6{}; // 0 "標準", 1 "圧縮速度重視", 2 "圧縮率重視"
-    QLabel* Label8 = nullptr;        // hidden: index of the PNG button clicked last
-    QRadioButton* Option4 = nullptr; // "元ファイルと同じ場所に保存"
-    QRadioButton* Option5 = nullptr; // "場所を指定して保存"
-    QLineEdit* Text1 = nullptr;      // destination folder
-    QPushButton* Command1 = nullptr; // "参照"
+    QGroupBox* existingFileFrame = nullptr;          // "同じファイルがある場合"
+    QRadioButton* overwriteButton = nullptr;         // "上書き保存する"
+    QRadioButton* renameButton = nullptr;            // "名前を変えて保存する"
+    QRadioButton* skipButton = nullptr;              // "保存しない"
+    QGroupBox* otherFrame = nullptr;                 // "その他"
+    QCheckBox* deleteSourceBox = nullptr;            // "元ファイルを削除する"
+    QCheckBox* progressiveBox = nullptr;             // "プログレッシブタイプ（JPEG）"
+    QGroupBox* filterFrame = nullptr;                // "フィルター"
+    QComboBox* filterList = nullptr;
+    QPushButton* optionsButton = nullptr;            // "オプション": the filter's option dialog
+    QGroupBox* formatFrame = nullptr;                // "保存形式"
+    QLabel* bmpLabel = nullptr;                      // "BMP 　→"
+    QLabel* jpegLabel = nullptr;                     // "JPEG　→"
+    QLabel* pngLabel = nullptr;                      // "PNG 　→"
+    QLabel* otherLabel = nullptr;                    // "その他→"
+    QComboBox* bmpTargetList = nullptr;              // format of BMP sources
+    QComboBox* jpegTargetList = nullptr;             // format of JPEG sources
+    QComboBox* pngTargetList = nullptr;              // format of PNG sources
+    QComboBox* otherTargetList = nullptr;            // format of GIF and ICO sources
+    QPushButton* defaultsButton = nullptr;           // "初期値"
+    QPushButton* closeButton = nullptr;              // "閉じる"
+    QGroupBox* compressionFrame = nullptr;           // "圧縮品質"
+    QLabel* jpegRowLabel = nullptr;                  // "JPEG"
+    QScrollBar* qualitySlider = nullptr;             // JPEG quality
+    QLabel* qualityLabel = nullptr;                  // "画質：" and the quality
+    QLabel* pngRowLabel = nullptr;                   // "PNG"
+    std::array<QRadioButton*, 3> pngModeButtons{};   // by PNG level: 0 "標準", 1 "圧縮速度重視", 2 "圧縮率重視"
+    QGroupBox* destinationFrame = nullptr;           // "保存先"
+    QRadioButton* sameFolderButton = nullptr;        // "元ファイルと同じ場所に保存"
+    QRadioButton* chosenFolderButton = nullptr;      // "場所を指定して保存"
+    QLineEdit* destinationFolderEdit = nullptr;
+    QPushButton* browseButton = nullptr;             // "参照": the destination folder picker
 
 public slots:
-    void Command1_Click(); // choose the destination
-    void Command2_Click(); // close, refusing a missing destination folder
-    void Command3_Click(); // defaults (the destination text stays)
-    void Command4_Click(); // the filter's option dialog
+    void chooseDestination();  // opens the folder picker at the destination
+    void closeDialog();        // refuses a destination folder that does not exist
+    void restoreDefaults();    // every setting but the destination folder
+    void openFilterOptions();  // the option dialog of the chosen filter
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void Combo5_Change();
+    void createControls();
+    void connectControls();
+    void filterChanged();
     void openOptionDialog(OptionDialog* dialog);
 
     Services& services_;
@@ -118,6 +124,7 @@ private:
     EffectOptionsDialogs optionDialogs_;
     QWidget* batch_ = nullptr;
     bool centred_ = false;
+    BatchSettings settings_; // what the controls show
 };
 
 } // namespace quirn

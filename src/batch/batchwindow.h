@@ -7,10 +7,8 @@
 #include <QListWidget>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QSize>
 #include <QStringList>
-
-#include <array>
-#include <cstdint>
 
 #include "conversion/conversion.h"
 #include "conversion/listfile.h"
@@ -55,72 +53,70 @@ public:
     static constexpr int kMinClientWidth = 337;
     static constexpr int kMinClientHeight = 292;
 
-    // Previews the selected entry in Picture1 (100 x 80, stretched); asks about a missing file.
-    void lpp();
-    // Converts entry `flg` (its text `fnam`) on Picture2 with the batch settings and effect options
-    // as the dialogs hold them now.
-    ConversionResult henkan(const QString& fnam, int flg);
+    // Converts entry `index` (its full path `path`) on the working canvas with the batch settings and
+    // effect options as the dialogs hold them now.
+    ConversionResult convertEntry(const QString& path, int index);
 
-    // The list as (path, title) pairs, in list order.
+    // The list: each entry is a full path shown in the list and the title (file name) it is saved under.
     QList<ListEntry> entries() const;
-    int entryCount() const { return List1->count(); }
+    int entryCount() const { return fileList->count(); }
+    QString entryPath(int index) const;
+    QString entryTitle(int index) const;
     // The client area (below the menu bar) that the controls are placed in.
     QWidget* client() const { return centralWidget(); }
 
-    // Index of the last entry: always the entry count - 1.
-    std::int16_t LastIndex = -1;
-    // Titles[i] is the file name of entry i; entries and titles move together.
-    std::array<QString, 502> Titles;
-    // 1 while no unconverted change is pending, 0 after entries were added or deleted.
-    std::int32_t Finished = 1;
-    // While 1, emptying the list asks nothing.
-    std::int16_t Quiet = 0;
-    // Button of the latest mouse press on the list (1 left, 2 right, 4 middle).
-    std::int16_t ListButton = 0;
+    // False once entries were added or removed since the last run: closing then asks first.
+    bool listConverted = true;
+    // Button of the latest mouse press on the list: only a left press previews or opens an entry.
+    Qt::MouseButton listPressButton = Qt::NoButton;
     // Window size minus client size, measured when the window is first shown.
-    std::int32_t FrameW = 0;
-    std::int32_t FrameH = 0;
-    // Output path of the file converted last.
-    QString OutPath;
+    QSize frameExtra;
+    // Output path of the file converted last; empty when it wrote nothing.
+    QString lastOutputPath;
 
-    QPushButton* Command1 = nullptr; // "変換"
-    QPushButton* Command2 = nullptr; // "ファイルを追加"
-    QPushButton* Command3 = nullptr; // "削除"
-    QPushButton* Command4 = nullptr; // "フォルダを追加"
-    QPushButton* Command5 = nullptr; // "全削除"
-    QPushButton* Command6 = nullptr; // invisible: imports the folder shown in FolderImportDialog
-    QFrame* Picture1Frame = nullptr; // the preview's single border
-    CanvasView* Picture1 = nullptr;  // the preview, 100 x 80, black
-    FileListBox* List1 = nullptr;
+    QPushButton* convertButton = nullptr;      // "変換"
+    QPushButton* addFileButton = nullptr;      // "ファイルを追加"
+    QPushButton* removeButton = nullptr;       // "削除": the selected entry
+    QPushButton* addFolderButton = nullptr;    // "フォルダを追加"
+    QPushButton* clearListButton = nullptr;    // "全削除"
+    QPushButton* importFolderButton = nullptr; // invisible: imports the folder shown in FolderImportDialog
+    QFrame* previewFrame = nullptr;            // the preview's single border
+    CanvasView* preview = nullptr;             // the selected entry, 100 x 80 stretched, on black
+    FileListBox* fileList = nullptr;
     // The hidden working canvas of the preview and of the conversion; takes a loaded picture's size.
-    Canvas Picture2{1, 1, RGB(255, 255, 255)};
+    Canvas workCanvas{1, 1, RGB(255, 255, 255)};
 
-    QAction* asa = nullptr;    // "メニュー(&M)"
-    QAction* oplist = nullptr; // "リストを開く"
-    QAction* svlist = nullptr; // "リストを保存"
-    QAction* haihun = nullptr; // separator
-    QAction* opt = nullptr;    // "設定"
-    QAction* clos = nullptr;   // "閉じる"
-    QAction* vs = nullptr;     // "バージョン(&V)"
+    QAction* menuAction = nullptr;      // "メニュー(&M)"
+    QAction* openListAction = nullptr;  // "リストを開く"
+    QAction* saveListAction = nullptr;  // "リストを保存"
+    QAction* separatorAction = nullptr;
+    QAction* settingsAction = nullptr;  // "設定"
+    QAction* closeAction = nullptr;     // "閉じる"
+    QAction* versionAction = nullptr;   // "バージョン(&V)"
 
 signals:
     // "閉じる" has emptied the list and hidden this window: the main window is to show again.
     void mainWindowRequested();
 
 public slots:
-    void Command1_Click(); // convert
-    void Command2_Click(); // add one file
-    void Command3_Click(); // delete the selected entry
-    void Command4_Click(); // add a folder
-    void Command5_Click(); // delete all
-    void Command6_Click(); // import FolderImportDialog's folder
-    void oplist_Click();
-    void svlist_Click();
-    void opt_Click();
-    void clos_Click();
-    void vs_Click();
-    // Files and folders dropped on the list, in the order given.
-    void List1_DragDrop(const QStringList& paths);
+    void convert();        // runs the conversion over the whole list
+    void addFile();        // one picture chosen in a file dialog
+    void removeSelected(); // the selected entry
+    void addFolder();      // opens the folder import dialog
+    void clearList();      // asks, then empties the list
+    void importFolder();   // the pictures of the folder FolderImportDialog shows
+    void openList();       // entries from a list file, replacing or appended to the list
+    void saveList();       // the list into a list file
+    void openSettings();
+    void closeWindow();    // asks when the list is unconverted, empties it and hands over to the main window
+    void showVersion();
+    // Files and folders dropped on the list, in the order given: pictures by their ending, folders
+    // as "フォルダを追加" imports them; anything else is skipped.
+    void addDropped(const QStringList& paths);
+
+public:
+    // Empties the list without asking: nothing is left to convert.
+    void emptyList();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -128,16 +124,28 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    bool listFull() const { return List1->count() >= kMaxEntries; }
-    void showLimitMessage();
+    void createControls();
+    void createMenus();
+    void connectSignals();
+
+    // Every way of adding goes through hasRoom: at the limit it tells the user and says no.
+    bool hasRoom();
+    bool addEntry(const QString& path, const QString& title);
+    void addEntries(const QList<ListEntry>& entries); // stops at the limit
+    void entriesAdded();
+    void importDroppedFolder(const QString& folder);
     void appendEntry(const QString& path, const QString& title);
     void removeEntry(int index);
+    void removeAllEntries();
     void enableListControls(bool on);
+
+    void selectionChanged();
+    void openSelectedInShell();
+    void previewSelected();
+    void offerToRemoveMissing(int index, const QString& path);
+    void drawPreview(const QString& path);
     void clearPreview();
-    void clearSelection();
-    void List1_Click();
-    void List1_DblClick();
-    void Form_Resize();
+    void clientResized();
 
     Services& services_;
     BatchSettingsDialog& settingsDialog_;

@@ -18,13 +18,6 @@ namespace quirn {
 namespace {
 const QString kCaption = QStringLiteral("変換中");
 const QString kDots = QStringLiteral(".....");
-
-QLabel* hiddenLabel(QWidget* parent, const QString& text)
-{
-    auto* label = new QLabel(text, parent);
-    label->hide();
-    return label;
-}
 } // namespace
 
 ConversionProgressDialog::ConversionProgressDialog(Services& services, QWidget* parent) : QWidget(parent), services_(services)
@@ -35,41 +28,37 @@ ConversionProgressDialog::ConversionProgressDialog(Services& services, QWidget* 
     setWindowTitle(kCaption + kDots);
     setFixedSize(281, 79);
 
-    Label1 = new QLabel(this);
-    Label1->setGeometry(4, 4, 273, 25);
-    Label1->setAutoFillBackground(false);
+    statusLabel = new QLabel(this);
+    statusLabel->setGeometry(4, 4, 273, 25);
+    statusLabel->setAutoFillBackground(false);
 
-    ProgressBar1 = new QProgressBar(this);
-    ProgressBar1->setGeometry(0, 32, 281, 9);
-    ProgressBar1->setRange(0, 100);
-    ProgressBar1->setValue(0);
-    ProgressBar1->setTextVisible(false);
-    ProgressBar1->setToolTip(QStringLiteral("0%"));
+    progressBar = new QProgressBar(this);
+    progressBar->setGeometry(0, 32, 281, 9);
+    progressBar->setRange(0, 100);
+    progressBar->setValue(0);
+    progressBar->setTextVisible(false);
+    progressBar->setToolTip(QStringLiteral("0%"));
 
-    Check1 = new QCheckBox(QStringLiteral("変換処理優先"), this);
-    Check1->setGeometry(10, 53, 97, 17);
-    Check1->setChecked(true);
-    Check1->setToolTip(QStringLiteral("変換処理を優先します。重い場合はチェックを外してください。"));
+    priorityBox = new QCheckBox(QStringLiteral("変換処理優先"), this);
+    priorityBox->setGeometry(10, 53, 97, 17);
+    priorityBox->setChecked(true);
+    priorityBox->setToolTip(QStringLiteral("変換処理を優先します。重い場合はチェックを外してください。"));
     // Never cut the caption off where the font is wider than designed.
-    if (Check1->sizeHint().width() > Check1->width())
-        Check1->resize(std::min(Check1->sizeHint().width(), 118 - Check1->x()), Check1->height());
+    if (priorityBox->sizeHint().width() > priorityBox->width())
+        priorityBox->resize(std::min(priorityBox->sizeHint().width(), 118 - priorityBox->x()), priorityBox->height());
 
-    Check2 = new QPushButton(QStringLiteral("一時停止"), this);
-    Check2->setCheckable(true);
-    Check2->setGeometry(120, 48, 73, 25);
+    pauseButton = new QPushButton(QStringLiteral("一時停止"), this);
+    pauseButton->setCheckable(true);
+    pauseButton->setGeometry(120, 48, 73, 25);
 
-    Command1 = new QPushButton(QStringLiteral("中止"), this);
-    Command1->setGeometry(200, 48, 65, 25);
+    abortButton = new QPushButton(QStringLiteral("中止"), this);
+    abortButton->setGeometry(200, 48, 65, 25);
 
-    Timer1 = new QTimer(this);
-    Timer1->setInterval(500);
+    captionTimer = new QTimer(this);
+    captionTimer->setInterval(500);
 
-    Label2 = hiddenLabel(this, QStringLiteral("0"));
-    Label3 = hiddenLabel(this, QStringLiteral("0"));
-    Label4 = hiddenLabel(this, QStringLiteral("0"));
-
-    connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
-    connect(Timer1, &QTimer::timeout, this, [this] { Timer1_Timer(); });
+    connect(abortButton, &QPushButton::clicked, this, [this] { askAbort(); });
+    connect(captionTimer, &QTimer::timeout, this, [this] { animateCaption(); });
 }
 
 void ConversionProgressDialog::showForRun()
@@ -103,42 +92,38 @@ void ConversionProgressDialog::dropTopmost()
     }
 }
 
-bool ConversionProgressDialog::abortRequested() const
-{
-    return Label2->text().toInt() == 1;
-}
-
 void ConversionProgressDialog::clearAbort()
 {
-    Label2->setText(QStringLiteral("0"));
-    Command1->setEnabled(true);
+    abortRequested_ = false;
+    abortButton->setEnabled(true);
 }
 
-int ConversionProgressDialog::savedWindowState() const
-{
-    return Label4->text().toInt();
-}
-
-void ConversionProgressDialog::setSavedWindowState(int state)
-{
-    Label4->setText(QString::number(state));
-}
-
-void ConversionProgressDialog::Command1_Click()
+void ConversionProgressDialog::askAbort()
 {
     if (services_.prompts->message(this, QStringLiteral("中止しますか？"), Icon::Question, Buttons::YesNo,
-                                 QStringLiteral("確認"))
+                                   QStringLiteral("確認"))
         != Answer::Yes)
         return;
-    Label2->setText(QStringLiteral("1"));
-    Command1->setEnabled(false);
+    abortRequested_ = true;
+    abortButton->setEnabled(false);
 }
 
-void ConversionProgressDialog::Timer1_Timer()
+void ConversionProgressDialog::startCaptionAnimation()
 {
-    const int n = Label3->text().toInt();
-    setWindowTitle(kCaption + kDots.left(std::clamp(n, 0, 5)));
-    Label3->setText(QString::number(n + 1 >= 6 ? 0 : n + 1));
+    captionDots_ = 1;
+    setWindowTitle(kCaption);
+    captionTimer->start();
+}
+
+void ConversionProgressDialog::stopCaptionAnimation()
+{
+    captionTimer->stop();
+}
+
+void ConversionProgressDialog::animateCaption()
+{
+    setWindowTitle(kCaption + kDots.left(std::clamp(captionDots_, 0, 5)));
+    captionDots_ = captionDots_ + 1 >= 6 ? 0 : captionDots_ + 1;
 }
 
 void ConversionProgressDialog::closeEvent(QCloseEvent* event)
@@ -147,23 +132,24 @@ void ConversionProgressDialog::closeEvent(QCloseEvent* event)
     // Once an abort is confirmed the button is disabled and the close box asks nothing more.
     event->ignore();
     if (host_)
-        Command1->click();
+        abortButton->click();
 }
 
 void ConversionProgressDialog::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange)
-        Form_Resize();
+        followMinimise();
 }
 
 void ConversionProgressDialog::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    Form_Resize();
+    followMinimise();
 }
 
-void ConversionProgressDialog::Form_Resize()
+// Minimised, the dialog takes the batch window down with it; restored, it brings it back as it was.
+void ConversionProgressDialog::followMinimise()
 {
     if (!host_)
         return;

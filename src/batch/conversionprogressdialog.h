@@ -28,26 +28,27 @@ public:
     // Drops the stay-on-top state while hidden, so the next showing starts from a plain window.
     void dropTopmost();
 
-    // The flags the run reads, kept in the hidden labels as decimal text.
-    bool abortRequested() const;  // Label2 is "1"
-    void clearAbort();            // Label2 "0", abort button enabled again
-    int savedWindowState() const; // Label4
-    void setSavedWindowState(int state);
+    // The abort the user confirmed, read by the run after each entry.
+    bool abortRequested() const { return abortRequested_; }
+    void clearAbort(); // and the abort button enabled again
+    // The batch window's state (a BatchWindowState) before the dialog minimised it.
+    int savedWindowState() const { return savedWindowState_; }
+    void setSavedWindowState(int state) { savedWindowState_ = state; }
+
+    // The caption "変換中" with 0 to 5 dots, one more every tick of the timer.
+    void startCaptionAnimation();
+    void stopCaptionAnimation();
+    void animateCaption(); // one tick
 
     // The abort button's handler: asks "中止しますか？"; Yes sets the abort flag.
-    void Command1_Click();
-    // One tick of the caption animation.
-    void Timer1_Timer();
+    void askAbort();
 
-    QLabel* Label1 = nullptr;             // status line of the current entry
-    QProgressBar* ProgressBar1 = nullptr; // per cent of the entries finished
-    QCheckBox* Check1 = nullptr;          // 変換処理優先: cleared = wait after each file
-    QPushButton* Check2 = nullptr;        // 一時停止, a push button that stays down
-    QPushButton* Command1 = nullptr;      // 中止
-    QTimer* Timer1 = nullptr;             // caption animation, 500 ms
-    QLabel* Label2 = nullptr;             // hidden: abort flag
-    QLabel* Label3 = nullptr;             // hidden: dots in the next caption, 0..5
-    QLabel* Label4 = nullptr;             // hidden: the batch window's saved state (0 normal, 1 min, 2 max)
+    QLabel* statusLabel = nullptr;        // status line of the current entry
+    QProgressBar* progressBar = nullptr;  // per cent of the entries finished
+    QCheckBox* priorityBox = nullptr;     // 変換処理優先: cleared = wait after each file
+    QPushButton* pauseButton = nullptr;   // 一時停止, a push button that stays down
+    QPushButton* abortButton = nullptr;   // 中止
+    QTimer* captionTimer = nullptr;       // caption animation, 500 ms
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -55,11 +56,14 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void Form_Resize();
+    void followMinimise();
 
     Services& services_;
     BatchRunHost* host_ = nullptr;
     bool placed_ = false;
+    bool abortRequested_ = false;
+    int captionDots_ = 0;      // dots in the next caption, 0..5
+    int savedWindowState_ = 0; // kStateNormal
 };
 
 } // namespace quirn

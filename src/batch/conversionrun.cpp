@@ -102,54 +102,17 @@ void ConversionRun::processEvents()
 RunReport ConversionRun::run()
 {
     RunReport report;
-    Services& services = services_;
-
-    host_.setBatchEnabled(false);
-    dialog_.setSavedWindowState(host_.batchWindowState());
-    dialog_.ProgressBar1->setValue(0);
-    dialog_.ProgressBar1->setToolTip(QStringLiteral("0%"));
-    dialog_.setBatchWindow(&host_);
-    dialog_.showForRun(); // shown on top of every window
+    showProgress();
     {
         BusyPointer pointer;
         processEvents();
-        dialog_.Label3->setText(QStringLiteral("1"));
-        dialog_.setWindowTitle(QStringLiteral("変換中"));
-        dialog_.Timer1->start();
+        dialog_.startCaptionAnimation();
         host_.setBatchWindowState(dialog_.savedWindowState());
 
-        const int count = host_.entryCount();
-        report.count = count;
-        for (int i = 0; i < count; ++i) {
-            // Division first, in double precision, then cut: entry 29 of 100 shows 28.
-            const int percent = int(std::floor(double(i) / double(count) * 100.0));
-            dialog_.ProgressBar1->setValue(percent);
-            dialog_.ProgressBar1->setToolTip(QString::number(percent) + QStringLiteral("%"));
-            const QString prefix = QString::number(i + 1) + QStringLiteral("/") + QString::number(count)
-                                   + QStringLiteral("： ") + host_.entryTitle(i);
-            dialog_.Label1->setText(prefix + QStringLiteral("を変換中..."));
-            processEvents();
-            services.sleepMs(1);
-
-            const QString entry = host_.entryText(i);
-            QString outPath;
-            ++report.processed;
-            // Whatever goes wrong with one entry, the run goes on with the next.
-            try {
-                const ConversionResult result = host_.henkan(entry, i);
-                if (result.outcome == Outcome::Written)
-                    outPath = result.outputPath;
-                if (result.failed())
-                    report.failures.push_back({i, entry, reasonFor(result.outcome)});
-            } catch (const std::bad_alloc&) {
-                report.failures.push_back({i, entry, QStringLiteral("メモリが足りません")});
-            } catch (...) {
-                report.failures.push_back({i, entry, QStringLiteral("変換中にエラーが発生しました")});
-            }
-            host_.setOutPath(outPath);
-            dialog_.Label1->setText(prefix + QStringLiteral("の変換完了."));
-
-            if (!dialog_.Check1->isChecked())
+        report.count = host_.entryCount();
+        for (int i = 0; i < report.count; ++i) {
+            const QString outPath = convertOne(i, report.count, report);
+            if (!dialog_.priorityBox->isChecked())
                 throttle(outPath);
             pause();
             if (dialog_.abortRequested())
@@ -159,19 +122,68 @@ RunReport ConversionRun::run()
         processEvents();
         // An abort confirmed during these last events counts too, so the flag never outlives the run.
         report.aborted = dialog_.abortRequested();
-        dialog_.Timer1->stop();
-        dialog_.Check2->setChecked(false);
-        // Back to normal first, so a minimised batch window comes back as it was.
-        if (dialog_.isMinimized())
-            dialog_.setWindowState(dialog_.windowState() & ~Qt::WindowMinimized);
-        dialog_.hide();
-        dialog_.dropTopmost();
-        dialog_.setBatchWindow(nullptr);
-        host_.setBatchEnabled(true);
-        host_.showBatchWindow();
+        hideProgress();
     }
     finish(report);
     return report;
+}
+
+// The batch window goes down and the progress dialog comes up, at 0 %, on top of every window.
+void ConversionRun::showProgress()
+{
+    host_.setBatchEnabled(false);
+    dialog_.setSavedWindowState(host_.batchWindowState());
+    dialog_.progressBar->setValue(0);
+    dialog_.progressBar->setToolTip(QStringLiteral("0%"));
+    dialog_.setBatchWindow(&host_);
+    dialog_.showForRun();
+}
+
+QString ConversionRun::convertOne(int i, int count, RunReport& report)
+{
+    // Division first, in double precision, then cut: entry 29 of 100 shows 28.
+    const int percent = int(std::floor(double(i) / double(count) * 100.0));
+    dialog_.progressBar->setValue(percent);
+    dialog_.progressBar->setToolTip(QString::number(percent) + QStringLiteral("%"));
+    const QString prefix = QString::number(i + 1) + QStringLiteral("/") + QString::number(count)
+                           + QStringLiteral("： ") + host_.entryTitle(i);
+    dialog_.statusLabel->setText(prefix + QStringLiteral("を変換中..."));
+    processEvents();
+    services_.sleepMs(1);
+
+    const QString entry = host_.entryPath(i);
+    QString outPath;
+    ++report.processed;
+    // Whatever goes wrong with one entry, the run goes on with the next.
+    try {
+        const ConversionResult result = host_.convertEntry(entry, i);
+        if (result.outcome == Outcome::Written)
+            outPath = result.outputPath;
+        if (result.failed())
+            report.failures.push_back({i, entry, reasonFor(result.outcome)});
+    } catch (const std::bad_alloc&) {
+        report.failures.push_back({i, entry, QStringLiteral("メモリが足りません")});
+    } catch (...) {
+        report.failures.push_back({i, entry, QStringLiteral("変換中にエラーが発生しました")});
+    }
+    host_.setLastOutputPath(outPath);
+    dialog_.statusLabel->setText(prefix + QStringLiteral("の変換完了."));
+    return outPath;
+}
+
+// The progress dialog goes away, unpaused and no longer on top; the batch window is usable again.
+void ConversionRun::hideProgress()
+{
+    dialog_.stopCaptionAnimation();
+    dialog_.pauseButton->setChecked(false);
+    // Back to normal first, so a minimised batch window comes back as it was.
+    if (dialog_.isMinimized())
+        dialog_.setWindowState(dialog_.windowState() & ~Qt::WindowMinimized);
+    dialog_.hide();
+    dialog_.dropTopmost();
+    dialog_.setBatchWindow(nullptr);
+    host_.setBatchEnabled(true);
+    host_.showBatchWindow();
 }
 
 void ConversionRun::throttle(const QString& outPath)
@@ -193,7 +205,7 @@ void ConversionRun::throttle(const QString& outPath)
 
 void ConversionRun::pause()
 {
-    while (dialog_.Check2->isChecked() && !dialog_.abortRequested()) {
+    while (dialog_.pauseButton->isChecked() && !dialog_.abortRequested()) {
         processEvents();
         services_.sleepMs(1);
     }
@@ -216,9 +228,9 @@ void ConversionRun::finish(const RunReport& report)
         prompts.message(owner, QStringLiteral("変換は終了しましたが、") + failureSummary(report.failures),
                         Icon::Warning, Buttons::Ok, QStringLiteral("完了"));
     }
-    host_.setFinished(1);
+    host_.markConverted();
     if (host_.deleteSource())
-        host_.pressDeleteAll();
+        host_.clearList();
 }
 
 } // namespace quirn

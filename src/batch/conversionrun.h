@@ -19,27 +19,27 @@ struct Services;
 enum BatchWindowState { kStateNormal = 0, kStateMinimized = 1, kStateMaximized = 2 };
 
 // What the run needs from the batch window. The window operations have defaults working on
-// batchWindow(); the rest is the batch window's list, variables and commands.
+// batchWindow(); the rest is the batch window's list, state and commands.
 class BatchRunHost {
 public:
     virtual ~BatchRunHost() = default;
 
     // The batch window (parent of the end messages); may be null.
     virtual QWidget* batchWindow() = 0;
-    // The list: entry count, entry i's text (full path) and its title (file name).
+    // The list: entry count, entry i's full path and its title (the file name it is saved under).
     virtual int entryCount() const = 0;
-    virtual QString entryText(int i) const = 0;
+    virtual QString entryPath(int i) const = 0;
     virtual QString entryTitle(int i) const = 0;
-    // Converts one entry (fnam = entry text, flg = index) with the settings as they are now.
-    virtual ConversionResult henkan(const QString& fnam, int flg) = 0;
-    // OutPath: the path the last conversion wrote, empty when it wrote nothing.
-    virtual void setOutPath(const QString& path) = 0;
-    // Finished: 1 once the run has ended, aborted or not.
-    virtual void setFinished(int value) = 0;
+    // Converts entry `index` (its full path `path`) with the settings as they are now.
+    virtual ConversionResult convertEntry(const QString& path, int index) = 0;
+    // The path the entry just converted wrote, empty when it wrote nothing.
+    virtual void setLastOutputPath(const QString& path) = 0;
+    // The run has ended, aborted or not: nothing in the list awaits conversion.
+    virtual void markConverted() = 0;
     // The batch settings' delete-sources flag, read when the run ends.
     virtual bool deleteSource() = 0;
-    // Presses the delete-all button (it asks its own question while Quiet is 0).
-    virtual void pressDeleteAll() = 0;
+    // The batch window's "全削除", which asks its own question.
+    virtual void clearList() = 0;
 
     virtual void setBatchEnabled(bool enabled);
     virtual void showBatchWindow();
@@ -56,7 +56,7 @@ struct RunFailure {
 
 struct RunReport {
     int count = 0;     // entries when the run began
-    int processed = 0; // entries handed to henkan
+    int processed = 0; // entries handed to convertEntry
     bool aborted = false;
     std::vector<RunFailure> failures;
 };
@@ -72,6 +72,10 @@ public:
     RunReport run();
 
 private:
+    void showProgress();
+    // Converts entry i of count, recording a failure; returns the path written, empty if none.
+    QString convertOne(int i, int count, RunReport& report);
+    void hideProgress();
     void processEvents();
     void throttle(const QString& outPath);
     void pause();

@@ -15,14 +15,14 @@ DestinationFolderDialog::DestinationFolderDialog(Services& services, QWidget* pa
     setWindowTitle(QStringLiteral("フォルダ指定"));
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(272, 300);
-    Dir1 = new FolderTree(this);
-    Dir1->setGeometry(8, 8, 256, 248);
-    Command2 = new QPushButton(QStringLiteral("キャンセル"), this);
-    Command2->setGeometry(48, 264, 97, 28);
-    Command1 = new QPushButton(QStringLiteral("OK"), this);
-    Command1->setGeometry(160, 264, 97, 28);
-    connect(Command1, &QPushButton::clicked, this, &DestinationFolderDialog::Command1_Click);
-    connect(Command2, &QPushButton::clicked, this, &DestinationFolderDialog::Command2_Click);
+    folderTree = new FolderTree(this);
+    folderTree->setGeometry(8, 8, 256, 248);
+    cancelButton = new QPushButton(QStringLiteral("キャンセル"), this);
+    cancelButton->setGeometry(48, 264, 97, 28);
+    okButton = new QPushButton(QStringLiteral("OK"), this);
+    okButton->setGeometry(160, 264, 97, 28);
+    connect(okButton, &QPushButton::clicked, this, &DestinationFolderDialog::takeFolder);
+    connect(cancelButton, &QPushButton::clicked, this, &DestinationFolderDialog::cancel);
 }
 
 void DestinationFolderDialog::open()
@@ -30,14 +30,14 @@ void DestinationFolderDialog::open()
     showTopmost(this, centred_, services_.availableArea());
 }
 
-void DestinationFolderDialog::Command1_Click()
+void DestinationFolderDialog::takeFolder()
 {
-    const QString folder = Dir1->path();
-    settings_->Text1->setText(folder + pathSep(folder));
+    const QString folder = folderTree->path();
+    settings_->setDestFolder(folder + pathSep(folder));
     closePicker();
 }
 
-void DestinationFolderDialog::Command2_Click()
+void DestinationFolderDialog::cancel()
 {
     closePicker();
 }

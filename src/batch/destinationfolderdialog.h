@@ -23,13 +23,13 @@ public:
     // Shows the picker topmost at the folder it showed last.
     void open();
 
-    FolderTree* Dir1 = nullptr;
-    QPushButton* Command1 = nullptr; // "OK"
-    QPushButton* Command2 = nullptr; // "キャンセル"
+    FolderTree* folderTree = nullptr;
+    QPushButton* okButton = nullptr;     // "OK"
+    QPushButton* cancelButton = nullptr; // "キャンセル"
 
 public slots:
-    void Command1_Click(); // the folder, ending with a separator, into the settings' destination
-    void Command2_Click(); // cancel
+    void takeFolder(); // OK: the folder, ending with a separator, becomes the settings' destination
+    void cancel();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

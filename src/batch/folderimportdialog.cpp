@@ -18,20 +18,18 @@ FolderImportDialog::FolderImportDialog(Services& services, QWidget* parent) : QW
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(272, 320);
 
-    Label1 = new QLabel(QStringLiteral("ファイル数："), this);
-    Label1->setGeometry(8, 6, 256, 18);
-    Dir1 = new FolderTree(this);
-    Dir1->setGeometry(8, 28, 256, 248);
-    File1 = new QListWidget(this);
-    File1->hide();
-    Command1 = new QPushButton(QStringLiteral("キャンセル"), this);
-    Command1->setGeometry(48, 284, 97, 28);
-    Command2 = new QPushButton(QStringLiteral("OK"), this);
-    Command2->setGeometry(160, 284, 97, 28);
+    countLabel = new QLabel(QStringLiteral("ファイル数："), this);
+    countLabel->setGeometry(8, 6, 256, 18);
+    folderTree = new FolderTree(this);
+    folderTree->setGeometry(8, 28, 256, 248);
+    cancelButton = new QPushButton(QStringLiteral("キャンセル"), this);
+    cancelButton->setGeometry(48, 284, 97, 28);
+    okButton = new QPushButton(QStringLiteral("OK"), this);
+    okButton->setGeometry(160, 284, 97, 28);
 
-    connect(Dir1, &FolderTree::pathChanged, this, [this] { refreshFiles(); });
-    connect(Command1, &QPushButton::clicked, this, &FolderImportDialog::Command1_Click);
-    connect(Command2, &QPushButton::clicked, this, &FolderImportDialog::Command2_Click);
+    connect(folderTree, &FolderTree::pathChanged, this, [this] { refreshFiles(); });
+    connect(cancelButton, &QPushButton::clicked, this, &FolderImportDialog::cancel);
+    connect(okButton, &QPushButton::clicked, this, &FolderImportDialog::importAndClose);
 }
 
 void FolderImportDialog::open()
@@ -44,36 +42,27 @@ void FolderImportDialog::open()
 
 bool FolderImportDialog::setFolder(const QString& folder)
 {
-    if (!Dir1->setPath(folder))
+    if (!folderTree->setPath(folder))
         return false;
     refreshFiles(); // also when the folder is the same one: its content may differ
     return true;
 }
 
-QStringList FolderImportDialog::files() const
-{
-    QStringList names;
-    for (int i = 0; i < File1->count(); ++i)
-        names << File1->item(i)->text();
-    return names;
-}
-
 void FolderImportDialog::refreshFiles()
 {
-    File1->clear();
-    File1->addItems(pictureFilesIn(Dir1->path()));
-    Label1->setText(QStringLiteral("ファイル数：") + QString::number(File1->count()));
+    files_ = pictureFilesIn(folderTree->path());
+    countLabel->setText(QStringLiteral("ファイル数：") + QString::number(files_.size()));
 }
 
-void FolderImportDialog::Command1_Click()
+void FolderImportDialog::cancel()
 {
     closeDialog();
 }
 
-void FolderImportDialog::Command2_Click()
+void FolderImportDialog::importAndClose()
 {
     // The batch window is disabled while this dialog shows, so its import runs as a call, not a click.
-    batch_->Command6_Click();
+    batch_->importFolder();
     closeDialog();
 }
 

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <QLabel>
-#include <QListWidget>
 #include <QPushButton>
 #include <QStringList>
 #include <QWidget>
@@ -25,21 +24,20 @@ public:
 
     // Opened by the batch window: disables it, counts the current folder's pictures, shows this topmost.
     void open();
-    // Points the folder tree and the file list at `folder`; false when it is no folder.
+    // Points the folder tree at `folder` and counts its pictures; false when it is no folder.
     bool setFolder(const QString& folder);
-    QString folder() const { return Dir1->path(); }
-    // The file names File1 lists for the current folder, in its order.
-    QStringList files() const;
+    QString folder() const { return folderTree->path(); }
+    // The picture files of the current folder, by name, as they were counted.
+    QStringList files() const { return files_; }
 
-    QLabel* Label1 = nullptr;       // "ファイル数：" and the count
-    FolderTree* Dir1 = nullptr;
-    QListWidget* File1 = nullptr;   // hidden: the folder's picture files
-    QPushButton* Command1 = nullptr; // "キャンセル"
-    QPushButton* Command2 = nullptr; // "OK"
+    QLabel* countLabel = nullptr;        // "ファイル数：" and the count
+    FolderTree* folderTree = nullptr;
+    QPushButton* cancelButton = nullptr; // "キャンセル"
+    QPushButton* okButton = nullptr;     // "OK"
 
 public slots:
-    void Command1_Click(); // cancel
-    void Command2_Click(); // OK: import, then close
+    void cancel();
+    void importAndClose(); // OK
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -49,6 +47,7 @@ private:
     void closeDialog();
 
     Services& services_;
+    QStringList files_;
     BatchWindow* batch_ = nullptr;
     bool centred_ = false;
 };

@@ -84,14 +84,14 @@ struct BatchFixture {
     void fill(int n)
     {
         const QString p = picture(QStringLiteral("fill.bmp"));
-        batch().List1_DragDrop(QStringList(n, p));
+        batch().addDropped(QStringList(n, p));
     }
 
     QStringList listed()
     {
         QStringList out;
-        for (int i = 0; i < batch().List1->count(); ++i)
-            out << batch().List1->item(i)->text();
+        for (int i = 0; i < batch().entryCount(); ++i)
+            out << batch().entryPath(i);
         return out;
     }
 
@@ -105,19 +105,17 @@ struct BatchFixture {
 
     void press(int row, Qt::MouseButton button = Qt::LeftButton)
     {
-        QListWidget* list = batch().List1;
+        QListWidget* list = batch().fileList;
         const QRect r = list->visualItemRect(list->item(row));
         QTest::mouseClick(list->viewport(), button, {}, r.center());
     }
 };
 
-// Every entry still carries its own file name as its title, and LastIndex is the count - 1.
+// Every entry still carries its own file name as its title.
 inline bool titlesPaired(BatchWindow& batch)
 {
-    if (batch.LastIndex != batch.List1->count() - 1)
-        return false;
-    for (int i = 0; i < batch.List1->count(); ++i)
-        if (batch.Titles[std::size_t(i)] != fileTitle(batch.List1->item(i)->text()))
+    for (int i = 0; i < batch.entryCount(); ++i)
+        if (batch.entryTitle(i) != fileTitle(batch.entryPath(i)))
             return false;
     return true;
 }

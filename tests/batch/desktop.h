@@ -281,8 +281,8 @@ struct Desktop {
     QStringList listed()
     {
         QStringList out;
-        for (int i = 0; i < batch().List1->count(); ++i)
-            out << batch().List1->item(i)->text();
+        for (int i = 0; i < batch().entryCount(); ++i)
+            out << batch().entryPath(i);
         return out;
     }
 
@@ -294,7 +294,7 @@ struct Desktop {
         for (const QString& p : paths)
             urls << QUrl::fromLocalFile(p);
         mime.setUrls(urls);
-        QWidget* target = batch().List1->viewport();
+        QWidget* target = batch().fileList->viewport();
         QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, {});
         QCoreApplication::sendEvent(target, &enter);
         QVERIFY(enter.isAccepted());
@@ -306,20 +306,20 @@ struct Desktop {
     void addFile(const QString& path)
     {
         prompts().answerFile(path);
-        QTest::mouseClick(batch().Command2, Qt::LeftButton);
+        QTest::mouseClick(batch().addFileButton, Qt::LeftButton);
     }
 
     // "設定" in the batch window's menu.
     void openSettings()
     {
-        batch().opt->trigger();
+        batch().settingsAction->trigger();
         QVERIFY(settings().isVisible());
         QVERIFY(!batch().isEnabled());
     }
     // "閉じる" of the settings dialog; the batch window is usable again.
     void closeSettings()
     {
-        QTest::mouseClick(settings().Command2, Qt::LeftButton);
+        QTest::mouseClick(settings().closeButton, Qt::LeftButton);
         QVERIFY(!settings().isVisible());
         QVERIFY(batch().isEnabled());
     }
@@ -343,9 +343,9 @@ struct Desktop {
     }
     void destination(const QString& folder)
     {
-        click(settings().Option5);
-        settings().Text1->clear();
-        QTest::keyClicks(settings().Text1, folder);
+        click(settings().chosenFolderButton);
+        settings().destinationFolderEdit->clear();
+        QTest::keyClicks(settings().destinationFolderEdit, folder);
     }
 
     // The filter and its options, set as a user does: the list, then "オプション" and the option
@@ -353,17 +353,17 @@ struct Desktop {
     EffectOptions filterWith(const QString& name, int variant)
     {
         BatchSettingsDialog& s = settings();
-        choose(s.Combo5, name);
+        choose(s.filterList, name);
         EffectOptions o; // the option dialogs' designed values
         if (name == filter::Mosaic) {
-            click(s.Command4);
+            click(s.optionsButton);
             MosaicOptionsDialog& d = *forms().mosaicOptionsDialog();
             [&] { QVERIFY(d.isVisible()); }();
             d.sizeSlider->setValue(3 + variant);
             click(d.styleButton(variant % 2 == 0 ? 2 : 3));
             click(d.okButton);
         } else if (name == filter::Edge) {
-            click(s.Command4);
+            click(s.optionsButton);
             EdgeOptionsDialog& d = *forms().edgeOptionsDialog();
             [&] { QVERIFY(d.isVisible()); }();
             d.thresholdSlider->setValue(200 + 50 * variant);
@@ -372,7 +372,7 @@ struct Desktop {
             sendMouse(d.lineColorSwatch, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, QPoint(3, 3));
             click(d.okButton);
         } else if (name == filter::Bright) {
-            click(s.Command4);
+            click(s.optionsButton);
             BrightnessOptionsDialog& d = *forms().brightnessOptionsDialog();
             [&] { QVERIFY(d.isVisible()); }();
             d.amountSlider->setValue(60 + variant);
@@ -397,8 +397,8 @@ struct Desktop {
     // "変換"; the run ends with its message (answered by the script) before this returns.
     void convert()
     {
-        QVERIFY(batch().Command1->isEnabled());
-        QTest::mouseClick(batch().Command1, Qt::LeftButton);
+        QVERIFY(batch().convertButton->isEnabled());
+        QTest::mouseClick(batch().convertButton, Qt::LeftButton);
         QVERIFY(!forms().conversionProgressDialog()->isVisible());
         QVERIFY(batch().isVisible() && batch().isEnabled());
     }

@@ -69,8 +69,8 @@ private slots:
         QFETCH(int, limitMessages);
         BatchFixture f;
         f.fill(before);
-        f.batch().Finished = 1;
-        QCOMPARE(f.batch().List1->count(), before);
+        f.batch().listConverted = true;
+        QCOMPARE(f.batch().fileList->count(), before);
         f.prompts().clearRecords();
         const QString first = f.picture(QStringLiteral("one/a.bmp"));
         f.picture(QStringLiteral("one/b.jpg"), "JPG");
@@ -81,35 +81,35 @@ private slots:
 
         switch (how) {
         case AddPath::DropFiles:
-            f.batch().List1_DragDrop({first, f.path(QStringLiteral("one/b.jpg")), f.path(QStringLiteral("one/c.png"))});
+            f.batch().addDropped({first, f.path(QStringLiteral("one/b.jpg")), f.path(QStringLiteral("one/c.png"))});
             break;
         case AddPath::FileDialog:
             f.prompts().answerFile(first);
-            f.batch().Command2->click();
+            f.batch().addFileButton->click();
             break;
         case AddPath::DropFolders:
-            f.batch().List1_DragDrop({f.folder(QStringLiteral("one")), f.folder(QStringLiteral("two"))});
+            f.batch().addDropped({f.folder(QStringLiteral("one")), f.folder(QStringLiteral("two"))});
             break;
         case AddPath::ListFile: {
             const QString list = f.path(QStringLiteral("four-hundred.qlf"));
             QVERIFY(writeListFile(list, numberedEntries(400)));
             f.prompts().answerFile(list);
             f.prompts().answer(Answer::No); // append
-            f.batch().oplist->trigger();
+            f.batch().openListAction->trigger();
             break;
         }
         case AddPath::FolderDialog:
         case AddPath::FolderDialogEmpty:
             f.folderDialog().setFolder(how == AddPath::FolderDialog ? f.folder(QStringLiteral("one")) : empty);
-            f.batch().Command4->click();
+            f.batch().addFolderButton->click();
             QVERIFY(f.folderDialog().isVisible());
-            f.folderDialog().Command2->click();
+            f.folderDialog().okButton->click();
             QVERIFY(!f.folderDialog().isVisible());
             QVERIFY(f.batch().isEnabled());
             break;
         }
 
-        QCOMPARE(f.batch().List1->count(), after);
+        QCOMPARE(f.batch().fileList->count(), after);
         QCOMPARE(f.prompts().messages().count(kLimitMessage), limitMessages);
         for (const auto& r : f.prompts().records())
             if (r.kind == ScriptedPrompts::Kind::Message && r.text == kLimitMessage) {
@@ -123,17 +123,17 @@ private slots:
             QCOMPARE(f.prompts().records().size(), std::size_t(1));
         }
         if (how == AddPath::ListFile) {
-            QCOMPARE(f.batch().List1->item(300)->text(), QStringLiteral("/list/p0.bmp"));
-            QCOMPARE(f.batch().Titles[499], QStringLiteral("p199.bmp"));
-            QCOMPARE(f.batch().LastIndex, 499);
+            QCOMPARE(f.batch().fileList->item(300)->text(), QStringLiteral("/list/p0.bmp"));
+            QCOMPARE(f.batch().entryTitle(499), QStringLiteral("p199.bmp"));
+            QCOMPARE(f.batch().entries().size(), 500);
         } else {
             QVERIFY(titlesPaired(f.batch()));
         }
         if (after > before)
-            QCOMPARE(f.batch().Finished, 0);
-        QVERIFY(f.batch().Command1->isEnabled());
-        QVERIFY(f.batch().Command5->isEnabled());
-        QVERIFY(f.batch().svlist->isEnabled());
+            QCOMPARE(f.batch().listConverted, false);
+        QVERIFY(f.batch().convertButton->isEnabled());
+        QVERIFY(f.batch().clearListButton->isEnabled());
+        QVERIFY(f.batch().saveListAction->isEnabled());
     }
 
     void dropTextFolderPng()
@@ -149,13 +149,13 @@ private slots:
         const QString png = f.picture(QStringLiteral("top.png"), "PNG");
         const QString before = f.folderDialog().folder();
 
-        f.batch().List1_DragDrop({text, folder, png});
+        f.batch().addDropped({text, folder, png});
 
         QCOMPARE(f.listed(), (QStringList{inFolder(folder, QStringLiteral("a.bmp")),
                                           inFolder(folder, QStringLiteral("b.JPG")), png}));
         QVERIFY(titlesPaired(f.batch()));
-        QCOMPARE(f.batch().Titles[0], QStringLiteral("a.bmp"));
-        QCOMPARE(f.batch().Finished, 0);
+        QCOMPARE(f.batch().entryTitle(0), QStringLiteral("a.bmp"));
+        QCOMPARE(f.batch().listConverted, false);
         QVERIFY(f.prompts().records().empty());
         QCOMPARE(f.folderDialog().folder(), before); // the import dialog keeps its own folder
     }
@@ -180,18 +180,18 @@ private slots:
         BatchFixture f;
         // Content does not matter: a drop goes by the name alone.
         const QString p = f.textFile(name, "not a picture");
-        f.batch().List1_DragDrop({p});
-        QCOMPARE(f.batch().List1->count(), taken ? 1 : 0);
-        QCOMPARE(f.batch().Command1->isEnabled(), taken);
+        f.batch().addDropped({p});
+        QCOMPARE(f.batch().fileList->count(), taken ? 1 : 0);
+        QCOMPARE(f.batch().convertButton->isEnabled(), taken);
         if (taken)
-            QCOMPARE(f.batch().Titles[0], name);
+            QCOMPARE(f.batch().entryTitle(0), name);
     }
 
     void dropOfMissingPathIsSkipped()
     {
         BatchFixture f;
         const QString p = f.picture(QStringLiteral("here.bmp"));
-        f.batch().List1_DragDrop({f.path(QStringLiteral("gone.bmp")), p});
+        f.batch().addDropped({f.path(QStringLiteral("gone.bmp")), p});
         QCOMPARE(f.listed(), QStringList{p});
     }
 
@@ -203,7 +203,7 @@ private slots:
         const QString b = f.picture(QStringLiteral("b.png"), "PNG");
         QMimeData mime;
         mime.setUrls({QUrl::fromLocalFile(a), QUrl::fromLocalFile(b)});
-        QWidget* target = f.batch().List1->viewport();
+        QWidget* target = f.batch().fileList->viewport();
         QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, {});
         QCoreApplication::sendEvent(target, &enter);
         QVERIFY(enter.isAccepted());
@@ -226,8 +226,8 @@ private slots:
         QStringList paths;
         for (const char* n : {"a.bmp", "b.bmp", "c.bmp", "d.bmp", "e.bmp"})
             paths << f.picture(QString::fromLatin1(n));
-        f.batch().List1_DragDrop(paths);
-        f.batch().Finished = 1;
+        f.batch().addDropped(paths);
+        f.batch().listConverted = true;
 
         if (viaPreview) {
             QVERIFY(QFile::remove(paths[2]));
@@ -240,22 +240,22 @@ private slots:
             QCOMPARE(r.title, QStringLiteral("エラー"));
             QCOMPARE(r.icon, Icon::Warning);
             QCOMPARE(r.buttons, Buttons::YesNo);
-            QCOMPARE(f.batch().Finished, 1); // the preview's removal is no change to convert
+            QCOMPARE(f.batch().listConverted, true); // the preview's removal is no change to convert
         } else {
             f.press(2);
-            QVERIFY(f.batch().Command3->isEnabled());
-            f.batch().Command3->click();
-            QCOMPARE(f.batch().Finished, 0);
+            QVERIFY(f.batch().removeButton->isEnabled());
+            f.batch().removeButton->click();
+            QCOMPARE(f.batch().listConverted, false);
         }
         QCOMPARE(f.listed(), (QStringList{paths[0], paths[1], paths[3], paths[4]}));
         QVERIFY(titlesPaired(f.batch()));
-        QCOMPARE(f.batch().Titles[3], QStringLiteral("e.bmp"));
-        QVERIFY(!f.batch().Command3->isEnabled());
-        QVERIFY(f.batch().List1->selectedItems().isEmpty());
+        QCOMPARE(f.batch().entryTitle(3), QStringLiteral("e.bmp"));
+        QVERIFY(!f.batch().removeButton->isEnabled());
+        QVERIFY(f.batch().fileList->selectedItems().isEmpty());
 
         // And once more with the button, on the shortened list.
         f.press(2);
-        f.batch().Command3->click();
+        f.batch().removeButton->click();
         QCOMPARE(f.listed(), (QStringList{paths[0], paths[1], paths[4]}));
         QVERIFY(titlesPaired(f.batch()));
     }
@@ -274,20 +274,20 @@ private slots:
         BatchFixture f;
         f.showBatch();
         const QString p = f.picture(QStringLiteral("only.bmp"));
-        f.batch().List1_DragDrop({p});
+        f.batch().addDropped({p});
         if (viaPreview) {
             QFile::remove(p);
             f.prompts().answer(Answer::Yes);
             f.press(0);
         } else {
             f.press(0);
-            f.batch().Command3->click();
+            f.batch().removeButton->click();
         }
-        QCOMPARE(f.batch().List1->count(), 0);
-        QCOMPARE(f.batch().LastIndex, -1);
-        QCOMPARE(f.batch().Command1->isEnabled(), controlsAfter);
-        QCOMPARE(f.batch().Command5->isEnabled(), controlsAfter);
-        QCOMPARE(f.batch().svlist->isEnabled(), controlsAfter);
+        QCOMPARE(f.batch().fileList->count(), 0);
+        QCOMPARE(f.batch().entries().size(), 0);
+        QCOMPARE(f.batch().convertButton->isEnabled(), controlsAfter);
+        QCOMPARE(f.batch().clearListButton->isEnabled(), controlsAfter);
+        QCOMPARE(f.batch().saveListAction->isEnabled(), controlsAfter);
     }
 
     void missingFileKeptOnNo()
@@ -295,13 +295,13 @@ private slots:
         BatchFixture f;
         f.showBatch();
         const QString p = f.picture(QStringLiteral("x.bmp"));
-        f.batch().List1_DragDrop({p});
+        f.batch().addDropped({p});
         QFile::remove(p);
         f.prompts().answer(Answer::No);
         f.press(0);
         QCOMPARE(f.listed(), QStringList{p});
         QCOMPARE(f.prompts().messages().size(), 1);
-        QVERIFY(f.batch().Command3->isEnabled());
+        QVERIFY(f.batch().removeButton->isEnabled());
     }
 
     void deleteAll_data()
@@ -318,14 +318,14 @@ private slots:
         BatchFixture f;
         f.fill(3);
         f.prompts().answer(answer);
-        f.batch().Command5->click();
+        f.batch().clearListButton->click();
         QCOMPARE(f.prompts().messages(), QStringList{QStringLiteral("全削除しますか？")});
         QCOMPARE(f.prompts().records().back().title, QStringLiteral("確認"));
-        QCOMPARE(f.batch().List1->count(), left);
-        QCOMPARE(f.batch().LastIndex, left - 1);
-        QCOMPARE(f.batch().Finished, left ? 0 : 1);
-        QCOMPARE(f.batch().Command1->isEnabled(), left > 0);
-        QCOMPARE(f.batch().svlist->isEnabled(), left > 0);
+        QCOMPARE(f.batch().fileList->count(), left);
+        QCOMPARE(f.batch().entries().size(), left);
+        QCOMPARE(f.batch().listConverted, left == 0);
+        QCOMPARE(f.batch().convertButton->isEnabled(), left > 0);
+        QCOMPARE(f.batch().saveListAction->isEnabled(), left > 0);
     }
 
     void preview_data()
@@ -352,12 +352,12 @@ private slots:
             p = f.textFile(QStringLiteral("bad.bmp"), "this is no picture");
             expected = QSize(1, 1);
         }
-        f.batch().List1_DragDrop({p});
+        f.batch().addDropped({p});
         f.press(0);
         QVERIFY(f.prompts().records().empty());
-        const Canvas& work = f.batch().Picture2;
+        const Canvas& work = f.batch().workCanvas;
         QCOMPARE(QSize(work.ScaleWidth(), work.ScaleHeight()), expected);
-        const Canvas& shown = f.batch().Picture1->canvas();
+        const Canvas& shown = f.batch().preview->canvas();
         QCOMPARE(QSize(shown.ScaleWidth(), shown.ScaleHeight()), QSize(100, 80));
         if (kind == QLatin1String("unreadable")) {
             // The 1 x 1 canvas stretched: one colour everywhere.
@@ -381,16 +381,16 @@ private slots:
     {
         BatchFixture f;
         f.showBatch();
-        f.batch().List1_DragDrop({f.picture(QStringLiteral("w.bmp"), "BMP", twoColours(4, 4))});
+        f.batch().addDropped({f.picture(QStringLiteral("w.bmp"), "BMP", twoColours(4, 4))});
         f.press(0, Qt::RightButton);
-        QCOMPARE(f.batch().ListButton, 2);
-        QVERIFY(!f.batch().Command3->isEnabled());
-        QCOMPARE(f.batch().Picture1->canvas().Point(50, 40), RGB(0, 0, 0));
-        f.batch().List1->clearSelection();
+        QCOMPARE(f.batch().listPressButton, Qt::RightButton);
+        QVERIFY(!f.batch().removeButton->isEnabled());
+        QCOMPARE(f.batch().preview->canvas().Point(50, 40), RGB(0, 0, 0));
+        f.batch().fileList->clearSelection();
         f.press(0);
-        QCOMPARE(f.batch().ListButton, 1);
-        QVERIFY(f.batch().Command3->isEnabled());
-        QVERIFY(f.batch().Picture1->canvas().Point(50, 40) != RGB(0, 0, 0));
+        QCOMPARE(f.batch().listPressButton, Qt::LeftButton);
+        QVERIFY(f.batch().removeButton->isEnabled());
+        QVERIFY(f.batch().preview->canvas().Point(50, 40) != RGB(0, 0, 0));
     }
 
     void doubleClickOpens_data()
@@ -407,9 +407,9 @@ private slots:
         BatchFixture f;
         f.showBatch();
         const QString p = f.picture(QStringLiteral("open me.bmp"));
-        f.batch().List1_DragDrop({p});
+        f.batch().addDropped({p});
         f.press(0);
-        QListWidget* list = f.batch().List1;
+        QListWidget* list = f.batch().fileList;
         const QPoint at = list->visualItemRect(list->item(0)).center();
         QTest::mousePress(list->viewport(), button, {}, at);
         QTest::mouseRelease(list->viewport(), button, {}, at);
@@ -434,10 +434,10 @@ private slots:
         BatchFixture f;
         const QString a = f.picture(QStringLiteral("a.bmp"));
         const QString b = f.picture(QStringLiteral("b.png"), "PNG");
-        f.batch().List1_DragDrop({a, b});
+        f.batch().addDropped({a, b});
         const QString list = f.path(QStringLiteral("saved.qlf"));
         f.prompts().answerFile(list);
-        f.batch().svlist->trigger();
+        f.batch().saveListAction->trigger();
         QFile file(list);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray bytes = file.readAll();
@@ -446,16 +446,14 @@ private slots:
         QVERIFY(bytes.endsWith("\r\n"));
         QCOMPARE(bytes, toSystem8Bit(a) + "\r\na.bmp\r\n" + toSystem8Bit(b) + "\r\nb.png\r\n");
 
-        f.batch().Quiet = 1;
-        f.batch().Command5->click();
-        f.batch().Quiet = 0;
+        f.batch().emptyList();
         f.fill(already);
-        f.batch().Finished = 1;
+        f.batch().listConverted = true;
         f.prompts().clearRecords();
         f.prompts().answerFile(list);
         if (already)
             f.prompts().answer(answer);
-        f.batch().oplist->trigger();
+        f.batch().openListAction->trigger();
 
         QCOMPARE(f.prompts().messages().size(), already ? 1 : 0);
         if (already) {
@@ -463,14 +461,14 @@ private slots:
                      QStringLiteral("リストを初期化しますか？\r\n「いいえ」を選ぶと現在のリストに追加登録します。"));
             QCOMPARE(f.prompts().records().back().title, QStringLiteral("確認"));
         }
-        QCOMPARE(f.batch().List1->count(), after);
-        QCOMPARE(f.batch().List1->item(after - 2)->text(), a);
-        QCOMPARE(f.batch().List1->item(after - 1)->text(), b);
+        QCOMPARE(f.batch().fileList->count(), after);
+        QCOMPARE(f.batch().fileList->item(after - 2)->text(), a);
+        QCOMPARE(f.batch().fileList->item(after - 1)->text(), b);
         QVERIFY(titlesPaired(f.batch()));
-        QCOMPARE(f.batch().Finished, 0);
-        QVERIFY(f.batch().Command1->isEnabled());
-        QVERIFY(f.batch().Command5->isEnabled());
-        QVERIFY(f.batch().svlist->isEnabled());
+        QCOMPARE(f.batch().listConverted, false);
+        QVERIFY(f.batch().convertButton->isEnabled());
+        QVERIFY(f.batch().clearListButton->isEnabled());
+        QVERIFY(f.batch().saveListAction->isEnabled());
     }
 
     void saveAsksBeforeOverwrite_data()
@@ -486,11 +484,11 @@ private slots:
         QFETCH(bool, written);
         BatchFixture f;
         const QString a = f.picture(QStringLiteral("a.bmp"));
-        f.batch().List1_DragDrop({a});
+        f.batch().addDropped({a});
         const QString list = f.textFile(QStringLiteral("old.qlf"), "old\r\nold\r\n");
         f.prompts().answerFile(list);
         f.prompts().answer(answer);
-        f.batch().svlist->trigger();
+        f.batch().saveListAction->trigger();
         QCOMPARE(f.prompts().messages(), QStringList{QStringLiteral("「") + list + QStringLiteral("」は既に存在します。上書きしますか？")});
         QCOMPARE(readListFile(list)->entries.first().path, written ? a : QStringLiteral("old"));
     }
@@ -500,13 +498,13 @@ private slots:
         BatchFixture f;
         const QString list = f.textFile(QStringLiteral("odd.qlf"), "/x/a.bmp\r\na.bmp\r\n/x/b.bmp\r\n");
         f.prompts().answerFile(list);
-        f.batch().oplist->trigger();
+        f.batch().openListAction->trigger();
         // The complete pair is read; the lone path line is left out; the list counts as read.
         QCOMPARE(f.listed(), QStringList{QStringLiteral("/x/a.bmp")});
-        QCOMPARE(f.batch().LastIndex, 0);
-        QCOMPARE(f.batch().Finished, 0);
-        QVERIFY(f.batch().Command1->isEnabled());
-        QVERIFY(f.batch().svlist->isEnabled());
+        QCOMPARE(f.batch().entries().size(), 1);
+        QCOMPARE(f.batch().listConverted, false);
+        QVERIFY(f.batch().convertButton->isEnabled());
+        QVERIFY(f.batch().saveListAction->isEnabled());
         QVERIFY(f.prompts().records().size() == 1); // the file dialog only
     }
 
@@ -514,12 +512,12 @@ private slots:
     {
         BatchFixture f;
         f.fill(2);
-        f.batch().Finished = 1;
+        f.batch().listConverted = true;
         f.prompts().clearRecords();
         f.prompts().answerFile(f.folder(QStringLiteral("not-a-file.qlf")));
-        f.batch().oplist->trigger();
-        QCOMPARE(f.batch().List1->count(), 2);
-        QCOMPARE(f.batch().Finished, 1);
+        f.batch().openListAction->trigger();
+        QCOMPARE(f.batch().fileList->count(), 2);
+        QCOMPARE(f.batch().listConverted, true);
         QCOMPARE(f.prompts().records().size(), std::size_t(1)); // no question, no message
     }
 
@@ -527,12 +525,12 @@ private slots:
     {
         BatchFixture f;
         f.prompts().answer(ScriptedPrompts::Cancel{});
-        f.batch().Command2->click();
+        f.batch().addFileButton->click();
         f.prompts().answer(ScriptedPrompts::Cancel{});
-        f.batch().oplist->trigger();
-        QCOMPARE(f.batch().List1->count(), 0);
-        QCOMPARE(f.batch().Finished, 1);
-        QVERIFY(!f.batch().Command1->isEnabled());
+        f.batch().openListAction->trigger();
+        QCOMPARE(f.batch().fileList->count(), 0);
+        QCOMPARE(f.batch().listConverted, true);
+        QVERIFY(!f.batch().convertButton->isEnabled());
         QVERIFY(f.prompts().messages().isEmpty());
     }
 
@@ -541,15 +539,15 @@ private slots:
         BatchFixture f;
         const QString p = f.picture(QStringLiteral("one.bmp"));
         f.prompts().answerFile(p);
-        f.batch().Command2->click();
+        f.batch().addFileButton->click();
         const auto& r = f.prompts().records().front();
         QCOMPARE(r.kind, ScriptedPrompts::Kind::OpenFile);
         QCOMPARE(r.request.title, QStringLiteral("画像の追加"));
         QCOMPARE(r.request.filter, QStringLiteral("画像ファイル|*.bmp;*.jpg;*.png;*.gif;*.ico"));
         QCOMPARE(f.listed(), QStringList{p});
-        QCOMPARE(f.batch().Titles[0], QStringLiteral("one.bmp"));
-        QCOMPARE(f.batch().Finished, 0);
-        QVERIFY(f.batch().Command1->isEnabled());
+        QCOMPARE(f.batch().entryTitle(0), QStringLiteral("one.bmp"));
+        QCOMPARE(f.batch().listConverted, false);
+        QVERIFY(f.batch().convertButton->isEnabled());
     }
 
     void close_data()
@@ -571,7 +569,7 @@ private slots:
         BatchFixture f;
         f.showBatch();
         f.fill(3);
-        f.batch().Finished = unconverted ? 0 : 1;
+        f.batch().listConverted = !unconverted;
         if (asked)
             f.prompts().answer(answer);
         f.batch().close(); // the close box
@@ -579,14 +577,19 @@ private slots:
                  asked ? QStringList{QStringLiteral("変換は完了していません。閉じますか？")} : QStringList{});
         QCOMPARE(f.batch().isVisible(), !closes);
         QCOMPARE(f.forms->mainWindow()->isVisible(), closes);
-        QCOMPARE(f.batch().List1->count(), closes ? 0 : 3);
+        QCOMPARE(f.batch().fileList->count(), closes ? 0 : 3);
         if (closes) {
-            QCOMPARE(f.batch().Finished, 1);
-            QCOMPARE(f.batch().Quiet, 0);
-            QCOMPARE(f.batch().LastIndex, -1);
+            QCOMPARE(f.batch().listConverted, true);
+            QCOMPARE(f.batch().entries().size(), 0);
             f.showBatch();
-            QCOMPARE(f.batch().List1->count(), 0);
-            QVERIFY(!f.batch().Command1->isEnabled());
+            QCOMPARE(f.batch().fileList->count(), 0);
+            QVERIFY(!f.batch().convertButton->isEnabled());
+            // Emptied without a question, the list still asks before the next "全削除".
+            f.fill(1);
+            f.prompts().answer(Answer::No);
+            f.batch().clearListButton->click();
+            QCOMPARE(f.prompts().messages().last(), QStringLiteral("全削除しますか？"));
+            QCOMPARE(f.batch().fileList->count(), 1);
         }
     }
 
@@ -596,7 +599,7 @@ private slots:
         f.showBatch();
         f.fill(1);
         f.prompts().answer(Answer::No);
-        f.batch().clos->trigger();
+        f.batch().closeAction->trigger();
         QCOMPARE(f.prompts().messages().size(), 1);
         QVERIFY(f.batch().isVisible());
     }
@@ -621,7 +624,7 @@ private slots:
         const QSize extra = w.size() - w.client()->size(); // the menu bar
         w.resize(asked + extra);
         QTRY_COMPARE(w.client()->size(), client);
-        QTRY_COMPARE(w.List1->geometry(), QRect(0, 96, client.width(), client.height() - 96));
+        QTRY_COMPARE(w.fileList->geometry(), QRect(0, 96, client.width(), client.height() - 96));
     }
 
     void firstShowing()
@@ -631,20 +634,19 @@ private slots:
         BatchWindow& w = f.batch();
         QCOMPARE(w.windowTitle(), QStringLiteral("Quirn 一括変換"));
         QCOMPARE(w.frameGeometry().size(), QSize(401, 364));
-        QCOMPARE(w.FrameW, w.frameGeometry().width() - w.client()->width());
-        QCOMPARE(w.FrameH, w.frameGeometry().height() - w.client()->height());
-        QCOMPARE(w.List1->geometry(), QRect(0, 96, w.client()->width(), w.client()->height() - 96));
+        QCOMPARE(w.frameExtra, w.frameGeometry().size() - w.client()->size());
+        QCOMPARE(w.fileList->geometry(), QRect(0, 96, w.client()->width(), w.client()->height() - 96));
         const QRect screen = f.program.screen;
         QCOMPARE(w.frameGeometry().center().x() / 2, screen.center().x() / 2);
-        QCOMPARE(w.Picture1Frame->geometry(), QRect(224, 6, 104, 84));
-        QCOMPARE(w.Picture1->size(), QSize(100, 80));
-        QVERIFY(!w.Command1->isEnabled());
-        QVERIFY(!w.Command3->isEnabled());
-        QVERIFY(!w.Command5->isEnabled());
-        QVERIFY(!w.svlist->isEnabled());
-        QVERIFY(w.Command2->isEnabled());
-        QVERIFY(w.Command4->isEnabled());
-        QVERIFY(!w.Command6->isVisible());
+        QCOMPARE(w.previewFrame->geometry(), QRect(224, 6, 104, 84));
+        QCOMPARE(w.preview->size(), QSize(100, 80));
+        QVERIFY(!w.convertButton->isEnabled());
+        QVERIFY(!w.removeButton->isEnabled());
+        QVERIFY(!w.clearListButton->isEnabled());
+        QVERIFY(!w.saveListAction->isEnabled());
+        QVERIFY(w.addFileButton->isEnabled());
+        QVERIFY(w.addFolderButton->isEnabled());
+        QVERIFY(!w.importFolderButton->isVisible());
     }
 
     void folderDialog()
@@ -661,35 +663,35 @@ private slots:
         FolderImportDialog& dialog = f.folderDialog();
         dialog.setFolder(one);
 
-        f.batch().Command4->click();
+        f.batch().addFolderButton->click();
         QVERIFY(dialog.isVisible());
         QVERIFY(isTopmostFlag(dialog));
         QVERIFY(!f.batch().isEnabled());
         QCOMPARE(dialog.windowTitle(), QStringLiteral("フォルダ指定"));
-        QCOMPARE(dialog.Label1->text(), QStringLiteral("ファイル数：3"));
+        QCOMPARE(dialog.countLabel->text(), QStringLiteral("ファイル数：3"));
         QCOMPARE(dialog.files(), (QStringList{"a.bmp", "B.PNG", "c.ico"}));
 
         // A new folder in the tree recounts.
-        dialog.Dir1->setPath(two);
-        QCOMPARE(dialog.Label1->text(), QStringLiteral("ファイル数：1"));
-        dialog.Command1->click(); // cancel
+        dialog.folderTree->setPath(two);
+        QCOMPARE(dialog.countLabel->text(), QStringLiteral("ファイル数：1"));
+        dialog.cancelButton->click(); // cancel
         QVERIFY(!dialog.isVisible());
         QVERIFY(!isTopmostFlag(dialog));
         QVERIFY(f.batch().isEnabled());
-        QCOMPARE(f.batch().List1->count(), 0);
+        QCOMPARE(f.batch().fileList->count(), 0);
 
         // Reopened at the same folder; a file added meanwhile is counted.
         f.picture(QStringLiteral("two/y.jpg"), "JPG");
-        f.batch().Command4->click();
+        f.batch().addFolderButton->click();
         QCOMPARE(dialog.folder(), two);
-        QCOMPARE(dialog.Label1->text(), QStringLiteral("ファイル数：2"));
+        QCOMPARE(dialog.countLabel->text(), QStringLiteral("ファイル数：2"));
         dialog.close(); // the close box cancels
         QVERIFY(!dialog.isVisible());
         QVERIFY(f.batch().isEnabled());
-        QCOMPARE(f.batch().List1->count(), 0);
+        QCOMPARE(f.batch().fileList->count(), 0);
 
-        f.batch().Command4->click();
-        dialog.Command2->click(); // OK
+        f.batch().addFolderButton->click();
+        dialog.okButton->click(); // OK
         QCOMPARE(f.listed(), (QStringList{inFolder(two, "y.jpg"), inFolder(two, "z.gif")}));
         QVERIFY(titlesPaired(f.batch()));
         QVERIFY(f.batch().isEnabled());
@@ -700,11 +702,11 @@ private slots:
     {
         BatchFixture f;
         f.showBatch();
-        f.batch().opt->trigger();
+        f.batch().settingsAction->trigger();
         QVERIFY(!f.batch().isEnabled());
         QVERIFY(f.settings().isVisible());
         QVERIFY(isTopmostFlag(f.settings()));
-        f.settings().Command2->click();
+        f.settings().closeButton->click();
         QVERIFY(f.batch().isEnabled());
         QVERIFY(f.batch().isVisible());
         QVERIFY(!f.settings().isVisible());

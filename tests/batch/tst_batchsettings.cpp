@@ -41,20 +41,19 @@ private slots:
         BatchSettingsDialog& d = f.settings();
         QCOMPARE(d.windowTitle(), QStringLiteral("一括変換設定"));
         QCOMPARE(d.settings(), BatchSettings{});
-        QCOMPARE(d.Label7->text(), QStringLiteral("画質：80"));
-        QCOMPARE(d.Label8->text(), QStringLiteral("0"));
-        QVERIFY(!d.Label8->isVisibleTo(&d));
-        QVERIFY(!d.Command4->isEnabled());
-        QVERIFY(!d.Text1->isEnabled());
-        QVERIFY(!d.Command1->isEnabled());
-        QCOMPARE(d.HS1->pageStep(), 10);
+        QCOMPARE(d.qualityLabel->text(), QStringLiteral("画質：80"));
+        QVERIFY(d.pngModeButtons[0]->isChecked());
+        QVERIFY(!d.optionsButton->isEnabled());
+        QVERIFY(!d.destinationFolderEdit->isEnabled());
+        QVERIFY(!d.browseButton->isEnabled());
+        QCOMPARE(d.qualitySlider->pageStep(), 10);
     }
 
     void startupDefaults()
     {
         BatchFixture f;
         BatchSettingsDialog& d = f.settings();
-        d.apply(everythingChanged(QStringLiteral("/elsewhere")));
+        d.setSettings(everythingChanged(QStringLiteral("/elsewhere")));
         d.setStartupDefaults(f.program.dir.path());
         const BatchSettings s = d.settings();
         QCOMPARE(s.BmpTo, QStringLiteral("JPEG"));
@@ -66,7 +65,7 @@ private slots:
         // The rest keeps what the dialog held.
         QCOMPARE(s.Quality, 33);
         QCOMPARE(s.OnExisting, ExistingPolicy::Skip);
-        QVERIFY(!d.Command4->isEnabled()); // through the filter list's reaction
+        QVERIFY(!d.optionsButton->isEnabled()); // through the filter list's reaction
     }
 
     void filterEnablesOptions_data()
@@ -83,10 +82,10 @@ private slots:
         QFETCH(bool, options);
         BatchFixture f;
         BatchSettingsDialog& d = f.settings();
-        d.Combo5->setCurrentIndex(d.Combo5->findText(filter::Bright));
-        QVERIFY(d.Command4->isEnabled());
+        d.filterList->setCurrentIndex(d.filterList->findText(filter::Bright));
+        QVERIFY(d.optionsButton->isEnabled());
         QVERIFY(d.setFilter(name));
-        QCOMPARE(d.Command4->isEnabled(), options);
+        QCOMPARE(d.optionsButton->isEnabled(), options);
         QCOMPARE(d.settings().Filter, name);
     }
 
@@ -103,7 +102,7 @@ private slots:
         BatchFixture f;
         BatchSettingsDialog& d = f.settings();
         QVERIFY(d.setQuality(value));
-        QCOMPARE(d.Label7->text(), QStringLiteral("画質：") + QString::number(value));
+        QCOMPARE(d.qualityLabel->text(), QStringLiteral("画質：") + QString::number(value));
         QCOMPARE(d.settings().Quality, value);
     }
 
@@ -111,78 +110,79 @@ private slots:
     {
         BatchFixture f;
         BatchSettingsDialog& d = f.settings();
-        d.HS1->triggerAction(QAbstractSlider::SliderPageStepAdd);
-        QCOMPARE(d.Label7->text(), QStringLiteral("画質：90"));
-        d.HS1->triggerAction(QAbstractSlider::SliderPageStepAdd);
-        d.HS1->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        d.qualitySlider->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        QCOMPARE(d.qualityLabel->text(), QStringLiteral("画質：90"));
+        d.qualitySlider->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        d.qualitySlider->triggerAction(QAbstractSlider::SliderPageStepAdd);
         QCOMPARE(d.settings().Quality, 100);
     }
 
     void pngButtons_data()
     {
-        QTest::addColumn<QList<int>>("clicks"); // Option6 indexes, in click order
-        QTest::addColumn<QString>("label");
-        QTest::newRow("size first, then standard") << QList<int>{2, 0} << "0";
-        QTest::newRow("speed first") << QList<int>{1} << "1";
-        QTest::newRow("standard, then size first") << QList<int>{0, 2} << "2";
+        QTest::addColumn<QList<int>>("clicks"); // pngModeButtons indexes, in click order
+        QTest::addColumn<int>("level");
+        QTest::newRow("size first, then standard") << QList<int>{2, 0} << 0;
+        QTest::newRow("speed first") << QList<int>{1} << 1;
+        QTest::newRow("standard, then size first") << QList<int>{0, 2} << 2;
     }
     void pngButtons()
     {
         QFETCH(QList<int>, clicks);
-        QFETCH(QString, label);
+        QFETCH(int, level);
         BatchFixture f;
         f.settings().show();
         BatchSettingsDialog& d = f.settings();
         for (int i : clicks)
-            QTest::mouseClick(d.Option6[std::size_t(i)], Qt::LeftButton, {}, QPoint(6, d.Option6[std::size_t(i)]->height() / 2));
-        QCOMPARE(d.Label8->text(), label);
-        QCOMPARE(d.settings().PngLevel, label.toInt());
+            QTest::mouseClick(d.pngModeButtons[std::size_t(i)], Qt::LeftButton, {},
+                              QPoint(6, d.pngModeButtons[std::size_t(i)]->height() / 2));
+        QCOMPARE(d.settings().PngLevel, level);
+        QVERIFY(d.pngModeButtons[std::size_t(level)]->isChecked());
     }
 
     void destinationFollowsOptions()
     {
         BatchFixture f;
         BatchSettingsDialog& d = f.settings();
-        d.Option5->setChecked(true);
-        QVERIFY(d.Text1->isEnabled());
-        QVERIFY(d.Command1->isEnabled());
+        d.chosenFolderButton->setChecked(true);
+        QVERIFY(d.destinationFolderEdit->isEnabled());
+        QVERIFY(d.browseButton->isEnabled());
         QVERIFY(!d.settings().SameFolder);
         d.setSameFolder(true);
-        QVERIFY(!d.Text1->isEnabled());
-        QVERIFY(!d.Command1->isEnabled());
+        QVERIFY(!d.destinationFolderEdit->isEnabled());
+        QVERIFY(!d.browseButton->isEnabled());
     }
 
     void defaultsKeepDestination()
     {
         BatchFixture f;
         BatchSettingsDialog& d = f.settings();
-        QVERIFY(d.apply(everythingChanged(QStringLiteral("/my/out"))));
-        QVERIFY(d.Command4->isEnabled());
-        d.Command3->click();
+        QVERIFY(d.setSettings(everythingChanged(QStringLiteral("/my/out"))));
+        QVERIFY(d.optionsButton->isEnabled());
+        d.defaultsButton->click();
         BatchSettings expected;
         expected.DestFolder = QStringLiteral("/my/out");
         QCOMPARE(d.settings(), expected);
-        QCOMPARE(d.Label7->text(), QStringLiteral("画質：80"));
-        QCOMPARE(d.Label8->text(), QStringLiteral("0"));
-        QVERIFY(!d.Text1->isEnabled());
-        QVERIFY(!d.Command1->isEnabled());
-        QVERIFY(!d.Command4->isEnabled());
+        QCOMPARE(d.qualityLabel->text(), QStringLiteral("画質：80"));
+        QVERIFY(d.pngModeButtons[0]->isChecked());
+        QVERIFY(!d.destinationFolderEdit->isEnabled());
+        QVERIFY(!d.browseButton->isEnabled());
+        QVERIFY(!d.optionsButton->isEnabled());
     }
 
-    void applyAndReadBack_data()
+    void setAndReadBack_data()
     {
         QTest::addColumn<ExistingPolicy>("policy");
         QTest::newRow("overwrite") << ExistingPolicy::Overwrite;
         QTest::newRow("rename") << ExistingPolicy::Rename;
         QTest::newRow("skip") << ExistingPolicy::Skip;
     }
-    void applyAndReadBack()
+    void setAndReadBack()
     {
         QFETCH(ExistingPolicy, policy);
         BatchFixture f;
         BatchSettings s = everythingChanged(QStringLiteral("C:\\pics, old"));
         s.OnExisting = policy;
-        QVERIFY(f.settings().apply(s));
+        QVERIFY(f.settings().setSettings(s));
         QCOMPARE(f.settings().settings(), s);
     }
 
@@ -203,30 +203,43 @@ private slots:
         BatchFixture f;
         BatchSettingsDialog& d = f.settings();
         bool taken = true;
-        if (what == "jpeg")
+        BatchSettings refused; // the same value as part of a whole
+        if (what == "jpeg") {
             taken = d.setJpegTo(QStringLiteral("JPEG"));
-        else if (what == "bmp")
+            refused.JpegTo = QStringLiteral("JPEG");
+        } else if (what == "bmp") {
             taken = d.setBmpTo(QStringLiteral("BMP"));
-        else if (what == "filter")
+            refused.BmpTo = QStringLiteral("BMP");
+        } else if (what == "filter") {
             taken = d.setFilter(QStringLiteral("ぼかし"));
-        else if (what == "q0")
+            refused.Filter = QStringLiteral("ぼかし");
+        } else if (what == "q0") {
             taken = d.setQuality(0);
-        else if (what == "q101")
+            refused.Quality = 0;
+        } else if (what == "q101") {
             taken = d.setQuality(101);
-        else if (what == "png3")
+            refused.Quality = 101;
+        } else if (what == "png3") {
             taken = d.setPngLevel(3);
-        else if (what == "png-1")
+            refused.PngLevel = 3;
+        } else if (what == "png-1") {
             taken = d.setPngLevel(-1);
+            refused.PngLevel = -1;
+        }
         QVERIFY(!taken);
         QCOMPARE(d.settings(), BatchSettings{});
+        // What the settings file is checked against agrees with the controls.
+        QVERIFY(BatchSettingsDialog::accepts(BatchSettings{}));
+        QVERIFY(!BatchSettingsDialog::accepts(refused));
+        QVERIFY(!d.setSettings(refused));
     }
 
-    void applyStopsAtRefusedValue()
+    void setSettingsStopsAtRefusedValue()
     {
         BatchFixture f;
         BatchSettings s = everythingChanged(QStringLiteral("/out"));
         s.JpegTo = QStringLiteral("GIF");
-        QVERIFY(!f.settings().apply(s));
+        QVERIFY(!f.settings().setSettings(s));
         const BatchSettings now = f.settings().settings();
         QCOMPARE(now.BmpTo, QStringLiteral("PNG"));   // before the refused value
         QCOMPARE(now.JpegTo, QStringLiteral("BMP"));  // refused
@@ -257,10 +270,10 @@ private slots:
         f.picture(QStringLiteral("out/file.bmp"));
         text.replace(QStringLiteral("<dir>"), dir);
         text = QDir::toNativeSeparators(text);
-        f.batch().opt->trigger();
+        f.batch().settingsAction->trigger();
         BatchSettingsDialog& d = f.settings();
         d.setSameFolder(sameFolder);
-        d.Text1->setText(text);
+        d.destinationFolderEdit->setText(text);
         d.close(); // the close box is "閉じる"
         if (refused) {
             QCOMPARE(f.prompts().messages(), QStringList{QStringLiteral("フォルダ\"") + text + QStringLiteral("\"は存在しません。")});
@@ -271,8 +284,8 @@ private slots:
             QVERIFY(d.isVisible());
             QVERIFY(!f.batch().isEnabled());
             // Saving next to the sources needs no folder.
-            d.Option4->setChecked(true);
-            d.Command2->click();
+            d.sameFolderButton->setChecked(true);
+            d.closeButton->click();
         } else {
             QVERIFY(f.prompts().messages().isEmpty());
         }
@@ -280,7 +293,7 @@ private slots:
         QVERIFY(!d.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
         QVERIFY(f.batch().isEnabled());
         QVERIFY(f.batch().isVisible());
-        QCOMPARE(d.Text1->text(), text); // nothing is changed by closing
+        QCOMPARE(d.destinationFolderEdit->text(), text); // nothing is changed by closing
     }
 
     void pickerAddsOneSeparator_data()
@@ -300,23 +313,23 @@ private slots:
         folder = QDir::toNativeSeparators(folder.replace(QStringLiteral("<dir>"), dir));
         expected = QDir::toNativeSeparators(expected.replace(QStringLiteral("<dir>"), dir));
         f.showBatch();
-        f.batch().opt->trigger();
+        f.batch().settingsAction->trigger();
         BatchSettingsDialog& d = f.settings();
-        d.Option5->setChecked(true);
-        d.Text1->setText(folder);
-        d.Command1->click();
+        d.chosenFolderButton->setChecked(true);
+        d.destinationFolderEdit->setText(folder);
+        d.browseButton->click();
         DestinationFolderDialog& picker = *d.picker();
         QVERIFY(picker.isVisible());
         QVERIFY(picker.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
         QCOMPARE(picker.windowTitle(), QStringLiteral("フォルダ指定"));
         QVERIFY(!d.isEnabled());
-        picker.Command1->click(); // OK
-        QCOMPARE(d.Text1->text(), expected);
+        picker.okButton->click(); // OK
+        QCOMPARE(d.destinationFolderEdit->text(), expected);
         QVERIFY(!picker.isVisible());
         QVERIFY(!picker.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
         QVERIFY(d.isEnabled());
         QVERIFY(d.isVisible());
-        d.Command2->click();
+        d.closeButton->click();
         QVERIFY(!d.isVisible()); // the chosen folder passes the check
     }
 
@@ -326,31 +339,31 @@ private slots:
         const QString first = f.folder(QStringLiteral("first"));
         BatchSettingsDialog& d = f.settings();
         d.show();
-        d.Option5->setChecked(true);
-        d.Text1->setText(first);
-        d.Command1->click();
-        d.picker()->Command2->click(); // cancel: the text stays
-        QCOMPARE(d.Text1->text(), first);
+        d.chosenFolderButton->setChecked(true);
+        d.destinationFolderEdit->setText(first);
+        d.browseButton->click();
+        d.picker()->cancelButton->click(); // cancel: the text stays
+        QCOMPARE(d.destinationFolderEdit->text(), first);
         QVERIFY(d.isEnabled());
         // A text naming no folder opens the picker where it was, without a message.
-        d.Text1->setText(QStringLiteral("/no/such/place"));
-        d.Command1->click();
-        QCOMPARE(d.picker()->Dir1->path(), first);
+        d.destinationFolderEdit->setText(QStringLiteral("/no/such/place"));
+        d.browseButton->click();
+        QCOMPARE(d.picker()->folderTree->path(), first);
         QVERIFY(f.prompts().records().empty());
         d.picker()->close(); // the close box cancels
         QVERIFY(!d.picker()->isVisible());
         QVERIFY(d.isEnabled());
-        QCOMPARE(d.Text1->text(), QStringLiteral("/no/such/place"));
+        QCOMPARE(d.destinationFolderEdit->text(), QStringLiteral("/no/such/place"));
     }
 
     void optionDialogReturnsHere()
     {
         BatchFixture f;
         f.showBatch();
-        f.batch().opt->trigger();
+        f.batch().settingsAction->trigger();
         BatchSettingsDialog& d = f.settings();
         QVERIFY(d.setFilter(filter::Mosaic));
-        d.Command4->click();
+        d.optionsButton->click();
         QWidget* options = f.forms->mosaicOptionsDialog();
         QVERIFY(options->isVisible());
         QVERIFY(options->windowFlags().testFlag(Qt::WindowStaysOnTopHint));

@@ -87,15 +87,15 @@ private slots:
         STEP(d.drop(sources));
         STEP(d.openSettings());
         BatchSettingsDialog& s = d.settings();
-        STEP(Desktop::choose(s.Combo1, formats.bmpTo));
-        STEP(Desktop::choose(s.Combo2, formats.jpegTo));
-        STEP(Desktop::choose(s.Combo3, formats.pngTo));
-        STEP(Desktop::choose(s.Combo4, formats.otherTo));
-        s.HS1->setValue(formats.quality);
+        STEP(Desktop::choose(s.bmpTargetList, formats.bmpTo));
+        STEP(Desktop::choose(s.jpegTargetList, formats.jpegTo));
+        STEP(Desktop::choose(s.pngTargetList, formats.pngTo));
+        STEP(Desktop::choose(s.otherTargetList, formats.otherTo));
+        s.qualitySlider->setValue(formats.quality);
         if (formats.progressive)
-            STEP(Desktop::click(s.Check2));
-        STEP(Desktop::click(s.Option6[std::size_t(formats.pngLevel)]));
-        STEP(Desktop::click(s.Option2));
+            STEP(Desktop::click(s.progressiveBox));
+        STEP(Desktop::click(s.pngModeButtons[std::size_t(formats.pngLevel)]));
+        STEP(Desktop::click(s.renameButton));
         STEP(d.destination(QDir::toNativeSeparators(windowOut.path())));
         EffectOptions o;
         STEP(o = d.filterWith(filterName, variant));

@@ -31,9 +31,9 @@ struct FakeBatch : BatchRunHost {
     std::function<ConversionResult(const QString&, int)> convert;
     QList<QPair<QString, int>> calls;
     QStringList outPaths;
-    int finished = 0;
+    bool converted = false;
     bool deleteSourceSetting = false;
-    int deleteAllPresses = 0;
+    int clearListCalls = 0;
 
     void fill(int count)
     {
@@ -45,24 +45,24 @@ struct FakeBatch : BatchRunHost {
 
     QWidget* batchWindow() override { return &window; }
     int entryCount() const override { return int(entries.size()); }
-    QString entryText(int i) const override { return entries.at(i); }
+    QString entryPath(int i) const override { return entries.at(i); }
     QString entryTitle(int i) const override { return titles.at(i); }
-    ConversionResult henkan(const QString& fnam, int flg) override
+    ConversionResult convertEntry(const QString& path, int index) override
     {
-        calls << qMakePair(fnam, flg);
+        calls << qMakePair(path, index);
         if (convert)
-            return convert(fnam, flg);
+            return convert(path, index);
         ConversionResult r;
         r.outcome = Outcome::Written;
-        r.outputPath = QStringLiteral("/out/%1.bmp").arg(flg);
+        r.outputPath = QStringLiteral("/out/%1.bmp").arg(index);
         return r;
     }
-    void setOutPath(const QString& path) override { outPaths << path; }
-    void setFinished(int value) override { finished = value; }
+    void setLastOutputPath(const QString& path) override { outPaths << path; }
+    void markConverted() override { converted = true; }
     bool deleteSource() override { return deleteSourceSetting; }
-    void pressDeleteAll() override
+    void clearList() override
     {
-        ++deleteAllPresses;
+        ++clearListCalls;
         if (prompts.message(&window, QStringLiteral("全削除しますか？"), Icon::Question, Buttons::YesNo,
                             QStringLiteral("確認"))
             == Answer::Yes) {
@@ -126,12 +126,12 @@ private slots:
         QStringList tips, labels;
         bool dialogUp = true, batchDown = true, animating = true;
         p.batch.convert = [&](const QString&, int i) {
-            seenBars << p.dialog().ProgressBar1->value();
-            tips << p.dialog().ProgressBar1->toolTip();
-            labels << p.dialog().Label1->text();
+            seenBars << p.dialog().progressBar->value();
+            tips << p.dialog().progressBar->toolTip();
+            labels << p.dialog().statusLabel->text();
             dialogUp = dialogUp && p.dialog().isVisible() && p.dialog().windowFlags().testFlag(Qt::WindowStaysOnTopHint);
             batchDown = batchDown && !p.batch.window.isEnabled();
-            animating = animating && p.dialog().Timer1->isActive();
+            animating = animating && p.dialog().captionTimer->isActive();
             return resultOf(Outcome::Written, QStringLiteral("/out/%1.bmp").arg(i));
         };
         const RunReport report = p.run();
@@ -143,19 +143,19 @@ private slots:
             QCOMPARE(p.batch.calls[i], qMakePair(p.batch.entries[i], i));
             QCOMPARE(p.batch.outPaths[i], QStringLiteral("/out/%1.bmp").arg(i));
         }
-        QCOMPARE(p.dialog().Label1->text(), QStringLiteral("%1/%1： pic%2.jpgの変換完了.").arg(count).arg(count - 1));
+        QCOMPARE(p.dialog().statusLabel->text(), QStringLiteral("%1/%1： pic%2.jpgの変換完了.").arg(count).arg(count - 1));
         QVERIFY(dialogUp && batchDown && animating);
         QVERIFY(!report.aborted && report.failures.empty());
         QCOMPARE(p.folder.prompts.messages(), QStringList{"変換は正常に終了しました。"});
         QCOMPARE(p.folder.prompts.records().front().title, QStringLiteral("完了"));
         QCOMPARE(p.folder.prompts.records().front().icon, Icon::Information);
-        QCOMPARE(p.batch.finished, 1);
-        QVERIFY(p.dialog().isHidden() && !p.dialog().Timer1->isActive());
+        QVERIFY(p.batch.converted);
+        QVERIFY(p.dialog().isHidden() && !p.dialog().captionTimer->isActive());
         QVERIFY(!p.dialog().windowFlags().testFlag(Qt::WindowStaysOnTopHint));
         QVERIFY(p.batch.window.isEnabled() && p.batch.window.isVisible());
         // With the throttle on, only the 1 ms pause before each file.
         QCOMPARE(p.folder.now, qint64(count));
-        QCOMPARE(p.batch.deleteAllPresses, 0);
+        QCOMPARE(p.batch.clearListCalls, 0);
     }
 
     void captionAnimation()
@@ -167,7 +167,7 @@ private slots:
         p.batch.convert = [&](const QString&, int) {
             captions << p.dialog().windowTitle();
             for (int tick = 0; tick < 7; ++tick) {
-                p.dialog().Timer1_Timer();
+                p.dialog().animateCaption();
                 captions << p.dialog().windowTitle();
             }
             return resultOf(Outcome::Written, "/out/a.bmp");
@@ -226,7 +226,7 @@ private slots:
         QCOMPARE(p.folder.prompts.messages(), QStringList{message});
         QCOMPARE(int(p.folder.prompts.records().front().icon), icon);
         QCOMPARE(p.folder.prompts.records().front().title, QStringLiteral("完了"));
-        QCOMPARE(p.batch.finished, 1);
+        QVERIFY(p.batch.converted);
         QVERIFY(p.batch.window.isEnabled());
     }
 
@@ -270,14 +270,14 @@ private slots:
         p.batch.convert = [&](const QString&, int i) {
             if (i == at) {
                 if (action.startsWith("pause")) {
-                    p.dialog().Check2->setChecked(true);
+                    p.dialog().pauseButton->setChecked(true);
                     pausedAt = p.folder.now;
                 }
                 p.later([&] {
                     if (action == "close")
                         p.dialog().close();
                     else
-                        p.dialog().Command1->click();
+                        p.dialog().abortButton->click();
                     if (action == "abort+close")
                         p.dialog().close();
                 });
@@ -294,12 +294,12 @@ private slots:
         if (pausedAt >= 0)
             QVERIFY(p.folder.now - pausedAt <= 1); // at most one pass of the pause wait
         QVERIFY(p.dialog().isHidden());
-        QCOMPARE(p.batch.finished, 1);
+        QVERIFY(p.batch.converted);
 
         // Whatever happened, the next run starts unpaused, with the abort button usable, and completes.
-        QVERIFY(!p.dialog().Check2->isChecked());
-        QVERIFY(p.dialog().Command1->isEnabled());
-        QCOMPARE(p.dialog().Label2->text(), QStringLiteral("0"));
+        QVERIFY(!p.dialog().pauseButton->isChecked());
+        QVERIFY(p.dialog().abortButton->isEnabled());
+        QVERIFY(!p.dialog().abortRequested());
         p.folder.prompts.clearRecords();
         p.batch.calls.clear();
         p.batch.convert = {};
@@ -316,14 +316,14 @@ private slots:
         int sleepsWhilePaused = 0;
         p.batch.convert = [&](const QString&, int i) {
             if (i == 0)
-                p.dialog().Check2->setChecked(true);
+                p.dialog().pauseButton->setChecked(true);
             return resultOf(Outcome::Written, "/out/a.bmp");
         };
         // The user releases the button after 300 ms of waiting.
         p.forms.services().sleepMs = [&](int ms) {
             p.folder.now += ms;
-            if (p.dialog().Check2->isChecked() && ++sleepsWhilePaused == 300)
-                p.later([&] { p.dialog().Check2->setChecked(false); });
+            if (p.dialog().pauseButton->isChecked() && ++sleepsWhilePaused == 300)
+                p.later([&] { p.dialog().pauseButton->setChecked(false); });
         };
         p.run();
         QCOMPARE(sleepsWhilePaused, 300);
@@ -364,7 +364,7 @@ private slots:
             if (growAt >= 0 && p.folder.now - returnedAt == growAt)
                 writeBytes(path, 500 * 1024);
         };
-        p.dialog().Check1->setChecked(false);
+        p.dialog().priorityBox->setChecked(false);
         p.batch.fill(2);
         p.batch.convert = [&](const QString&, int i) {
             if (i == 1) {
@@ -380,7 +380,7 @@ private slots:
         // The wait, then the 1 ms pause before the next file.
         QCOMPARE(nextStartedAt - returnedAt, wait + 1);
         QCOMPARE(p.folder.prompts.messages(), QStringList{"変換は正常に終了しました。"});
-        QVERIFY(!p.dialog().Check1->isChecked()); // kept for the next run
+        QVERIFY(!p.dialog().priorityBox->isChecked()); // kept for the next run
     }
 
     void minimiseTogether_data()
@@ -443,7 +443,7 @@ private slots:
             p.folder.prompts.answer(Answer::Yes);
             p.batch.convert = [&](const QString&, int i) {
                 if (i == 0)
-                    p.dialog().Command1->click();
+                    p.dialog().abortButton->click();
                 return resultOf(Outcome::Written, "/out/a.bmp");
             };
         }
@@ -460,7 +460,7 @@ private slots:
             expected << "全削除しますか？";
         QCOMPARE(p.folder.prompts.messages(), expected);
         QCOMPARE(p.batch.entries.size(), left);
-        QCOMPARE(p.batch.finished, 1);
+        QVERIFY(p.batch.converted);
     }
 };
 

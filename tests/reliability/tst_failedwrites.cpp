@@ -75,19 +75,19 @@ public:
     SabotagedHost(BatchWindow& batch, std::function<void()> afterFirst) : batch_(batch), afterFirst_(std::move(afterFirst)) {}
     QWidget* batchWindow() override { return &batch_; }
     int entryCount() const override { return batch_.entryCount(); }
-    QString entryText(int i) const override { return batch_.List1->item(i)->text(); }
-    QString entryTitle(int i) const override { return batch_.Titles[std::size_t(i)]; }
-    ConversionResult henkan(const QString& fnam, int flg) override
+    QString entryPath(int i) const override { return batch_.entryPath(i); }
+    QString entryTitle(int i) const override { return batch_.entryTitle(i); }
+    ConversionResult convertEntry(const QString& path, int index) override
     {
-        ConversionResult r = batch_.henkan(fnam, flg);
-        if (flg == 0)
+        ConversionResult r = batch_.convertEntry(path, index);
+        if (index == 0)
             afterFirst_();
         return r;
     }
-    void setOutPath(const QString& path) override { batch_.OutPath = path; }
-    void setFinished(int value) override { batch_.Finished = value; }
+    void setLastOutputPath(const QString& path) override { batch_.lastOutputPath = path; }
+    void markConverted() override { batch_.listConverted = true; }
     bool deleteSource() override { return false; }
-    void pressDeleteAll() override {}
+    void clearList() override {}
 
 private:
     BatchWindow& batch_;
@@ -296,13 +296,13 @@ private slots:
         const QString a = f.picture(QStringLiteral("a.bmp"), "BMP", test::patternImage(4, 4));
         const QString b = f.picture(QStringLiteral("b.bmp"), "BMP", test::patternImage(300, 200));
         const QString c = f.picture(QStringLiteral("c.bmp"), "BMP", test::patternImage(300, 200));
-        f.batch().List1_DragDrop({a, b, c});
+        f.batch().addDropped({a, b, c});
         const QString dest = f.folder(QStringLiteral("dest")), aside = f.path(QStringLiteral("aside"));
         BatchSettings s = f.settings().settings();
         s.SameFolder = false;
         s.DestFolder = dest;
         s.DeleteSource = true;
-        QVERIFY(f.settings().apply(s));
+        QVERIFY(f.settings().setSettings(s));
         const QByteArray bBytes = test::fileContents(b), cBytes = test::fileContents(c);
 
         std::unique_ptr<FileSizeLimit> limit;

@@ -266,18 +266,18 @@ private slots:
         const QString list = f.path(QStringLiteral("list.qlf"));
         QVERIFY(writeListFile(list, {{good, "good.bmp"}, {hostile, fileTitle(hostile)}}));
         f.prompts().answerFile(list);
-        f.batch().oplist_Click();
+        f.batch().openList();
         QCOMPARE(f.listed(), (QStringList{good, hostile}));
 
         f.press(0);
-        QCOMPARE(f.batch().Picture2.ScaleWidth(), 8);
+        QCOMPARE(f.batch().workCanvas.ScaleWidth(), 8);
         if (!isFile)
             f.prompts().answer(Answer::No); // keep the entry
         f.press(1);
         if (isFile) {
             QCOMPARE(f.prompts().messages(), QStringList());
-            QCOMPARE(f.batch().Picture2.ScaleWidth(), 1);
-            QCOMPARE(f.batch().Picture2.ScaleHeight(), 1);
+            QCOMPARE(f.batch().workCanvas.ScaleWidth(), 1);
+            QCOMPARE(f.batch().workCanvas.ScaleHeight(), 1);
         } else {
             QCOMPARE(f.prompts().messages().size(), 1);
             QVERIFY(f.prompts().messages()[0].contains(QStringLiteral("移動または削除されました")));
@@ -286,7 +286,7 @@ private slots:
 
         f.prompts().clearRecords();
         f.prompts().answer(Answer::Ok);
-        f.batch().Command1_Click();
+        f.batch().convert();
         QCOMPARE(f.prompts().messages().size(), 1);
         const QString reason = isFile ? QStringLiteral("画像として読み込めません") : QStringLiteral("ファイルが見つかりません");
         QCOMPARE(f.prompts().messages()[0], QStringLiteral("変換は終了しましたが、1個のファイルを変換できませんでした。\n")
@@ -362,7 +362,7 @@ private slots:
             cut << f.textFile("half." + (format == "jpeg" ? QStringLiteral("jpg") : format), whole.left(whole.size() / 2));
             full << wholeSize(format);
         }
-        f.batch().List1_DragDrop(cut);
+        f.batch().addDropped(cut);
         QCOMPARE(f.batch().entryCount(), 5);
         for (int i = 0; i < cut.size(); ++i) {
             s.form->dropFiles({cut[i]});
@@ -370,7 +370,7 @@ private slots:
             const QSize shown = s.image().size();
             QVERIFY2(shown == full[i] || (shown.width() <= 1 && shown.height() <= 1), qPrintable(cut[i]));
             f.press(i);
-            const QSize previewed(f.batch().Picture2.ScaleWidth(), f.batch().Picture2.ScaleHeight());
+            const QSize previewed(f.batch().workCanvas.ScaleWidth(), f.batch().workCanvas.ScaleHeight());
             QVERIFY2(previewed == full[i] || previewed == QSize(1, 1), qPrintable(cut[i]));
         }
         QCOMPARE(s.env.prompts.messages(), QStringList());
@@ -385,11 +385,11 @@ private slots:
         f.showBatch();
         const QString a = f.picture(QStringLiteral("a.bmp")), b = f.picture(QStringLiteral("b.bmp")),
                       c = f.picture(QStringLiteral("c.bmp"));
-        f.batch().List1_DragDrop({a, b, c});
+        f.batch().addDropped({a, b, c});
         QCOMPARE(f.batch().entryCount(), 3);
         QVERIFY(QFile::remove(b));
         f.prompts().answer(Answer::Ok);
-        f.batch().Command1_Click();
+        f.batch().convert();
         QCOMPARE(f.prompts().messages(),
                  QStringList{QStringLiteral("変換は終了しましたが、1個のファイルを変換できませんでした。\n") + b
                              + QStringLiteral("（ファイルが見つかりません）")});

@@ -46,12 +46,14 @@ QStringList observed(Application& forms)
     QStringList lines{flagText(save->Option1->isChecked()), flagText(save->Option2->isChecked()),
                       flagText(save->Option3->isChecked()), numberText(save->HS1->value()),
                       numberText(save->Check1->isChecked()), numberText(checkedIndex(save->Option4)),
-                      flagText(batch->Option1->isChecked()), flagText(batch->Option2->isChecked()),
-                      flagText(batch->Option3->isChecked()), batch->Combo1->currentText(), batch->Combo2->currentText(),
-                      batch->Combo3->currentText(), batch->Combo4->currentText(), numberText(batch->Check1->isChecked()),
-                      numberText(batch->HS1->value()), numberText(batch->Check2->isChecked()),
-                      numberText(checkedIndex(batch->Option6)), flagText(batch->Option4->isChecked()),
-                      flagText(batch->Option5->isChecked()), batch->Text1->text(), batch->Combo5->currentText()};
+                      flagText(batch->overwriteButton->isChecked()), flagText(batch->renameButton->isChecked()),
+                      flagText(batch->skipButton->isChecked()), batch->bmpTargetList->currentText(),
+                      batch->jpegTargetList->currentText(), batch->pngTargetList->currentText(),
+                      batch->otherTargetList->currentText(), numberText(batch->deleteSourceBox->isChecked()),
+                      numberText(batch->qualitySlider->value()), numberText(batch->progressiveBox->isChecked()),
+                      numberText(checkedIndex(batch->pngModeButtons)), flagText(batch->sameFolderButton->isChecked()),
+                      flagText(batch->chosenFolderButton->isChecked()), batch->destinationFolderEdit->text(),
+                      batch->filterList->currentText()};
     for (int n = 1; n <= 5; ++n)
         lines << main->RecentPath[n] << main->RecentTitle[n];
     return lines;
@@ -118,18 +120,18 @@ void setAsUser(Application& forms, const QStringList& l)
     BatchSettingsDialog* batch = forms.batchSettingsDialog();
     for (int i = 0; i < 3; ++i)
         if (l[6 + i] == "True")
-            (i == 0 ? batch->Option1 : i == 1 ? batch->Option2 : batch->Option3)->click();
-    batch->Combo1->setCurrentText(l[9]);
-    batch->Combo2->setCurrentText(l[10]);
-    batch->Combo3->setCurrentText(l[11]);
-    batch->Combo4->setCurrentText(l[12]);
-    batch->Check1->setChecked(number(14) == 1);
-    batch->HS1->setValue(number(15));
-    batch->Check2->setChecked(number(16) == 1);
-    batch->Option6[std::size_t(number(17))]->click();
-    (l[17] == "True" ? batch->Option4 : batch->Option5)->click();
-    batch->Text1->setText(l[19]);
-    batch->Combo5->setCurrentText(l[20]);
+            (i == 0 ? batch->overwriteButton : i == 1 ? batch->renameButton : batch->skipButton)->click();
+    batch->bmpTargetList->setCurrentText(l[9]);
+    batch->jpegTargetList->setCurrentText(l[10]);
+    batch->pngTargetList->setCurrentText(l[11]);
+    batch->otherTargetList->setCurrentText(l[12]);
+    batch->deleteSourceBox->setChecked(number(14) == 1);
+    batch->qualitySlider->setValue(number(15));
+    batch->progressiveBox->setChecked(number(16) == 1);
+    batch->pngModeButtons[std::size_t(number(17))]->click();
+    (l[17] == "True" ? batch->sameFolderButton : batch->chosenFolderButton)->click();
+    batch->destinationFolderEdit->setText(l[19]);
+    batch->filterList->setCurrentText(l[20]);
     for (int n = 1; n <= 5; ++n)
         forms.mainWindow()->setRecentEntry(n, l[21 + 2 * (n - 1)], l[22 + 2 * (n - 1)]);
 }
@@ -214,11 +216,11 @@ private slots:
         QCOMPARE(save->HS1->isVisibleTo(save), saveExt == ".jpg");
         QCOMPARE(save->Option4[0]->isVisibleTo(save), saveExt == ".png");
         BatchSettingsDialog* batch = second.forms().batchSettingsDialog();
-        QCOMPARE(batch->Label7->text(), "画質：" + lines[14].trimmed());
-        QCOMPARE(batch->Label8->text(), lines[16].trimmed());
-        QVERIFY(batch->Text1->isEnabled());
-        QVERIFY(batch->Command1->isEnabled());
-        QVERIFY(batch->Command4->isEnabled());
+        QCOMPARE(batch->qualityLabel->text(), "画質：" + lines[14].trimmed());
+        QCOMPARE(batch->settings().PngLevel, lines[16].trimmed().toInt());
+        QVERIFY(batch->destinationFolderEdit->isEnabled());
+        QVERIFY(batch->browseButton->isEnabled());
+        QVERIFY(batch->optionsButton->isEnabled());
         QCOMPARE(batch->settings().DestFolder, kDest);
         for (int n = 1; n <= 5; ++n) {
             QVERIFY(second.s.form->saip[n]->isVisible());
@@ -422,7 +424,7 @@ private slots:
         QFETCH(bool, fromBatch);
         Session run;
         QVERIFY(run.start());
-        (fromBatch ? run.forms().batchWindow()->vs : run.s.form->vs)->trigger();
+        (fromBatch ? run.forms().batchWindow()->versionAction : run.s.form->vs)->trigger();
         const auto& records = run.s.env.prompts.records();
         QCOMPARE(records.size(), std::size_t(1));
         QCOMPARE(records[0].kind, ScriptedPrompts::Kind::Message);
