@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "mainwindowsession.h"
+#include "savedialogcontrols.h"
 #include "viewer/savedialog.h"
 
 using namespace quirn;
@@ -83,7 +84,7 @@ void saveAs(Program& p, const QString& name)
     main->op->trigger();
     main->sv->trigger();
     p.boxes.answerFile(name);
-    p.forms->saveDialog()->Command1->click();
+    saveButton(*p.forms->saveDialog())->click();
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "batch/batchwindow.h"
 #include "batch/batchsettingsdialog.h"
 #include "mainwindowsession.h"
+#include "savedialogcontrols.h"
 #include "viewer/savedialog.h"
 #include "app/settingsfile.h"
 #include "ui/versionbox.h"
@@ -43,9 +44,9 @@ QStringList observed(Application& forms)
     SaveDialog* save = forms.saveDialog();
     BatchSettingsDialog* batch = forms.batchSettingsDialog();
     MainWindow* main = forms.mainWindow();
-    QStringList lines{flagText(save->Option1->isChecked()), flagText(save->Option2->isChecked()),
-                      flagText(save->Option3->isChecked()), numberText(save->HS1->value()),
-                      numberText(save->Check1->isChecked()), numberText(checkedIndex(save->Option4)),
+    QStringList lines{flagText(bmpButton(*save)->isChecked()), flagText(jpegButton(*save)->isChecked()),
+                      flagText(pngButton(*save)->isChecked()), numberText(qualitySlider(*save)->value()),
+                      numberText(progressiveBox(*save)->isChecked()), numberText(checkedIndex(pngModeButtons(*save))),
                       flagText(batch->Option1->isChecked()), flagText(batch->Option2->isChecked()),
                       flagText(batch->Option3->isChecked()), batch->Combo1->currentText(), batch->Combo2->currentText(),
                       batch->Combo3->currentText(), batch->Combo4->currentText(), numberText(batch->Check1->isChecked()),
@@ -111,10 +112,10 @@ void setAsUser(Application& forms, const QStringList& l)
     SaveDialog* save = forms.saveDialog();
     for (int i = 0; i < 3; ++i)
         if (l[i] == "True")
-            (i == 0 ? save->Option1 : i == 1 ? save->Option2 : save->Option3)->click();
-    save->HS1->setValue(number(4));
-    save->Check1->setChecked(number(5) == 1);
-    save->Option4[std::size_t(number(6))]->click();
+            (i == 0 ? bmpButton(*save) : i == 1 ? jpegButton(*save) : pngButton(*save))->click();
+    qualitySlider(*save)->setValue(number(4));
+    progressiveBox(*save)->setChecked(number(5) == 1);
+    pngModeButtons(*save)[std::size_t(number(6))]->click();
     BatchSettingsDialog* batch = forms.batchSettingsDialog();
     for (int i = 0; i < 3; ++i)
         if (l[6 + i] == "True")
@@ -206,13 +207,13 @@ private slots:
         QCOMPARE(observed(second.forms()), lines);
         // The dialogs' handlers ran for the values read.
         SaveDialog* save = second.forms().saveDialog();
-        QCOMPARE(save->SaveExt(), saveExt);
-        QCOMPARE(save->SaveFilter(), saveFilter);
-        QCOMPARE(save->PngLevel(), lines[5].trimmed().toInt());
-        QCOMPARE(save->Label2->text(), label2);
-        QVERIFY(save->Label2->isVisibleTo(save));
-        QCOMPARE(save->HS1->isVisibleTo(save), saveExt == ".jpg");
-        QCOMPARE(save->Option4[0]->isVisibleTo(save), saveExt == ".png");
+        QCOMPARE(save->extension(), saveExt);
+        QCOMPARE(save->fileFilter(), saveFilter);
+        QCOMPARE(save->pngLevel(), lines[5].trimmed().toInt());
+        QCOMPARE(optionsCaption(*save)->text(), label2);
+        QVERIFY(optionsCaption(*save)->isVisibleTo(save));
+        QCOMPARE(qualitySlider(*save)->isVisibleTo(save), saveExt == ".jpg");
+        QCOMPARE(pngModeButtons(*save)[0]->isVisibleTo(save), saveExt == ".png");
         BatchSettingsDialog* batch = second.forms().batchSettingsDialog();
         QCOMPARE(batch->Label7->text(), "画質：" + lines[14].trimmed());
         QCOMPARE(batch->Label8->text(), lines[16].trimmed());
@@ -360,7 +361,7 @@ private slots:
             QVERIFY(writeBytes(config, previous));
         }
         QVERIFY(s.start());
-        s.forms->saveDialog()->HS1->setValue(3); // something to write
+        qualitySlider(*s.forms->saveDialog())->setValue(3); // something to write
 
         rlimit saved{};
         QVERIFY(getrlimit(RLIMIT_FSIZE, &saved) == 0);
