@@ -56,10 +56,10 @@ StoredSettings collectSettings(Application& app)
     v.DestFolder = batch->Text1->text();
     v.Filter = batch->Combo5->currentText();
 
-    const MainWindow* main = app.mainWindow();
-    for (int e = 0; e < 5; ++e) {
-        v.RecentPath[std::size_t(e)] = main->RecentPath[e + 1];
-        v.RecentTitle[std::size_t(e)] = main->RecentTitle[e + 1];
+    const RecentFiles& recent = app.mainWindow()->recentFiles();
+    for (std::size_t e = 0; e < recent.entries.size(); ++e) {
+        v.RecentPath[e] = recent.entries[e].path;
+        v.RecentTitle[e] = recent.entries[e].title;
     }
     return v;
 }
@@ -150,11 +150,10 @@ int applySettings(Application& app, const ConfigReading& reading)
 
     // The recent files: a path is taken with its own line, so one whose title line is missing stays
     // (with its item hidden) and is written back; an item shows when its title is not empty.
-    for (int e = 0; e < 5; ++e) {
-        if (good < 22 + 2 * e)
-            return good;
-        main->setRecentEntry(e + 1, v.RecentPath[std::size_t(e)], v.RecentTitle[std::size_t(e)]);
-    }
+    RecentFiles recent = main->recentFiles();
+    for (int e = 0; e < RecentFiles::kCount && good >= 22 + 2 * e; ++e)
+        recent.entries[std::size_t(e)] = {v.RecentPath[std::size_t(e)], v.RecentTitle[std::size_t(e)]};
+    main->setRecentFiles(recent);
     return good;
 }
 

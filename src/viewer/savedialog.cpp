@@ -330,7 +330,7 @@ bool SaveDialog::saveTo(const QString& path)
     bool written = false;
     try {
         if (MainWindow* main = mainWindow_) {
-            Canvas& canvas = main->Picture1->canvas();
+            Canvas& canvas = main->picture();
             const int width = canvas.ScaleWidth();
             const int height = canvas.ScaleHeight();
             if (extension_ == QLatin1String(".bmp"))

@@ -15,6 +15,7 @@
 
 #include "imagefiles/codeclibrary.h"
 #include "platform/files.h"
+#include "mainwindowsession.h"
 #include "savedialogcontrols.h"
 #include "testenv.h"
 #include "viewer/mainwindow.h"
@@ -82,11 +83,11 @@ struct Fixture {
 
     Fixture()
     {
-        Canvas& canvas = main.Picture1->canvas();
+        Canvas& canvas = main.picture();
         canvas.setAutoSize(true);
         canvas.setPicture(test::patternImage(kWidth, kHeight));
         canvas.LineBF(kBox.left(), kBox.top(), kBox.right(), kBox.bottom(), RGB(10, 200, 30));
-        main.Picture1->syncSize();
+        pictureView(&main)->syncSize();
         main.show();
         dialog.openFromMainWindow();
     }

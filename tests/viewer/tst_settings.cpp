@@ -53,8 +53,8 @@ QStringList observed(Application& forms)
                       numberText(batch->HS1->value()), numberText(batch->Check2->isChecked()),
                       numberText(checkedIndex(batch->Option6)), flagText(batch->Option4->isChecked()),
                       flagText(batch->Option5->isChecked()), batch->Text1->text(), batch->Combo5->currentText()};
-    for (int n = 1; n <= 5; ++n)
-        lines << main->RecentPath[n] << main->RecentTitle[n];
+    for (const RecentFiles::Entry& entry : main->recentFiles().entries)
+        lines << entry.path << entry.title;
     return lines;
 }
 
@@ -131,8 +131,10 @@ void setAsUser(Application& forms, const QStringList& l)
     (l[17] == "True" ? batch->Option4 : batch->Option5)->click();
     batch->Text1->setText(l[19]);
     batch->Combo5->setCurrentText(l[20]);
-    for (int n = 1; n <= 5; ++n)
-        forms.mainWindow()->setRecentEntry(n, l[21 + 2 * (n - 1)], l[22 + 2 * (n - 1)]);
+    RecentFiles recent;
+    for (int e = 0; e < RecentFiles::kCount; ++e)
+        recent.entries[std::size_t(e)] = {l[21 + 2 * e], l[22 + 2 * e]};
+    forms.mainWindow()->setRecentFiles(recent);
 }
 
 // "n=text" puts text on line n.
@@ -221,9 +223,9 @@ private slots:
         QVERIFY(batch->Command1->isEnabled());
         QVERIFY(batch->Command4->isEnabled());
         QCOMPARE(batch->settings().DestFolder, kDest);
-        for (int n = 1; n <= 5; ++n) {
-            QVERIFY(second.s.form->saip[n]->isVisible());
-            QCOMPARE(second.s.form->saip[n]->text(), lines[22 + 2 * (n - 1)]);
+        for (int e = 0; e < RecentFiles::kCount; ++e) {
+            QVERIFY(recentAction(second.s.form, e)->isVisible());
+            QCOMPARE(recentAction(second.s.form, e)->text(), lines[22 + 2 * e]);
         }
         QVERIFY(second.close());
         QCOMPARE(readBytes(second.configPath()), written);
@@ -269,8 +271,8 @@ private slots:
             expected << (needed <= good ? full[line - 1] : defaults[line - 1]);
         }
         QCOMPARE(observed(run.forms()), expected);
-        for (int n = 1; n <= 5; ++n)
-            QCOMPARE(run.s.form->saip[n]->isVisible(), 21 + 2 * n <= good);
+        for (int e = 0; e < RecentFiles::kCount; ++e)
+            QCOMPARE(recentAction(run.s.form, e)->isVisible(), 23 + 2 * e <= good);
         QVERIFY(run.s.env.prompts.records().empty());
         // The next file keeps what was read, a recent path without its title included.
         QVERIFY(run.close());
@@ -318,7 +320,7 @@ private slots:
         for (const QString& e : expected)
             editLine(want, e);
         QCOMPARE(observed(run.forms()), want);
-        QVERIFY(run.s.form->saip[1]->isVisible());
+        QVERIFY(recentAction(run.s.form, 0)->isVisible());
     }
 
     void emptyRecentTitleLeavesItemHidden()
@@ -331,11 +333,11 @@ private slots:
         lines[24] = "b.bmp";
         QVERIFY(run.start(fileBytes(lines)));
         MainWindow* f = run.s.form;
-        QVERIFY(!f->saip[1]->isVisible());
-        QCOMPARE(f->RecentPath[1], QStringLiteral("/pics/a.bmp"));
-        QVERIFY(f->saip[2]->isVisible());
-        QCOMPARE(f->saip[2]->text(), QStringLiteral("b.bmp"));
-        QVERIFY(!f->saip[3]->isVisible());
+        QVERIFY(!recentAction(f, 0)->isVisible());
+        QCOMPARE(f->recentFiles().entries[0].path, QStringLiteral("/pics/a.bmp"));
+        QVERIFY(recentAction(f, 1)->isVisible());
+        QCOMPARE(recentAction(f, 1)->text(), QStringLiteral("b.bmp"));
+        QVERIFY(!recentAction(f, 2)->isVisible());
         // The path is kept for the next run although its item stays hidden.
         QVERIFY(run.close());
         QCOMPARE(readBytes(run.configPath()), fileBytes(lines));
@@ -423,7 +425,7 @@ private slots:
         QFETCH(bool, fromBatch);
         Session run;
         QVERIFY(run.start());
-        (fromBatch ? run.forms().batchWindow()->vs : run.s.form->vs)->trigger();
+        (fromBatch ? run.forms().batchWindow()->vs : versionAction(run.s.form))->trigger();
         const auto& records = run.s.env.prompts.records();
         QCOMPARE(records.size(), std::size_t(1));
         QCOMPARE(records[0].kind, ScriptedPrompts::Kind::Message);
