@@ -14,7 +14,7 @@ int main(int argc, char* argv[])
     QApplication::setQuitOnLastWindowClosed(false);
     quirn::QtPrompts prompts;
     quirn::Application application(quirn::Services::desktop(QApplication::applicationDirPath(), &prompts));
-    if (!application.mainWindow()->Form_Load())
+    if (!application.mainWindow()->start())
         return 0;
     return QApplication::exec();
 }

@@ -36,11 +36,11 @@ int selectedIndex(const std::array<QRadioButton*, 3>& buttons)
 StoredSettings collectSettings(Application& app)
 {
     StoredSettings v;
-    const SaveDialog* save = app.saveDialog();
-    v.SaveFormat = {save->Option1->isChecked(), save->Option2->isChecked(), save->Option3->isChecked()};
-    v.SaveQuality = save->HS1->value();
-    v.SaveProgressive = save->Check1->isChecked();
-    v.SavePngLevel = selectedIndex(save->Option4);
+    const SaveOptions save = app.saveDialog()->saveOptions();
+    v.SaveFormat = {save.Format == SaveFormat::BMP, save.Format == SaveFormat::JPEG, save.Format == SaveFormat::PNG};
+    v.SaveQuality = save.Quality;
+    v.SaveProgressive = save.Progressive;
+    v.SavePngLevel = save.PngLevel;
 
     const BatchSettings batch = app.batchSettingsDialog()->settings();
     v.OnExisting = {batch.OnExisting == ExistingPolicy::Overwrite, batch.OnExisting == ExistingPolicy::Rename,
@@ -57,10 +57,10 @@ StoredSettings collectSettings(Application& app)
     v.DestFolder = batch.DestFolder;
     v.Filter = batch.Filter;
 
-    const MainWindow* main = app.mainWindow();
-    for (int e = 0; e < 5; ++e) {
-        v.RecentPath[std::size_t(e)] = main->RecentPath[e + 1];
-        v.RecentTitle[std::size_t(e)] = main->RecentTitle[e + 1];
+    const RecentFiles& recent = app.mainWindow()->recentFiles();
+    for (std::size_t e = 0; e < recent.entries.size(); ++e) {
+        v.RecentPath[e] = recent.entries[e].path;
+        v.RecentTitle[e] = recent.entries[e].title;
     }
     return v;
 }
@@ -75,23 +75,30 @@ int applySettings(Application& app, const ConfigReading& reading)
     // A control refusing a value stops the reading as a bad line would: the lines before it stand.
     auto refused = [](int line) { return line - 1; };
 
-    // The save dialog: quality and progressive first, then the format buttons of lines 1-3 (each
-    // selection runs its handler, so captions, visible options, filter and extension follow).
+    // The save dialog: the format of lines 1-3 takes effect with line 5, the PNG mode with line 6;
+    // setting the options runs the dialog's handlers, so captions, visible options, filter and
+    // extension follow.
     if (good < 4)
         return good;
-    if (!save->setQuality(v.SaveQuality))
+    SaveOptions options = save->saveOptions();
+    options.Quality = v.SaveQuality;
+    if (options.Quality < SaveOptions::kMinQuality || options.Quality > SaveOptions::kMaxQuality)
         return refused(4);
-    if (good < 5)
-        return good;
-    save->setProgressive(v.SaveProgressive);
-    // A "False" never empties a group: only the buttons marked "True" are selected, the last one wins.
-    const SaveFormat formats[3] = {SaveFormat::BMP, SaveFormat::JPEG, SaveFormat::PNG};
-    for (int i = 0; i < 3; ++i)
-        if (v.SaveFormat[std::size_t(i)])
-            save->setFormatButton(formats[i], true);
+    if (good >= 5) {
+        options.Progressive = v.SaveProgressive;
+        // A "False" never empties a group: only the buttons marked "True" count, the last one wins.
+        const SaveFormat formats[3] = {SaveFormat::BMP, SaveFormat::JPEG, SaveFormat::PNG};
+        for (int i = 0; i < 3; ++i)
+            if (v.SaveFormat[std::size_t(i)])
+                options.Format = formats[i];
+    }
+    const bool levelRefused = good >= 6 && (v.SavePngLevel < 0 || v.SavePngLevel >= SaveOptions::kPngLevels);
+    if (good >= 6 && !levelRefused)
+        options.PngLevel = v.SavePngLevel;
+    save->setSaveOptions(options);
     if (good < 6)
         return good;
-    if (!save->selectPngLevel(v.SavePngLevel))
+    if (levelRefused)
         return refused(6);
 
     // The batch settings dialog takes lines 7-21 as one value on top of what it holds. A value it
@@ -109,11 +116,10 @@ int applySettings(Application& app, const ConfigReading& reading)
 
     // The recent files: a path is taken with its own line, so one whose title line is missing stays
     // (with its item hidden) and is written back; an item shows when its title is not empty.
-    for (int e = 0; e < 5; ++e) {
-        if (good < 22 + 2 * e)
-            return good;
-        main->setRecentEntry(e + 1, v.RecentPath[std::size_t(e)], v.RecentTitle[std::size_t(e)]);
-    }
+    RecentFiles recent = main->recentFiles();
+    for (int e = 0; e < RecentFiles::kCount && good >= 22 + 2 * e; ++e)
+        recent.entries[std::size_t(e)] = {v.RecentPath[std::size_t(e)], v.RecentTitle[std::size_t(e)]};
+    main->setRecentFiles(recent);
     return good;
 }
 

@@ -66,12 +66,10 @@ int main(int argc, char* argv[])
     services.availableArea = [] { return QRect(0, 0, 1920, 1080); };
     Application forms(services);
     MainWindow* form = forms.mainWindow();
-    if (!form->Form_Load())
+    if (!form->start())
         return 1;
-    form->FilePath = path;
-    form->FileTitle = QStringLiteral("photo.bmp");
-    form->lp();
-    const QImage& image = form->Picture1->canvas().Image();
+    form->openPicture(path);
+    const QImage& image = form->picture().Image();
     const double megabytes = double(image.sizeInBytes()) / (1024.0 * 1024.0);
 
     const int rounds = 3;
@@ -82,7 +80,7 @@ int main(int argc, char* argv[])
     const double push = ms(t) / rounds;
     t.restart();
     for (int i = 0; i < rounds; ++i)
-        form->undo_Click();
+        form->undoLastEdit();
     const double undo = ms(t) / rounds;
 
     // The alternative: snapshots kept zlib-compressed (fastest level).

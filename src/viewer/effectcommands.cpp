@@ -52,76 +52,74 @@ Region effectRegion(const Selection& selection, const Canvas& canvas)
     return r;
 }
 
-using Effect = std::function<void(Canvas&, const Selection&, const Region&)>;
+} // namespace
 
 // An effect that runs straight from its menu item. Revert is offered first and the hourglass stays up
 // until the effect is done. Pending events run once, so the menu is gone and the window repainted
 // before the snapshot and the effect start. When the snapshot cannot be stored (the user has been
 // told), nothing changes: the picture stays as it is and revert keeps its previous state.
-void runDirect(MainWindow& form, const Effect& effect)
+void MainWindow::runEffectNow(const PictureEffect& effect)
 {
-    const bool revWasEnabled = form.rev->isEnabled();
-    form.rev->setEnabled(true);
+    const bool revertWasEnabled = revertAction_->isEnabled();
+    revertAction_->setEnabled(true);
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     QCoreApplication::processEvents();
-    if (form.pushSnapshot()) {
-        Canvas& canvas = form.Picture1->canvas();
-        const Selection selection = form.currentSelection();
-        effect(canvas, selection, effectRegion(selection, canvas));
-    } else {
-        form.rev->setEnabled(revWasEnabled);
-    }
+    if (pushSnapshot())
+        effect(picture(), selection());
+    else
+        revertAction_->setEnabled(revertWasEnabled);
     QGuiApplication::restoreOverrideCursor();
 }
 
 // An effect behind an option dialog. The dialog's OK hides it, gives the main window back and puts up
 // the hourglass before this runs (and takes the hourglass down after); revert is offered last, and
 // only when the effect was applied.
-void runAccepted(MainWindow& form, const Effect& effect)
+void MainWindow::runEffectAfterOk(const PictureEffect& effect)
 {
     QCoreApplication::processEvents();
-    if (!form.pushSnapshot())
+    if (!pushSnapshot())
         return;
-    Canvas& canvas = form.Picture1->canvas();
-    const Selection selection = form.currentSelection();
-    effect(canvas, selection, effectRegion(selection, canvas));
-    form.rev->setEnabled(true);
+    effect(picture(), selection());
+    revertAction_->setEnabled(true);
 }
 
-} // namespace
-
-void MainWindow::ti2_Click()
+void MainWindow::applyEdges()
 {
     EdgeOptionsDialog* dialog = optionDialogs_.edge;
     dialog->onAccepted = [this] {
         show(); // once more, so the picture is surely up before the edges are drawn
         const EffectOptions o = effectOptions(optionDialogs_);
-        runAccepted(*this, [&o](Canvas& c, const Selection& s, const Region&) {
+        runEffectAfterOk([&o](Canvas& c, const Selection& s) {
             EdgeDraw(c, s, o.EdgeLineColor, o.EdgeBackColor, o.EdgeThreshold);
         });
     };
     dialog->openForPicture(this);
 }
 
-void MainWindow::embos_Click()
+void MainWindow::applyEmboss()
 {
-    runDirect(*this, [](Canvas& c, const Selection&, const Region& r) { EmbossDraw(c, r.left, r.top, r.width, r.height); });
+    runEffectNow([](Canvas& c, const Selection& s) {
+        const Region r = effectRegion(s, c);
+        EmbossDraw(c, r.left, r.top, r.width, r.height);
+    });
 }
 
-void MainWindow::grs_Click()
+void MainWindow::applyGrayscale()
 {
-    runDirect(*this, [](Canvas& c, const Selection&, const Region& r) {
+    runEffectNow([](Canvas& c, const Selection& s) {
+        const Region r = effectRegion(s, c);
         GrayScaleBlt(c, r.left, r.top, r.width, r.height);
         c.Refresh();
     });
 }
 
-void MainWindow::kido_Click()
+void MainWindow::applyBrightness()
 {
     BrightnessOptionsDialog* dialog = optionDialogs_.brightness;
     dialog->onAccepted = [this] {
         const EffectOptions o = effectOptions(optionDialogs_);
-        runAccepted(*this, [&o](Canvas& c, const Selection&, const Region& r) {
+        runEffectAfterOk([&o](Canvas& c, const Selection& s) {
+            const Region r = effectRegion(s, c);
             BrightBlt(c, r.left, r.top, r.right, r.bottom, !o.BrightDarker, o.BrightAmount);
             c.Refresh();
         });
@@ -129,36 +127,38 @@ void MainWindow::kido_Click()
     dialog->openForPicture(this);
 }
 
-void MainWindow::hant_Click()
+void MainWindow::applyNegative()
 {
-    runDirect(*this, [](Canvas& c, const Selection& s, const Region&) { NegaBlt(c, s); });
+    runEffectNow([](Canvas& c, const Selection& s) { NegaBlt(c, s); });
 }
 
-void MainWindow::moza_Click()
+void MainWindow::applyMosaic()
 {
     MosaicOptionsDialog* dialog = optionDialogs_.mosaic;
     dialog->onAccepted = [this] {
         const EffectOptions o = effectOptions(optionDialogs_);
         // No events run while the tiles are drawn.
-        runAccepted(*this, [&o](Canvas& c, const Selection& s, const Region&) {
-            MosaicBlt(c, s, o.MosaicSize, o.MosaicStyle, false);
-        });
+        runEffectAfterOk([&o](Canvas& c, const Selection& s) { MosaicBlt(c, s, o.MosaicSize, o.MosaicStyle, false); });
     };
     dialog->openForPicture(this);
 }
 
-void MainWindow::sepia_Click()
+void MainWindow::applySepia()
 {
-    runDirect(*this, [](Canvas& c, const Selection&, const Region& r) {
+    runEffectNow([](Canvas& c, const Selection& s) {
+        const Region r = effectRegion(s, c);
         SepiaBlt(c, r.left, r.top, r.width, r.height);
         c.Refresh();
     });
 }
 
-void MainWindow::cova_Click()
+void MainWindow::applyCobaltBlue()
 {
     // Negative, sepia (shown at once), negative: one command, one snapshot.
-    runDirect(*this, [](Canvas& c, const Selection& s, const Region& r) { CobaltBlt(c, s, r.left, r.top, r.width, r.height); });
+    runEffectNow([](Canvas& c, const Selection& s) {
+        const Region r = effectRegion(s, c);
+        CobaltBlt(c, s, r.left, r.top, r.width, r.height);
+    });
 }
 
 } // namespace quirn

@@ -22,6 +22,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <new>
 
@@ -65,11 +66,40 @@ void paintGrey(QWidget* w)
     w->setAutoFillBackground(true);
 }
 
+// The blinking outline's colours: blue, black, red, green, yellow, white.
+constexpr std::array<ColorValue, 6> kBlinkColours = {0xFF0000, 0, 0xFF, 0xFF00, 0xFFFF, 0xFFFFFF};
+
 } // namespace
+
+void RecentFiles::push(const QString& path, const QString& title)
+{
+    for (int n = kCount - 1; n >= 1; --n)
+        entries[std::size_t(n)] = entries[std::size_t(n - 1)];
+    entries[0] = {path, title};
+}
+
+// ---- Construction -------------------------------------------------------------------------------
 
 MainWindow::MainWindow(Services& services, SaveDialog& saveDialog, const EffectOptionsDialogs& optionDialogs,
                        QWidget* parent)
     : QMainWindow(parent), services_(services), saveDialog_(saveDialog), optionDialogs_(optionDialogs)
+{
+    setUpWindow();
+    createControls();
+    connectControls();
+    createMenus();
+    connectMenus();
+
+    copyForSnapshot_ = [](const QImage& image) { return image.copy(); };
+    endProgram_ = [] { QCoreApplication::exit(0); };
+    pickBlinkColour_ = [] { return int(QRandomGenerator::global()->bounded(int(kBlinkColours.size()))); };
+
+    resize(400, 300);
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::setUpWindow()
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Quirn"));
@@ -77,7 +107,10 @@ MainWindow::MainWindow(Services& services, SaveDialog& saveDialog, const EffectO
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowCloseButtonHint);
     setAcceptDrops(true);
+}
 
+void MainWindow::createControls()
+{
     client_ = new QWidget(this);
     client_->setObjectName(QStringLiteral("client"));
     client_->setMinimumSize(0, 0);
@@ -85,70 +118,64 @@ MainWindow::MainWindow(Services& services, SaveDialog& saveDialog, const EffectO
     paintGrey(client_);
     setCentralWidget(client_);
 
-    Picture1 = new CanvasView(client_, kGrey);
-    Picture1->setObjectName(QStringLiteral("Picture1"));
-    Picture1->canvas().setAutoSize(true);
-    Picture1->setCanvasSize(320, 240);
-    Picture1->setAcceptsFiles(true);
-    Picture1->move(0, 0);
+    pictureView_ = new CanvasView(client_, kGrey);
+    pictureView_->setObjectName(QStringLiteral("Picture1"));
+    pictureView_->canvas().setAutoSize(true);
+    pictureView_->setCanvasSize(320, 240);
+    pictureView_->setAcceptsFiles(true);
+    pictureView_->move(0, 0);
 
-    Shape1 = new RectShape(Picture1);
-    Shape1->setObjectName(QStringLiteral("Shape1"));
-    Shape1->setGeometry(0, 0, 1, 1);
-    Shape1->hide();
+    selectionFrame_ = new RectShape(pictureView_);
+    selectionFrame_->setObjectName(QStringLiteral("Shape1"));
+    selectionFrame_->setGeometry(0, 0, 1, 1);
+    selectionFrame_->hide();
 
-    Label1 = new QLabel(Picture1);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setAccessibleName(QStringLiteral("Label1"));
-    paintGrey(Label1);
-    Label1->setGeometry(0, 0, kBar, kBar);
-    Label1->hide();
+    scrollCorner_ = new QLabel(pictureView_);
+    scrollCorner_->setObjectName(QStringLiteral("Label1"));
+    scrollCorner_->setAccessibleName(QStringLiteral("Label1"));
+    paintGrey(scrollCorner_);
+    scrollCorner_->setGeometry(0, 0, kBar, kBar);
+    scrollCorner_->hide();
 
-    HS1 = new QScrollBar(Qt::Horizontal, client_);
-    HS1->setObjectName(QStringLiteral("HS1"));
-    VS1 = new QScrollBar(Qt::Vertical, client_);
-    VS1->setObjectName(QStringLiteral("VS1"));
-    for (QScrollBar* bar : {HS1, VS1}) {
+    horizontalScrollBar_ = new QScrollBar(Qt::Horizontal, client_);
+    horizontalScrollBar_->setObjectName(QStringLiteral("HS1"));
+    verticalScrollBar_ = new QScrollBar(Qt::Vertical, client_);
+    verticalScrollBar_->setObjectName(QStringLiteral("VS1"));
+    for (QScrollBar* bar : {horizontalScrollBar_, verticalScrollBar_}) {
         bar->setSingleStep(10);
         bar->setPageStep(50);
         bar->setRange(0, 0);
         bar->hide();
     }
-    connect(HS1, &QScrollBar::valueChanged, this, &MainWindow::HS1_Change);
-    connect(VS1, &QScrollBar::valueChanged, this, &MainWindow::VS1_Change);
 
-    Command1 = new QPushButton(client_);
-    Command1->setObjectName(QStringLiteral("Command1"));
-    Command1->hide();
-    connect(Command1, &QPushButton::clicked, this, &MainWindow::Command1_Click);
+    snapshotButton_ = new QPushButton(client_);
+    snapshotButton_->setObjectName(QStringLiteral("Command1"));
+    snapshotButton_->hide();
 
-    mTim = new QTimer(this);
-    mTim->setObjectName(QStringLiteral("mTim"));
-    mTim->setInterval(100);
-    connect(mTim, &QTimer::timeout, this, &MainWindow::mTim_Timer);
-
-    connect(Picture1, &CanvasView::mousePressed, this,
-            [this](Qt::MouseButton b, Qt::KeyboardModifiers, QPointF p) { Picture1_MouseDown(b, p.x(), p.y()); });
-    connect(Picture1, &CanvasView::mouseMoved, this,
-            [this](Qt::MouseButtons b, Qt::KeyboardModifiers, QPointF p) { Picture1_MouseMove(b, p.x(), p.y()); });
-    connect(Picture1, &CanvasView::mouseReleased, this,
-            [this](Qt::MouseButton b, Qt::KeyboardModifiers, QPointF p) { Picture1_MouseUp(b, p.x(), p.y()); });
-    connect(Picture1, &CanvasView::filesDropped, this, &MainWindow::dropFiles);
-
-    buildMenus();
-
-    copyForSnapshot = [](const QImage& image) { return image.copy(); };
-    endProgram = [] { QCoreApplication::exit(0); };
-    randomAntIndex = [] { return 1 + int(QRandomGenerator::global()->bounded(6)); };
-
-    resize(400, 300);
+    selectionBlinkTimer_ = new QTimer(this);
+    selectionBlinkTimer_->setObjectName(QStringLiteral("mTim"));
+    selectionBlinkTimer_->setInterval(100);
 }
 
-MainWindow::~MainWindow() = default;
-
-void MainWindow::buildMenus()
+void MainWindow::connectControls()
 {
-    auto item = [this](QMenu* menu, const char* name, const QString& caption, const QKeySequence& keys = {}) {
+    connect(horizontalScrollBar_, &QScrollBar::valueChanged, this, &MainWindow::followScrollBars);
+    connect(verticalScrollBar_, &QScrollBar::valueChanged, this, &MainWindow::followScrollBars);
+    connect(snapshotButton_, &QPushButton::clicked, this, [this] { pushSnapshot(); });
+    connect(selectionBlinkTimer_, &QTimer::timeout, this, &MainWindow::blinkSelection);
+
+    connect(pictureView_, &CanvasView::mousePressed, this,
+            [this](Qt::MouseButton b, Qt::KeyboardModifiers, QPointF p) { pressOnPicture(b, p); });
+    connect(pictureView_, &CanvasView::mouseMoved, this,
+            [this](Qt::MouseButtons b, Qt::KeyboardModifiers, QPointF p) { moveOnPicture(b, p); });
+    connect(pictureView_, &CanvasView::mouseReleased, this,
+            [this](Qt::MouseButton b, Qt::KeyboardModifiers, QPointF) { releaseOnPicture(b); });
+    connect(pictureView_, &CanvasView::filesDropped, this, &MainWindow::openDroppedFiles);
+}
+
+void MainWindow::createMenus()
+{
+    auto item = [](QMenu* menu, const char* name, const QString& caption, const QKeySequence& keys = {}) {
         QAction* a = menu->addAction(caption);
         a->setObjectName(QString::fromLatin1(name));
         if (!keys.isEmpty())
@@ -156,73 +183,98 @@ void MainWindow::buildMenus()
         return a;
     };
     auto separator = [](QMenu* menu, const char* name) {
-        QAction* a = menu->addSeparator();
-        a->setObjectName(QString::fromLatin1(name));
-        return a;
+        menu->addSeparator()->setObjectName(QString::fromLatin1(name));
     };
 
-    fl = menuBar()->addMenu(QStringLiteral("ファイル(&F)"));
-    fl->setObjectName(QStringLiteral("fl"));
-    op = item(fl, "op", QStringLiteral("開く"), QKeySequence(Qt::CTRL | Qt::Key_O));
-    sv = item(fl, "sv", QStringLiteral("保存"), QKeySequence(Qt::CTRL | Qt::Key_S));
-    sv->setEnabled(false);
-    sai = fl->addMenu(QStringLiteral("最近開いたファイル"));
-    sai->setObjectName(QStringLiteral("sai"));
-    sai->setSeparatorsCollapsible(false); // the separator under "初期化" shows even with no entries
-    syoki = item(sai, "syoki", QStringLiteral("初期化"), QKeySequence(Qt::SHIFT | Qt::Key_Delete));
-    h2 = separator(sai, "h2");
-    static const Qt::Key fkeys[6] = {Qt::Key_unknown, Qt::Key_F1, Qt::Key_F2, Qt::Key_F3, Qt::Key_F4, Qt::Key_F5};
-    for (int n = 1; n <= 5; ++n) {
-        saip[n] = item(sai, "", QString(), QKeySequence(fkeys[n]));
-        saip[n]->setObjectName(QStringLiteral("saip%1").arg(n));
-        saip[n]->setVisible(false);
-        connect(saip[n], &QAction::triggered, this, [this, n] { saip_Click(n); });
+    fileMenu_ = menuBar()->addMenu(QStringLiteral("ファイル(&F)"));
+    fileMenu_->setObjectName(QStringLiteral("fl"));
+    openAction_ = item(fileMenu_, "op", QStringLiteral("開く"), QKeySequence(Qt::CTRL | Qt::Key_O));
+    saveAction_ = item(fileMenu_, "sv", QStringLiteral("保存"), QKeySequence(Qt::CTRL | Qt::Key_S));
+    saveAction_->setEnabled(false);
+    recentMenu_ = fileMenu_->addMenu(QStringLiteral("最近開いたファイル"));
+    recentMenu_->setObjectName(QStringLiteral("sai"));
+    recentMenu_->setSeparatorsCollapsible(false); // the separator under "初期化" shows even with no entries
+    clearRecentAction_ = item(recentMenu_, "syoki", QStringLiteral("初期化"), QKeySequence(Qt::SHIFT | Qt::Key_Delete));
+    separator(recentMenu_, "h2");
+    static const Qt::Key keys[RecentFiles::kCount] = {Qt::Key_F1, Qt::Key_F2, Qt::Key_F3, Qt::Key_F4, Qt::Key_F5};
+    for (int n = 0; n < RecentFiles::kCount; ++n) {
+        QAction* a = item(recentMenu_, "", QString(), QKeySequence(keys[n]));
+        a->setObjectName(QStringLiteral("saip%1").arg(n + 1));
+        a->setVisible(false);
+        recentActions_[std::size_t(n)] = a;
     }
-    h1 = separator(fl, "h1");
-    ed = item(fl, "ed", QStringLiteral("終了"), QKeySequence(Qt::CTRL | Qt::Key_E));
+    separator(fileMenu_, "h1");
+    exitAction_ = item(fileMenu_, "ed", QStringLiteral("終了"), QKeySequence(Qt::CTRL | Qt::Key_E));
 
-    picb = menuBar()->addMenu(QStringLiteral("効果(&E)"));
-    picb->setObjectName(QStringLiteral("picb"));
-    undo = item(picb, "undo", QStringLiteral("ひとつ前の状態に戻す"), QKeySequence(Qt::CTRL | Qt::Key_U));
-    rev = item(picb, "rev", QStringLiteral("最初の状態に戻す"), QKeySequence(Qt::CTRL | Qt::Key_R));
-    clr = item(picb, "clr", QStringLiteral("選択範囲の解除"), QKeySequence(Qt::CTRL | Qt::Key_C));
-    h3 = separator(picb, "h3");
-    ti2 = item(picb, "ti2", QStringLiteral("輪郭抽出"));
-    embos = item(picb, "embos", QStringLiteral("エンボス"));
-    grs = item(picb, "grs", QStringLiteral("グレースケール"));
-    kido = item(picb, "kido", QStringLiteral("輝度"));
-    hant = item(picb, "hant", QStringLiteral("ネガ反転"));
-    moza = item(picb, "moza", QStringLiteral("モザイク"));
-    sepia = item(picb, "sepia", QStringLiteral("セピア風"));
-    cova = item(picb, "cova", QStringLiteral("コバルトブルー"));
-    for (QAction* a : {undo, rev, clr, ti2, embos, grs, kido, hant, moza, sepia, cova})
+    effectMenu_ = menuBar()->addMenu(QStringLiteral("効果(&E)"));
+    effectMenu_->setObjectName(QStringLiteral("picb"));
+    undoAction_ = item(effectMenu_, "undo", QStringLiteral("ひとつ前の状態に戻す"), QKeySequence(Qt::CTRL | Qt::Key_U));
+    revertAction_ = item(effectMenu_, "rev", QStringLiteral("最初の状態に戻す"), QKeySequence(Qt::CTRL | Qt::Key_R));
+    clearSelectionAction_ = item(effectMenu_, "clr", QStringLiteral("選択範囲の解除"), QKeySequence(Qt::CTRL | Qt::Key_C));
+    separator(effectMenu_, "h3");
+    edgeAction_ = item(effectMenu_, "ti2", QStringLiteral("輪郭抽出"));
+    embossAction_ = item(effectMenu_, "embos", QStringLiteral("エンボス"));
+    grayscaleAction_ = item(effectMenu_, "grs", QStringLiteral("グレースケール"));
+    brightnessAction_ = item(effectMenu_, "kido", QStringLiteral("輝度"));
+    negativeAction_ = item(effectMenu_, "hant", QStringLiteral("ネガ反転"));
+    mosaicAction_ = item(effectMenu_, "moza", QStringLiteral("モザイク"));
+    sepiaAction_ = item(effectMenu_, "sepia", QStringLiteral("セピア風"));
+    cobaltBlueAction_ = item(effectMenu_, "cova", QStringLiteral("コバルトブルー"));
+    for (QAction* a : {undoAction_, revertAction_, clearSelectionAction_, edgeAction_, embossAction_, grayscaleAction_,
+                       brightnessAction_, negativeAction_, mosaicAction_, sepiaAction_, cobaltBlueAction_})
         a->setEnabled(false);
 
-    multi = menuBar()->addAction(QStringLiteral("一括変換(&M)"));
-    multi->setObjectName(QStringLiteral("multi"));
-    vs = menuBar()->addAction(QStringLiteral("バージョン(&V)"));
-    vs->setObjectName(QStringLiteral("vs"));
-
-    connect(op, &QAction::triggered, this, &MainWindow::op_Click);
-    connect(sv, &QAction::triggered, this, &MainWindow::sv_Click);
-    connect(syoki, &QAction::triggered, this, &MainWindow::syoki_Click);
-    connect(ed, &QAction::triggered, this, &MainWindow::ed_Click);
-    connect(undo, &QAction::triggered, this, &MainWindow::undo_Click);
-    connect(rev, &QAction::triggered, this, &MainWindow::rev_Click);
-    connect(clr, &QAction::triggered, this, &MainWindow::clr_Click);
-    connect(ti2, &QAction::triggered, this, &MainWindow::ti2_Click);
-    connect(embos, &QAction::triggered, this, &MainWindow::embos_Click);
-    connect(grs, &QAction::triggered, this, &MainWindow::grs_Click);
-    connect(kido, &QAction::triggered, this, &MainWindow::kido_Click);
-    connect(hant, &QAction::triggered, this, &MainWindow::hant_Click);
-    connect(moza, &QAction::triggered, this, &MainWindow::moza_Click);
-    connect(sepia, &QAction::triggered, this, &MainWindow::sepia_Click);
-    connect(cova, &QAction::triggered, this, &MainWindow::cova_Click);
-    connect(multi, &QAction::triggered, this, &MainWindow::multi_Click);
-    connect(vs, &QAction::triggered, this, &MainWindow::vs_Click);
+    batchAction_ = menuBar()->addAction(QStringLiteral("一括変換(&M)"));
+    batchAction_->setObjectName(QStringLiteral("multi"));
+    versionAction_ = menuBar()->addAction(QStringLiteral("バージョン(&V)"));
+    versionAction_->setObjectName(QStringLiteral("vs"));
 }
 
-// ---- Start-up ---------------------------------------------------------------------------------
+void MainWindow::connectMenus()
+{
+    connect(openAction_, &QAction::triggered, this, &MainWindow::openFile);
+    connect(saveAction_, &QAction::triggered, this, &MainWindow::saveFile);
+    connect(clearRecentAction_, &QAction::triggered, this, &MainWindow::clearRecent);
+    for (int n = 0; n < RecentFiles::kCount; ++n)
+        connect(recentActions_[std::size_t(n)], &QAction::triggered, this, [this, n] { openRecent(n); });
+    connect(exitAction_, &QAction::triggered, this, &QWidget::close);
+
+    connect(undoAction_, &QAction::triggered, this, &MainWindow::undoLastEdit);
+    connect(revertAction_, &QAction::triggered, this, &MainWindow::revertToOpened);
+    connect(clearSelectionAction_, &QAction::triggered, this, &MainWindow::clearSelection);
+    connect(edgeAction_, &QAction::triggered, this, &MainWindow::applyEdges);
+    connect(embossAction_, &QAction::triggered, this, &MainWindow::applyEmboss);
+    connect(grayscaleAction_, &QAction::triggered, this, &MainWindow::applyGrayscale);
+    connect(brightnessAction_, &QAction::triggered, this, &MainWindow::applyBrightness);
+    connect(negativeAction_, &QAction::triggered, this, &MainWindow::applyNegative);
+    connect(mosaicAction_, &QAction::triggered, this, &MainWindow::applyMosaic);
+    connect(sepiaAction_, &QAction::triggered, this, &MainWindow::applySepia);
+    connect(cobaltBlueAction_, &QAction::triggered, this, &MainWindow::applyCobaltBlue);
+
+    connect(batchAction_, &QAction::triggered, this, &MainWindow::showBatchWindow);
+    connect(versionAction_, &QAction::triggered, this, &MainWindow::showVersion);
+}
+
+// ---- Start-up and unload --------------------------------------------------------------------------
+
+bool MainWindow::start()
+{
+    // A second start ends silently.
+    if (!takeInstanceLock())
+        return false;
+    if (!loadCodecLibrary())
+        return false;
+    // The frame, while the window has its designed size.
+    setFixedSize(400, 300);
+    measureClientFrame();
+    emit batchDefaultsRequested();
+    recentFiles_ = {};
+    if (fileExists(settingsLocation(services_.programFolder).readPath))
+        emit settingsReadRequested();
+    centreOnScreen();
+    show();
+    return true;
+}
 
 bool MainWindow::takeInstanceLock()
 {
@@ -254,90 +306,68 @@ bool MainWindow::takeInstanceLock()
     return true;
 }
 
-void MainWindow::measureFrame()
-{
-    ensurePolished();
-    if (QLayout* l = layout()) {
-        l->invalidate();
-        l->activate();
-    }
-    FrameW = width() - client_->width();
-    FrameH = height() - client_->height();
-}
-
-bool MainWindow::Form_Load()
+// The codec library must lie in the program folder; without it the user is told and the program ends.
+bool MainWindow::loadCodecLibrary()
 {
     const QString folder = services_.programFolder;
-    // 1. A second start ends silently.
-    if (!takeInstanceLock())
-        return false;
-    // 2.
-    PathSep = pathSep(folder);
-    // 3. The codec library must lie in the program folder.
-    if (!fileExists(folder + PathSep + CodecLibrary::fileName())) {
+    if (!fileExists(folder + pathSep(folder) + CodecLibrary::fileName())) {
         services_.prompts->message(this, QStringLiteral("必要なファイル「") + CodecLibrary::fileName() + QStringLiteral("」が見つかりませんでした。"),
                                  Icon::Error, Buttons::Ok, QStringLiteral("エラー"));
         instanceLock_.reset();
         return false;
     }
     CodecLibrary::instance().load(folder);
-    // 4. Palette of the blinking selection border.
-    AntColor[1] = 0xFF0000; // blue
-    AntColor[2] = 0;        // black
-    AntColor[3] = 0xFF;     // red
-    AntColor[4] = 0xFF00;   // green
-    AntColor[5] = 0xFFFF;   // yellow
-    AntColor[6] = 0xFFFFFF; // white
-    // 5. The frame, while the window has its designed size.
-    setFixedSize(400, 300);
-    measureFrame();
-    // 6.
-    UndoCount = 0;
-    // 7.
-    setBatchDefaults();
-    // 8.
-    for (int n = 1; n <= 5; ++n) {
-        RecentPath[n].clear();
-        RecentTitle[n].clear();
-    }
-    // 9.
-    if (fileExists(settingsLocation(folder).readPath))
-        readSettings();
-
-    const QRect area = services_.availableArea ? services_.availableArea() : QRect();
-    if (area.isValid())
-        move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
-    show();
     return true;
 }
 
-void MainWindow::setBatchDefaults()
+void MainWindow::measureClientFrame()
 {
-    emit batchDefaultsRequested();
+    ensurePolished();
+    if (QLayout* l = layout()) {
+        l->invalidate();
+        l->activate();
+    }
+    clientFrame_ = size() - client_->size();
 }
 
-void MainWindow::readSettings()
+void MainWindow::centreOnScreen()
 {
-    emit settingsReadRequested();
+    const QRect area = services_.availableArea ? services_.availableArea() : QRect();
+    if (area.isValid())
+        move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
 }
 
-void MainWindow::writeSettings()
+void MainWindow::closeEvent(QCloseEvent* event)
 {
+    if (unloading_) {
+        event->accept();
+        return;
+    }
+    // A dialog that serves this window disables it while it is up; a close request from the window
+    // manager then waits for the dialog, as it would for any disabled window, instead of ending
+    // the program under it.
+    if (!isEnabled()) {
+        event->ignore();
+        return;
+    }
+    if (!confirmDiscard()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    unload();
+}
+
+void MainWindow::unload()
+{
+    unloading_ = true;
     // A folder that cannot be written keeps the previous file; the program ends all the same.
     emit settingsWriteRequested();
+    if (endProgram_)
+        endProgram_();
 }
 
 // ---- Sizes ------------------------------------------------------------------------------------
-
-int MainWindow::ScaleWidth() const
-{
-    return width() - FrameW;
-}
-
-int MainWindow::ScaleHeight() const
-{
-    return height() - FrameH;
-}
 
 QSize MainWindow::largestWindow() const
 {
@@ -378,151 +408,155 @@ void MainWindow::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
     // A window is never narrower than a client area of 260 pixels.
-    if (!(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized)) && width() < FrameW + kMinResizeW)
-        setFixedSize(FrameW + kMinResizeW, height());
+    const int narrowest = clientFrame_.width() + kMinResizeW;
+    if (!(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized)) && width() < narrowest)
+        setFixedSize(narrowest, height());
 }
 
 // ---- Loading and layout -------------------------------------------------------------------------
 
-void MainWindow::lp()
+void MainWindow::loadCurrentFile()
 {
-    Canvas& canvas = Picture1->canvas();
+    Canvas& canvas = picture();
     canvas.Cls();
-    clr_Click();
+    clearSelection();
 
     bool loaded = false;
-    if (const std::optional<QImage> picture = LoadPicture(FilePath)) {
-        canvas.setPicture(*picture);
-        loaded = canvas.ScaleWidth() == picture->width() && canvas.ScaleHeight() == picture->height();
+    if (const std::optional<QImage> image = LoadPicture(currentPath_)) {
+        canvas.setPicture(*image);
+        loaded = canvas.ScaleWidth() == image->width() && canvas.ScaleHeight() == image->height();
         if (loaded)
-            Picture1->syncSize();
+            pictureView_->syncSize();
     }
     if (!loaded) {
         // PNG fallback. The previous picture is dropped first, so nothing of it shows through a
         // transparent PNG or survives a failed load; the canvas shrinks to show no pixel.
         canvas.setPicture(QImage());
         canvas.resize(1, 1);
-        Picture1->resize(0, 0);
-        const bool drawn = LoadPng(canvas, FilePath);
+        pictureView_->resize(0, 0);
+        const bool drawn = LoadPng(canvas, currentPath_);
         if (canvas.ScaleWidth() != 1 || canvas.ScaleHeight() != 1)
-            Picture1->syncSize(); // sized from the PNG header, drawn or not
+            pictureView_->syncSize(); // sized from the PNG header, drawn or not
         if (!drawn)
             return;
-        Picture1->syncSize();
+        pictureView_->syncSize();
     }
     layoutPicture();
 }
 
+// A picture just loaded: the effects offered, the window sized to it, the history emptied and the
+// scroll bars placed where the screen kept the window smaller than the picture.
 void MainWindow::layoutPicture()
 {
-    const int picW = Picture1->canvas().ScaleWidth();
-    const int picH = Picture1->canvas().ScaleHeight();
-
-    // L1
-    for (QAction* a : {hant, grs, sepia, cova, ti2, moza, kido, embos})
-        a->setEnabled(true);
-    // L2: no bars, picture at the origin, the bars' positions agreeing with it.
-    HS1->hide();
-    VS1->hide();
-    Label1->hide();
-    HS1->setValue(0);
-    VS1->setValue(0);
-    Picture1->move(0, 0);
-    // L3, L4: the client area asked for is max(PicW, 320) x PicH.
-    setOuterSize(std::max(picW, kMinClientW) + FrameW, picH + FrameH);
-    // L5, L6
-    setWindowTitle(QStringLiteral("Quirn [") + FileTitle + QStringLiteral("]"));
-    sv->setEnabled(true);
-    // L7
+    const QSize pictureSize(picture().ScaleWidth(), picture().ScaleHeight());
+    enableEffects();
+    resetScrolling();
+    // The client area asked for is max(picture width, 320) x picture height.
+    setOuterSize(std::max(pictureSize.width(), kMinClientW) + clientFrame_.width(),
+                 pictureSize.height() + clientFrame_.height());
+    setWindowTitle(QStringLiteral("Quirn [") + currentTitle_ + QStringLiteral("]"));
+    saveAction_->setEnabled(true);
     clearHistory();
-    rev->setEnabled(false);
-    // L8, L9: room for a scroll bar when the screen kept the client area smaller than the picture.
-    int hAllowance = 0;
-    int vAllowance = 0;
-    if (picW > ScaleWidth()) {
-        setOuterSize(width(), height() + kBar);
-        hAllowance = kBar;
-    }
-    if (picH > ScaleHeight()) {
-        setOuterSize(width() + kBar, height());
-        vAllowance = kBar;
-    }
-    const int sw = ScaleWidth();
-    const int sh = ScaleHeight();
-    // L10
-    if (hAllowance == kBar || vAllowance == kBar) {
-        Label1->move(sw - kBar, sh - kBar);
-        Label1->show();
-        Label1->raise();
-    }
-    // L11
-    if (picW > sw) {
-        HS1->setRange(0, picW - sw + vAllowance);
-        HS1->setValue(0);
-        HS1->setGeometry(0, sh - kBar, sw - vAllowance, kBar);
-        HS1->show();
-        HS1->raise();
-    }
-    if (picH > sh) {
-        VS1->setRange(0, picH - sh + hAllowance);
-        VS1->setValue(0);
-        VS1->setGeometry(sw - kBar, 0, kBar, sh - hAllowance);
-        VS1->show();
-        VS1->raise();
-    }
-    // L12
+    revertAction_->setEnabled(false);
+    const QSize barRoom = makeRoomForScrollBars(pictureSize);
+    placeScrollBars(pictureSize, barRoom);
     show();
     keepOnScreen();
 }
 
-void MainWindow::HS1_Change()
+void MainWindow::enableEffects()
 {
-    Picture1->move(-HS1->value(), Picture1->y());
-    Label1->move(ScaleWidth() - kBar + HS1->value(), ScaleHeight() - kBar + VS1->value());
+    for (QAction* a : {negativeAction_, grayscaleAction_, sepiaAction_, cobaltBlueAction_, edgeAction_, mosaicAction_,
+                       brightnessAction_, embossAction_})
+        a->setEnabled(true);
 }
 
-void MainWindow::VS1_Change()
+// No bars, the picture at the origin, the bars' positions agreeing with it.
+void MainWindow::resetScrolling()
 {
-    Picture1->move(Picture1->x(), -VS1->value());
-    Label1->move(ScaleWidth() - kBar + HS1->value(), ScaleHeight() - kBar + VS1->value());
+    horizontalScrollBar_->hide();
+    verticalScrollBar_->hide();
+    scrollCorner_->hide();
+    horizontalScrollBar_->setValue(0);
+    verticalScrollBar_->setValue(0);
+    pictureView_->move(0, 0);
+}
+
+QSize MainWindow::makeRoomForScrollBars(QSize picture)
+{
+    // Room for a scroll bar when the screen kept the client area smaller than the picture: a
+    // horizontal bar needs more height, a vertical one more width.
+    QSize room(0, 0);
+    if (picture.width() > clientSize().width()) {
+        setOuterSize(width(), height() + kBar);
+        room.setHeight(kBar);
+    }
+    if (picture.height() > clientSize().height()) {
+        setOuterSize(width() + kBar, height());
+        room.setWidth(kBar);
+    }
+    return room;
+}
+
+void MainWindow::placeScrollBars(QSize picture, QSize barRoom)
+{
+    const int sw = clientSize().width();
+    const int sh = clientSize().height();
+    if (!barRoom.isNull()) {
+        scrollCorner_->move(sw - kBar, sh - kBar);
+        scrollCorner_->show();
+        scrollCorner_->raise();
+    }
+    if (picture.width() > sw) {
+        horizontalScrollBar_->setRange(0, picture.width() - sw + barRoom.width());
+        horizontalScrollBar_->setValue(0);
+        horizontalScrollBar_->setGeometry(0, sh - kBar, sw - barRoom.width(), kBar);
+        horizontalScrollBar_->show();
+        horizontalScrollBar_->raise();
+    }
+    if (picture.height() > sh) {
+        verticalScrollBar_->setRange(0, picture.height() - sh + barRoom.height());
+        verticalScrollBar_->setValue(0);
+        verticalScrollBar_->setGeometry(sw - kBar, 0, kBar, sh - barRoom.height());
+        verticalScrollBar_->show();
+        verticalScrollBar_->raise();
+    }
+}
+
+// The picture moves under the client area; the corner box, a child of the picture, moves against
+// it so it stays in the window's corner.
+void MainWindow::followScrollBars()
+{
+    const int h = horizontalScrollBar_->value();
+    const int v = verticalScrollBar_->value();
+    pictureView_->move(-h, -v);
+    scrollCorner_->move(clientSize().width() - kBar + h, clientSize().height() - kBar + v);
 }
 
 // ---- Opening ------------------------------------------------------------------------------------
 
 bool MainWindow::confirmDiscard()
 {
-    if (UndoCount <= 0)
+    if (undoSteps() <= 0)
         return true;
     return services_.prompts->message(this, kConfirmText, Icon::Question, Buttons::YesNo) == Answer::Yes;
 }
 
-void MainWindow::pushRecent()
+void MainWindow::setCurrentFile(const QString& path, const QString& title)
 {
-    for (int n = 5; n >= 2; --n) {
-        RecentPath[n] = RecentPath[n - 1];
-        RecentTitle[n] = RecentTitle[n - 1];
-    }
-    RecentPath[1] = FilePath;
-    RecentTitle[1] = FileTitle;
-    for (int n = 1; n <= 5; ++n) {
-        saip[n]->setText(menuCaption(RecentTitle[n]));
-        if (!RecentTitle[n].isEmpty())
-            saip[n]->setVisible(true);
-    }
+    currentPath_ = path;
+    currentTitle_ = title;
 }
 
-void MainWindow::setRecentEntry(int n, const QString& path, const QString& title)
+void MainWindow::openPicture(const QString& path)
 {
-    if (n < 1 || n > 5)
-        return;
-    RecentPath[n] = path;
-    RecentTitle[n] = title;
-    saip[n]->setText(menuCaption(title));
-    if (!title.isEmpty())
-        saip[n]->setVisible(true);
+    setCurrentFile(path, fileTitle(path));
+    recentFiles_.push(currentPath_, currentTitle_);
+    showRecentFiles();
+    loadCurrentFile();
 }
 
-void MainWindow::op_Click()
+void MainWindow::openFile()
 {
     if (!confirmDiscard())
         return;
@@ -532,36 +566,24 @@ void MainWindow::op_Click()
     const std::optional<FileDialogResult> chosen = services_.prompts->openFile(this, request);
     if (!chosen)
         return;
-    FilePath = chosen->path;
-    FileTitle = fileTitle(chosen->path);
-    pushRecent();
-    lp();
+    openPicture(chosen->path);
 }
 
-void MainWindow::saip_Click(int index)
+void MainWindow::openRecent(int entry)
 {
-    if (index < 1 || index > 5)
+    if (entry < 0 || entry >= RecentFiles::kCount)
         return;
     if (!confirmDiscard())
         return;
-    if (!fileExists(RecentPath[index]))
+    const RecentFiles::Entry chosen = recentFiles_.entries[std::size_t(entry)];
+    if (!fileExists(chosen.path))
         return;
-    FilePath = RecentPath[index];
-    FileTitle = RecentTitle[index];
-    lp();
+    // The list keeps its order, and the caption shows the entry's title.
+    setCurrentFile(chosen.path, chosen.title);
+    loadCurrentFile();
 }
 
-void MainWindow::syoki_Click()
-{
-    for (int n = 1; n <= 5; ++n) {
-        RecentPath[n].clear();
-        RecentTitle[n].clear();
-        saip[n]->setText(QString());
-        saip[n]->setVisible(false);
-    }
-}
-
-void MainWindow::dropFiles(const QStringList& paths)
+void MainWindow::openDroppedFiles(const QStringList& paths)
 {
     if (paths.isEmpty())
         return;
@@ -570,10 +592,7 @@ void MainWindow::dropFiles(const QStringList& paths)
     const QString path = paths.first();
     if (!fileExists(path))
         return;
-    FilePath = path;
-    FileTitle = fileTitle(path);
-    pushRecent();
-    lp();
+    openPicture(path);
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event)
@@ -588,156 +607,149 @@ void MainWindow::dropEvent(QDropEvent* event)
     if (paths.isEmpty())
         return;
     event->acceptProposedAction();
-    dropFiles(paths);
+    openDroppedFiles(paths);
+}
+
+// ---- Recent files -------------------------------------------------------------------------------
+
+void MainWindow::setRecentFiles(const RecentFiles& files)
+{
+    recentFiles_ = files;
+    showRecentFiles();
+}
+
+void MainWindow::showRecentFiles()
+{
+    for (std::size_t n = 0; n < recentActions_.size(); ++n) {
+        const QString& title = recentFiles_.entries[n].title;
+        recentActions_[n]->setText(menuCaption(title));
+        if (!title.isEmpty())
+            recentActions_[n]->setVisible(true);
+    }
+}
+
+void MainWindow::clearRecent()
+{
+    recentFiles_ = {};
+    for (QAction* a : recentActions_) {
+        a->setText(QString());
+        a->setVisible(false);
+    }
 }
 
 // ---- Other commands -----------------------------------------------------------------------------
 
-void MainWindow::sv_Click()
+void MainWindow::saveFile()
 {
     saveDialog_.openFromMainWindow();
 }
 
-void MainWindow::vs_Click()
+void MainWindow::showVersion()
 {
     showVersionBox(*services_.prompts, this);
 }
 
-void MainWindow::multi_Click()
+void MainWindow::showBatchWindow()
 {
     hide();
-    clr_Click();
+    clearSelection();
     emit batchWindowRequested();
-}
-
-void MainWindow::ed_Click()
-{
-    close();
-}
-
-void MainWindow::closeEvent(QCloseEvent* event)
-{
-    if (unloading_) {
-        event->accept();
-        return;
-    }
-    // A dialog that serves this window disables it while it is up; a close request from the window
-    // manager then waits for the dialog, as it would for any disabled window, instead of ending
-    // the program under it.
-    if (!isEnabled()) {
-        event->ignore();
-        return;
-    }
-    if (!confirmDiscard()) {
-        event->ignore();
-        return;
-    }
-    event->accept();
-    Form_Unload();
-}
-
-void MainWindow::Form_Unload()
-{
-    unloading_ = true;
-    writeSettings();
-    if (endProgram)
-        endProgram();
 }
 
 // ---- Selection ----------------------------------------------------------------------------------
 
-void MainWindow::Picture1_MouseDown(Qt::MouseButton button, double x, double y)
+void MainWindow::pressOnPicture(Qt::MouseButton button, QPointF pos)
 {
     if (button == Qt::LeftButton) {
-        if (!sv->isEnabled())
+        if (!saveAction_->isEnabled())
             return; // no picture yet
-        const int px = toPixelCoord(x);
-        const int py = toPixelCoord(y);
-        Dragging = 1;
-        mTim->stop();
-        Shape1->setBorderStyle(3);
-        Shape1->setBorderColor(0);
-        Shape1->setGeometry(px, py, 1, 1);
-        AnchorX = px;
-        AnchorY = py;
-        Shape1->show();
+        const QPoint p(toPixelCoord(pos.x()), toPixelCoord(pos.y()));
+        dragging_ = true;
+        selectionBlinkTimer_->stop();
+        selectionFrame_->setBorderStyle(3);
+        selectionFrame_->setBorderColor(0);
+        selectionFrame_->setGeometry(p.x(), p.y(), 1, 1);
+        dragAnchor_ = p;
+        selectionFrame_->show();
     } else if (button == Qt::RightButton) {
-        clr_Click();
+        clearSelection();
     }
 }
 
-void MainWindow::Picture1_MouseMove(Qt::MouseButtons buttons, double x, double y)
+void MainWindow::moveOnPicture(Qt::MouseButtons buttons, QPointF pos)
 {
-    if (buttons != Qt::LeftButton || Dragging != 1)
+    if (buttons != Qt::LeftButton || !dragging_)
         return;
-    const int px = toPixelCoord(x);
-    const int py = toPixelCoord(y);
-    QRect r = Shape1->geometry();
+    const int px = toPixelCoord(pos.x());
+    const int py = toPixelCoord(pos.y());
+    QRect r = selectionFrame_->geometry();
     // The rectangle covers the anchor up to the pointer; dragged back past the anchor it covers
     // the pointer up to the pixel before the anchor's left/upper neighbour.
-    const int dx = px - AnchorX + 1;
+    const int dx = px - dragAnchor_.x() + 1;
     if (dx >= 1) {
-        r.moveLeft(AnchorX);
+        r.moveLeft(dragAnchor_.x());
         r.setWidth(dx);
     } else if (dx <= -1) {
         r.setWidth(-dx);
         r.moveLeft(px);
     }
-    const int dy = py - AnchorY + 1;
+    const int dy = py - dragAnchor_.y() + 1;
     if (dy >= 1) {
-        r.moveTop(AnchorY);
+        r.moveTop(dragAnchor_.y());
         r.setHeight(dy);
     } else if (dy <= -1) {
         r.setHeight(-dy);
         r.moveTop(py);
     }
-    Shape1->setGeometry(r);
+    selectionFrame_->setGeometry(r);
 }
 
-void MainWindow::Picture1_MouseUp(Qt::MouseButton button, double, double)
+void MainWindow::releaseOnPicture(Qt::MouseButton button)
 {
     if (button != Qt::LeftButton)
         return;
-    Dragging = 0;
-    clr->setEnabled(true);
-    mTim->start();
-    if (Shape1->width() <= 1 || Shape1->height() <= 1)
-        clr_Click();
+    dragging_ = false;
+    clearSelectionAction_->setEnabled(true);
+    selectionBlinkTimer_->start();
+    if (selectionFrame_->width() <= 1 || selectionFrame_->height() <= 1)
+        clearSelection();
 }
 
-void MainWindow::mTim_Timer()
+void MainWindow::blinkSelection()
 {
-    int style = Shape1->BorderStyle() + 1;
-    Shape1->setBorderColor(AntColor[std::clamp(randomAntIndex(), 1, 6)]);
+    int style = selectionFrame_->borderStyle() + 1;
+    const int colour = std::clamp(pickBlinkColour_(), 0, int(kBlinkColours.size()) - 1);
+    selectionFrame_->setBorderColor(kBlinkColours[std::size_t(colour)]);
     if (style == 6)
         style = 2;
-    Shape1->setBorderStyle(style);
+    selectionFrame_->setBorderStyle(style);
 }
 
-void MainWindow::clr_Click()
+void MainWindow::clearSelection()
 {
-    clr->setEnabled(false);
-    mTim->stop();
-    Shape1->hide();
+    clearSelectionAction_->setEnabled(false);
+    selectionBlinkTimer_->stop();
+    selectionFrame_->hide();
 }
 
-Selection MainWindow::currentSelection() const
+Selection MainWindow::selection() const
 {
-    if (Shape1->isHidden())
+    if (selectionFrame_->isHidden())
         return Selection::none();
-    return Selection{true, Shape1->x(), Shape1->y(), Shape1->width(), Shape1->height()};
+    return Selection{true, selectionFrame_->x(), selectionFrame_->y(), selectionFrame_->width(),
+                     selectionFrame_->height()};
 }
 
 // ---- History ------------------------------------------------------------------------------------
 
 bool MainWindow::pushSnapshot()
 {
-    const QImage& image = Picture1->canvas().Image();
+    const QImage& image = picture().Image();
     bool stored = false;
     try {
-        QImage copy = copyForSnapshot(image);
+        QImage copy = copyForSnapshot_(image);
         if (!copy.isNull() && copy.size() == image.size()) {
-            Picture2.push_back(std::move(copy));
+            history_.push_back(std::move(copy));
             stored = true;
         }
     } catch (const std::bad_alloc&) {
@@ -747,42 +759,34 @@ bool MainWindow::pushSnapshot()
         services_.prompts->message(this, kNoMemoryText, Icon::Warning, Buttons::Ok);
         return false;
     }
-    UndoCount = int(Picture2.size());
-    undo->setEnabled(true);
+    undoAction_->setEnabled(true);
     return true;
-}
-
-void MainWindow::Command1_Click()
-{
-    pushSnapshot();
 }
 
 void MainWindow::clearHistory()
 {
-    Picture2.clear();
-    Picture2.shrink_to_fit();
-    UndoCount = 0;
-    undo->setEnabled(false);
+    history_.clear();
+    history_.shrink_to_fit();
+    undoAction_->setEnabled(false);
 }
 
-void MainWindow::undo_Click()
+void MainWindow::undoLastEdit()
 {
-    if (Picture2.empty())
+    if (history_.empty())
         return;
-    Picture1->canvas().PaintPicture(Picture2.back(), 0, 0);
-    Picture2.pop_back();
-    UndoCount = int(Picture2.size());
-    if (UndoCount == 0) {
-        undo->setEnabled(false);
-        rev->setEnabled(false);
+    picture().PaintPicture(history_.back(), 0, 0);
+    history_.pop_back();
+    if (history_.empty()) {
+        undoAction_->setEnabled(false);
+        revertAction_->setEnabled(false);
     }
 }
 
-void MainWindow::rev_Click()
+void MainWindow::revertToOpened()
 {
-    Picture1->canvas().Cls();
-    lp();
-    rev->setEnabled(false);
+    picture().Cls();
+    loadCurrentFile();
+    revertAction_->setEnabled(false);
     // Emptied also when the reload failed.
     clearHistory();
 }

@@ -3,10 +3,12 @@
 
 #include <QImage>
 #include <QMainWindow>
+#include <QPoint>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
-#include <cstdint>
+#include <array>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -29,15 +31,33 @@ namespace quirn {
 
 class SaveDialog;
 
+// The files opened last, as the "最近開いたファイル" menu lists them and config.ini keeps them.
+struct RecentFiles {
+    struct Entry {
+        QString path;  // "" = a free entry
+        QString title; // the menu caption; an entry's item shows once it has one
+        bool operator==(const Entry&) const = default;
+    };
+    static constexpr int kCount = 5;
+    std::array<Entry, kCount> entries; // 0 the most recent
+
+    // Puts a file at the top; the oldest entry drops out.
+    void push(const QString& path, const QString& title);
+    bool operator==(const RecentFiles&) const = default;
+};
+
 // The main window: shows one picture at real size and runs the effects on it.
 //
-// Sizes are in pixels. The client area is the central widget; FrameW/FrameH are what the window
+// Sizes are in pixels. The client area is the central widget; clientFrame() is what the window
 // adds around it (the menu bar), so a client of W x H is asked for as a window of
-// (W + FrameW) x (H + FrameH). The window system's limit is the screen's available area
-// (Services::availableArea) less the window decoration.
+// (W + clientFrame().width()) x (H + clientFrame().height()). The window system's limit is the
+// screen's available area (Services::availableArea) less the window decoration.
 //
-// Scroll bars count up as Qt's do: HS1/VS1 run from 0 (picture at the left/top) to
-// PicW - visible width (PicH - visible height); the picture sits at -value.
+// The scroll bars count up as Qt's do: from 0 (picture at the left/top) to the picture's width less
+// the visible width (height less visible height); the picture sits at minus their values.
+//
+// Every control and menu item keeps the object name it always had ("Picture1", "HS1", "op", "saip1" …);
+// tests and the accessibility tree find them by it.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -47,103 +67,50 @@ public:
     ~MainWindow() override;
 
     // The start-up steps; false when the program must end at once (the window is not shown).
-    bool Form_Load();
+    bool start();
 
-    // ---- Controls -------------------------------------------------------------------------
-    // The main canvas showing the picture at real size.
-    CanvasView* Picture1 = nullptr;
-    // Selection rectangle over Picture1 (hidden = no selection).
-    RectShape* Shape1 = nullptr;
-    // Grey corner box between the two scroll bars, inside Picture1.
-    QLabel* Label1 = nullptr;
-    QScrollBar* HS1 = nullptr;
-    QScrollBar* VS1 = nullptr;
-    // Hidden button whose click takes a snapshot (same as pushSnapshot()).
-    QPushButton* Command1 = nullptr;
-    // Blinks the selection border every 100 ms.
-    QTimer* mTim = nullptr;
-
-    // ---- Menus (object names as the member names; saip entries are "saip1" … "saip5") -----
-    QMenu* fl = nullptr;
-    QAction* op = nullptr;
-    QAction* sv = nullptr;
-    QMenu* sai = nullptr;
-    QAction* syoki = nullptr;
-    QAction* h2 = nullptr;
-    QAction* saip[6] = {}; // entries 1..5; 0 unused
-    QAction* h1 = nullptr;
-    QAction* ed = nullptr;
-    QMenu* picb = nullptr;
-    QAction* undo = nullptr;
-    QAction* rev = nullptr;
-    QAction* clr = nullptr;
-    QAction* h3 = nullptr;
-    QAction* ti2 = nullptr;
-    QAction* embos = nullptr;
-    QAction* grs = nullptr;
-    QAction* kido = nullptr;
-    QAction* hant = nullptr;
-    QAction* moza = nullptr;
-    QAction* sepia = nullptr;
-    QAction* cova = nullptr;
-    QAction* multi = nullptr;
-    QAction* vs = nullptr;
-
-    // ---- State (read freely; change only through the procedures below) ------------------
-    QString PathSep;  // "" when the program folder already ends with a separator
-    QString FilePath; // current picture file
-    QString FileTitle;
-    QString RecentPath[6];  // entries 1..5, 1 the most recent; "" = free
-    QString RecentTitle[6]; // their file names, the menu captions
-    int FrameW = 0;
-    int FrameH = 0;
-    int UndoCount = 0; // snapshots held
-    ColorValue AntColor[7] = {}; // blinking palette, entries 1..6
-    int AnchorX = 0;
-    int AnchorY = 0;
-    std::int16_t Dragging = 0;
-
-    // ---- Procedures ---------------------------------------------------------------------
-    // Loads FilePath into Picture1 (PNG through the codec library when the platform loader
-    // refuses it) and lays the window out; a failed load ends silently.
-    void lp();
-    // Asks "情報が変更されています。続行しますか？" while an edit can be undone; true = go on.
-    bool confirmDiscard();
-    // Puts FilePath/FileTitle at the top of the recent list and shows the filled entries.
-    void pushRecent();
-    // Sets recent entry n (1..5) and its menu item, shown when the title is not empty (settings).
-    void setRecentEntry(int n, const QString& path, const QString& title);
+    // Makes the file at `path` the current one, puts it at the top of the recent list and loads it
+    // (File > 開く and drops). A file that cannot be loaded stays current and shows no pixel.
+    void openPicture(const QString& path);
     // A drop on the window or the canvas: the first path is opened when it is an existing file.
-    void dropFiles(const QStringList& paths);
+    void openDroppedFiles(const QStringList& paths);
 
-    // Takes one snapshot of Picture1 before an edit. False when it could not be stored: the
+    // The current picture file and the name the caption shows for it.
+    const QString& currentPath() const { return currentPath_; }
+    const QString& currentTitle() const { return currentTitle_; }
+
+    const RecentFiles& recentFiles() const { return recentFiles_; }
+    // Replaces the list (config.ini); each entry's item shows when its title is not empty.
+    void setRecentFiles(const RecentFiles& files);
+
+    // The picture shown, as the effects and the save dialog work on it.
+    Canvas& picture() { return pictureView_->canvas(); }
+
+    // The selection as the effects see it, in canvas pixels.
+    Selection selection() const;
+    // A drag with the left button is under way from dragAnchor().
+    bool isDragging() const { return dragging_; }
+    QPoint dragAnchor() const { return dragAnchor_; }
+
+    // The edit history: undoSteps() snapshots, snapshot(0) the oldest.
+    int undoSteps() const { return int(history_.size()); }
+    const QImage& snapshot(int n) const { return history_[std::size_t(n)]; }
+    // Takes one snapshot of the picture before an edit. False when it could not be stored: the
     // user has been told the edit cannot be made, and the history is unchanged, so the caller
     // must not apply its effect.
     bool pushSnapshot();
-    int snapshotCount() const { return int(Picture2.size()); }
-    const QImage& snapshot(int n) const { return Picture2[std::size_t(n - 1)]; } // 1..UndoCount
 
-    // The selection as the effects see it.
-    Selection currentSelection() const;
+    // The client area now, and what the window adds around it (measured once at start-up).
+    QSize clientSize() const { return size() - clientFrame_; }
+    QSize clientFrame() const { return clientFrame_; }
 
-    // Client area in pixels (the form's ScaleWidth/ScaleHeight).
-    int ScaleWidth() const;
-    int ScaleHeight() const;
-
-    // ---- Seams filled where the windows are wired ---------------------------------------
-    // Start-up: asks for the batch defaults (batchDefaultsRequested).
-    void setBatchDefaults();
-    // Start-up, only when config.ini exists: asks for the settings file (settingsReadRequested).
-    void readSettings();
-    // Unload: asks for the settings file to be written (settingsWriteRequested).
-    void writeSettings();
-
+    // ---- Seams for tests -----------------------------------------------------------------
     // How a copy for the history is made; a null result means it could not be allocated.
-    std::function<QImage(const QImage&)> copyForSnapshot;
-    // Ends the program after the main window unloaded (tests replace it).
-    std::function<void()> endProgram;
-    // Picks the blinking colour's entry, 1..6.
-    std::function<int()> randomAntIndex;
+    void setSnapshotCopier(std::function<QImage(const QImage&)> copy) { copyForSnapshot_ = std::move(copy); }
+    // Ends the program after the main window unloaded.
+    void setProgramEnd(std::function<void()> end) { endProgram_ = std::move(end); }
+    // Picks the blinking border's colour: 0..5, an index into the palette.
+    void setBlinkColourPicker(std::function<int()> pick) { pickBlinkColour_ = std::move(pick); }
 
 signals:
     // Each is handled before emit returns: the start-up and unload steps go on in their order.
@@ -154,35 +121,32 @@ signals:
     void batchWindowRequested();
 
 public slots:
-    void op_Click();
-    void sv_Click();
-    void syoki_Click();
-    void saip_Click(int index);
-    void ed_Click();
-    void undo_Click();
-    void rev_Click();
-    void clr_Click();
-    void multi_Click();
-    void vs_Click();
-    void Command1_Click();
-    void mTim_Timer();
-    void HS1_Change();
-    void VS1_Change();
-    // Pointer on Picture1, in canvas pixels.
-    void Picture1_MouseDown(Qt::MouseButton button, double x, double y);
-    void Picture1_MouseMove(Qt::MouseButtons buttons, double x, double y);
-    void Picture1_MouseUp(Qt::MouseButton button, double x, double y);
+    // The file menu.
+    void openFile();
+    void saveFile();
+    void openRecent(int entry); // 0..4, as in RecentFiles
+    void clearRecent();
+    // The effect menu's own commands.
+    void undoLastEdit();
+    void revertToOpened();
+    void clearSelection();
+    // The menu bar's commands.
+    void showBatchWindow();
+    void showVersion();
+    // One step of the selection border's blinking (the timer's tick).
+    void blinkSelection();
 
 private slots:
-    // The effect commands; each runs its effect on currentSelection() after pushSnapshot().
-    void ti2_Click();
-    void embos_Click();
-    void grs_Click();
-    void kido_Click();
-    void hant_Click();
-    void moza_Click();
-    void sepia_Click();
-    void cova_Click();
+    // The effect commands (effectcommands.cpp); each runs its effect on selection() after
+    // pushSnapshot(), the edge, mosaic and brightness ones once their option dialog's OK is pressed.
+    void applyEdges();
+    void applyEmboss();
+    void applyGrayscale();
+    void applyBrightness();
+    void applyNegative();
+    void applyMosaic();
+    void applySepia();
+    void applyCobaltBlue();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -191,25 +155,114 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    void buildMenus();
+    // Construction.
+    void setUpWindow();
+    void createControls();
+    void connectControls();
+    void createMenus();
+    void connectMenus();
+
+    // Start-up and unload.
     bool takeInstanceLock();
-    void measureFrame();
+    bool loadCodecLibrary();
+    void measureClientFrame();
+    void centreOnScreen();
+    void unload();
+
+    // Opening.
+    // Asks "情報が変更されています。続行しますか？" while an edit can be undone; true = go on.
+    bool confirmDiscard();
+    void setCurrentFile(const QString& path, const QString& title);
+    // Loads the current file into the picture (PNG through the codec library when the platform
+    // loader refuses it) and lays the window out; a failed load ends silently.
+    void loadCurrentFile();
+    // Sets the recent items' captions; an item shows once its entry has a title.
+    void showRecentFiles();
+
+    // Layout.
     void layoutPicture();
+    void enableEffects();
+    void resetScrolling();
+    // Grows the window by a scroll bar's thickness for each way the picture still overflows the
+    // client area; returns the room taken (width for a vertical bar, height for a horizontal one).
+    QSize makeRoomForScrollBars(QSize picture);
+    void placeScrollBars(QSize picture, QSize barRoom);
+    void followScrollBars();
     // Sets the window to outer size w x h, kept within what the screen allows.
     void setOuterSize(int w, int h);
     QSize largestWindow() const;
     void keepOnScreen();
+
+    // The selection, from the pointer on the picture (canvas pixels).
+    void pressOnPicture(Qt::MouseButton button, QPointF pos);
+    void moveOnPicture(Qt::MouseButtons buttons, QPointF pos);
+    void releaseOnPicture(Qt::MouseButton button);
+
+    // History.
     void clearHistory();
-    void Form_Unload();
+
+    // The effect commands' two ways of running (effectcommands.cpp).
+    using PictureEffect = std::function<void(Canvas&, const Selection&)>;
+    void runEffectNow(const PictureEffect& effect);
+    void runEffectAfterOk(const PictureEffect& effect);
 
     Services& services_;
     SaveDialog& saveDialog_;
     EffectOptionsDialogs optionDialogs_;
-    QWidget* client_ = nullptr;
-    // Snapshots, oldest first; Picture2[n - 1] is snapshot n.
-    std::vector<QImage> Picture2;
+
+    // ---- Controls (object names in brackets) ----------------------------------------------
+    QWidget* client_ = nullptr; // the central widget ("client")
+    // The picture at real size ("Picture1").
+    CanvasView* pictureView_ = nullptr;
+    // The selection's outline over the picture, hidden when there is none ("Shape1").
+    RectShape* selectionFrame_ = nullptr;
+    // Grey box in the corner between the two scroll bars, inside the picture view ("Label1").
+    QLabel* scrollCorner_ = nullptr;
+    QScrollBar* horizontalScrollBar_ = nullptr; // "HS1"
+    QScrollBar* verticalScrollBar_ = nullptr;   // "VS1"
+    // Hidden button whose click takes a snapshot, as pushSnapshot() does ("Command1").
+    QPushButton* snapshotButton_ = nullptr;
+    // Blinks the selection's outline every 100 ms ("mTim").
+    QTimer* selectionBlinkTimer_ = nullptr;
+
+    // ---- Menus (the separators are "h1", "h2" and "h3") --------------------------------------
+    QMenu* fileMenu_ = nullptr;                 // "fl"
+    QAction* openAction_ = nullptr;             // "op"
+    QAction* saveAction_ = nullptr;             // "sv"
+    QMenu* recentMenu_ = nullptr;               // "sai"
+    QAction* clearRecentAction_ = nullptr;      // "syoki"
+    std::array<QAction*, RecentFiles::kCount> recentActions_{}; // "saip1" … "saip5"
+    QAction* exitAction_ = nullptr;             // "ed"
+    QMenu* effectMenu_ = nullptr;               // "picb"
+    QAction* undoAction_ = nullptr;             // "undo"
+    QAction* revertAction_ = nullptr;           // "rev"
+    QAction* clearSelectionAction_ = nullptr;   // "clr"
+    QAction* edgeAction_ = nullptr;             // "ti2"
+    QAction* embossAction_ = nullptr;           // "embos"
+    QAction* grayscaleAction_ = nullptr;        // "grs"
+    QAction* brightnessAction_ = nullptr;       // "kido"
+    QAction* negativeAction_ = nullptr;         // "hant"
+    QAction* mosaicAction_ = nullptr;           // "moza"
+    QAction* sepiaAction_ = nullptr;            // "sepia"
+    QAction* cobaltBlueAction_ = nullptr;       // "cova"
+    QAction* batchAction_ = nullptr;            // "multi"
+    QAction* versionAction_ = nullptr;          // "vs"
+
+    // ---- State ----------------------------------------------------------------------------
+    QString currentPath_;
+    QString currentTitle_;
+    RecentFiles recentFiles_;
+    QSize clientFrame_;
+    bool dragging_ = false;
+    QPoint dragAnchor_;
+    // Snapshots, oldest first.
+    std::vector<QImage> history_;
     std::unique_ptr<QLockFile> instanceLock_;
     bool unloading_ = false;
+
+    std::function<QImage(const QImage&)> copyForSnapshot_;
+    std::function<void()> endProgram_;
+    std::function<int()> pickBlinkColour_;
 };
 
 } // namespace quirn

@@ -15,9 +15,9 @@ public:
     // Border styles: 0 none, 1 solid, 2 dashes, 3 dots, 4 dash-dot, 5 dash-dot-dot, 6 solid inside.
     explicit RectShape(QWidget* parent = nullptr);
 
-    int BorderStyle() const { return borderStyle_; }
+    int borderStyle() const { return borderStyle_; }
     void setBorderStyle(int style);
-    ColorValue BorderColor() const { return borderColor_; }
+    ColorValue borderColor() const { return borderColor_; }
     void setBorderColor(ColorValue colour);
 
 protected:

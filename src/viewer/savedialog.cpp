@@ -14,6 +14,7 @@
 #include <QScrollBar>
 
 #include <exception>
+#include <utility>
 
 #include "imagefiles/codeclibrary.h"
 #include "imagefiles/picturefiles.h"
@@ -39,25 +40,30 @@ SaveDialog::SaveDialog(Services& services, QWidget* parent) : QWidget(parent), s
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setWindowTitle(QStringLiteral("保存"));
     setFixedSize(320, 190);
+    createControls();
+    connectControls();
+}
 
-    Frame1 = new QGroupBox(QStringLiteral("保存形式"), this);
-    Frame1->setGeometry(8, 6, 172, 106);
+void SaveDialog::createControls()
+{
+    formatGroup_ = new QGroupBox(QStringLiteral("保存形式"), this);
+    formatGroup_->setGeometry(8, 6, 172, 106);
     auto formatButton = [this](const QString& caption, int y) {
-        auto* button = new QRadioButton(caption, Frame1);
+        auto* button = new QRadioButton(caption, formatGroup_);
         button->setToolTip(caption);
         button->setGeometry(14, y, 140, 22);
         return button;
     };
-    Option1 = formatButton(QStringLiteral("BMP"), 24);
-    Option2 = formatButton(QStringLiteral("JPEG"), 50);
-    Option3 = formatButton(QStringLiteral("PNG"), 76);
-    Option1->setChecked(true);
+    bmpButton_ = formatButton(QStringLiteral("BMP"), 24);
+    jpegButton_ = formatButton(QStringLiteral("JPEG"), 50);
+    pngButton_ = formatButton(QStringLiteral("PNG"), 76);
+    bmpButton_->setChecked(true);
 
-    Command1 = new QPushButton(QStringLiteral("保存"), this);
-    Command1->setGeometry(196, 14, 112, 30);
-    Command1->setDefault(true);
-    Command2 = new QPushButton(QStringLiteral("キャンセル"), this);
-    Command2->setGeometry(196, 52, 112, 30);
+    saveButton_ = new QPushButton(QStringLiteral("保存"), this);
+    saveButton_->setGeometry(196, 14, 112, 30);
+    saveButton_->setDefault(true);
+    cancelButton_ = new QPushButton(QStringLiteral("キャンセル"), this);
+    cancelButton_->setGeometry(196, 52, 112, 30);
 
     // The separator: a shadow line over a highlight line.
     auto line = [this](int y, QPalette::ColorRole role) {
@@ -72,23 +78,23 @@ SaveDialog::SaveDialog(Services& services, QWidget* parent) : QWidget(parent), s
     lineShadow_ = line(120, QPalette::Dark);
     lineHighlight_ = line(121, QPalette::Light);
 
-    Label2 = new QLabel(QStringLiteral("画質：80"), this);
-    Label2->setGeometry(14, 132, 110, 22);
-    Label2->setAutoFillBackground(false);
-    Check1 = new QCheckBox(QStringLiteral("プログレッシブタイプ"), this);
-    Check1->setGeometry(130, 132, 182, 22);
+    optionsCaption_ = new QLabel(QStringLiteral("画質：80"), this);
+    optionsCaption_->setGeometry(14, 132, 110, 22);
+    optionsCaption_->setAutoFillBackground(false);
+    progressiveBox_ = new QCheckBox(QStringLiteral("プログレッシブタイプ"), this);
+    progressiveBox_->setGeometry(130, 132, 182, 22);
 
-    HS1 = new QScrollBar(Qt::Horizontal, this);
-    HS1->setGeometry(14, 160, 292, 18);
-    HS1->setRange(1, 100);
-    HS1->setSingleStep(1);
-    HS1->setPageStep(10);
-    HS1->setValue(80);
+    qualitySlider_ = new QScrollBar(Qt::Horizontal, this);
+    qualitySlider_->setGeometry(14, 160, 292, 18);
+    qualitySlider_->setRange(SaveOptions::kMinQuality, SaveOptions::kMaxQuality);
+    qualitySlider_->setSingleStep(1);
+    qualitySlider_->setPageStep(10);
+    qualitySlider_->setValue(80);
 
     // The PNG modes share the scroll bar's place; left to right: 速度重視 (1), 標準 (0), 圧縮率重視 (2).
-    pngGroup_ = new QButtonGroup(this);
+    pngModeGroup_ = new QButtonGroup(this);
     const struct {
-        int index;
+        int level;
         const char16_t* caption;
         QRect geometry;
     } modes[] = {{1, u"速度重視", QRect(14, 158, 96, 22)},
@@ -97,34 +103,37 @@ SaveDialog::SaveDialog(Services& services, QWidget* parent) : QWidget(parent), s
     for (const auto& mode : modes) {
         auto* button = new QRadioButton(QString::fromUtf16(mode.caption), this);
         button->setGeometry(mode.geometry);
-        pngGroup_->addButton(button, mode.index);
-        Option4[std::size_t(mode.index)] = button;
+        pngModeGroup_->addButton(button, mode.level);
+        pngModeButtons_[std::size_t(mode.level)] = button;
     }
-    Option4[0]->setChecked(true);
+    pngModeButtons_[0]->setChecked(true);
 
-    for (QWidget* w : {static_cast<QWidget*>(Label2), static_cast<QWidget*>(Check1), static_cast<QWidget*>(HS1)})
+    // The dialog opens on BMP, which has no options.
+    for (QWidget* w : {static_cast<QWidget*>(optionsCaption_), static_cast<QWidget*>(progressiveBox_),
+                       static_cast<QWidget*>(qualitySlider_)})
         w->hide();
-    for (QRadioButton* b : Option4)
+    for (QRadioButton* b : pngModeButtons_)
         b->hide();
-
-    // Handlers run on every selection, by the user or from code, as the settings file relies on.
-    connect(Option1, &QRadioButton::toggled, this, [this](bool on) { if (on) Option1_Click(); });
-    connect(Option2, &QRadioButton::toggled, this, [this](bool on) { if (on) Option2_Click(); });
-    connect(Option3, &QRadioButton::toggled, this, [this](bool on) { if (on) Option3_Click(); });
-    for (int i = 0; i < 3; ++i)
-        connect(Option4[std::size_t(i)], &QRadioButton::toggled, this, [this, i](bool on) { if (on) Option4_Click(i); });
-    connect(HS1, &QScrollBar::valueChanged, this, [this] { HS1_Change(); });
-    connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
-    connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
-
-    Form_Load();
 }
 
-void SaveDialog::Form_Load()
+void SaveDialog::connectControls()
 {
-    pngLevel_ = 0;
-    saveFilter_ = QStringLiteral("BitMap|*.bmp");
-    saveExt_ = QStringLiteral(".bmp");
+    // Handlers run on every selection, by the user or from code, as the settings file relies on.
+    const std::pair<QRadioButton*, SaveFormat> formats[] = {
+        {bmpButton_, SaveFormat::BMP}, {jpegButton_, SaveFormat::JPEG}, {pngButton_, SaveFormat::PNG}};
+    for (const auto& [button, format] : formats)
+        connect(button, &QRadioButton::toggled, this, [this, format](bool on) {
+            if (on)
+                formatChosen(format);
+        });
+    for (int level = 0; level < SaveOptions::kPngLevels; ++level)
+        connect(pngModeButtons_[std::size_t(level)], &QRadioButton::toggled, this, [this, level](bool on) {
+            if (on)
+                pngModeChosen(level);
+        });
+    connect(qualitySlider_, &QScrollBar::valueChanged, this, [this] { qualityChanged(); });
+    connect(saveButton_, &QPushButton::clicked, this, [this] { chooseNameAndSave(); });
+    connect(cancelButton_, &QPushButton::clicked, this, [this] { cancel(); });
 }
 
 void SaveDialog::openFromMainWindow()
@@ -157,32 +166,32 @@ void SaveDialog::closeEvent(QCloseEvent* event)
 {
     // The close box never unloads the dialog: it acts as "キャンセル".
     event->ignore();
-    Command2_Click();
+    cancel();
 }
 
 SaveOptions SaveDialog::saveOptions() const
 {
     SaveOptions options;
-    if (Option1->isChecked())
+    if (bmpButton_->isChecked())
         options.Format = SaveFormat::BMP;
-    else if (Option2->isChecked())
+    else if (jpegButton_->isChecked())
         options.Format = SaveFormat::JPEG;
-    else if (Option3->isChecked())
+    else if (pngButton_->isChecked())
         options.Format = SaveFormat::PNG;
     else // no button selected: the format the writer would use
-        options.Format = saveExt_ == QLatin1String(".jpg")   ? SaveFormat::JPEG
-                         : saveExt_ == QLatin1String(".png") ? SaveFormat::PNG
-                                                             : SaveFormat::BMP;
-    options.Quality = HS1->value();
-    options.Progressive = Check1->isChecked();
+        options.Format = extension_ == QLatin1String(".jpg")   ? SaveFormat::JPEG
+                         : extension_ == QLatin1String(".png") ? SaveFormat::PNG
+                                                               : SaveFormat::BMP;
+    options.Quality = qualitySlider_->value();
+    options.Progressive = progressiveBox_->isChecked();
     options.PngLevel = pngLevel_;
     return options;
 }
 
 bool SaveDialog::setSaveOptions(const SaveOptions& options)
 {
-    if (options.Quality < HS1->minimum() || options.Quality > HS1->maximum() || options.PngLevel < 0
-        || options.PngLevel > 2)
+    if (options.Quality < qualitySlider_->minimum() || options.Quality > qualitySlider_->maximum()
+        || options.PngLevel < 0 || options.PngLevel >= SaveOptions::kPngLevels)
         return false;
     setQuality(options.Quality);
     setProgressive(options.Progressive);
@@ -193,31 +202,27 @@ bool SaveDialog::setSaveOptions(const SaveOptions& options)
 
 bool SaveDialog::setQuality(int value)
 {
-    if (value < HS1->minimum() || value > HS1->maximum())
+    if (value < qualitySlider_->minimum() || value > qualitySlider_->maximum())
         return false;
-    HS1->setValue(value);
+    qualitySlider_->setValue(value);
     return true;
 }
 
 void SaveDialog::setProgressive(bool on)
 {
-    Check1->setChecked(on);
+    progressiveBox_->setChecked(on);
 }
 
 void SaveDialog::setFormatButton(SaveFormat format, bool selected)
 {
-    QRadioButton* button = format == SaveFormat::JPEG ? Option2 : format == SaveFormat::PNG ? Option3 : Option1;
+    QRadioButton* button = format == SaveFormat::JPEG ? jpegButton_ : format == SaveFormat::PNG ? pngButton_ : bmpButton_;
     if (selected) {
         // Selecting the button already selected runs its handler too, so a quality set meanwhile
         // cannot leave its caption over the PNG options.
         if (!button->isChecked())
             button->setChecked(true);
-        else if (format == SaveFormat::JPEG)
-            Option2_Click();
-        else if (format == SaveFormat::PNG)
-            Option3_Click();
         else
-            Option1_Click();
+            formatChosen(format);
         return;
     }
     if (!button->isChecked())
@@ -228,77 +233,78 @@ void SaveDialog::setFormatButton(SaveFormat format, bool selected)
     button->setAutoExclusive(true);
 }
 
-bool SaveDialog::selectPngLevel(int index)
+bool SaveDialog::selectPngLevel(int level)
 {
-    if (index < 0 || index > 2)
+    if (level < 0 || level >= SaveOptions::kPngLevels)
         return false;
-    if (Option4[std::size_t(index)]->isChecked())
-        Option4_Click(index);
+    QRadioButton* button = pngModeButtons_[std::size_t(level)];
+    if (button->isChecked())
+        pngModeChosen(level);
     else
-        Option4[std::size_t(index)]->setChecked(true);
+        button->setChecked(true);
     return true;
 }
 
 void SaveDialog::showOptions(bool quality, bool pngModes)
 {
-    HS1->setVisible(quality);
-    Check1->setVisible(quality);
-    for (QRadioButton* b : Option4)
+    qualitySlider_->setVisible(quality);
+    progressiveBox_->setVisible(quality);
+    for (QRadioButton* b : pngModeButtons_)
         b->setVisible(pngModes);
 }
 
 QString SaveDialog::qualityCaption() const
 {
-    return QStringLiteral("画質：") + QString::number(HS1->value());
+    return QStringLiteral("画質：") + QString::number(qualitySlider_->value());
 }
 
-void SaveDialog::Option1_Click()
+void SaveDialog::formatChosen(SaveFormat format)
 {
-    Label2->hide();
-    showOptions(false, false);
-    saveFilter_ = QStringLiteral("BitMap|*.bmp");
-    saveExt_ = QStringLiteral(".bmp");
+    switch (format) {
+    case SaveFormat::BMP:
+        optionsCaption_->hide();
+        showOptions(false, false);
+        fileFilter_ = QStringLiteral("BitMap|*.bmp");
+        extension_ = QStringLiteral(".bmp");
+        break;
+    case SaveFormat::JPEG:
+        optionsCaption_->setText(qualityCaption());
+        optionsCaption_->show();
+        showOptions(true, false);
+        fileFilter_ = QStringLiteral("JPEG|*.jpg");
+        extension_ = QStringLiteral(".jpg");
+        break;
+    case SaveFormat::PNG:
+        optionsCaption_->setText(QStringLiteral("圧縮方法"));
+        optionsCaption_->show();
+        showOptions(false, true);
+        fileFilter_ = QStringLiteral("PNG|*.png");
+        extension_ = QStringLiteral(".png");
+        break;
+    }
 }
 
-void SaveDialog::Option2_Click()
+void SaveDialog::pngModeChosen(int level)
 {
-    Label2->setText(qualityCaption());
-    Label2->show();
-    showOptions(true, false);
-    saveFilter_ = QStringLiteral("JPEG|*.jpg");
-    saveExt_ = QStringLiteral(".jpg");
+    pngLevel_ = level;
 }
 
-void SaveDialog::Option3_Click()
+void SaveDialog::qualityChanged()
 {
-    Label2->setText(QStringLiteral("圧縮方法"));
-    Label2->show();
-    showOptions(false, true);
-    saveFilter_ = QStringLiteral("PNG|*.png");
-    saveExt_ = QStringLiteral(".png");
+    optionsCaption_->setText(qualityCaption());
 }
 
-void SaveDialog::Option4_Click(int index)
-{
-    pngLevel_ = index;
-}
-
-void SaveDialog::HS1_Change()
-{
-    Label2->setText(qualityCaption());
-}
-
-void SaveDialog::Command1_Click()
+void SaveDialog::chooseNameAndSave()
 {
     FileDialogRequest request;
     request.title = QStringLiteral("画像の保存");
-    request.filter = saveFilter_;
+    request.filter = fileFilter_;
     request.initialPath = fileName_;
     const std::optional<FileDialogResult> chosen = services_.prompts->saveFile(this, request);
     if (!chosen || chosen->path.isEmpty())
         return;
 
-    const QString name = withSaveExtension(chosen->path, saveExt_);
+    const QString name = withSaveExtension(chosen->path, extension_);
     fileName_ = name;
     if (fileExists(name)) {
         const Answer answer = services_.prompts->message(
@@ -307,15 +313,15 @@ void SaveDialog::Command1_Click()
         if (answer != Answer::Yes)
             return;
     }
-    svp(name);
+    saveTo(name);
 }
 
-void SaveDialog::Command2_Click()
+void SaveDialog::cancel()
 {
     closeDialog();
 }
 
-bool SaveDialog::svp(const QString& fnam)
+bool SaveDialog::saveTo(const QString& path)
 {
     // The hourglass shows before a long write.
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
@@ -323,18 +329,17 @@ bool SaveDialog::svp(const QString& fnam)
 
     bool written = false;
     try {
-        MainWindow* main = mainWindow_;
-        if (main && main->Picture1) {
-            Canvas& canvas = main->Picture1->canvas();
+        if (MainWindow* main = mainWindow_) {
+            Canvas& canvas = main->picture();
             const int width = canvas.ScaleWidth();
             const int height = canvas.ScaleHeight();
-            if (saveExt_ == QLatin1String(".bmp"))
-                written = SavePicture(canvas.Image(), fnam);
-            else if (saveExt_ == QLatin1String(".jpg"))
-                written = CodecLibrary::instance().DCSavetoJPEG(canvas, width, height, fnam, HS1->value(),
-                                                                Check1->isChecked()) == 0;
-            else if (saveExt_ == QLatin1String(".png"))
-                written = CodecLibrary::instance().DCSavetoPNG(canvas, width, height, fnam, pngLevel_) == 0;
+            if (extension_ == QLatin1String(".bmp"))
+                written = SavePicture(canvas.Image(), path);
+            else if (extension_ == QLatin1String(".jpg"))
+                written = CodecLibrary::instance().DCSavetoJPEG(canvas, width, height, path, qualitySlider_->value(),
+                                                                progressiveBox_->isChecked()) == 0;
+            else if (extension_ == QLatin1String(".png"))
+                written = CodecLibrary::instance().DCSavetoPNG(canvas, width, height, path, pngLevel_) == 0;
         }
     } catch (const std::exception&) {
         written = false; // out of memory while encoding: nothing was written
@@ -345,9 +350,9 @@ bool SaveDialog::svp(const QString& fnam)
         QGuiApplication::restoreOverrideCursor();
         return true;
     }
-    // Every writer goes through a temporary file, so an existing file at fnam is still the old one.
+    // Every writer goes through a temporary file, so an existing file at `path` is still the old one.
     QGuiApplication::restoreOverrideCursor();
-    services_.prompts->message(this, QStringLiteral("「") + fnam + QStringLiteral("」を保存できませんでした。"),
+    services_.prompts->message(this, QStringLiteral("「") + path + QStringLiteral("」を保存できませんでした。"),
                              Icon::Warning, Buttons::Ok, QStringLiteral("エラー"));
     return false;
 }

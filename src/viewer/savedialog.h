@@ -24,10 +24,14 @@ enum class SaveFormat { BMP, JPEG, PNG };
 
 // The save dialog's settings as its controls hold them; config.ini keeps a copy between runs.
 struct SaveOptions {
-    SaveFormat Format = SaveFormat::BMP; // Option1 / Option2 / Option3
-    int Quality = 80;                    // HS1, JPEG quality 1..100
-    bool Progressive = false;            // Check1
-    int PngLevel = 0;                    // Option4 clicked last: 0 standard, 1 speed first, 2 ratio first
+    static constexpr int kMinQuality = 1;
+    static constexpr int kMaxQuality = 100;
+    static constexpr int kPngLevels = 3;
+
+    SaveFormat Format = SaveFormat::BMP; // the format button selected
+    int Quality = 80;                    // JPEG quality, kMinQuality..kMaxQuality
+    bool Progressive = false;            // progressive JPEG
+    int PngLevel = 0;                    // PNG mode clicked last: 0 standard, 1 speed first, 2 ratio first
 
     bool operator==(const SaveOptions&) const = default;
 };
@@ -50,61 +54,65 @@ public:
 
     // The settings as the controls hold them now.
     SaveOptions saveOptions() const;
-    // Sets the controls as a user's change would, so the captions, visible controls, SaveFilter,
-    // SaveExt and PngLevel follow: HS1, Check1, the format button, then Option4(PngLevel).
+    // Sets the controls as a user's change would, so the captions, visible controls, file filter,
+    // extension and PNG level follow: quality, progressive, the format button, then the PNG mode.
     // A value out of its control's range changes nothing and gives false.
     bool setSaveOptions(const SaveOptions& options);
-    bool setQuality(int value);                            // HS1
-    void setProgressive(bool on);                          // Check1
-    void setFormatButton(SaveFormat format, bool selected); // Option1..3; false only deselects that one
-    bool selectPngLevel(int index);                        // Option4(index)
+    bool setQuality(int value);
+    void setProgressive(bool on);
+    // Selects the format's button; false only deselects that one (the group may be left with none).
+    void setFormatButton(SaveFormat format, bool selected);
+    bool selectPngLevel(int level);
 
-    const QString& SaveFilter() const { return saveFilter_; }
-    const QString& SaveExt() const { return saveExt_; }
-    int PngLevel() const { return pngLevel_; }
+    // The file dialog's filter and the extension the written file gets, after the format chosen.
+    const QString& fileFilter() const { return fileFilter_; }
+    const QString& extension() const { return extension_; }
+    int pngLevel() const { return pngLevel_; }
     // The name the file dialog shows next: the one chosen last, after the extension rule.
     const QString& fileName() const { return fileName_; }
 
-    // Writes the main canvas to `fnam` in the format of SaveExt. On success the dialog closes and true
-    // is returned; on failure an error box names the file and the dialog stays open.
-    bool svp(const QString& fnam);
-
-    // Upper part: the format frame and the two buttons.
-    QGroupBox* Frame1 = nullptr;
-    QRadioButton* Option1 = nullptr; // BMP
-    QRadioButton* Option2 = nullptr; // JPEG
-    QRadioButton* Option3 = nullptr; // PNG
-    QPushButton* Command1 = nullptr; // 保存
-    QPushButton* Command2 = nullptr; // キャンセル
-    // Lower part: the options of the chosen format.
-    QLabel* Label2 = nullptr;
-    QCheckBox* Check1 = nullptr;
-    QScrollBar* HS1 = nullptr;
-    std::array<QRadioButton*, 3> Option4{}; // 0 標準, 1 速度重視, 2 圧縮率重視
+    // Writes the main canvas to `path` in the format of extension(). On success the dialog closes and
+    // true is returned; on failure an error box names the file and the dialog stays open.
+    bool saveTo(const QString& path);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void Form_Load();
-    void Option1_Click();
-    void Option2_Click();
-    void Option3_Click();
-    void Option4_Click(int index);
-    void HS1_Change();
-    void Command1_Click();
-    void Command2_Click();
+    void createControls();
+    void connectControls();
+    // A format button became selected (by the user or from code).
+    void formatChosen(SaveFormat format);
+    void pngModeChosen(int level);
+    void qualityChanged();
+    // "保存": asks for a name, confirms an overwrite and writes.
+    void chooseNameAndSave();
+    void cancel();
     void closeDialog();
     void showOptions(bool quality, bool pngModes);
     QString qualityCaption() const;
 
     Services& services_;
     MainWindow* mainWindow_ = nullptr;
-    QButtonGroup* pngGroup_ = nullptr;
+
+    // Upper part: the format group and the two buttons.
+    QGroupBox* formatGroup_ = nullptr;
+    QRadioButton* bmpButton_ = nullptr;
+    QRadioButton* jpegButton_ = nullptr;
+    QRadioButton* pngButton_ = nullptr;
+    QPushButton* saveButton_ = nullptr;   // 保存
+    QPushButton* cancelButton_ = nullptr; // キャンセル
     QFrame* lineShadow_ = nullptr;
     QFrame* lineHighlight_ = nullptr;
-    QString saveFilter_;
-    QString saveExt_;
+    // Lower part: the options of the chosen format under their caption ("画質：80", "圧縮方法").
+    QLabel* optionsCaption_ = nullptr;
+    QCheckBox* progressiveBox_ = nullptr;
+    QScrollBar* qualitySlider_ = nullptr;
+    std::array<QRadioButton*, SaveOptions::kPngLevels> pngModeButtons_{}; // 0 標準, 1 速度重視, 2 圧縮率重視
+    QButtonGroup* pngModeGroup_ = nullptr;
+
+    QString fileFilter_ = QStringLiteral("BitMap|*.bmp");
+    QString extension_ = QStringLiteral(".bmp");
     int pngLevel_ = 0;
     QString fileName_;
     bool placed_ = false;

@@ -262,13 +262,13 @@ struct Desktop {
 
     MainWindowSession session;
 
-    // Starts the program (Form_Load) and opens the batch window with the main window's "一括変換".
+    // Starts the program and opens the batch window with the main window's "一括変換".
     void start()
     {
         QVERIFY(session.start());
         session.form->show();
         QVERIFY(QTest::qWaitForWindowExposed(session.form));
-        session.form->multi->trigger();
+        batchAction(session.form)->trigger();
         QVERIFY(!session.form->isVisible());
         QVERIFY(QTest::qWaitForWindowExposed(&batch()));
     }

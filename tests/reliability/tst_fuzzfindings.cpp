@@ -50,8 +50,8 @@ private slots:
 
         test::MainWindowSession session;
         QVERIFY(session.start());
-        session.form->dropFiles({path});
-        QCOMPARE(session.form->FilePath, path);
+        session.form->openDroppedFiles({path});
+        QCOMPARE(session.form->currentPath(), path);
         QCOMPARE(session.env.prompts.messages(), QStringList());
     }
 };

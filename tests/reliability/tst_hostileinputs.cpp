@@ -231,24 +231,24 @@ private slots:
         test::MainWindowSession s;
         QVERIFY(s.start());
         const QString good = s.picture(QStringLiteral("good.bmp"), 30, 20);
-        s.form->dropFiles({good});
+        s.form->openDroppedFiles({good});
         QCOMPARE(s.image().size(), QSize(30, 20));
         QTemporaryDir in;
         const QString hostile = makeInput(kind, in.path());
         QElapsedTimer timer;
         timer.start();
-        s.form->dropFiles({hostile});
+        s.form->openDroppedFiles({hostile});
         QVERIFY(timer.elapsed() < 3000);
         if (isFile) {
-            QCOMPARE(s.form->FilePath, hostile);
+            QCOMPARE(s.form->currentPath(), hostile);
             QVERIFY2(s.image().width() <= 1 && s.image().height() <= 1, "a refused file leaves no picture shown");
         } else {
-            QCOMPARE(s.form->FilePath, good);
+            QCOMPARE(s.form->currentPath(), good);
             QCOMPARE(s.image().size(), QSize(30, 20));
         }
         QCOMPARE(s.env.prompts.messages(), QStringList());
-        s.form->dropFiles({good});
-        QCOMPARE(s.form->FilePath, good);
+        s.form->openDroppedFiles({good});
+        QCOMPARE(s.form->currentPath(), good);
         QCOMPARE(s.image().size(), QSize(30, 20));
     }
 
@@ -365,8 +365,8 @@ private slots:
         f.batch().addDropped(cut);
         QCOMPARE(f.batch().entryCount(), 5);
         for (int i = 0; i < cut.size(); ++i) {
-            s.form->dropFiles({cut[i]});
-            QCOMPARE(s.form->FilePath, cut[i]);
+            s.form->openDroppedFiles({cut[i]});
+            QCOMPARE(s.form->currentPath(), cut[i]);
             const QSize shown = s.image().size();
             QVERIFY2(shown == full[i] || (shown.width() <= 1 && shown.height() <= 1), qPrintable(cut[i]));
             f.press(i);

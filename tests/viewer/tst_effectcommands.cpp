@@ -40,7 +40,8 @@ const char* name(Fx fx)
 
 QAction* item(MainWindow* f, Fx fx)
 {
-    QAction* items[] = {f->ti2, f->embos, f->grs, f->kido, f->hant, f->moza, f->sepia, f->cova};
+    QAction* items[] = {edgeAction(f),     embossAction(f), grayscaleAction(f), brightnessAction(f),
+                        negativeAction(f), mosaicAction(f), sepiaAction(f),     cobaltBlueAction(f)};
     return items[int(fx)];
 }
 
@@ -74,9 +75,9 @@ void setOptions(Application& forms)
 
 void drag(MainWindow* f, QPoint from, QPoint to)
 {
-    sendMouse(f->Picture1, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, from);
-    sendMouse(f->Picture1, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, to);
-    sendMouse(f->Picture1, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, to);
+    sendMouse(pictureView(f), QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, from);
+    sendMouse(pictureView(f), QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, to);
+    sendMouse(pictureView(f), QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, to);
 }
 
 // Runs the command as the user does: the menu item, and OK when it opens a dialog.
@@ -209,12 +210,12 @@ private slots:
         setOptions(*s.forms);
         if (from != to)
             drag(f, from, to);
-        const Selection shown = f->currentSelection();
+        const Selection shown = f->selection();
         QCOMPARE(shown.shown, !selection.isNull());
         if (shown.shown)
             QCOMPARE(QRect(shown.left, shown.top, shown.width, shown.height), selection);
         const QImage before = s.image().copy();
-        QVERIFY(!f->rev->isEnabled());
+        QVERIFY(!revertAction(f)->isEnabled());
 
         // Seen at the moment the snapshot is taken: the hourglass, events already run, and revert
         // offered first by the direct commands but last by the dialog ones.
@@ -222,13 +223,13 @@ private slots:
         QTimer::singleShot(0, [&] { pendingRan = true; });
         int copies = 0;
         bool hourglass = false, eventsRan = false, revAtSnapshot = false;
-        f->copyForSnapshot = [&](const QImage& image) {
+        f->setSnapshotCopier([&](const QImage& image) {
             ++copies;
             hourglass = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
             eventsRan = pendingRan;
-            revAtSnapshot = f->rev->isEnabled();
+            revAtSnapshot = revertAction(f)->isEnabled();
             return image.copy();
-        };
+        });
 
         run(s, fx);
         QCOMPARE(copies, 1);
@@ -236,10 +237,10 @@ private slots:
         QVERIFY(eventsRan);
         QCOMPARE(revAtSnapshot, dialogOf(*s.forms, fx) == nullptr);
         QVERIFY(!QApplication::overrideCursor());
-        QCOMPARE(f->UndoCount, 1);
-        QCOMPARE(f->snapshot(1), before);
-        QVERIFY(f->undo->isEnabled());
-        QVERIFY(f->rev->isEnabled());
+        QCOMPARE(f->undoSteps(), 1);
+        QCOMPARE(f->snapshot(0), before);
+        QVERIFY(undoAction(f)->isEnabled());
+        QVERIFY(revertAction(f)->isEnabled());
         QCOMPARE(s.env.prompts.messages(), QStringList());
 
         const QImage after = s.image().copy();
@@ -247,11 +248,11 @@ private slots:
         QCOMPARE(after, expected(fx, before, selection));
         if (!selection.isNull())
             QCOMPARE(changedOutside(before, after, mayChange(fx, selection)), QList<QPoint>());
-        QVERIFY(f->currentSelection().shown == !selection.isNull()); // the selection stays
+        QVERIFY(f->selection().shown == !selection.isNull()); // the selection stays
 
-        f->undo->trigger();
+        undoAction(f)->trigger();
         QCOMPARE(s.image(), before);
-        QCOMPARE(f->UndoCount, 0);
+        QCOMPARE(f->undoSteps(), 0);
     }
 
     void threeEffectsThreeUndosThenRevert()
@@ -266,24 +267,24 @@ private slots:
         for (Fx fx : {Fx::Cobalt, Fx::Mosaic, Fx::Emboss}) {
             run(s, fx);
             states << s.image().copy();
-            QCOMPARE(f->UndoCount, states.size() - 1);
-            QCOMPARE(f->snapshot(f->UndoCount), states[states.size() - 2]);
+            QCOMPARE(f->undoSteps(), states.size() - 1);
+            QCOMPARE(f->snapshot(f->undoSteps() - 1), states[states.size() - 2]);
         }
         for (int n = 2; n >= 0; --n) {
-            f->undo->trigger();
+            undoAction(f)->trigger();
             QCOMPARE(s.image(), states[n]);
-            QCOMPARE(f->UndoCount, n);
+            QCOMPARE(f->undoSteps(), n);
         }
-        QVERIFY(!f->rev->isEnabled());
+        QVERIFY(!revertAction(f)->isEnabled());
 
         for (Fx fx : {Fx::Negative, Fx::Bright, Fx::Sepia})
             run(s, fx);
-        QCOMPARE(f->UndoCount, 3);
-        f->rev->trigger();
+        QCOMPARE(f->undoSteps(), 3);
+        revertAction(f)->trigger();
         QCOMPARE(s.image(), patternImage(33, 27));
-        QCOMPARE(f->UndoCount, 0);
-        QVERIFY(!f->undo->isEnabled());
-        QVERIFY(!f->rev->isEnabled());
+        QCOMPARE(f->undoSteps(), 0);
+        QVERIFY(!undoAction(f)->isEnabled());
+        QVERIFY(!revertAction(f)->isEnabled());
         QCOMPARE(s.env.prompts.messages(), QStringList());
     }
 
@@ -297,13 +298,13 @@ private slots:
         s.open(s.picture(QStringLiteral("a.bmp"), 20, 16));
         const QImage original = s.image().copy();
         run(s, fx);
-        QCOMPARE(f->UndoCount, 1);
+        QCOMPARE(f->undoSteps(), 1);
         const QImage once = s.image().copy();
-        f->undo->trigger();
-        QCOMPARE(f->UndoCount, 0);
+        undoAction(f)->trigger();
+        QCOMPARE(f->undoSteps(), 0);
         run(s, fx);
-        QCOMPARE(f->UndoCount, 1);
-        QCOMPARE(f->snapshot(1), original);
+        QCOMPARE(f->undoSteps(), 1);
+        QCOMPARE(f->snapshot(0), original);
         QCOMPARE(s.image(), once);
     }
 
@@ -331,23 +332,23 @@ private slots:
         item(f, fx)->trigger();
         QVERIFY(d->isVisible());
         QVERIFY(!f->isEnabled());
-        QCOMPARE(f->UndoCount, 0); // nothing yet: the effect waits for OK
-        QVERIFY(!f->rev->isEnabled());
+        QCOMPARE(f->undoSteps(), 0); // nothing yet: the effect waits for OK
+        QVERIFY(!revertAction(f)->isEnabled());
         if (closeBox)
             QVERIFY(!d->close());
         else
             QTest::mouseClick(d->cancelButton, Qt::LeftButton);
         QVERIFY(d->isHidden());
         QVERIFY(f->isEnabled());
-        QCOMPARE(f->UndoCount, 0);
-        QVERIFY(!f->undo->isEnabled());
-        QVERIFY(!f->rev->isEnabled());
+        QCOMPARE(f->undoSteps(), 0);
+        QVERIFY(!undoAction(f)->isEnabled());
+        QVERIFY(!revertAction(f)->isEnabled());
         QCOMPARE(s.image(), before);
 
         // The next OK runs once, with the values the dialog holds then.
         setOptions(*s.forms);
         run(s, fx);
-        QCOMPARE(f->UndoCount, 1);
+        QCOMPARE(f->undoSteps(), 1);
         QCOMPARE(s.image(), expected(fx, before, QRect()));
     }
 
@@ -376,14 +377,14 @@ private slots:
             if (step == QLatin1String("effect")) {
                 run(s, Fx::Gray);
             } else if (step == QLatin1String("undo")) {
-                f->undo->trigger();
+                undoAction(f)->trigger();
             } else if (step == QLatin1String("revert")) {
-                f->rev->trigger();
+                revertAction(f)->trigger();
             } else if (step == QLatin1String("cancel")) {
-                f->moza->trigger();
+                mosaicAction(f)->trigger();
                 QTest::mouseClick(s.forms->mosaicOptionsDialog()->cancelButton, Qt::LeftButton);
             } else if (step == QLatin1String("nomemory")) {
-                f->copyForSnapshot = [](const QImage&) { return QImage(); };
+                f->setSnapshotCopier([](const QImage&) { return QImage(); });
                 run(s, Fx::Sepia);
             }
         }
@@ -392,7 +393,7 @@ private slots:
             s.env.prompts.answer(Answer::No);
         else
             s.env.prompts.answer(ScriptedPrompts::Cancel{}); // the open dialog
-        f->op->trigger();
+        openAction(f)->trigger();
         QCOMPARE(s.env.prompts.messages().contains(kConfirm), asks);
         QCOMPARE(s.env.prompts.unexpected(), QStringList());
         QVERIFY(s.env.prompts.exhausted());
@@ -418,24 +419,23 @@ private slots:
         s.open(s.picture(QStringLiteral("a.bmp"), 26, 19));
         drag(f, QPoint(2, 2), QPoint(15, 12));
         const QImage before = s.image().copy();
-        f->copyForSnapshot = [](const QImage&) -> QImage { throw std::bad_alloc(); };
+        f->setSnapshotCopier([](const QImage&) -> QImage { throw std::bad_alloc(); });
 
         run(s, fx);
         QCOMPARE(s.image(), before);
-        QCOMPARE(f->UndoCount, 0);
-        QCOMPARE(f->snapshotCount(), 0);
-        QVERIFY(!f->undo->isEnabled());
-        QVERIFY(!f->rev->isEnabled());
+        QCOMPARE(f->undoSteps(), 0);
+        QVERIFY(!undoAction(f)->isEnabled());
+        QVERIFY(!revertAction(f)->isEnabled());
         QVERIFY(f->isEnabled());
         QVERIFY(!QApplication::overrideCursor());
         QCOMPARE(s.env.prompts.messages(), QStringList{kNoMemory});
 
         // Memory back: the next command works and one undo returns to the same picture.
-        f->copyForSnapshot = [](const QImage& image) { return image.copy(); };
+        f->setSnapshotCopier([](const QImage& image) { return image.copy(); });
         run(s, fx);
-        QCOMPARE(f->UndoCount, 1);
+        QCOMPARE(f->undoSteps(), 1);
         QVERIFY(s.image() != before);
-        f->undo->trigger();
+        undoAction(f)->trigger();
         QCOMPARE(s.image(), before);
     }
 };

@@ -96,10 +96,10 @@ private slots:
         QVERIFY(f->isVisible());
         QCOMPARE(f->windowTitle(), QStringLiteral("Quirn"));
         QCOMPARE(f->size(), QSize(400, 300));
-        QVERIFY(f->FrameH > 0); // the menu bar
-        QCOMPARE(f->Picture1->geometry(), QRect(0, 0, 320, 240));
-        QCOMPARE(f->Picture1->canvas().Point(0, 0), 0x808080);
-        QCOMPARE(f->UndoCount, 0);
+        QVERIFY(f->clientFrame().height() > 0); // the menu bar
+        QCOMPARE(pictureView(f)->geometry(), QRect(0, 0, 320, 240));
+        QCOMPARE(pictureView(f)->canvas().Point(0, 0), 0x808080);
+        QCOMPARE(f->undoSteps(), 0);
         QVERIFY(s.env.prompts.records().empty());
     }
 
@@ -170,9 +170,9 @@ private slots:
         for (int i = 1; i <= 5; ++i)
             s.open(s.picture(QStringLiteral("f%1.bmp").arg(i), 10 * i, 10));
         QVERIFY(s.edit(RGB(0, 0, 255)));
-        sendMouse(f->Picture1, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, QPoint(1, 1));
-        sendMouse(f->Picture1, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, QPoint(6, 6));
-        sendMouse(f->Picture1, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, QPoint(6, 6));
+        sendMouse(pictureView(f), QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, QPoint(1, 1));
+        sendMouse(pictureView(f), QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, QPoint(6, 6));
+        sendMouse(pictureView(f), QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, QPoint(6, 6));
         auto* action = f->findChild<QAction*>(name);
         QVERIFY(action);
         QVERIFY(action->isEnabled() && action->isVisible());
@@ -191,14 +191,14 @@ private slots:
         QVERIFY(s.start());
         MainWindow* f = s.form;
         QCOMPARE(objectNames(f->menuBar()->actions()), QStringList({"fl", "picb", "multi", "vs"}));
-        QCOMPARE(f->fl->title(), QStringLiteral("ファイル(&F)"));
-        QCOMPARE(f->picb->title(), QStringLiteral("効果(&E)"));
-        QCOMPARE(f->sai->title(), QStringLiteral("最近開いたファイル"));
-        QCOMPARE(objectNames(f->fl->actions()), QStringList({"op", "sv", "sai", "h1", "ed"}));
-        QCOMPARE(objectNames(f->sai->actions()),
+        QCOMPARE(fileMenu(f)->title(), QStringLiteral("ファイル(&F)"));
+        QCOMPARE(effectMenu(f)->title(), QStringLiteral("効果(&E)"));
+        QCOMPARE(recentMenu(f)->title(), QStringLiteral("最近開いたファイル"));
+        QCOMPARE(objectNames(fileMenu(f)->actions()), QStringList({"op", "sv", "sai", "h1", "ed"}));
+        QCOMPARE(objectNames(recentMenu(f)->actions()),
                  QStringList({"syoki", "h2", "saip1", "saip2", "saip3", "saip4", "saip5"}));
-        QCOMPARE(visibleNames(f->sai->actions()), QStringList({"syoki", "h2"}));
-        QCOMPARE(objectNames(f->picb->actions()), QStringList({"undo", "rev", "clr", "h3", "ti2", "embos", "grs",
+        QCOMPARE(visibleNames(recentMenu(f)->actions()), QStringList({"syoki", "h2"}));
+        QCOMPARE(objectNames(effectMenu(f)->actions()), QStringList({"undo", "rev", "clr", "h3", "ti2", "embos", "grs",
                                                                "kido", "hant", "moza", "sepia", "cova"}));
     }
 
@@ -219,21 +219,21 @@ private slots:
     {
         ProgramFolder env;
         auto first = std::make_unique<Application>(env.services());
-        QVERIFY(first->mainWindow()->Form_Load());
+        QVERIFY(first->mainWindow()->start());
         {
             Application second(env.services());
-            QVERIFY(!second.mainWindow()->Form_Load());
+            QVERIFY(!second.mainWindow()->start());
             QVERIFY(!second.mainWindow()->isVisible());
         }
         QVERIFY(env.prompts.records().empty());
         // Another program folder is another program.
         ProgramFolder other;
         Application elsewhere(other.services());
-        QVERIFY(elsewhere.mainWindow()->Form_Load());
+        QVERIFY(elsewhere.mainWindow()->start());
         // Once the first one ended, the next start runs.
         first.reset();
         Application third(env.services());
-        QVERIFY(third.mainWindow()->Form_Load());
+        QVERIFY(third.mainWindow()->start());
     }
 
     // The lock is the user's own: another user of the same installed copy starts beside this one.
@@ -242,15 +242,15 @@ private slots:
         ProgramFolder env;
         RuntimeFolder mine;
         Application first(env.services());
-        QVERIFY(first.mainWindow()->Form_Load());
+        QVERIFY(first.mainWindow()->start());
         QCOMPARE(mine.files().size(), 1); // the lock, in this user's runtime folder
         {
             RuntimeFolder otherUser;
             Application theirs(env.services());
-            QVERIFY(theirs.mainWindow()->Form_Load());
+            QVERIFY(theirs.mainWindow()->start());
         }
         Application again(env.services());
-        QVERIFY(!again.mainWindow()->Form_Load());
+        QVERIFY(!again.mainWindow()->start());
     }
 
     // A lock left by an instance that was killed does not stop the next start.
@@ -271,14 +271,14 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(runtime.files().size(), 1, 30000);
         {
             Application second(env.services());
-            QVERIFY(!second.mainWindow()->Form_Load()); // it runs: this start ends
+            QVERIFY(!second.mainWindow()->start()); // it runs: this start ends
         }
         running.kill();
         QVERIFY(running.waitForFinished());
         QCOMPARE(runtime.files().size(), 1); // nothing removed the lock
 
         Application next(env.services());
-        QVERIFY(next.mainWindow()->Form_Load());
+        QVERIFY(next.mainWindow()->start());
         QVERIFY(env.prompts.records().empty());
     }
 
@@ -319,38 +319,39 @@ private slots:
         s.open(s.picture(QStringLiteral("p.bmp"), picture.width(), picture.height()));
         const QSize decoration = f->frameGeometry().size() - f->geometry().size();
         if (clientW < 0)
-            clientW = screen.width() - decoration.width() - f->FrameW;
+            clientW = screen.width() - decoration.width() - f->clientFrame().width();
         if (clientH < 0)
-            clientH = screen.height() - decoration.height() - f->FrameH;
+            clientH = screen.height() - decoration.height() - f->clientFrame().height();
 
         QCOMPARE(f->windowTitle(), QStringLiteral("Quirn [p.bmp]"));
-        QCOMPARE(f->ScaleWidth(), clientW);
-        QCOMPARE(f->ScaleHeight(), clientH);
-        QCOMPARE(f->width(), clientW + f->FrameW);
-        QCOMPARE(f->height(), clientH + f->FrameH);
+        QCOMPARE(f->clientSize().width(), clientW);
+        QCOMPARE(f->clientSize().height(), clientH);
+        QCOMPARE(f->width(), clientW + f->clientFrame().width());
+        QCOMPARE(f->height(), clientH + f->clientFrame().height());
         QTRY_COMPARE(f->centralWidget()->size(), QSize(clientW, clientH));
-        QCOMPARE(f->Picture1->geometry(), QRect(QPoint(0, 0), picture));
-        QCOMPARE(f->HS1->isVisible(), horizontal);
-        QCOMPARE(f->VS1->isVisible(), vertical);
-        QCOMPARE(!f->Label1->isHidden(), corner);
+        QCOMPARE(pictureView(f)->geometry(), QRect(QPoint(0, 0), picture));
+        QCOMPARE(horizontalScrollBar(f)->isVisible(), horizontal);
+        QCOMPARE(verticalScrollBar(f)->isVisible(), vertical);
+        QCOMPARE(!scrollCorner(f)->isHidden(), corner);
 
         const int hAllowance = picture.width() > clientW ? 17 : 0;
         const int vAllowance = picture.height() > clientH ? 17 : 0;
         if (corner)
-            QCOMPARE(f->Label1->geometry(), QRect(clientW - 17, clientH - 17, 17, 17));
+            QCOMPARE(scrollCorner(f)->geometry(), QRect(clientW - 17, clientH - 17, 17, 17));
         if (horizontal) {
             // Directly below the visible picture, across the width left by the vertical bar.
-            QCOMPARE(f->HS1->geometry(), QRect(0, clientH - 17, clientW - vAllowance, 17));
-            QCOMPARE(f->HS1->value(), 0);
-            QCOMPARE(f->HS1->maximum(), picture.width() - clientW + vAllowance);
-            QCOMPARE(f->HS1->singleStep(), 10);
-            QCOMPARE(f->HS1->pageStep(), 50);
+            QCOMPARE(horizontalScrollBar(f)->geometry(), QRect(0, clientH - 17, clientW - vAllowance, 17));
+            QCOMPARE(horizontalScrollBar(f)->value(), 0);
+            QCOMPARE(horizontalScrollBar(f)->maximum(), picture.width() - clientW + vAllowance);
+            QCOMPARE(horizontalScrollBar(f)->singleStep(), 10);
+            QCOMPARE(horizontalScrollBar(f)->pageStep(), 50);
         }
         if (vertical) {
-            QCOMPARE(f->VS1->geometry(), QRect(clientW - 17, 0, 17, clientH - hAllowance));
-            QCOMPARE(f->VS1->maximum(), picture.height() - clientH + hAllowance);
+            QCOMPARE(verticalScrollBar(f)->geometry(), QRect(clientW - 17, 0, 17, clientH - hAllowance));
+            QCOMPARE(verticalScrollBar(f)->maximum(), picture.height() - clientH + hAllowance);
         }
-        for (QAction* a : {f->sv, f->ti2, f->embos, f->grs, f->kido, f->hant, f->moza, f->sepia, f->cova})
+        for (QAction* a : {saveAction(f), edgeAction(f), embossAction(f), grayscaleAction(f), brightnessAction(f),
+                           negativeAction(f), mosaicAction(f), sepiaAction(f), cobaltBlueAction(f)})
             QVERIFY(a->isEnabled());
     }
 
@@ -367,29 +368,29 @@ private slots:
         QVERIFY(s.start());
         MainWindow* f = s.form;
         s.open(s.picture(QStringLiteral("p.bmp"), picture.width(), picture.height()));
-        const int sw = f->ScaleWidth();
-        const int sh = f->ScaleHeight();
-        const int visibleW = f->VS1->isVisible() ? sw - 17 : sw;
+        const int sw = f->clientSize().width();
+        const int sh = f->clientSize().height();
+        const int visibleW = verticalScrollBar(f)->isVisible() ? sw - 17 : sw;
 
-        f->HS1->setValue(f->HS1->maximum());
-        if (f->VS1->isVisible())
-            f->VS1->setValue(f->VS1->maximum());
-        QCOMPARE(f->Picture1->x() + picture.width(), visibleW);
+        horizontalScrollBar(f)->setValue(horizontalScrollBar(f)->maximum());
+        if (verticalScrollBar(f)->isVisible())
+            verticalScrollBar(f)->setValue(verticalScrollBar(f)->maximum());
+        QCOMPARE(pictureView(f)->x() + picture.width(), visibleW);
         // The corner box stays in the window's corner while the picture moves under it.
-        QCOMPARE(f->Label1->mapTo(f->centralWidget(), QPoint(0, 0)), QPoint(sw - 17, sh - 17));
+        QCOMPARE(scrollCorner(f)->mapTo(f->centralWidget(), QPoint(0, 0)), QPoint(sw - 17, sh - 17));
 
         // On screen: the picture's last column lies against the bar or the window's edge.
         const QImage shown = f->centralWidget()->grab().toImage();
         const QImage expected = patternImage(picture.width(), picture.height());
         const int row = 3;
-        const int pictureRow = row - f->Picture1->y();
+        const int pictureRow = row - pictureView(f)->y();
         QCOMPARE(shown.pixel(visibleW - 1, row), expected.pixel(picture.width() - 1, pictureRow));
-        if (f->VS1->isVisible()) {
-            QCOMPARE(f->Picture1->y() + picture.height(), sh - 17);
+        if (verticalScrollBar(f)->isVisible()) {
+            QCOMPARE(pictureView(f)->y() + picture.height(), sh - 17);
             QCOMPARE(shown.pixel(sw - 10, sh - 10), qRgb(128, 128, 128)); // the grey corner box
         }
-        f->HS1->setValue(0);
-        QCOMPARE(f->Picture1->x(), 0);
+        horizontalScrollBar(f)->setValue(0);
+        QCOMPARE(pictureView(f)->x(), 0);
     }
 
     void reloadWithoutBarsResetsScrolling()
@@ -398,15 +399,15 @@ private slots:
         QVERIFY(s.start());
         MainWindow* f = s.form;
         s.open(s.picture(QStringLiteral("big.bmp"), 3000, 2000));
-        f->HS1->setValue(100);
-        f->VS1->setValue(100);
+        horizontalScrollBar(f)->setValue(100);
+        verticalScrollBar(f)->setValue(100);
         s.open(s.picture(QStringLiteral("small.bmp"), 50, 40));
-        QCOMPARE(f->Picture1->pos(), QPoint(0, 0));
-        QVERIFY(f->HS1->isHidden());
-        QVERIFY(f->VS1->isHidden());
-        QVERIFY(f->Label1->isHidden());
-        QCOMPARE(f->ScaleWidth(), 320);
-        QCOMPARE(f->ScaleHeight(), 40);
+        QCOMPARE(pictureView(f)->pos(), QPoint(0, 0));
+        QVERIFY(horizontalScrollBar(f)->isHidden());
+        QVERIFY(verticalScrollBar(f)->isHidden());
+        QVERIFY(scrollCorner(f)->isHidden());
+        QCOMPARE(f->clientSize().width(), 320);
+        QCOMPARE(f->clientSize().height(), 40);
     }
 
     void narrowWindowWidens()
@@ -414,10 +415,10 @@ private slots:
         MainWindowSession s;
         QVERIFY(s.start());
         MainWindow* f = s.form;
-        f->setFixedSize(f->FrameW + 100, 200);
-        QCOMPARE(f->width(), f->FrameW + 260);
-        f->setFixedSize(f->FrameW + 300, 200);
-        QCOMPARE(f->width(), f->FrameW + 300);
+        f->setFixedSize(f->clientFrame().width() + 100, 200);
+        QCOMPARE(f->width(), f->clientFrame().width() + 260);
+        f->setFixedSize(f->clientFrame().width() + 300, 200);
+        QCOMPARE(f->width(), f->clientFrame().width() + 300);
     }
 
     // ---- Loading --------------------------------------------------------------------------------
@@ -442,11 +443,11 @@ private slots:
         pattern.setPixel(40, 22, qRgb(250, 0, 0));
         QVERIFY(writeImage(pattern, path, format.constData()));
         s.open(path);
-        QCOMPARE(s.form->FilePath, path);
-        QCOMPARE(s.form->FileTitle, name);
+        QCOMPARE(s.form->currentPath(), path);
+        QCOMPARE(s.form->currentTitle(), name);
         QCOMPARE(s.image().size(), QSize(41, 23));
-        QCOMPARE(s.form->Picture1->canvas().Point(0, 0), RGB(10, 200, 30));
-        QCOMPARE(s.form->Picture1->canvas().Point(40, 22), RGB(250, 0, 0));
+        QCOMPARE(pictureView(s.form)->canvas().Point(0, 0), RGB(10, 200, 30));
+        QCOMPARE(pictureView(s.form)->canvas().Point(40, 22), RGB(250, 0, 0));
         const auto& request = s.env.prompts.records().at(0).request;
         QCOMPARE(request.title, QStringLiteral("画像を開く"));
         QCOMPARE(request.filter, QStringLiteral("画像ファイル|*.bmp;*.jpg;*.gif;*.png;*.ico"));
@@ -470,14 +471,14 @@ private slots:
         s.open(fake);
 
         QCOMPARE(s.env.prompts.messages(), QStringList({kConfirm})); // nothing about the failure
-        QCOMPARE(f->Picture1->size(), QSize(0, 0));                  // shows no pixel
+        QCOMPARE(pictureView(f)->size(), QSize(0, 0));                  // shows no pixel
         QCOMPARE(f->windowTitle(), QStringLiteral("Quirn [a.bmp]"));
-        QCOMPARE(f->RecentPath[1], fake);
-        QCOMPARE(f->RecentTitle[1], QStringLiteral("notes.bmp"));
-        QCOMPARE(f->FilePath, fake);
-        QCOMPARE(f->UndoCount, 1); // a failed load keeps the history
-        QVERIFY(f->sv->isEnabled());
-        QVERIFY(f->grs->isEnabled());
+        QCOMPARE(f->recentFiles().entries[0].path, fake);
+        QCOMPARE(f->recentFiles().entries[0].title, QStringLiteral("notes.bmp"));
+        QCOMPARE(f->currentPath(), fake);
+        QCOMPARE(f->undoSteps(), 1); // a failed load keeps the history
+        QVERIFY(saveAction(f)->isEnabled());
+        QVERIFY(grayscaleAction(f)->isEnabled());
         QCOMPARE(f->size(), window);
     }
 
@@ -491,8 +492,8 @@ private slots:
         file.close();
         s.open(fake);
         QCOMPARE(s.form->windowTitle(), QStringLiteral("Quirn"));
-        QVERIFY(!s.form->sv->isEnabled());
-        QVERIFY(!s.form->embos->isEnabled());
+        QVERIFY(!saveAction(s.form)->isEnabled());
+        QVERIFY(!embossAction(s.form)->isEnabled());
         QVERIFY(s.env.prompts.unexpected().isEmpty());
     }
 
@@ -508,10 +509,10 @@ private slots:
         s.open(path);
         QCOMPARE(f->windowTitle(), QStringLiteral("Quirn [p.png]"));
         QCOMPARE(s.image().size(), QSize(500, 30));
-        QCOMPARE(f->Picture1->size(), QSize(500, 30));
-        QCOMPARE(f->ScaleWidth(), 500);
+        QCOMPARE(pictureView(f)->size(), QSize(500, 30));
+        QCOMPARE(f->clientSize().width(), 500);
         QCOMPARE(s.image(), patternImage(500, 30));
-        QVERIFY(f->sv->isEnabled());
+        QVERIFY(saveAction(f)->isEnabled());
     }
 
     // Needs the real codec library: skipped while this build carries its stand-in.
@@ -528,10 +529,10 @@ private slots:
         QVERIFY(writeImage(clear, path, "PNG"));
         s.open(path);
         for (const QPoint p : {QPoint(0, 0), QPoint(29, 29), QPoint(15, 3)})
-            QCOMPARE(s.form->Picture1->canvas().Point(p.x(), p.y()), 0x808080);
+            QCOMPARE(pictureView(s.form)->canvas().Point(p.x(), p.y()), 0x808080);
         // A revert redraws the PNG, not the earlier BMP.
-        s.form->rev_Click();
-        QCOMPARE(s.form->Picture1->canvas().Point(0, 0), 0x808080);
+        s.form->revertToOpened();
+        QCOMPARE(pictureView(s.form)->canvas().Point(0, 0), 0x808080);
     }
 
     // ---- Recent files ---------------------------------------------------------------------------
@@ -544,12 +545,12 @@ private slots:
         const QString a = s.picture(QStringLiteral("a.bmp"), 10, 10);
         s.open(a);
         s.open(a);
-        QCOMPARE(f->RecentPath[1], a);
-        QCOMPARE(f->RecentPath[2], a);
-        QVERIFY(f->RecentPath[3].isEmpty());
-        QCOMPARE(f->saip[1]->text(), QStringLiteral("a.bmp"));
-        QCOMPARE(f->saip[2]->text(), QStringLiteral("a.bmp"));
-        QCOMPARE(visibleNames(f->sai->actions()), QStringList({"syoki", "h2", "saip1", "saip2"}));
+        QCOMPARE(f->recentFiles().entries[0].path, a);
+        QCOMPARE(f->recentFiles().entries[1].path, a);
+        QVERIFY(f->recentFiles().entries[2].path.isEmpty());
+        QCOMPARE(recentAction(f, 0)->text(), QStringLiteral("a.bmp"));
+        QCOMPARE(recentAction(f, 1)->text(), QStringLiteral("a.bmp"));
+        QCOMPARE(visibleNames(recentMenu(f)->actions()), QStringList({"syoki", "h2", "saip1", "saip2"}));
     }
 
     void sixthFileDropsOldest()
@@ -559,12 +560,12 @@ private slots:
         MainWindow* f = s.form;
         for (int i = 1; i <= 6; ++i)
             s.open(s.picture(QStringLiteral("f%1.bmp").arg(i), 10, 10));
-        for (int n = 1; n <= 5; ++n) {
-            const QString title = QStringLiteral("f%1.bmp").arg(7 - n);
-            QCOMPARE(f->RecentTitle[n], title);
-            QCOMPARE(f->RecentPath[n], s.env.path(title));
-            QCOMPARE(f->saip[n]->text(), title);
-            QVERIFY(f->saip[n]->isVisible());
+        for (int e = 0; e < RecentFiles::kCount; ++e) {
+            const QString title = QStringLiteral("f%1.bmp").arg(6 - e);
+            QCOMPARE(f->recentFiles().entries[std::size_t(e)].title, title);
+            QCOMPARE(f->recentFiles().entries[std::size_t(e)].path, s.env.path(title));
+            QCOMPARE(recentAction(f, e)->text(), title);
+            QVERIFY(recentAction(f, e)->isVisible());
         }
     }
 
@@ -587,15 +588,15 @@ private slots:
             QVERIFY(QTest::qWaitForWindowActive(f));
             QTest::keyClick(f, Qt::Key_F3);
         } else {
-            f->saip[3]->trigger();
+            recentAction(f, 2)->trigger();
         }
-        QCOMPARE(f->FilePath, s.env.path(QStringLiteral("f1.bmp")));
+        QCOMPARE(f->currentPath(), s.env.path(QStringLiteral("f1.bmp")));
         QCOMPARE(f->windowTitle(), QStringLiteral("Quirn [f1.bmp]"));
         QCOMPARE(s.image().width(), 10);
-        QCOMPARE(f->RecentTitle[1], QStringLiteral("f3.bmp"));
-        QCOMPARE(f->RecentTitle[2], QStringLiteral("f2.bmp"));
-        QCOMPARE(f->RecentTitle[3], QStringLiteral("f1.bmp"));
-        QCOMPARE(f->saip[3]->text(), QStringLiteral("f1.bmp"));
+        QCOMPARE(f->recentFiles().entries[0].title, QStringLiteral("f3.bmp"));
+        QCOMPARE(f->recentFiles().entries[1].title, QStringLiteral("f2.bmp"));
+        QCOMPARE(f->recentFiles().entries[2].title, QStringLiteral("f1.bmp"));
+        QCOMPARE(recentAction(f, 2)->text(), QStringLiteral("f1.bmp"));
     }
 
     void deletedRecentFileDoesNothing()
@@ -607,11 +608,11 @@ private slots:
         s.open(gone);
         s.open(s.picture(QStringLiteral("kept.bmp"), 20, 20));
         QVERIFY(QFile::remove(gone));
-        f->saip[2]->trigger();
-        QCOMPARE(f->FileTitle, QStringLiteral("kept.bmp"));
+        recentAction(f, 1)->trigger();
+        QCOMPARE(f->currentTitle(), QStringLiteral("kept.bmp"));
         QCOMPARE(s.image().size(), QSize(20, 20));
-        QCOMPARE(f->RecentPath[2], gone);
-        QVERIFY(f->saip[2]->isVisible());
+        QCOMPARE(f->recentFiles().entries[1].path, gone);
+        QVERIFY(recentAction(f, 1)->isVisible());
         QCOMPARE(s.env.prompts.messages(), QStringList());
     }
 
@@ -622,16 +623,14 @@ private slots:
         MainWindow* f = s.form;
         for (int i = 1; i <= 5; ++i)
             s.open(s.picture(QStringLiteral("f%1.bmp").arg(i), 10, 10));
-        f->syoki->trigger();
-        QCOMPARE(visibleNames(f->sai->actions()), QStringList({"syoki", "h2"}));
-        for (int n = 1; n <= 5; ++n) {
-            QVERIFY(f->RecentPath[n].isEmpty());
-            QVERIFY(f->RecentTitle[n].isEmpty());
-            QVERIFY(f->saip[n]->text().isEmpty());
-        }
+        clearRecentAction(f)->trigger();
+        QCOMPARE(visibleNames(recentMenu(f)->actions()), QStringList({"syoki", "h2"}));
+        QCOMPARE(f->recentFiles(), RecentFiles{});
+        for (int e = 0; e < RecentFiles::kCount; ++e)
+            QVERIFY(recentAction(f, e)->text().isEmpty());
         // The next open fills entry 1 only.
         s.open(s.picture(QStringLiteral("g.bmp"), 10, 10));
-        QCOMPARE(visibleNames(f->sai->actions()), QStringList({"syoki", "h2", "saip1"}));
+        QCOMPARE(visibleNames(recentMenu(f)->actions()), QStringList({"syoki", "h2", "saip1"}));
     }
 
     void ampersandInFileNameShownAsTyped()
@@ -639,8 +638,8 @@ private slots:
         MainWindowSession s;
         QVERIFY(s.start());
         s.open(s.picture(QStringLiteral("R&D.bmp"), 10, 10));
-        QCOMPARE(s.form->RecentTitle[1], QStringLiteral("R&D.bmp"));
-        QCOMPARE(s.form->saip[1]->text(), QStringLiteral("R&&D.bmp"));
+        QCOMPARE(s.form->recentFiles().entries[0].title, QStringLiteral("R&D.bmp"));
+        QCOMPARE(recentAction(s.form, 0)->text(), QStringLiteral("R&&D.bmp"));
         QCOMPARE(s.form->windowTitle(), QStringLiteral("Quirn [R&D.bmp]"));
     }
 
@@ -688,13 +687,13 @@ private slots:
                 s.env.prompts.answer(ScriptedPrompts::Cancel{});
             else
                 s.env.prompts.answerFile(second);
-            f->op->trigger();
+            openAction(f)->trigger();
         } else if (command == "recent") {
-            f->saip[2]->trigger();
+            recentAction(f, 1)->trigger();
         } else if (command == "drop") {
-            f->dropFiles({second});
+            f->openDroppedFiles({second});
         } else {
-            f->ed->trigger();
+            exitAction(f)->trigger();
         }
 
         QCOMPARE(s.env.prompts.messages(), answer >= 0 ? QStringList({kConfirm}) : QStringList());
@@ -709,17 +708,17 @@ private slots:
             QCOMPARE(s.ended, goesOn ? 1 : 0);
             QCOMPARE(f->isVisible(), !goesOn);
         } else if (goesOn) {
-            QCOMPARE(f->FileTitle, QStringLiteral("second.bmp"));
+            QCOMPARE(f->currentTitle(), QStringLiteral("second.bmp"));
             QCOMPARE(s.image().size(), QSize(50, 40));
-            QCOMPARE(f->UndoCount, 0);
-            QVERIFY(!f->undo->isEnabled());
+            QCOMPARE(f->undoSteps(), 0);
+            QVERIFY(!undoAction(f)->isEnabled());
         }
         if (!goesOn) {
-            QCOMPARE(f->FileTitle, QStringLiteral("first.bmp"));
+            QCOMPARE(f->currentTitle(), QStringLiteral("first.bmp"));
             QCOMPARE(s.image(), before);
-            QCOMPARE(f->UndoCount, edited ? 1 : 0);
-            QCOMPARE(f->undo->isEnabled(), edited);
-            QCOMPARE(f->RecentTitle[1], QStringLiteral("first.bmp"));
+            QCOMPARE(f->undoSteps(), edited ? 1 : 0);
+            QCOMPARE(undoAction(f)->isEnabled(), edited);
+            QCOMPARE(f->recentFiles().entries[0].title, QStringLiteral("first.bmp"));
         }
     }
 
@@ -737,22 +736,22 @@ private slots:
         MainWindowSession s;
         QVERIFY(s.start());
         MainWindow* f = s.form;
-        QWidget* target = onCanvas ? static_cast<QWidget*>(f->Picture1) : f;
+        QWidget* target = onCanvas ? static_cast<QWidget*>(pictureView(f)) : f;
         const QString a = s.picture(QStringLiteral("a.bmp"), 30, 20);
         const QString b = s.picture(QStringLiteral("b.bmp"), 40, 20);
         const QString c = s.picture(QStringLiteral("c.bmp"), 50, 20);
 
         sendDrop(target, {b, a, c}); // three files: only the first opens
-        QCOMPARE(f->FilePath, b);
-        QCOMPARE(f->FileTitle, QStringLiteral("b.bmp"));
+        QCOMPARE(f->currentPath(), b);
+        QCOMPARE(f->currentTitle(), QStringLiteral("b.bmp"));
         QCOMPARE(s.image().width(), 40);
-        QCOMPARE(f->RecentPath[1], b);
-        QVERIFY(f->RecentPath[2].isEmpty());
+        QCOMPARE(f->recentFiles().entries[0].path, b);
+        QVERIFY(f->recentFiles().entries[1].path.isEmpty());
 
         QDir(s.env.dir.path()).mkdir(QStringLiteral("folder.bmp"));
         sendDrop(target, {s.env.path(QStringLiteral("folder.bmp")), a}); // a folder first: nothing
-        QCOMPARE(f->FilePath, b);
-        QVERIFY(f->RecentPath[2].isEmpty());
+        QCOMPARE(f->currentPath(), b);
+        QVERIFY(f->recentFiles().entries[1].path.isEmpty());
         QCOMPARE(s.env.prompts.messages(), QStringList());
     }
 
@@ -774,11 +773,11 @@ private slots:
         if (way == QLatin1String("recent")) {
             s.open(dotFile);
             s.open(s.picture(QStringLiteral("other.bmp"), 40, 20));
-            f->saip[2]->trigger();
+            recentAction(f, 1)->trigger();
         } else {
-            sendDrop(way == QLatin1String("canvas") ? static_cast<QWidget*>(f->Picture1) : f, {dotFile});
+            sendDrop(way == QLatin1String("canvas") ? static_cast<QWidget*>(pictureView(f)) : f, {dotFile});
         }
-        QCOMPARE(f->FilePath, dotFile);
+        QCOMPARE(f->currentPath(), dotFile);
         QCOMPARE(f->windowTitle(), QStringLiteral("Quirn [.dot.bmp]"));
         QCOMPARE(s.image().size(), QSize(30, 20));
         QCOMPARE(s.env.prompts.messages(), QStringList());
@@ -805,18 +804,18 @@ private slots:
         MainWindow* f = s.form;
         s.open(s.picture(QStringLiteral("a.bmp"), 60, 40));
         QVERIFY(s.edit(RGB(0, 0, 255)));
-        sendMouse(f->Picture1, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, QPoint(2, 2));
-        sendMouse(f->Picture1, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, QPoint(20, 20));
-        sendMouse(f->Picture1, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, QPoint(20, 20));
-        QVERIFY(f->currentSelection().shown);
+        sendMouse(pictureView(f), QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, QPoint(2, 2));
+        sendMouse(pictureView(f), QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, QPoint(20, 20));
+        sendMouse(pictureView(f), QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, QPoint(20, 20));
+        QVERIFY(f->selection().shown);
 
-        f->multi->trigger();
+        batchAction(f)->trigger();
         QVERIFY(!f->isVisible());
         QVERIFY(s.forms->batchWindow()->isVisible());
-        QVERIFY(!f->currentSelection().shown);
-        QVERIFY(!f->mTim->isActive());
-        QCOMPARE(f->UndoCount, 1); // picture, history and file stay
-        QCOMPARE(f->FileTitle, QStringLiteral("a.bmp"));
+        QVERIFY(!f->selection().shown);
+        QVERIFY(!selectionBlinkTimer(f)->isActive());
+        QCOMPARE(f->undoSteps(), 1); // picture, history and file stay
+        QCOMPARE(f->currentTitle(), QStringLiteral("a.bmp"));
         QCOMPARE(s.ended, 0);
     }
 
@@ -866,7 +865,7 @@ private slots:
     {
         MainWindowSession s;
         QVERIFY(s.start());
-        s.form->ed->trigger();
+        exitAction(s.form)->trigger();
         QCOMPARE(s.ended, 1);
         QVERIFY(!s.form->isVisible());
         QVERIFY(s.env.prompts.records().empty());

@@ -20,17 +20,17 @@ const QString kNoMemory = QStringLiteral("メモリが不足しているため�
 
 void press(MainWindow* f, QPoint p, Qt::MouseButton button = Qt::LeftButton)
 {
-    sendMouse(f->Picture1, QEvent::MouseButtonPress, button, button, p);
+    sendMouse(pictureView(f), QEvent::MouseButtonPress, button, button, p);
 }
 
 void moveTo(MainWindow* f, QPoint p, Qt::MouseButtons held = Qt::LeftButton)
 {
-    sendMouse(f->Picture1, QEvent::MouseMove, Qt::NoButton, held, p);
+    sendMouse(pictureView(f), QEvent::MouseMove, Qt::NoButton, held, p);
 }
 
 void release(MainWindow* f, QPoint p, Qt::MouseButton button = Qt::LeftButton)
 {
-    sendMouse(f->Picture1, QEvent::MouseButtonRelease, button, Qt::NoButton, p);
+    sendMouse(pictureView(f), QEvent::MouseButtonRelease, button, Qt::NoButton, p);
 }
 
 void drag(MainWindow* f, QPoint from, QPoint to)
@@ -93,25 +93,25 @@ private slots:
             s.open(s.picture(QStringLiteral("a.bmp"), 40, 40));
 
         press(f, from);
-        QCOMPARE(f->Shape1->isVisible(), loaded);
-        QCOMPARE(int(f->Dragging), loaded ? 1 : 0);
+        QCOMPARE(selectionFrame(f)->isVisible(), loaded);
+        QCOMPARE(f->isDragging(), loaded);
         if (loaded) {
-            QCOMPARE(f->Shape1->geometry(), QRect(from, QSize(1, 1)));
-            QCOMPARE(f->Shape1->BorderStyle(), 3);
-            QCOMPARE(f->Shape1->BorderColor(), 0);
-            QCOMPARE(QPoint(f->AnchorX, f->AnchorY), from);
+            QCOMPARE(selectionFrame(f)->geometry(), QRect(from, QSize(1, 1)));
+            QCOMPARE(selectionFrame(f)->borderStyle(), 3);
+            QCOMPARE(selectionFrame(f)->borderColor(), 0);
+            QCOMPARE(f->dragAnchor(), from);
         }
         for (const QPoint& p : moves)
             moveTo(f, p, Qt::MouseButtons(held));
-        QVERIFY(!f->mTim->isActive()); // no blinking while dragging
+        QVERIFY(!selectionBlinkTimer(f)->isActive()); // no blinking while dragging
         release(f, moves.isEmpty() ? from : moves.last());
 
-        QCOMPARE(int(f->Dragging), 0);
-        QCOMPARE(f->Shape1->geometry(), rect);
-        QCOMPARE(f->Shape1->isVisible(), shown);
-        QCOMPARE(f->clr->isEnabled(), shown);
-        QCOMPARE(f->mTim->isActive(), shown);
-        const Selection sel = f->currentSelection();
+        QVERIFY(!f->isDragging());
+        QCOMPARE(selectionFrame(f)->geometry(), rect);
+        QCOMPARE(selectionFrame(f)->isVisible(), shown);
+        QCOMPARE(clearSelectionAction(f)->isEnabled(), shown);
+        QCOMPARE(selectionBlinkTimer(f)->isActive(), shown);
+        const Selection sel = f->selection();
         QCOMPARE(sel.shown, shown);
         if (shown)
             QCOMPARE(QRect(sel.left, sel.top, sel.width, sel.height), rect);
@@ -128,13 +128,13 @@ private slots:
         QVERIFY(writeImage(white, path, "BMP"));
         s.open(path);
         drag(f, QPoint(5, 5), QPoint(30, 20));
-        QVERIFY(f->currentSelection().shown);
+        QVERIFY(f->selection().shown);
 
         QCOMPARE(s.image(), white); // the canvas holds no border
         QVERIFY(f->pushSnapshot());
-        QCOMPARE(f->snapshot(1), white);
+        QCOMPARE(f->snapshot(0), white);
         // …but the border is on screen along the rectangle's top edge.
-        const QImage shown = f->Picture1->grab().toImage();
+        const QImage shown = pictureView(f)->grab().toImage();
         bool borderSeen = false;
         for (int x = 5; x <= 30; ++x)
             borderSeen = borderSeen || shown.pixel(x, 5) == qRgb(0, 0, 0);
@@ -149,9 +149,9 @@ private slots:
         MainWindow* f = s.form;
         s.open(s.picture(QStringLiteral("big.bmp"), 2000, 300));
         drag(f, QPoint(100, 10), QPoint(150, 50));
-        f->HS1->setValue(60);
-        QCOMPARE(f->Shape1->mapTo(f->centralWidget(), QPoint(0, 0)), QPoint(40, 10));
-        QCOMPARE(f->currentSelection().left, 100); // still in canvas pixels
+        horizontalScrollBar(f)->setValue(60);
+        QCOMPARE(selectionFrame(f)->mapTo(f->centralWidget(), QPoint(0, 0)), QPoint(40, 10));
+        QCOMPARE(f->selection().left, 100); // still in canvas pixels
     }
 
     void blinkSequence()
@@ -161,25 +161,25 @@ private slots:
         MainWindow* f = s.form;
         s.open(s.picture(QStringLiteral("a.bmp"), 40, 40));
         int pick = 0;
-        f->randomAntIndex = [&pick] { return pick % 6 + 1; };
+        f->setBlinkColourPicker([&pick] { return pick % 6; });
         drag(f, QPoint(2, 2), QPoint(20, 20));
-        QCOMPARE(f->mTim->interval(), 100);
-        QVERIFY(f->mTim->isActive());
+        QCOMPARE(selectionBlinkTimer(f)->interval(), 100);
+        QVERIFY(selectionBlinkTimer(f)->isActive());
 
         const int styles[] = {4, 5, 2, 3, 4, 5, 2, 3};
         // blue, black, red, green, yellow, white, then blue again
         const ColorValue colours[] = {0xFF0000, 0, 0xFF, 0xFF00, 0xFFFF, 0xFFFFFF, 0xFF0000, 0};
         for (int i = 0; i < 8; ++i) {
             pick = i;
-            f->mTim_Timer();
-            QCOMPARE(f->Shape1->BorderStyle(), styles[i]);
-            QCOMPARE(f->Shape1->BorderColor(), colours[i]);
+            f->blinkSelection();
+            QCOMPARE(selectionFrame(f)->borderStyle(), styles[i]);
+            QCOMPARE(selectionFrame(f)->borderColor(), colours[i]);
         }
         // A new press restarts from black dots with the timer off.
         press(f, QPoint(3, 3));
-        QCOMPARE(f->Shape1->BorderStyle(), 3);
-        QCOMPARE(f->Shape1->BorderColor(), 0);
-        QVERIFY(!f->mTim->isActive());
+        QCOMPARE(selectionFrame(f)->borderStyle(), 3);
+        QCOMPARE(selectionFrame(f)->borderColor(), 0);
+        QVERIFY(!selectionBlinkTimer(f)->isActive());
     }
 
     void blinkRunsOnItsOwnWithPaletteColours()
@@ -189,14 +189,14 @@ private slots:
         MainWindow* f = s.form;
         s.open(s.picture(QStringLiteral("a.bmp"), 40, 40));
         drag(f, QPoint(2, 2), QPoint(20, 20));
-        QTRY_VERIFY_WITH_TIMEOUT(f->Shape1->BorderStyle() != 3, 2000); // the real timer ticks
+        QTRY_VERIFY_WITH_TIMEOUT(selectionFrame(f)->borderStyle() != 3, 2000); // the real timer ticks
 
         const QSet<ColorValue> palette{0xFF0000, 0, 0xFF, 0xFF00, 0xFFFF, 0xFFFFFF};
         QSet<ColorValue> seen;
         for (int i = 0; i < 600; ++i) {
-            f->mTim_Timer();
-            QVERIFY(f->Shape1->BorderStyle() >= 2 && f->Shape1->BorderStyle() <= 5);
-            seen.insert(f->Shape1->BorderColor());
+            f->blinkSelection();
+            QVERIFY(selectionFrame(f)->borderStyle() >= 2 && selectionFrame(f)->borderStyle() <= 5);
+            seen.insert(selectionFrame(f)->borderColor());
         }
         QCOMPARE(seen, palette);
     }
@@ -222,14 +222,14 @@ private slots:
         if (!whileDragging)
             release(f, QPoint(20, 30));
         if (byMenu)
-            f->clr->trigger();
+            clearSelectionAction(f)->trigger();
         else
             press(f, QPoint(7, 7), Qt::RightButton);
-        QVERIFY(!f->Shape1->isVisible());
-        QVERIFY(!f->mTim->isActive());
-        QVERIFY(!f->clr->isEnabled());
-        QVERIFY(!f->currentSelection().shown);
-        QCOMPARE(f->Shape1->geometry(), QRect(2, 2, 19, 29)); // the geometry stays
+        QVERIFY(!selectionFrame(f)->isVisible());
+        QVERIFY(!selectionBlinkTimer(f)->isActive());
+        QVERIFY(!clearSelectionAction(f)->isEnabled());
+        QVERIFY(!f->selection().shown);
+        QCOMPARE(selectionFrame(f)->geometry(), QRect(2, 2, 19, 29)); // the geometry stays
     }
 
     void loadingClearsTheSelection()
@@ -241,9 +241,9 @@ private slots:
         s.open(a);
         drag(f, QPoint(2, 2), QPoint(20, 20));
         s.open(a);
-        QVERIFY(!f->currentSelection().shown);
-        QVERIFY(!f->mTim->isActive());
-        QVERIFY(!f->clr->isEnabled());
+        QVERIFY(!f->selection().shown);
+        QVERIFY(!selectionBlinkTimer(f)->isActive());
+        QVERIFY(!clearSelectionAction(f)->isEnabled());
     }
 
     // ---- History --------------------------------------------------------------------------------
@@ -260,30 +260,29 @@ private slots:
         for (int i = 0; i < 3; ++i) {
             before << s.image().copy();
             if (i == 0) {
-                f->Command1->click(); // the hidden snapshot button
-                f->rev->setEnabled(true);
-                f->Picture1->canvas().LineBF(0, 0, 5, 5, colours[i]);
+                snapshotButton(f)->click(); // the hidden snapshot button
+                revertAction(f)->setEnabled(true);
+                pictureView(f)->canvas().LineBF(0, 0, 5, 5, colours[i]);
             } else {
                 QVERIFY(s.edit(colours[i]));
             }
-            QCOMPARE(f->UndoCount, i + 1);
-            QCOMPARE(f->snapshotCount(), i + 1);
-            QCOMPARE(f->snapshot(i + 1), before[i]);
-            QVERIFY(f->undo->isEnabled());
+            QCOMPARE(f->undoSteps(), i + 1);
+            QCOMPARE(f->snapshot(i), before[i]);
+            QVERIFY(undoAction(f)->isEnabled());
         }
         QVERIFY(s.image() != before[2]);
 
         for (int i = 2; i >= 0; --i) {
-            f->undo->trigger();
+            undoAction(f)->trigger();
             QCOMPARE(s.image(), before[i]);
-            QCOMPARE(f->UndoCount, i);
-            QCOMPARE(f->undo->isEnabled(), i > 0);
-            QCOMPARE(f->rev->isEnabled(), i > 0);
-            QVERIFY(f->currentSelection().shown); // undo leaves the selection alone
+            QCOMPARE(f->undoSteps(), i);
+            QCOMPARE(undoAction(f)->isEnabled(), i > 0);
+            QCOMPARE(revertAction(f)->isEnabled(), i > 0);
+            QVERIFY(f->selection().shown); // undo leaves the selection alone
         }
         QCOMPARE(s.image(), patternImage(37, 21));
-        f->undo->trigger(); // a fourth undo is not offered
-        QCOMPARE(f->UndoCount, 0);
+        undoAction(f)->trigger(); // a fourth undo is not offered
+        QCOMPARE(f->undoSteps(), 0);
         QCOMPARE(s.image(), patternImage(37, 21));
     }
 
@@ -294,12 +293,12 @@ private slots:
         MainWindow* f = s.form;
         s.open(s.picture(QStringLiteral("a.bmp"), 20, 20));
         QVERIFY(s.edit(RGB(9, 9, 9)));
-        QCOMPARE(f->UndoCount, 1);
-        f->undo->trigger();
-        QCOMPARE(f->UndoCount, 0);
+        QCOMPARE(f->undoSteps(), 1);
+        undoAction(f)->trigger();
+        QCOMPARE(f->undoSteps(), 0);
         QVERIFY(s.edit(RGB(8, 8, 8)));
-        QCOMPARE(f->UndoCount, 1);
-        QVERIFY(f->undo->isEnabled());
+        QCOMPARE(f->undoSteps(), 1);
+        QVERIFY(undoAction(f)->isEnabled());
     }
 
     void revertReloadsFromDisk()
@@ -317,13 +316,12 @@ private slots:
         changed.fill(qRgb(7, 77, 177));
         QVERIFY(writeImage(changed, path, "BMP"));
 
-        f->rev->trigger();
+        revertAction(f)->trigger();
         QCOMPARE(s.image(), changed);
-        QCOMPARE(f->UndoCount, 0);
-        QCOMPARE(f->snapshotCount(), 0);
-        QVERIFY(!f->undo->isEnabled());
-        QVERIFY(!f->rev->isEnabled());
-        QVERIFY(!f->currentSelection().shown);
+        QCOMPARE(f->undoSteps(), 0);
+        QVERIFY(!undoAction(f)->isEnabled());
+        QVERIFY(!revertAction(f)->isEnabled());
+        QVERIFY(!f->selection().shown);
         QVERIFY(s.env.prompts.records().size() == 1); // only the open dialog; no confirmation
     }
 
@@ -337,11 +335,10 @@ private slots:
         QVERIFY(s.edit(RGB(1, 0, 0)));
         QVERIFY(s.edit(RGB(0, 1, 0)));
         QVERIFY(QFile::remove(path));
-        f->rev->trigger();
-        QCOMPARE(f->UndoCount, 0);
-        QCOMPARE(f->snapshotCount(), 0);
-        QVERIFY(!f->undo->isEnabled());
-        QVERIFY(!f->rev->isEnabled());
+        revertAction(f)->trigger();
+        QCOMPARE(f->undoSteps(), 0);
+        QVERIFY(!undoAction(f)->isEnabled());
+        QVERIFY(!revertAction(f)->isEnabled());
         QCOMPARE(s.env.prompts.messages(), QStringList());
     }
 
@@ -360,25 +357,24 @@ private slots:
         s.open(s.picture(QStringLiteral("a.bmp"), 30, 20));
         QVERIFY(s.edit(RGB(1, 2, 3)));
         const QImage current = s.image().copy();
-        f->copyForSnapshot = [throws](const QImage&) -> QImage {
+        f->setSnapshotCopier([throws](const QImage&) -> QImage {
             if (throws)
                 throw std::bad_alloc();
             return QImage();
-        };
+        });
 
         QVERIFY(!f->pushSnapshot());
-        QCOMPARE(f->UndoCount, 1);
-        QCOMPARE(f->snapshotCount(), 1);
-        QVERIFY(f->undo->isEnabled());
+        QCOMPARE(f->undoSteps(), 1);
+        QVERIFY(undoAction(f)->isEnabled());
         QCOMPARE(s.image(), current);
         const auto& told = s.env.prompts.records().back();
         QCOMPARE(told.text, kNoMemory);
         QCOMPARE(told.icon, Icon::Warning);
         QCOMPARE(told.buttons, Buttons::Ok);
         // The history still undoes the one edit that was made.
-        f->undo->trigger();
+        undoAction(f)->trigger();
         QCOMPARE(s.image(), patternImage(30, 20));
-        QCOMPARE(f->UndoCount, 0);
+        QCOMPARE(f->undoSteps(), 0);
     }
 };
 

@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "mainwindowsession.h"
+#include "savedialogcontrols.h"
 #include "viewer/savedialog.h"
 
 using namespace quirn;
@@ -63,7 +64,7 @@ struct Program {
         Services services = env.services();
         services.prompts = &boxes;
         forms = std::make_unique<Application>(services);
-        forms->mainWindow()->endProgram = [] {};
+        forms->mainWindow()->setProgramEnd([] {});
     }
     ProgramFolder env;
     DesktopBoxes boxes;
@@ -76,14 +77,14 @@ using Scene = std::function<void(Program&)>;
 void saveAs(Program& p, const QString& name)
 {
     MainWindow* main = p.forms->mainWindow();
-    QVERIFY(main->Form_Load());
+    QVERIFY(main->start());
     const QString picture = p.env.path(QStringLiteral("a.bmp"));
     QVERIFY(writeImage(patternImage(8, 8), picture, "BMP"));
     p.boxes.answerFile(picture);
-    main->op->trigger();
-    main->sv->trigger();
+    openAction(main)->trigger();
+    saveAction(main)->trigger();
     p.boxes.answerFile(name);
-    p.forms->saveDialog()->Command1->click();
+    saveButton(*p.forms->saveDialog())->click();
 }
 
 } // namespace
@@ -105,21 +106,21 @@ private slots:
             saveAs(p, p.env.path(QStringLiteral("missing/out.bmp")));
         }) << true << "エラー";
         QTest::newRow("missing codec library at start-up") << Scene([](Program& p) {
-            QVERIFY(!p.forms->mainWindow()->Form_Load());
+            QVERIFY(!p.forms->mainWindow()->start());
         }) << false << "エラー";
         QTest::newRow("version box over the main window") << Scene([](Program& p) {
-            QVERIFY(p.forms->mainWindow()->Form_Load());
-            p.forms->mainWindow()->vs->trigger();
+            QVERIFY(p.forms->mainWindow()->start());
+            versionAction(p.forms->mainWindow())->trigger();
         }) << true << "バージョン情報";
         QTest::newRow("confirmation with the program's title") << Scene([](Program& p) {
             MainWindow* main = p.forms->mainWindow();
-            QVERIFY(main->Form_Load());
+            QVERIFY(main->start());
             const QString picture = p.env.path(QStringLiteral("a.bmp"));
             QVERIFY(writeImage(patternImage(8, 8), picture, "BMP"));
             p.boxes.answerFile(picture);
-            main->op->trigger();
+            openAction(main)->trigger();
             QVERIFY(main->pushSnapshot());
-            main->op->trigger();
+            openAction(main)->trigger();
         }) << true << "Quirn";
     }
     void accessibleNameIsTheTitle()

@@ -15,12 +15,15 @@
 
 #include "imagefiles/codeclibrary.h"
 #include "platform/files.h"
+#include "mainwindowsession.h"
+#include "savedialogcontrols.h"
 #include "testenv.h"
 #include "viewer/mainwindow.h"
 #include "viewer/savedialog.h"
 #include "app/application.h"
 
 using namespace quirn;
+using namespace quirn::test;
 
 Q_DECLARE_METATYPE(quirn::SaveFormat)
 
@@ -80,11 +83,11 @@ struct Fixture {
 
     Fixture()
     {
-        Canvas& canvas = main.Picture1->canvas();
+        Canvas& canvas = main.picture();
         canvas.setAutoSize(true);
         canvas.setPicture(test::patternImage(kWidth, kHeight));
         canvas.LineBF(kBox.left(), kBox.top(), kBox.right(), kBox.bottom(), RGB(10, 200, 30));
-        main.Picture1->syncSize();
+        pictureView(&main)->syncSize();
         main.show();
         dialog.openFromMainWindow();
     }
@@ -93,7 +96,7 @@ struct Fixture {
     void save(const QString& name)
     {
         prompts.answerFile(name);
-        dialog.Command1->click();
+        saveButton(dialog)->click();
     }
     bool isOpen() const { return dialog.isVisible() && !main.isEnabled(); }
     bool isClosed() const { return dialog.isHidden() && main.isEnabled() && main.isVisible(); }
@@ -122,9 +125,9 @@ private slots:
         QTest::addColumn<SaveFormat>("format");
         QTest::addColumn<QString>("filter");
         QTest::addColumn<QString>("ext");
-        QTest::addColumn<QString>("caption"); // empty: Label2 hidden
-        QTest::addColumn<bool>("quality");    // HS1 and Check1 shown
-        QTest::addColumn<bool>("pngModes");   // the three Option4 buttons shown
+        QTest::addColumn<QString>("caption"); // empty: the options caption hidden
+        QTest::addColumn<bool>("quality");    // the quality slider and the progressive box shown
+        QTest::addColumn<bool>("pngModes");   // the three PNG mode buttons shown
         QTest::newRow("BMP") << SaveFormat::BMP << "BitMap|*.bmp" << ".bmp" << "" << false << false;
         QTest::newRow("JPEG") << SaveFormat::JPEG << "JPEG|*.jpg" << ".jpg" << "画質：80" << true << false;
         QTest::newRow("PNG") << SaveFormat::PNG << "PNG|*.png" << ".png" << "圧縮方法" << false << true;
@@ -139,18 +142,17 @@ private slots:
         QFETCH(bool, pngModes);
         Fixture f;
         // Leave the default first so every row's handler really runs.
-        f.dialog.Option3->click();
-        f.dialog.Option2->click();
-        QRadioButton* button = format == SaveFormat::BMP ? f.dialog.Option1 : format == SaveFormat::JPEG ? f.dialog.Option2 : f.dialog.Option3;
-        button->click();
-        QCOMPARE(f.dialog.SaveFilter(), filter);
-        QCOMPARE(f.dialog.SaveExt(), ext);
-        QCOMPARE(f.dialog.Label2->isVisible(), !caption.isEmpty());
+        pngButton(f.dialog)->click();
+        jpegButton(f.dialog)->click();
+        formatButton(f.dialog, format)->click();
+        QCOMPARE(f.dialog.fileFilter(), filter);
+        QCOMPARE(f.dialog.extension(), ext);
+        QCOMPARE(optionsCaption(f.dialog)->isVisible(), !caption.isEmpty());
         if (!caption.isEmpty())
-            QCOMPARE(f.dialog.Label2->text(), caption);
-        QCOMPARE(f.dialog.HS1->isVisible(), quality);
-        QCOMPARE(f.dialog.Check1->isVisible(), quality);
-        for (QRadioButton* mode : f.dialog.Option4)
+            QCOMPARE(optionsCaption(f.dialog)->text(), caption);
+        QCOMPARE(qualitySlider(f.dialog)->isVisible(), quality);
+        QCOMPARE(progressiveBox(f.dialog)->isVisible(), quality);
+        for (QRadioButton* mode : pngModeButtons(f.dialog))
             QCOMPARE(mode->isVisible(), pngModes);
         QCOMPARE(f.dialog.saveOptions().Format, format);
     }
@@ -161,17 +163,17 @@ private slots:
         Application forms(program.services());
         SaveDialog& dialog = *forms.saveDialog();
         QCOMPARE(dialog.saveOptions(), SaveOptions{});
-        QCOMPARE(dialog.SaveExt(), QStringLiteral(".bmp"));
-        QCOMPARE(dialog.SaveFilter(), QStringLiteral("BitMap|*.bmp"));
+        QCOMPARE(dialog.extension(), QStringLiteral(".bmp"));
+        QCOMPARE(dialog.fileFilter(), QStringLiteral("BitMap|*.bmp"));
         QCOMPARE(dialog.windowTitle(), QStringLiteral("保存"));
-        QVERIFY(dialog.Option4[0]->isChecked());
+        QVERIFY(pngModeButtons(dialog)[0]->isChecked());
         // The options row reads 速度重視, 標準, 圧縮率重視 from left to right, where the scroll bar is.
-        QCOMPARE(dialog.Option4[1]->text(), QStringLiteral("速度重視"));
-        QCOMPARE(dialog.Option4[0]->text(), QStringLiteral("標準"));
-        QCOMPARE(dialog.Option4[2]->text(), QStringLiteral("圧縮率重視"));
-        QVERIFY(dialog.Option4[1]->x() < dialog.Option4[0]->x());
-        QVERIFY(dialog.Option4[0]->x() < dialog.Option4[2]->x());
-        QVERIFY(dialog.Option4[0]->geometry().intersects(dialog.HS1->geometry()));
+        QCOMPARE(pngModeButtons(dialog)[1]->text(), QStringLiteral("速度重視"));
+        QCOMPARE(pngModeButtons(dialog)[0]->text(), QStringLiteral("標準"));
+        QCOMPARE(pngModeButtons(dialog)[2]->text(), QStringLiteral("圧縮率重視"));
+        QVERIFY(pngModeButtons(dialog)[1]->x() < pngModeButtons(dialog)[0]->x());
+        QVERIFY(pngModeButtons(dialog)[0]->x() < pngModeButtons(dialog)[2]->x());
+        QVERIFY(pngModeButtons(dialog)[0]->geometry().intersects(qualitySlider(dialog)->geometry()));
     }
 
     // Restoring settings (as the settings file does) must run the same reactions as the user's clicks.
@@ -196,17 +198,17 @@ private slots:
         QFETCH(QString, ext);
         QFETCH(QString, caption);
         Fixture f;
-        f.dialog.Option3->click(); // start away from the defaults
+        pngButton(f.dialog)->click(); // start away from the defaults
         const SaveOptions options{format, quality, progressive, pngLevel};
         QVERIFY(f.dialog.setSaveOptions(options));
         QCOMPARE(f.dialog.saveOptions(), options);
-        QCOMPARE(f.dialog.SaveExt(), ext);
-        QCOMPARE(f.dialog.PngLevel(), pngLevel);
-        QVERIFY(f.dialog.Option4[std::size_t(pngLevel)]->isChecked());
-        QCOMPARE(f.dialog.Label2->isVisible(), !caption.isEmpty());
+        QCOMPARE(f.dialog.extension(), ext);
+        QCOMPARE(f.dialog.pngLevel(), pngLevel);
+        QVERIFY(pngModeButtons(f.dialog)[std::size_t(pngLevel)]->isChecked());
+        QCOMPARE(optionsCaption(f.dialog)->isVisible(), !caption.isEmpty());
         if (!caption.isEmpty())
-            QCOMPARE(f.dialog.Label2->text(), caption);
-        QCOMPARE(f.dialog.HS1->isVisible(), format == SaveFormat::JPEG);
+            QCOMPARE(optionsCaption(f.dialog)->text(), caption);
+        QCOMPARE(qualitySlider(f.dialog)->isVisible(), format == SaveFormat::JPEG);
     }
 
     void outOfRangeOptionsChangeNothing_data()
@@ -226,7 +228,7 @@ private slots:
         const SaveOptions before = f.dialog.saveOptions();
         QVERIFY(!f.dialog.setSaveOptions({SaveFormat::PNG, quality, true, pngLevel}));
         QCOMPARE(f.dialog.saveOptions(), before);
-        QCOMPARE(f.dialog.SaveExt(), QStringLiteral(".bmp"));
+        QCOMPARE(f.dialog.extension(), QStringLiteral(".bmp"));
     }
 
     // The settings file sets the three format buttons one after the other from their stored flags.
@@ -249,26 +251,28 @@ private slots:
         QFETCH(SaveFormat, format);
         QFETCH(QString, ext);
         Fixture f;
-        f.dialog.Option3->click();
+        pngButton(f.dialog)->click();
         f.dialog.setFormatButton(SaveFormat::BMP, bmp);
         f.dialog.setFormatButton(SaveFormat::JPEG, jpeg);
         f.dialog.setFormatButton(SaveFormat::PNG, png);
         QCOMPARE(f.dialog.saveOptions().Format, format);
-        QCOMPARE(f.dialog.SaveExt(), ext);
-        QCOMPARE(int(f.dialog.Option1->isChecked()) + f.dialog.Option2->isChecked() + f.dialog.Option3->isChecked(), 1);
+        QCOMPARE(f.dialog.extension(), ext);
+        QCOMPARE(int(bmpButton(f.dialog)->isChecked()) + jpegButton(f.dialog)->isChecked()
+                     + pngButton(f.dialog)->isChecked(),
+                 1);
     }
 
     void jpegPngJpegKeepsQuality()
     {
         Fixture f;
-        f.dialog.Option2->click();
-        f.dialog.HS1->triggerAction(QAbstractSlider::SliderPageStepSub); // 80 - 10
-        f.dialog.HS1->triggerAction(QAbstractSlider::SliderSingleStepSub);
-        QCOMPARE(f.dialog.Label2->text(), QStringLiteral("画質：69"));
-        f.dialog.Option3->click();
-        QCOMPARE(f.dialog.Label2->text(), QStringLiteral("圧縮方法"));
-        f.dialog.Option2->click();
-        QCOMPARE(f.dialog.Label2->text(), QStringLiteral("画質：69"));
+        jpegButton(f.dialog)->click();
+        qualitySlider(f.dialog)->triggerAction(QAbstractSlider::SliderPageStepSub); // 80 - 10
+        qualitySlider(f.dialog)->triggerAction(QAbstractSlider::SliderSingleStepSub);
+        QCOMPARE(optionsCaption(f.dialog)->text(), QStringLiteral("画質：69"));
+        pngButton(f.dialog)->click();
+        QCOMPARE(optionsCaption(f.dialog)->text(), QStringLiteral("圧縮方法"));
+        jpegButton(f.dialog)->click();
+        QCOMPARE(optionsCaption(f.dialog)->text(), QStringLiteral("画質：69"));
         QCOMPARE(f.dialog.saveOptions().Quality, 69);
     }
 
@@ -284,24 +288,25 @@ private slots:
         QFETCH(int, action);
         QFETCH(int, value);
         Fixture f;
-        f.dialog.Option2->click();
-        f.dialog.HS1->triggerAction(QAbstractSlider::SliderAction(action));
-        QCOMPARE(f.dialog.HS1->value(), value);
-        QCOMPARE(f.dialog.Label2->text(), QStringLiteral("画質：%1").arg(value));
-        f.dialog.HS1->triggerAction(QAbstractSlider::SliderAction(action)); // pressing on at the end stays there
+        jpegButton(f.dialog)->click();
+        qualitySlider(f.dialog)->triggerAction(QAbstractSlider::SliderAction(action));
+        QCOMPARE(qualitySlider(f.dialog)->value(), value);
+        QCOMPARE(optionsCaption(f.dialog)->text(), QStringLiteral("画質：%1").arg(value));
+        // Pressing on at the end stays there.
+        qualitySlider(f.dialog)->triggerAction(QAbstractSlider::SliderAction(action));
         QCOMPARE(f.dialog.saveOptions().Quality, value);
     }
 
     void pngLevelIsLastClicked()
     {
         Fixture f;
-        f.dialog.Option3->click();
-        f.dialog.Option4[2]->click();
-        QCOMPARE(f.dialog.PngLevel(), 2);
-        f.dialog.Option4[1]->click();
-        QCOMPARE(f.dialog.PngLevel(), 1);
-        QVERIFY(!f.dialog.Option4[2]->isChecked());
-        f.dialog.Option1->click(); // a format change leaves the mode alone
+        pngButton(f.dialog)->click();
+        pngModeButtons(f.dialog)[2]->click();
+        QCOMPARE(f.dialog.pngLevel(), 2);
+        pngModeButtons(f.dialog)[1]->click();
+        QCOMPARE(f.dialog.pngLevel(), 1);
+        QVERIFY(!pngModeButtons(f.dialog)[2]->isChecked());
+        bmpButton(f.dialog)->click(); // a format change leaves the mode alone
         QCOMPARE(f.dialog.saveOptions().PngLevel, 1);
     }
 
@@ -324,31 +329,31 @@ private slots:
     {
         QFETCH(bool, closeBox);
         Fixture f;
-        f.dialog.Option2->click();
+        jpegButton(f.dialog)->click();
         QVERIFY(f.dialog.setQuality(44));
-        f.dialog.Check1->click();
+        progressiveBox(f.dialog)->click();
         const SaveOptions before = f.dialog.saveOptions();
         f.main.hide();
         if (closeBox)
             f.dialog.close();
         else
-            f.dialog.Command2->click();
+            cancelButton(f.dialog)->click();
         QVERIFY(f.isClosed());
         QVERIFY(!f.dialog.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
         QVERIFY(f.prompts.records().empty());
         f.dialog.openFromMainWindow();
         QVERIFY(f.isOpen());
         QCOMPARE(f.dialog.saveOptions(), before);
-        QCOMPARE(f.dialog.Label2->text(), QStringLiteral("画質：44"));
-        QVERIFY(f.dialog.HS1->isVisible());
+        QCOMPARE(optionsCaption(f.dialog)->text(), QStringLiteral("画質：44"));
+        QVERIFY(qualitySlider(f.dialog)->isVisible());
     }
 
     void fileDialogCancelWritesNothing()
     {
         Fixture f;
-        f.dialog.Option3->click();
+        pngButton(f.dialog)->click();
         f.prompts.answer(ScriptedPrompts::Cancel{});
-        f.dialog.Command1->click();
+        saveButton(f.dialog)->click();
         QCOMPARE(f.prompts.records().size(), size_t(1));
         const FileDialogRequest& request = f.prompts.records()[0].request;
         QCOMPARE(request.title, QStringLiteral("画像の保存"));
@@ -399,7 +404,7 @@ private slots:
 
         f.dialog.openFromMainWindow();
         f.prompts.answer(ScriptedPrompts::Cancel{});
-        f.dialog.Command1->click();
+        saveButton(f.dialog)->click();
         QCOMPARE(f.prompts.records().back().request.initialPath, f.path(saved));
     }
 
@@ -434,7 +439,7 @@ private slots:
         f.prompts.answerFile(target);
         if (present)
             f.prompts.answer(yes ? Answer::Yes : Answer::No);
-        f.dialog.Command1->click();
+        saveButton(f.dialog)->click();
         QVERIFY(f.prompts.exhausted());
         QVERIFY2(f.prompts.unexpected().isEmpty(), qPrintable(f.prompts.unexpected().join('\n')));
         if (present) {
@@ -454,7 +459,7 @@ private slots:
         } else {
             QVERIFY(f.isOpen());
             QCOMPARE(readAll(target), old);
-            QCOMPARE(f.dialog.SaveExt(), QStringLiteral(".bmp"));
+            QCOMPARE(f.dialog.extension(), QStringLiteral(".bmp"));
         }
         QCOMPARE(folderEntries(f.program.dir.path()).size(), 2);
     }
@@ -535,7 +540,7 @@ private slots:
         QFETCH(QString, how);
         Fixture f;
         f.dialog.setFormatButton(format, true);
-        const QString ext = f.dialog.SaveExt();
+        const QString ext = f.dialog.extension();
         const QString target = how == QLatin1String("no folder") ? f.path(QStringLiteral("missing/out") + ext)
                                                                    : f.path(QStringLiteral("out") + ext);
         const QByteArray old("the file from before");
@@ -556,11 +561,11 @@ private slots:
             rlimit small = saved;
             small.rlim_cur = 100;
             QVERIFY(setrlimit(RLIMIT_FSIZE, &small) == 0);
-            f.dialog.Command1->click();
+            saveButton(f.dialog)->click();
             setrlimit(RLIMIT_FSIZE, &saved);
             std::signal(SIGXFSZ, previousHandler);
         } else {
-            f.dialog.Command1->click();
+            saveButton(f.dialog)->click();
         }
 
         QCOMPARE(f.errorBoxes(), QStringList{QStringLiteral("「%1」を保存できませんでした。").arg(target)});

@@ -10,6 +10,7 @@
 #include "batch/batchwindow.h"
 #include "batch/batchsettingsdialog.h"
 #include "mainwindowsession.h"
+#include "savedialogcontrols.h"
 #include "viewer/savedialog.h"
 #include "app/settingsfile.h"
 #include "ui/versionbox.h"
@@ -43,9 +44,9 @@ QStringList observed(Application& forms)
     SaveDialog* save = forms.saveDialog();
     BatchSettingsDialog* batch = forms.batchSettingsDialog();
     MainWindow* main = forms.mainWindow();
-    QStringList lines{flagText(save->Option1->isChecked()), flagText(save->Option2->isChecked()),
-                      flagText(save->Option3->isChecked()), numberText(save->HS1->value()),
-                      numberText(save->Check1->isChecked()), numberText(checkedIndex(save->Option4)),
+    QStringList lines{flagText(bmpButton(*save)->isChecked()), flagText(jpegButton(*save)->isChecked()),
+                      flagText(pngButton(*save)->isChecked()), numberText(qualitySlider(*save)->value()),
+                      numberText(progressiveBox(*save)->isChecked()), numberText(checkedIndex(pngModeButtons(*save))),
                       flagText(batch->overwriteButton->isChecked()), flagText(batch->renameButton->isChecked()),
                       flagText(batch->skipButton->isChecked()), batch->bmpTargetList->currentText(),
                       batch->jpegTargetList->currentText(), batch->pngTargetList->currentText(),
@@ -54,8 +55,8 @@ QStringList observed(Application& forms)
                       numberText(checkedIndex(batch->pngModeButtons)), flagText(batch->sameFolderButton->isChecked()),
                       flagText(batch->chosenFolderButton->isChecked()), batch->destinationFolderEdit->text(),
                       batch->filterList->currentText()};
-    for (int n = 1; n <= 5; ++n)
-        lines << main->RecentPath[n] << main->RecentTitle[n];
+    for (const RecentFiles::Entry& entry : main->recentFiles().entries)
+        lines << entry.path << entry.title;
     return lines;
 }
 
@@ -113,10 +114,10 @@ void setAsUser(Application& forms, const QStringList& l)
     SaveDialog* save = forms.saveDialog();
     for (int i = 0; i < 3; ++i)
         if (l[i] == "True")
-            (i == 0 ? save->Option1 : i == 1 ? save->Option2 : save->Option3)->click();
-    save->HS1->setValue(number(4));
-    save->Check1->setChecked(number(5) == 1);
-    save->Option4[std::size_t(number(6))]->click();
+            (i == 0 ? bmpButton(*save) : i == 1 ? jpegButton(*save) : pngButton(*save))->click();
+    qualitySlider(*save)->setValue(number(4));
+    progressiveBox(*save)->setChecked(number(5) == 1);
+    pngModeButtons(*save)[std::size_t(number(6))]->click();
     BatchSettingsDialog* batch = forms.batchSettingsDialog();
     for (int i = 0; i < 3; ++i)
         if (l[6 + i] == "True")
@@ -132,8 +133,10 @@ void setAsUser(Application& forms, const QStringList& l)
     (l[17] == "True" ? batch->sameFolderButton : batch->chosenFolderButton)->click();
     batch->destinationFolderEdit->setText(l[19]);
     batch->filterList->setCurrentText(l[20]);
-    for (int n = 1; n <= 5; ++n)
-        forms.mainWindow()->setRecentEntry(n, l[21 + 2 * (n - 1)], l[22 + 2 * (n - 1)]);
+    RecentFiles recent;
+    for (int e = 0; e < RecentFiles::kCount; ++e)
+        recent.entries[std::size_t(e)] = {l[21 + 2 * e], l[22 + 2 * e]};
+    forms.mainWindow()->setRecentFiles(recent);
 }
 
 // "n=text" puts text on line n.
@@ -208,13 +211,13 @@ private slots:
         QCOMPARE(observed(second.forms()), lines);
         // The dialogs' handlers ran for the values read.
         SaveDialog* save = second.forms().saveDialog();
-        QCOMPARE(save->SaveExt(), saveExt);
-        QCOMPARE(save->SaveFilter(), saveFilter);
-        QCOMPARE(save->PngLevel(), lines[5].trimmed().toInt());
-        QCOMPARE(save->Label2->text(), label2);
-        QVERIFY(save->Label2->isVisibleTo(save));
-        QCOMPARE(save->HS1->isVisibleTo(save), saveExt == ".jpg");
-        QCOMPARE(save->Option4[0]->isVisibleTo(save), saveExt == ".png");
+        QCOMPARE(save->extension(), saveExt);
+        QCOMPARE(save->fileFilter(), saveFilter);
+        QCOMPARE(save->pngLevel(), lines[5].trimmed().toInt());
+        QCOMPARE(optionsCaption(*save)->text(), label2);
+        QVERIFY(optionsCaption(*save)->isVisibleTo(save));
+        QCOMPARE(qualitySlider(*save)->isVisibleTo(save), saveExt == ".jpg");
+        QCOMPARE(pngModeButtons(*save)[0]->isVisibleTo(save), saveExt == ".png");
         BatchSettingsDialog* batch = second.forms().batchSettingsDialog();
         QCOMPARE(batch->qualityLabel->text(), "画質：" + lines[14].trimmed());
         QCOMPARE(batch->settings().PngLevel, lines[16].trimmed().toInt());
@@ -222,9 +225,9 @@ private slots:
         QVERIFY(batch->browseButton->isEnabled());
         QVERIFY(batch->optionsButton->isEnabled());
         QCOMPARE(batch->settings().DestFolder, kDest);
-        for (int n = 1; n <= 5; ++n) {
-            QVERIFY(second.s.form->saip[n]->isVisible());
-            QCOMPARE(second.s.form->saip[n]->text(), lines[22 + 2 * (n - 1)]);
+        for (int e = 0; e < RecentFiles::kCount; ++e) {
+            QVERIFY(recentAction(second.s.form, e)->isVisible());
+            QCOMPARE(recentAction(second.s.form, e)->text(), lines[22 + 2 * e]);
         }
         QVERIFY(second.close());
         QCOMPARE(readBytes(second.configPath()), written);
@@ -270,8 +273,8 @@ private slots:
             expected << (needed <= good ? full[line - 1] : defaults[line - 1]);
         }
         QCOMPARE(observed(run.forms()), expected);
-        for (int n = 1; n <= 5; ++n)
-            QCOMPARE(run.s.form->saip[n]->isVisible(), 21 + 2 * n <= good);
+        for (int e = 0; e < RecentFiles::kCount; ++e)
+            QCOMPARE(recentAction(run.s.form, e)->isVisible(), 23 + 2 * e <= good);
         QVERIFY(run.s.env.prompts.records().empty());
         // The next file keeps what was read, a recent path without its title included.
         QVERIFY(run.close());
@@ -319,7 +322,7 @@ private slots:
         for (const QString& e : expected)
             editLine(want, e);
         QCOMPARE(observed(run.forms()), want);
-        QVERIFY(run.s.form->saip[1]->isVisible());
+        QVERIFY(recentAction(run.s.form, 0)->isVisible());
     }
 
     void emptyRecentTitleLeavesItemHidden()
@@ -332,11 +335,11 @@ private slots:
         lines[24] = "b.bmp";
         QVERIFY(run.start(fileBytes(lines)));
         MainWindow* f = run.s.form;
-        QVERIFY(!f->saip[1]->isVisible());
-        QCOMPARE(f->RecentPath[1], QStringLiteral("/pics/a.bmp"));
-        QVERIFY(f->saip[2]->isVisible());
-        QCOMPARE(f->saip[2]->text(), QStringLiteral("b.bmp"));
-        QVERIFY(!f->saip[3]->isVisible());
+        QVERIFY(!recentAction(f, 0)->isVisible());
+        QCOMPARE(f->recentFiles().entries[0].path, QStringLiteral("/pics/a.bmp"));
+        QVERIFY(recentAction(f, 1)->isVisible());
+        QCOMPARE(recentAction(f, 1)->text(), QStringLiteral("b.bmp"));
+        QVERIFY(!recentAction(f, 2)->isVisible());
         // The path is kept for the next run although its item stays hidden.
         QVERIFY(run.close());
         QCOMPARE(readBytes(run.configPath()), fileBytes(lines));
@@ -362,7 +365,7 @@ private slots:
             QVERIFY(writeBytes(config, previous));
         }
         QVERIFY(s.start());
-        s.forms->saveDialog()->HS1->setValue(3); // something to write
+        qualitySlider(*s.forms->saveDialog())->setValue(3); // something to write
 
         rlimit saved{};
         QVERIFY(getrlimit(RLIMIT_FSIZE, &saved) == 0);
@@ -424,7 +427,7 @@ private slots:
         QFETCH(bool, fromBatch);
         Session run;
         QVERIFY(run.start());
-        (fromBatch ? run.forms().batchWindow()->versionAction : run.s.form->vs)->trigger();
+        (fromBatch ? run.forms().batchWindow()->versionAction : versionAction(run.s.form))->trigger();
         const auto& records = run.s.env.prompts.records();
         QCOMPARE(records.size(), std::size_t(1));
         QCOMPARE(records[0].kind, ScriptedPrompts::Kind::Message);

@@ -109,8 +109,8 @@ private slots:
         MainWindowSession second;
         LockedFolder lock(second.env.dir.path());
         QVERIFY(second.start());
-        QVERIFY(second.form->saip[1]->isVisible());
-        QCOMPARE(second.form->saip[1]->text(), QStringLiteral("cat.bmp"));
+        QVERIFY(test::recentAction(second.form, 0)->isVisible());
+        QCOMPARE(test::recentAction(second.form, 0)->text(), QStringLiteral("cat.bmp"));
         QCOMPARE(QDir(second.env.dir.path()).entryList({"config.ini"}, QDir::Files), QStringList());
     }
 };

@@ -1,0 +1,66 @@
+// savedialogcontrols.h — the save dialog's controls for the tests, found by their kind and caption.
+#pragma once
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+
+#include <array>
+
+#include "viewer/savedialog.h"
+
+namespace quirn::test {
+
+// The control of kind T whose caption is `caption`; the program stops when there is none, as a
+// test could not go on without it.
+template <typename T>
+T* captioned(const SaveDialog& dialog, const QString& caption)
+{
+    for (T* control : dialog.findChildren<T*>())
+        if (control->text() == caption)
+            return control;
+    qFatal("the save dialog has no %s captioned \"%s\"", T::staticMetaObject.className(), qPrintable(caption));
+    return nullptr;
+}
+
+template <typename T>
+T* onlyChild(const SaveDialog& dialog)
+{
+    const QList<T*> controls = dialog.findChildren<T*>();
+    if (controls.size() != 1)
+        qFatal("the save dialog has %d of %s, not one", int(controls.size()), T::staticMetaObject.className());
+    return controls.first();
+}
+
+inline QRadioButton* formatButton(const SaveDialog& dialog, SaveFormat format)
+{
+    return captioned<QRadioButton>(dialog, format == SaveFormat::JPEG ? QStringLiteral("JPEG")
+                                           : format == SaveFormat::PNG ? QStringLiteral("PNG")
+                                                                       : QStringLiteral("BMP"));
+}
+inline QRadioButton* bmpButton(const SaveDialog& dialog) { return formatButton(dialog, SaveFormat::BMP); }
+inline QRadioButton* jpegButton(const SaveDialog& dialog) { return formatButton(dialog, SaveFormat::JPEG); }
+inline QRadioButton* pngButton(const SaveDialog& dialog) { return formatButton(dialog, SaveFormat::PNG); }
+inline QPushButton* saveButton(const SaveDialog& dialog)
+{
+    return captioned<QPushButton>(dialog, QStringLiteral("保存"));
+}
+inline QPushButton* cancelButton(const SaveDialog& dialog)
+{
+    return captioned<QPushButton>(dialog, QStringLiteral("キャンセル"));
+}
+// The caption over the chosen format's options ("画質：80", "圧縮方法").
+inline QLabel* optionsCaption(const SaveDialog& dialog) { return onlyChild<QLabel>(dialog); }
+inline QScrollBar* qualitySlider(const SaveDialog& dialog) { return onlyChild<QScrollBar>(dialog); }
+inline QCheckBox* progressiveBox(const SaveDialog& dialog) { return onlyChild<QCheckBox>(dialog); }
+// The PNG mode buttons by level: 0 標準, 1 速度重視, 2 圧縮率重視.
+inline std::array<QRadioButton*, 3> pngModeButtons(const SaveDialog& dialog)
+{
+    return {captioned<QRadioButton>(dialog, QStringLiteral("標準")),
+            captioned<QRadioButton>(dialog, QStringLiteral("速度重視")),
+            captioned<QRadioButton>(dialog, QStringLiteral("圧縮率重視"))};
+}
+
+} // namespace quirn::test
