@@ -1,6 +1,8 @@
 // application.cpp — creates every window once and connects the requests each one makes of the others.
 #include "application.h"
 
+#include <QFileInfo>
+
 #include "app/settingsfile.h"
 #include "batch/batchsettingsdialog.h"
 #include "batch/batchwindow.h"
@@ -37,6 +39,55 @@ Application::~Application()
 {
     mainWindow_.reset();
     batchWindow_.reset();
+}
+
+namespace {
+
+// The picture a command line names: the first argument that is not an option, or the one after "--".
+QString pathArgument(const QStringList& arguments)
+{
+    bool optionsEnded = false;
+    for (const QString& argument : arguments) {
+        if (!optionsEnded && argument == QLatin1String("--")) {
+            optionsEnded = true;
+            continue;
+        }
+        if (optionsEnded || !argument.startsWith(QLatin1Char('-')))
+            return argument;
+    }
+    return {};
+}
+
+} // namespace
+
+bool Application::start(const QStringList& arguments)
+{
+    if (!mainWindow_->start())
+        return false;
+    // As a drop does: a name that is not an existing file opens nothing, and no entry joins the recent list.
+    const QString path = pathArgument(arguments);
+    if (!path.isEmpty() && QFileInfo(path).isFile())
+        mainWindow_->openPicture(QFileInfo(path).absoluteFilePath());
+    return true;
+}
+
+Settings Application::settings() const
+{
+    return {saveDialog_->saveOptions(), batchSettingsDialog_->settings(), mainWindow_->recentFiles(),
+            effectOptions(optionDialogs())};
+}
+
+void Application::setSettings(const Settings& settings)
+{
+    // Only a part that changed is handed back, so a dialog's handlers run for a real change alone.
+    if (!(settings.save == saveDialog_->saveOptions()))
+        saveDialog_->setSaveOptions(settings.save);
+    if (!(settings.batch == batchSettingsDialog_->settings()))
+        batchSettingsDialog_->setSettings(settings.batch);
+    if (!(settings.recent == mainWindow_->recentFiles()))
+        mainWindow_->setRecentFiles(settings.recent);
+    if (!(settings.effects == effectOptions(optionDialogs())))
+        setEffectOptions(optionDialogs(), settings.effects);
 }
 
 void Application::wireWindows()

@@ -1,8 +1,11 @@
 // application.h — creates every window of the picture tool once and wires them to each other.
 #pragma once
 
+#include <QStringList>
+
 #include <memory>
 
+#include "app/settings.h"
 #include "effectoptions/effectoptionsdialogs.h"
 #include "ui/services.h"
 
@@ -27,6 +30,14 @@ public:
     ~Application();
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;
+
+    // Starts the main window (false: the program ends at once) and opens the picture the command line
+    // names, if any: quirn [--] [PATH].
+    bool start(const QStringList& arguments = {});
+
+    // What every window and dialog holds now, and the same handed back to them.
+    Settings settings() const;
+    void setSettings(const Settings& settings);
 
     Services& services() { return services_; }
     Prompts& prompts() { return *services_.prompts; }

@@ -1,10 +1,9 @@
-// main.cpp — starts the picture tool: the main window's start-up decides whether it runs.
+// main.cpp — starts the picture tool, with the picture a command line names; the main window's start-up decides whether it runs.
 #include <QApplication>
 
 #include "ui/prompts.h"
 #include "ui/services.h"
 #include "app/application.h"
-#include "viewer/mainwindow.h"
 
 int main(int argc, char* argv[])
 {
@@ -14,7 +13,8 @@ int main(int argc, char* argv[])
     QApplication::setQuitOnLastWindowClosed(false);
     quirn::QtPrompts prompts;
     quirn::Application application(quirn::Services::desktop(QApplication::applicationDirPath(), &prompts));
-    if (!application.mainWindow()->start())
+    // quirn [PATH]: the desktop's "Open with" passes the picture to show.
+    if (!application.start(QCoreApplication::arguments().mid(1)))
         return 0;
     return QApplication::exec();
 }

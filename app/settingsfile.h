@@ -1,22 +1,25 @@
-// settingsfile.h — config.ini between the dialogs' controls and the program folder.
+// settingsfile.h — config.ini between the settings value and the program folder.
 #pragma once
 
 #include <QString>
 
+#include "app/settings.h"
 #include "conversion/configfile.h"
 
 namespace quirn {
 
 class Application;
 
-// The values the controls of the save and batch dialogs and the main window's recent list hold now.
-StoredSettings collectSettings(Application& app);
+// The 31 lines that hold `settings`.
+StoredSettings storedSettings(const Settings& settings);
 
-// Applies a reading through the controls, in file order, so the dialogs' own handlers run. Stops
-// after reading.goodLines, or earlier when a control refuses a value; returns the lines applied.
-int applySettings(Application& app, const ConfigReading& reading);
+// Takes a reading into `settings` in file order. Stops after reading.goodLines, or earlier at a value
+// its dialog could not show (a quality or mode out of range, a format its list does not hold);
+// returns the lines taken.
+int applyReading(Settings& settings, const ConfigReading& reading);
 
-// Reads config.ini and applies it; a file that is missing or cannot be read changes nothing.
+// Reads config.ini into the application's settings; a file that is missing or cannot be read changes
+// nothing.
 int readSettingsFile(Application& app);
 
 // Writes the 31 lines to config.ini through a temporary file, so a failure part-way leaves the

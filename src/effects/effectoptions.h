@@ -16,6 +16,8 @@ struct EffectOptions {
     int MosaicStyle = 1;              // 1 standard, 2 block tile, 3 circle
     int BrightAmount = 27;            // 3..255
     bool BrightDarker = false;        // the dialog's "1"; brighter = !BrightDarker
+
+    bool operator==(const EffectOptions&) const = default;
 };
 
 // Filter display names, as the menus, the batch settings and config.ini hold them.

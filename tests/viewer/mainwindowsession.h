@@ -92,6 +92,8 @@ struct MainWindowSession {
     }
 
     bool start() { return form->start(); }
+    // The program's start with its command line (without the program's own name).
+    bool start(const QStringList& arguments) { return forms->start(arguments); }
 
     // Writes the pattern picture of the given size into the program folder and returns its path.
     QString picture(const QString& name, int width, int height, const char* format = "BMP")

@@ -755,6 +755,75 @@ private slots:
         QCOMPARE(s.env.prompts.messages(), QStringList());
     }
 
+    // quirn PATH opens the picture as File > 開く does; what names no file opens nothing.
+    void commandLinePath_data()
+    {
+        QTest::addColumn<QStringList>("arguments"); // "@" stands for the program folder
+        QTest::addColumn<QString>("opened");         // file name, "" = nothing
+        QTest::newRow("absolute path") << QStringList{"@/b.bmp"} << "b.bmp";
+        QTest::newRow("relative to the working folder") << QStringList{"b.bmp"} << "b.bmp";
+        QTest::newRow("the first of two") << QStringList{"@/b.bmp", "@/c.bmp"} << "b.bmp";
+        QTest::newRow("an option is not a path") << QStringList{"-x", "@/c.bmp"} << "c.bmp";
+        QTest::newRow("a name like an option after --") << QStringList{"--", "-dash.bmp"} << "-dash.bmp";
+        QTest::newRow("missing file") << QStringList{"@/none.bmp"} << "";
+        QTest::newRow("a folder") << QStringList{"@/folder.bmp"} << "";
+        QTest::newRow("no arguments") << QStringList{} << "";
+    }
+    void commandLinePath()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, opened);
+        MainWindowSession s;
+        s.picture(QStringLiteral("b.bmp"), 40, 20);
+        s.picture(QStringLiteral("c.bmp"), 50, 30);
+        s.picture(QStringLiteral("-dash.bmp"), 60, 10);
+        QDir(s.env.dir.path()).mkdir(QStringLiteral("folder.bmp"));
+        const QString workingFolder = QDir::currentPath();
+        QDir::setCurrent(s.env.dir.path());
+        for (QString& argument : arguments)
+            argument.replace(QLatin1Char('@'), s.env.dir.path());
+        const bool started = s.start(arguments);
+        QDir::setCurrent(workingFolder);
+        QVERIFY(started);
+        MainWindow* f = s.form;
+        QVERIFY(f->isVisible());
+        QCOMPARE(s.env.prompts.messages(), QStringList());
+        if (opened.isEmpty()) {
+            QVERIFY(f->currentPath().isEmpty());
+            QCOMPARE(f->windowTitle(), QStringLiteral("Quirn"));
+            QVERIFY(!saveAction(f)->isEnabled());
+            QVERIFY(f->recentFiles().entries[0].path.isEmpty());
+            return;
+        }
+        // As File > 開く: the caption, the recent list, the picture at real size and the commands.
+        const QImage expected(s.env.path(opened));
+        QCOMPARE(f->currentPath(), s.env.path(opened));
+        QCOMPARE(f->windowTitle(), QStringLiteral("Quirn [%1]").arg(opened));
+        QCOMPARE(f->recentFiles().entries[0].path, s.env.path(opened));
+        QCOMPARE(f->recentFiles().entries[0].title, opened);
+        QVERIFY(recentAction(f, 0)->isVisible());
+        QCOMPARE(s.image().size(), expected.size());
+        QCOMPARE(f->clientSize(), QSize(std::max(expected.width(), 320), expected.height()));
+        QVERIFY(saveAction(f)->isEnabled());
+        QVERIFY(edgeAction(f)->isEnabled());
+        QCOMPARE(f->undoSteps(), 0);
+    }
+
+    // A second start with a path ends as any second start does, and the running one keeps its picture.
+    void secondStartWithPathEndsSilently()
+    {
+        MainWindowSession first;
+        const QString a = first.picture(QStringLiteral("a.bmp"), 30, 20);
+        const QString b = first.picture(QStringLiteral("b.bmp"), 40, 20);
+        QVERIFY(first.start({a}));
+        Application second(first.env.services());
+        QVERIFY(!second.start({b}));
+        QVERIFY(!second.mainWindow()->isVisible());
+        QVERIFY(second.mainWindow()->currentPath().isEmpty());
+        QCOMPARE(first.form->currentPath(), a);
+        QCOMPARE(first.env.prompts.messages(), QStringList());
+    }
+
     // A name starting with a dot is hidden here; named directly it opens like any other file.
     void dotFileNamedDirectlyOpens_data()
     {
