@@ -1,4 +1,4 @@
-/* deflate.c — the fast zlib stream behind PNG speed-first writing: ISA-L level 1, or zlib level 1. */
+/* deflate.c — the fast zlib stream behind PNG speed-first writing: ISA-L level 3, or zlib level 1. */
 #include "deflate.h"
 
 #include <stdlib.h>
@@ -59,8 +59,11 @@ CodecDeflate *codec_deflate_new_fast(CodecDeflateSink sink, void *context)
     CodecDeflate *stream = (CodecDeflate *)calloc(1, sizeof(CodecDeflate));
     if (!stream)
         return NULL;
-    /* The large token buffer lets level 1 build its Huffman tables over more data: smaller files. */
-    stream->level_buf = (uint8_t *)malloc(ISAL_DEF_LVL1_DEFAULT);
+    /* Level 3, not 1 or 2: those levels gave different (equally valid) bytes for the same rows from
+     * one process to the next, and a conversion must give the same file every time. Level 3 is
+     * as fast here on photos and slightly smaller. The default token buffer lets it build its
+     * Huffman tables over more data: smaller files. */
+    stream->level_buf = (uint8_t *)malloc(ISAL_DEF_LVL3_DEFAULT);
     if (!stream->level_buf) {
         free(stream);
         return NULL;
@@ -68,9 +71,9 @@ CodecDeflate *codec_deflate_new_fast(CodecDeflateSink sink, void *context)
     stream->sink = sink;
     stream->context = context;
     isal_deflate_init(&stream->z);
-    stream->z.level = 1;
+    stream->z.level = 3;
     stream->z.level_buf = stream->level_buf;
-    stream->z.level_buf_size = ISAL_DEF_LVL1_DEFAULT;
+    stream->z.level_buf_size = ISAL_DEF_LVL3_DEFAULT;
     stream->z.gzip_flag = IGZIP_ZLIB;
     stream->z.flush = NO_FLUSH;
     stream->z.next_out = stream->out;

@@ -12,7 +12,7 @@ typedef int (*CodecDeflateSink)(void *context, const uint8_t *data, size_t size)
 
 typedef struct CodecDeflate CodecDeflate;
 
-/* A stream at the fastest level the library offers that still finds repeats (ISA-L level 1,
+/* A fast stream that still finds repeats and gives the same bytes on every run (ISA-L level 3,
  * zlib level 1). NULL when memory runs out. */
 CodecDeflate *codec_deflate_new_fast(CodecDeflateSink sink, void *context);
 /* Compresses `size` bytes; `end` != 0 finishes the stream (zlib trailer included) and hands out

@@ -23,7 +23,7 @@ typedef struct Settings {
 /* 0 standard: RGB, adaptive filters, zlib's default level 6.
  * 1 speed first: the smallest exact layout (gray or palette when the pixels allow, found in a
  *   first cheap pass), the Sub filter alone (none for a palette) and the fast deflate (ISA-L
- *   level 1, or zlib level 1 without ISA-L), written by our own encoder: libpng's row machinery
+ *   level 3, or zlib level 1 without ISA-L), written by our own encoder: libpng's row machinery
  *   and zlib cost several times the compression itself.
  * 2 ratio first: the smallest of the standard encoding and two level-9 encodings of the
  *   smallest exact layout (filtered and unfiltered for a palette, two zlib strategies
