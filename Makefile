@@ -53,11 +53,12 @@ bench:
 	cmake --build $(BUILD)-bench -j $(JOBS)
 	@for b in $(BUILD)-bench/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
 
-# quirn-convert beside ImageMagick, libvips and djpeg|cjpeg on the Kodak photos upscaled to 6 MP.
+# quirn-convert beside ImageMagick, libvips, djpeg|cjpeg and the in-memory libjpeg-turbo limit on the Kodak
+# photos upscaled to 6 MP; peak memory per task.
 bench-peers:
 	@tools/install-deps.sh --peers
 	cmake -S . -B $(BUILD)-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
-	cmake --build $(BUILD)-bench -j $(JOBS) --target quirn-convert TransG32
+	cmake --build $(BUILD)-bench -j $(JOBS) --target quirn-convert TransG32 jpeg-limit
 	bench/peers.sh $(BUILD)-bench
 
 # The program folder under PREFIX/lib/quirn, launchers in PREFIX/bin, the menu entry and icons under PREFIX/share.

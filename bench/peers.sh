@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# peers.sh — times quirn-convert against ImageMagick, libvips and the djpeg|cjpeg floor on one photo set.
-# Usage: bench/peers.sh BUILD_DIR   (env: RUNS=3, PHOTOS=24, SCALE=400%)
+# peers.sh — times quirn-convert against ImageMagick, libvips and the djpeg|cjpeg floor on one photo set,
+# and against the in-memory libjpeg-turbo limit (bench/jpeglimit.cpp) for the tasks that write JPEG.
+# Usage: bench/peers.sh BUILD_DIR   (env: RUNS=3, PHOTOS=24, SCALE=400%; TASKS="jpeg-gray-jpeg ..." and
+# TOOLS="quirn1 limit ..." run some of them; quirn-convert with its default jobs always runs)
 set -euo pipefail
 build="$(cd "$1" && pwd)"
 here="$(cd "$(dirname "$0")/.." && pwd)"
@@ -8,9 +10,11 @@ corpus="${QUIRN_CORPUS:-$here/../shared/corpus}/kodak"
 runs="${RUNS:-3}"; photos="${PHOTOS:-24}"; scale="${SCALE:-400%}"
 cores="$(nproc)"
 quirn="$build/bin/quirn-convert"
+limit="$build/bench/jpeg-limit"
 work="${TMPDIR:-/tmp}/quirn-peers"
 [ -d "$corpus" ] || { echo "no photo set at $corpus (set QUIRN_CORPUS)"; exit 1; }
 [ -x "$quirn" ] || { echo "build quirn-convert first: $quirn"; exit 1; }
+[ -x "$limit" ] || { echo "build jpeg-limit first: $limit"; exit 1; }
 
 # The photo set: each Kodak photo upscaled to about 6 megapixels, as JPEG, PNG and BMP.
 set_dir="$work/set-$photos-${scale%\%}"
@@ -51,15 +55,34 @@ measure() {
   result="$(printf '%s\n' "${times[@]}" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}') $peak"
 }
 
+# The in-memory limit: its own clock (the files are read first), RUNS times; leaves "median_seconds peak_kib"
+# in $result like measure.
+measure_limit() { # QUALITY EXT
+  local times=() peak=0 tf="$work/time.out" m
+  for ((r = 0; r < runs; r++)); do
+    if ! /usr/bin/time -f '%M' -o "$tf" "$limit" "$1" "$cores" "$set_dir/$2"/*."$2" > "$work/limit.out" 2>"$work/stderr.out"; then
+      echo "failed: jpeg-limit $1 $2" >&2; tail -n 5 "$work/stderr.out" >&2; exit 1
+    fi
+    times+=("$(awk '{print $1}' "$work/limit.out")")
+    m="$(tail -n 1 "$tf")"
+    if [ "$m" -gt "$peak" ]; then peak="$m"; fi
+  done
+  result="$(printf '%s\n' "${times[@]}" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}') $peak"
+}
+
 # Per-file tools get the same parallelism as quirn-convert's default.
 each() { # each EXT 'command with {} for the input and OUT for the output folder'
   echo "ls $set_dir/$1/*.$1 | xargs -P $cores -I{} sh -c '$2'"
 }
 each1() { echo "for f in $set_dir/$1/*.$1; do $(echo "$2" | sed 's/{}/$f/g'); done"; }
 
-declare -A cmd
-task_names=("jpeg-gray-jpeg" "jpeg-negative-jpeg" "png-jpeg" "jpeg-png" "bmp-jpeg")
+declare -A cmd limit_of
+task_names=(${TASKS:-jpeg-gray-jpeg jpeg-negative-jpeg png-jpeg jpeg-png bmp-jpeg jpeg-edge-jpeg jpeg-emboss-jpeg
+                     jpeg-mosaic-jpeg jpeg-circles-jpeg})
 q="$quirn"
+# Tasks writing JPEG at quality 80 and their sources, for the limit.
+limit_of[jpeg-gray-jpeg]=jpg; limit_of[jpeg-negative-jpeg]=jpg; limit_of[png-jpeg]=png; limit_of[bmp-jpeg]=bmp
+limit_of[jpeg-edge-jpeg]=jpg; limit_of[jpeg-emboss-jpeg]=jpg; limit_of[jpeg-mosaic-jpeg]=jpg; limit_of[jpeg-circles-jpeg]=jpg
 cmd[jpeg-gray-jpeg,quirn]="$q --filter grayscale --jpeg-to recompress --quality 80 --dest $out $set_dir/jpg"
 cmd[jpeg-gray-jpeg,quirn1]="$q --jobs 1 --filter grayscale --jpeg-to recompress --quality 80 --dest $out $set_dir/jpg"
 cmd[jpeg-gray-jpeg,magick]="mogrify -path $out -colorspace Gray -quality 80 $set_dir/jpg/*.jpg"
@@ -83,17 +106,50 @@ cmd[bmp-jpeg,quirn1]="$q --jobs 1 --bmp-to jpeg --quality 80 --dest $out $set_di
 cmd[bmp-jpeg,magick]="mogrify -path $out -format jpg -quality 80 $set_dir/bmp/*.bmp"
 cmd[bmp-jpeg,vips]="$(each bmp 'vips copy {} '$out'/$(basename {} .bmp).jpg[Q=80]')"
 cmd[bmp-jpeg,floor]="$(each1 bmp 'cjpeg -quality 80 {} > '$out'/$(basename {} .bmp).jpg')"
+# The filters that read neighbouring rows; no peer draws the same effect.
+for f in edge emboss; do
+  cmd[jpeg-$f-jpeg,quirn]="$q --filter $f --jpeg-to recompress --quality 80 --dest $out $set_dir/jpg"
+  cmd[jpeg-$f-jpeg,quirn1]="$q --jobs 1 --filter $f --jpeg-to recompress --quality 80 --dest $out $set_dir/jpg"
+done
+mosaic="--filter mosaic --mosaic-size 8 --mosaic-style 2 --jpeg-to recompress --quality 80"
+circles="--filter mosaic --mosaic-size 11 --mosaic-style 3 --jpeg-to recompress --quality 80"
+cmd[jpeg-mosaic-jpeg,quirn]="$q $mosaic --dest $out $set_dir/jpg"
+cmd[jpeg-mosaic-jpeg,quirn1]="$q --jobs 1 $mosaic --dest $out $set_dir/jpg"
+cmd[jpeg-circles-jpeg,quirn]="$q $circles --dest $out $set_dir/jpg"
+cmd[jpeg-circles-jpeg,quirn1]="$q --jobs 1 $circles --dest $out $set_dir/jpg"
 
 printf '\n%-20s %-8s %10s %10s %12s\n' task tool median_s peak_MiB "ratio_to_quirn"
+declare -A quirn_s quirn_peak limit_s
 for task in "${task_names[@]}"; do
   # Measured in this shell, not a subshell, so that a failed command ends the benchmark.
   measure "${cmd[$task,quirn]}"; read -r base basemem <<< "$result"
-  for tool in quirn quirn1 magick vips floor; do
-    c="${cmd[$task,$tool]:-}"; [ -n "$c" ] || continue
-    if [ "$tool" = quirn ]; then t="$base"; m="$basemem"; else measure "$c"; read -r t m <<< "$result"; fi
+  quirn_s[$task]="$base"; quirn_peak[$task]="$basemem"
+  for tool in quirn ${TOOLS:-quirn1 magick vips floor limit}; do
+    if [ "$tool" = quirn ]; then t="$base"; m="$basemem"
+    elif [ "$tool" = limit ]; then
+      [ -n "${limit_of[$task]:-}" ] || continue
+      measure_limit 80 "${limit_of[$task]}"; read -r t m <<< "$result"; limit_s[$task]="$t"
+    else
+      c="${cmd[$task,$tool]:-}"; [ -n "$c" ] || continue
+      measure "$c"; read -r t m <<< "$result"
+    fi
     printf '%-20s %-8s %10.2f %10.1f %12.2f\n' "$task" "$tool" "$t" "$(echo "$m / 1024" | bc -l)" "$(echo "$t / $base" | bc -l)"
   done
 done
 echo
-echo "quirn = quirn-convert with its default jobs ($cores); quirn1 = --jobs 1; floor = djpeg|cjpeg (full colour) or cjpeg alone."
+echo "quirn = quirn-convert with its default jobs ($cores); quirn1 = --jobs 1; floor = djpeg|cjpeg (full colour) or cjpeg alone;"
+echo "limit = jpeg-limit: libjpeg-turbo decoding (libpng for PNG, a BMP's rows as they lie) and encoding the same"
+echo "files in memory on $cores threads, files read before its clock starts."
 echo "ratio_to_quirn above 1 means slower than quirn-convert; peak is the largest single process."
+
+printf '\n%-20s %10s %14s %10s %10s\n' task quirn_s quirn_peak_MiB limit_s quirn/limit
+for task in "${task_names[@]}"; do
+  peak="$(echo "${quirn_peak[$task]} / 1024" | bc -l)"
+  if [ -n "${limit_s[$task]:-}" ]; then
+    printf '%-20s %10.2f %14.1f %10.2f %10.2f\n' "$task" "${quirn_s[$task]}" "$peak" "${limit_s[$task]}" \
+      "$(echo "${quirn_s[$task]} / ${limit_s[$task]}" | bc -l)"
+  else
+    printf '%-20s %10.2f %14.1f %10s %10s\n' "$task" "${quirn_s[$task]}" "$peak" - -
+  fi
+done
+echo "quirn_peak_MiB: the peak resident size of one quirn-convert run over the set (target: at most 25 MiB)."

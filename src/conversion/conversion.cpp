@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "effects/effects.h"
+#include "effects/stripfilter.h"
 #include "imagefiles/codeclibrary.h"
 #include "imagefiles/jpegfile.h"
 #include "imagefiles/loadpng.h"
@@ -152,14 +153,15 @@ static bool writeCanvas(Canvas& canvas, Writer writer, const QString& path, cons
 
 namespace {
 
-// Takes the rows of a picture as they are decoded, filters each strip and hands it to the encoder,
-// so that a conversion holds a few rows rather than the picture. The encoder writes a temporary
-// file; the output's name is settled only once the picture is complete.
+// Takes the rows of a picture as they are decoded, filters them and hands the finished rows to the
+// encoder, so that a conversion holds a few rows rather than the picture. The encoder writes a
+// temporary file; the output's name is settled only once the picture is complete.
 class StripConversion : public RowSink {
 public:
     StripConversion(Writer writer, const QString& path, const BatchSettings& settings, const EffectOptions& options,
-                    const PictureMetadata& metadata)
-        : writer_(writer), path_(path), settings_(settings), options_(options), metadata_(metadata)
+                    ColorValue fillColor, const PictureMetadata& metadata)
+        : writer_(writer), path_(path), settings_(settings), metadata_(metadata),
+          filter_(settings.Filter, options, fillColor)
     {
     }
 
@@ -177,33 +179,35 @@ public:
 
     bool begin(int width, int height) override
     {
-        if (encoder_)
-            return width == width_ && height == height_; // a later pass over the same file
-        width_ = width;
-        height_ = height;
-        encoder_ = openWriter(writer_, path_, width, height, settings_, metadata_);
-        return encoder_ != nullptr;
+        if (encoder_) {
+            if (width != width_ || height != height_)
+                return false; // a later pass over the same file
+        } else {
+            width_ = width;
+            height_ = height;
+            encoder_ = openWriter(writer_, path_, width, height, settings_, metadata_);
+            if (!encoder_)
+                return false;
+        }
+        return filter_.begin(width, height);
     }
 
     bool rows(QImage& strip, int, int count) override
     {
-        // The filter sees the strip as a canvas of its own; the image is lent, not copied.
-        std::swap(stripCanvas_.image(), strip);
-        applyFilter(settings_.Filter, stripCanvas_, options_);
-        std::swap(stripCanvas_.image(), strip);
-        return encoder_->writeRows(strip, 0, count) == 0;
+        return filter_.rows(strip, count, [this](const QImage& image, int first, int rows) {
+            return encoder_->writeRows(image, first, rows) == 0;
+        });
     }
 
 private:
     Writer writer_;
     QString path_;
     const BatchSettings& settings_;
-    const EffectOptions& options_;
     const PictureMetadata& metadata_;
+    StripFilter filter_;
     std::unique_ptr<CodecWriter> encoder_;
     int width_ = 0;
     int height_ = 0;
-    Canvas stripCanvas_;
 };
 
 } // namespace
@@ -267,11 +271,11 @@ ConversionResult convertFile(Canvas& canvas, const QString& sourcePath, const QS
     if (settings.KeepMetadata && (route.writer == Writer::Jpeg || route.writer == Writer::Png))
         metadata = readMetadata(sourcePath);
 
-    // Streamed when the filter works on strips and the writer takes rows: the same pixels and bytes
-    // as converting the whole picture, in a few rows of memory.
-    if ((route.writer == Writer::Jpeg || route.writer == Writer::Png) && !base.isEmpty()
-        && filterWorksOnStrips(settings.Filter)) {
-        StripConversion streamed(route.writer, base + route.extension, settings, options, metadata);
+    // Streamed when the writer takes rows: the same pixels and bytes as converting the whole picture
+    // (on this canvas, whose fill colour the mosaic's circles start with), in a few rows of memory.
+    if ((route.writer == Writer::Jpeg || route.writer == Writer::Png) && !base.isEmpty()) {
+        StripConversion streamed(route.writer, base + route.extension, settings, options, canvas.FillColor(),
+                                 metadata);
         if (streamed.run(sourcePath)) {
             result.streamed = true;
             return writeOutput([&](const QString& output) { return streamed.encoder().commit(output) == 0; });

@@ -32,7 +32,7 @@ void applyFilter(const QString& filterName, Canvas& canvas, const EffectOptions&
     // filter::None and unknown names: nothing.
 }
 
-bool filterWorksOnStrips(const QString& filterName)
+bool filterIsPerPixel(const QString& filterName)
 {
     // Edge extraction and emboss read neighbouring rows; mosaic tiles and circles span many rows.
     return filterName != filter::Edge && filterName != filter::Emboss && filterName != filter::Mosaic;

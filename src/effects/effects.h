@@ -47,13 +47,32 @@ void EmbossDraw(Canvas& canvas, int left, int top, int width, int height);
 int MosaicBlt(Canvas& canvas, const Selection& selection, int size, int style, bool processEvents);
 // True while a mosaic runs on this thread (re-entry guard).
 bool mosaicBusy();
+// True when the mosaic takes these options (size 2..24, style 1..3); MosaicBlt refuses others.
+bool mosaicTakes(int size, int style);
+
+// The whole-canvas mosaic drawn a band of rows at a time. Tile row t covers picture rows from
+// t * (size + 1); it reads and writes only rows first..last of its span (which may reach outside the
+// picture), and the spans of later tile rows start no higher.
+struct MosaicRowSpan {
+    std::int64_t first;
+    std::int64_t last;
+};
+MosaicRowSpan mosaicTileRowSpan(int size, int style, int tileRow);
+// Draws tile rows firstTileRow..lastTileRow of the mosaic MosaicBlt draws over a whole picture
+// `pictureHeight` rows tall, on `band`: a canvas as wide as the picture holding its rows from `top`,
+// which must hold every row of those tile rows' spans that lies on the picture. `fill` is the
+// circles' fill colour before these tiles (the picture canvas's own before the first) and after them
+// on return. Results as MosaicBlt's; drawn in bands in order, the rows come out as MosaicBlt leaves them.
+int MosaicBand(Canvas& band, int top, int pictureHeight, int size, int style, int firstTileRow, int lastTileRow,
+               ColorValue& fill);
 
 // Applies the filter named by its display name (effectoptions.h) to the whole canvas with no
 // selection, as the batch conversion does. Unknown names and "通常" change nothing.
 void applyFilter(const QString& filterName, Canvas& canvas, const EffectOptions& options);
 
 // True when applyFilter's result for each pixel depends on that pixel alone, so that applying it to
-// successive strips of a picture gives what applying it to the whole picture gives.
-bool filterWorksOnStrips(const QString& filterName);
+// successive strips of a picture gives what applying it to the whole picture gives. The others
+// (edge extraction, emboss, mosaic) read neighbouring rows: StripFilter (stripfilter.h) runs them.
+bool filterIsPerPixel(const QString& filterName);
 
 } // namespace quirn

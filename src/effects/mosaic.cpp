@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstring>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -93,7 +94,17 @@ struct Region {
     std::int64_t x0, y0, x1, y1;
 };
 
-void drawCircles(Canvas& canvas, const Region& region, int s, bool processEvents)
+// Tile rows `range` of those that can reach the canvas: all of them for a mosaic drawn at once,
+// a band of them when a picture is drawn a band of rows at a time.
+TileRange within(TileRange visible, const TileRange& range)
+{
+    visible.first = std::max(visible.first, range.first);
+    visible.last = std::min(visible.last, range.last);
+    return visible;
+}
+constexpr TileRange kAllTileRows{0, std::numeric_limits<std::int64_t>::max()};
+
+void drawCircles(Canvas& canvas, const Region& region, int s, bool processEvents, const TileRange& range)
 {
     const std::int64_t pitch = s + 1;
     const int half = s / 2;
@@ -101,7 +112,7 @@ void drawCircles(Canvas& canvas, const Region& region, int s, bool processEvents
     const std::int64_t lastRow = (region.y1 - region.y0) / pitch;
     canvas.setFillStyle(FillStyle::Solid);
     // Tiles far outside the canvas sample -1 (no fill colour change) and draw nothing: skipped.
-    const TileRange rows = visibleTiles(region.y0, lastRow, pitch, canvas.ScaleHeight());
+    const TileRange rows = within(visibleTiles(region.y0, lastRow, pitch, canvas.ScaleHeight()), range);
     for (std::int64_t ty = rows.first; ty <= rows.last; ++ty) {
         if (processEvents && QCoreApplication::instance())
             QCoreApplication::processEvents();
@@ -206,7 +217,7 @@ void paintRow(QRgb* row, int w, std::int64_t x, int count, const TileColours& co
 // overlap and every sample lies inside its own tile at least one pixel below and right of any
 // band spill, so all samples of a tile row can be read before the row is drawn.
 template <int S>
-void drawTilesT(Canvas& canvas, const Region& region, int style, bool processEvents)
+void drawTilesT(Canvas& canvas, const Region& region, int style, bool processEvents, const TileRange& range)
 {
     constexpr int pitch = S + 1;
     constexpr int half = S / 2;
@@ -217,7 +228,7 @@ void drawTilesT(Canvas& canvas, const Region& region, int style, bool processEve
     const std::vector<std::int8_t> pattern = block ? blockPattern(S) : std::vector<std::int8_t>();
     TileColours colours;
 
-    const TileRange tileRows = visibleTiles(region.y0, lastRow, pitch, canvas.ScaleHeight());
+    const TileRange tileRows = within(visibleTiles(region.y0, lastRow, pitch, canvas.ScaleHeight()), range);
     for (std::int64_t ty = tileRows.first; ty <= tileRows.last; ++ty) {
         if (processEvents && QCoreApplication::instance())
             QCoreApplication::processEvents();
@@ -278,10 +289,18 @@ constexpr auto tileDrawers(std::integer_sequence<int, Sizes...>)
     return std::array{&drawTilesT<Sizes + 2>...};
 }
 
-void drawTiles(Canvas& canvas, const Region& region, int s, int style, bool processEvents)
+void drawTiles(Canvas& canvas, const Region& region, int s, int style, bool processEvents, const TileRange& range)
 {
     static constexpr auto drawers = tileDrawers(std::make_integer_sequence<int, 23>()); // sizes 2..24
-    drawers[std::size_t(s - 2)](canvas, region, style, processEvents);
+    drawers[std::size_t(s - 2)](canvas, region, style, processEvents, range);
+}
+
+void drawMosaic(Canvas& canvas, const Region& region, int size, int style, bool processEvents, const TileRange& range)
+{
+    if (style == 3)
+        drawCircles(canvas, region, size, processEvents, range);
+    else
+        drawTiles(canvas, region, size, style, processEvents, range);
 }
 
 } // namespace
@@ -291,11 +310,16 @@ bool mosaicBusy()
     return tBusy;
 }
 
+bool mosaicTakes(int size, int style)
+{
+    return size >= 2 && size <= 24 && style >= 1 && style <= 3;
+}
+
 int MosaicBlt(Canvas& canvas, const Selection& selection, int size, int style, bool processEvents)
 {
     if (tBusy)
         return 0;
-    if (size > 24 || size < 2 || style < 1 || style > 3)
+    if (!mosaicTakes(size, style))
         return 1;
     const MosaicScope scope(canvas);
     try {
@@ -306,10 +330,40 @@ int MosaicBlt(Canvas& canvas, const Selection& selection, int size, int style, b
             : Region{0, 0, std::int64_t(canvas.ScaleWidth()) - 1, std::int64_t(canvas.ScaleHeight()) - 1};
         if (region.x1 < region.x0 || region.y1 < region.y0)
             return 0;
-        if (style == 3)
-            drawCircles(canvas, region, size, processEvents);
-        else
-            drawTiles(canvas, region, size, style, processEvents);
+        drawMosaic(canvas, region, size, style, processEvents, kAllTileRows);
+        return 0;
+    } catch (...) {
+        return 99;
+    }
+}
+
+MosaicRowSpan mosaicTileRowSpan(int size, int style, int tileRow)
+{
+    const std::int64_t corner = std::int64_t(tileRow) * (size + 1);
+    if (style != 3) // the tile's rows and the band spill below them
+        return {corner, corner + size + 1};
+    // A circle around the corner: pixels whose centre lies within size / 2 of it, (size + 1) / 2 rows
+    // up and fewer down, and its sample size / 2 rows below it.
+    return {corner - (size + 1) / 2, corner + size / 2};
+}
+
+int MosaicBand(Canvas& band, int top, int pictureHeight, int size, int style, int firstTileRow, int lastTileRow,
+               ColorValue& fill)
+{
+    if (tBusy)
+        return 0;
+    if (!mosaicTakes(size, style))
+        return 1;
+    const MosaicScope scope(band);
+    try {
+        // The whole canvas's region, moved up by the rows above the band.
+        const Region region{0, -std::int64_t(top), std::int64_t(band.ScaleWidth()) - 1,
+                            std::int64_t(pictureHeight) - 1 - top};
+        if (region.y1 < region.y0 || firstTileRow > lastTileRow)
+            return 0;
+        band.setFillColor(fill);
+        drawMosaic(band, region, size, style, false, TileRange{firstTileRow, lastTileRow});
+        fill = band.FillColor();
         return 0;
     } catch (...) {
         return 99;

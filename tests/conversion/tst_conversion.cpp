@@ -286,35 +286,69 @@ private slots:
 
     // Whether a file is converted strip by strip or as a whole picture, the output is the same, byte
     // for byte: the whole picture loaded, filtered and written with the batch conversion's encoder
-    // settings. Sources the strips cannot take (transparency, compressed BMP) and filters that need
-    // neighbouring rows take the whole-picture way.
+    // settings. Sources the strips cannot take (transparency, compressed BMP) take the whole-picture
+    // way. Every filter streams, those reading neighbouring rows too: sizes from one pixel up, strips
+    // (16 rows) ending inside mosaic tiles and circles, pictures smaller than a tile or one strip.
     void stripsGiveTheWholePicturesBytes_data()
     {
         QTest::addColumn<QString>("source");
         QTest::addColumn<QString>("output");
         QTest::addColumn<QString>("filterName");
+        QTest::addColumn<int>("mosaicSize");
+        QTest::addColumn<int>("mosaicStyle");
+        QTest::addColumn<QSize>("size");
         QTest::addColumn<bool>("streams");
         const QStringList sources = {"baseline.jpg", "progressive.jpg", "gray.jpg", "rgb.png", "gray.png",
                                      "palette.png", "alpha.png", "picture.bmp", "topdown.bmp", "rle8.bmp",
                                      "alpha.bmp"};
         const QStringList outputs = {"jpeg q80", "jpeg q95 progressive", "png standard", "png speed", "png ratio"};
+        struct Filter {
+            const char* label;
+            QString name;
+            int mosaicSize = 2;
+            int mosaicStyle = 1;
+        };
+        const Filter filters[] = {
+            {"none", filter::None},
+            {"grayscale", filter::Gray},
+            {"edge", filter::Edge},
+            {"emboss", filter::Emboss},
+            {"mosaic s2", filter::Mosaic},
+            {"mosaic s6 block", filter::Mosaic, 6, 2},
+            {"mosaic s11 circle", filter::Mosaic, 11, 3},
+        };
+        // 61x43: three strips, the last one short; the others with the two outputs below only.
+        const QSize sizes[] = {{61, 43}, {1, 1}, {1, 40}, {40, 1}, {7, 16}, {9, 17}, {13, 33}};
         for (const QString& source : sources)
-            for (const QString& output : outputs)
-                for (const QString& f : {filter::None, filter::Gray, filter::Edge}) {
-                    const bool streams = !source.startsWith("alpha") && source != "rle8.bmp" && f != filter::Edge;
-                    QTest::addRow("%s to %s, %s", qPrintable(source), qPrintable(output), qPrintable(f))
-                        << source << output << f << streams;
+            for (const QSize& size : sizes) {
+                // The 8-bit run-length BMP needs at least three pixels a row; it never streams anyway.
+                if (source == "rle8.bmp" && size.width() < 3)
+                    continue;
+                for (const QString& output : outputs) {
+                    if (size != QSize(61, 43) && output != "jpeg q80" && output != "png speed")
+                        continue;
+                    for (const Filter& f : filters) {
+                        const bool streams = !source.startsWith("alpha") && source != "rle8.bmp";
+                        QTest::addRow("%s %dx%d to %s, %s", qPrintable(source), size.width(), size.height(),
+                                      qPrintable(output), f.label)
+                            << source << output << f.name << f.mosaicSize << f.mosaicStyle << size << streams;
+                    }
                 }
+            }
     }
     void stripsGiveTheWholePicturesBytes()
     {
         QFETCH(QString, source);
         QFETCH(QString, output);
         QFETCH(QString, filterName);
+        QFETCH(int, mosaicSize);
+        QFETCH(int, mosaicStyle);
+        QFETCH(QSize, size);
         QFETCH(bool, streams);
         QTemporaryDir dir;
-        // Odd sizes and more rows than one strip; soft colours so that filters change every pixel.
-        QImage picture = test::patternImage(61, 43);
+        // Soft colours so that filters change every pixel.
+        const int w = size.width(), h = size.height();
+        QImage picture = test::patternImage(w, h);
         const QString path = dir.filePath(source);
         if (source == "baseline.jpg") {
             QVERIFY(test::writeImage(picture, path, "JPG"));
@@ -322,7 +356,7 @@ private slots:
             Canvas c(1, 1);
             c.setAutoSize(true);
             c.setPicture(picture);
-            QCOMPARE(CodecLibrary::instance().DCSavetoJPEG(c, 61, 43, path, 85, true), 0);
+            QCOMPARE(CodecLibrary::instance().DCSavetoJPEG(c, w, h, path, 85, true), 0);
         } else if (source == "gray.jpg") {
             QVERIFY(test::writeImage(picture.convertToFormat(QImage::Format_Grayscale8), path, "JPG"));
         } else if (source == "rgb.png" || source == "picture.bmp") {
@@ -336,7 +370,7 @@ private slots:
         } else if (source == "alpha.png") {
             QImage alpha = picture.convertToFormat(QImage::Format_ARGB32);
             for (int x = 0; x < alpha.width(); ++x)
-                alpha.setPixel(x, 5, qRgba(10, 200, 30, x * 4));
+                alpha.setPixel(x, std::min(5, h - 1), qRgba(10, 200, 30, x * 4));
             QVERIFY(test::writeImage(alpha, path, "PNG"));
         }
 
@@ -354,24 +388,32 @@ private slots:
         QVERIFY(QDir(dir.path()).mkdir("expected"));
 
         EffectOptions options;
+        options.EdgeThreshold = 300;
+        options.MosaicSize = mosaicSize;
+        options.MosaicStyle = mosaicStyle;
+        // Circles whose samples all lie outside the picture are filled in the working canvas's colour.
+        const ColorValue fill = RGB(12, 34, 56);
         Canvas whole;
+        whole.setFillColor(fill);
         QVERIFY(loadOntoCanvas(whole, path));
         applyFilter(filterName, whole, options);
         const QString expected = dir.filePath("expected/out");
         std::int32_t status = -1;
         std::unique_ptr<CodecWriter> writer =
-            jpegOut ? CodecWriter::openJpeg(expected, 61, 43, s.Quality, s.Progressive, false, &status)
-                    : CodecWriter::openPng(expected, 61, 43, s.PngLevel, &status);
+            jpegOut ? CodecWriter::openJpeg(expected, w, h, s.Quality, s.Progressive, false, &status)
+                    : CodecWriter::openPng(expected, w, h, s.PngLevel, &status);
         QVERIFY(writer);
         for (int pass = 0; pass < writer->passes(); ++pass)
-            QCOMPARE(writer->writeRows(whole.Image(), 0, 43), 0);
+            QCOMPARE(writer->writeRows(whole.Image(), 0, h), 0);
         QCOMPARE(writer->commit(), 0);
 
         Canvas canvas;
+        canvas.setFillColor(fill);
         const ConversionResult r = convertFile(canvas, path, source, s, options);
         QCOMPARE(int(r.outcome), int(Outcome::Written));
         QCOMPARE(r.streamed, streams);
-        QVERIFY(test::fileContents(r.outputPath) == test::fileContents(expected));
+        const QByteArray written = test::fileContents(r.outputPath), wanted = test::fileContents(expected);
+        QVERIFY(written == wanted);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Hidden | QDir::Files).filter(".tmp"), QStringList());
     }
 

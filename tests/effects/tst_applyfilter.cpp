@@ -2,7 +2,10 @@
 // the whole canvas with the options given.
 #include <QtTest>
 
+#include <cstring>
+
 #include "effects/effects.h"
+#include "effects/stripfilter.h"
 #include "reference.h"
 
 using namespace quirn;
@@ -73,7 +76,7 @@ private slots:
 
         // A filter said to work on strips gives, strip by strip (the last one short), the whole
         // picture's result: the streamed conversion relies on it.
-        if (filterWorksOnStrips(name)) {
+        if (filterIsPerPixel(name)) {
             const int stripRows = 4;
             for (int top = 0; top < h; top += stripRows) {
                 Canvas strip = ref::canvasOf(picture.copy(0, top, w, stripRows));
@@ -81,6 +84,95 @@ private slots:
                 const int rows = std::min(stripRows, h - top);
                 QCOMPARE(strip.Image().copy(0, 0, w, rows), expected.Image().copy(0, top, w, rows));
             }
+        }
+    }
+
+    // The strip filter, fed a picture a strip at a time (strip heights repeating a pattern, the last
+    // strip short), hands on exactly the rows applyFilter leaves on the whole picture, in order, and
+    // never holds more than a few rows beyond those it has handed on.
+    void stripsGiveTheWholePicture_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("mosaicSize");
+        QTest::addColumn<int>("mosaicStyle");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QList<int>>("strips");
+        struct Filter {
+            const char* label;
+            QString name;
+            int mosaicSize = 2;
+            int mosaicStyle = 1;
+        };
+        const Filter filters[] = {
+            {"edge", filter::Edge},
+            {"emboss", filter::Emboss},
+            {"mosaic s2 standard", filter::Mosaic, 2, 1},
+            {"mosaic s7 standard", filter::Mosaic, 7, 1},
+            {"mosaic s3 block", filter::Mosaic, 3, 2},
+            {"mosaic s15 block", filter::Mosaic, 15, 2},
+            {"mosaic s2 circle", filter::Mosaic, 2, 3},
+            {"mosaic s3 circle", filter::Mosaic, 3, 3},
+            {"mosaic s10 circle", filter::Mosaic, 10, 3},
+            {"mosaic s24 circle", filter::Mosaic, 24, 3},
+            {"mosaic refused", filter::Mosaic, 25, 1},
+            {"grayscale", filter::Gray},
+        };
+        const QSize sizes[] = {{1, 1}, {1, 30}, {29, 1}, {2, 2}, {5, 4}, {23, 17}, {31, 53}};
+        const std::pair<const char*, QList<int>> patterns[] = {
+            {"1-row strips", {1}}, {"3-row strips", {3}}, {"16-row strips", {16}}, {"uneven strips", {2, 5, 1, 7, 4}}};
+        for (const Filter& f : filters)
+            for (const QSize& size : sizes)
+                for (const auto& [pattern, strips] : patterns)
+                    QTest::addRow("%s, %dx%d, %s", f.label, size.width(), size.height(), pattern)
+                        << f.name << f.mosaicSize << f.mosaicStyle << size << strips;
+    }
+    void stripsGiveTheWholePicture()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, mosaicSize);
+        QFETCH(int, mosaicStyle);
+        QFETCH(QSize, size);
+        QFETCH(QList<int>, strips);
+        EffectOptions options;
+        options.EdgeThreshold = 200;
+        options.EdgeLineColor = RGB(1, 2, 3);
+        options.EdgeBackColor = RGB(250, 251, 252);
+        options.MosaicSize = mosaicSize;
+        options.MosaicStyle = mosaicStyle;
+        const ColorValue fill = RGB(7, 8, 9); // circles sampling outside the picture keep it
+        const QImage picture = ref::softPicture(size.width(), size.height(), unsigned(size.width() * 7 + size.height()), 10);
+        Canvas whole = ref::canvasOf(picture);
+        whole.setFillColor(fill);
+        applyFilter(name, whole, options);
+
+        StripFilter filter(name, options, fill);
+        QImage streamed(size, QImage::Format_RGB32);
+        streamed.fill(Qt::magenta);
+        // Rows a filter may hold beyond those it handed on: the row below (edge), the tile rows whose
+        // spans are not complete (mosaic).
+        const int lag = name == filter::Mosaic ? 2 * (mosaicSize + 3) : 1;
+        for (int pass = 0; pass < 2; ++pass) { // a later pass over the same picture starts afresh
+            QVERIFY(filter.begin(size.width(), size.height()));
+            int given = 0, handedOn = 0;
+            for (std::size_t i = 0; given < size.height(); ++i) {
+                const int count = std::min(strips[qsizetype(i % std::size_t(strips.size()))], size.height() - given);
+                // Like a reader's strip: as many rows as a full strip, the rows past `count` not the picture's.
+                QImage strip(size.width(), strips[qsizetype(i % std::size_t(strips.size()))], QImage::Format_RGB32);
+                strip.fill(Qt::cyan);
+                for (int r = 0; r < count; ++r)
+                    std::memcpy(strip.scanLine(r), picture.constScanLine(given + r), std::size_t(size.width()) * 4);
+                const bool taken = filter.rows(strip, count, [&](const QImage& image, int first, int rows) {
+                    for (int r = 0; r < rows; ++r)
+                        std::memcpy(streamed.scanLine(handedOn + r), image.constScanLine(first + r), std::size_t(size.width()) * 4);
+                    handedOn += rows;
+                    return rows > 0;
+                });
+                QVERIFY(taken);
+                given += count;
+                QVERIFY2(handedOn >= given - lag, qPrintable(QStringLiteral("%1 of %2 rows handed on").arg(handedOn).arg(given)));
+            }
+            QCOMPARE(handedOn, size.height());
+            REF_COMPARE_CANVAS(ref::canvasOf(streamed), whole);
         }
     }
 
