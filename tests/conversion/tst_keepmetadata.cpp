@@ -60,7 +60,7 @@ private slots:
                 QTest::addRow("%s to %s, no filter", type, qPrintable(output))
                     << QString::fromLatin1(type) << output << filter::None << true;
                 QTest::addRow("%s to %s, emboss", type, qPrintable(output))
-                    << QString::fromLatin1(type) << output << filter::Emboss << false;
+                    << QString::fromLatin1(type) << output << filter::Emboss << true;
             }
     }
     void carried()
