@@ -24,7 +24,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <new>
 
 #include "viewer/savedialog.h"
 #include "conversion/configfile.h"
@@ -90,7 +89,7 @@ MainWindow::MainWindow(Services& services, SaveDialog& saveDialog, const EffectO
     createMenus();
     connectMenus();
 
-    copyForSnapshot_ = [](const QImage& image) { return image.copy(); };
+    copyForSnapshot_ = EditHistory::copyToNewImage;
     endProgram_ = [] { QCoreApplication::exit(0); };
     pickBlinkColour_ = [] { return int(QRandomGenerator::global()->bounded(int(kBlinkColours.size()))); };
 
@@ -418,6 +417,13 @@ void MainWindow::resizeEvent(QResizeEvent* event)
 void MainWindow::loadCurrentFile()
 {
     Canvas& canvas = picture();
+    // While an edit can be undone the edited picture is set aside, not cleared: a load that fails
+    // keeps the history, which must then undo as it would have (EditHistory::keepThroughLoad).
+    QImage edited;
+    if (!history_.empty()) {
+        edited = QImage(1, 1, QImage::Format_RGB32);
+        canvas.swapImage(edited);
+    }
     canvas.Cls();
     clearSelection();
 
@@ -437,8 +443,10 @@ void MainWindow::loadCurrentFile()
         const bool drawn = LoadPng(canvas, currentPath_);
         if (canvas.ScaleWidth() != 1 || canvas.ScaleHeight() != 1)
             pictureView_->syncSize(); // sized from the PNG header, drawn or not
-        if (!drawn)
+        if (!drawn) {
+            history_.keepThroughLoad(std::move(edited));
             return;
+        }
         pictureView_->syncSize();
     }
     layoutPicture();
@@ -744,18 +752,12 @@ Selection MainWindow::selection() const
 
 bool MainWindow::pushSnapshot()
 {
-    const QImage& image = picture().Image();
-    bool stored = false;
-    try {
-        QImage copy = copyForSnapshot_(image);
-        if (!copy.isNull() && copy.size() == image.size()) {
-            history_.push_back(std::move(copy));
-            stored = true;
-        }
-    } catch (const std::bad_alloc&) {
-        stored = false;
-    }
-    if (!stored) {
+    return pushSnapshot(picture().Image().rect());
+}
+
+bool MainWindow::pushSnapshot(const QRect& area)
+{
+    if (!history_.store(picture().Image(), area, copyForSnapshot_)) {
         services_.prompts->message(this, kNoMemoryText, Icon::Warning, Buttons::Ok);
         return false;
     }
@@ -766,7 +768,6 @@ bool MainWindow::pushSnapshot()
 void MainWindow::clearHistory()
 {
     history_.clear();
-    history_.shrink_to_fit();
     undoAction_->setEnabled(false);
 }
 
@@ -774,8 +775,7 @@ void MainWindow::undoLastEdit()
 {
     if (history_.empty())
         return;
-    picture().PaintPicture(history_.back(), 0, 0);
-    history_.pop_back();
+    history_.undo(picture());
     if (history_.empty()) {
         undoAction_->setEnabled(false);
         revertAction_->setEnabled(false);
@@ -784,11 +784,11 @@ void MainWindow::undoLastEdit()
 
 void MainWindow::revertToOpened()
 {
+    // Emptied first, also for a reload that fails: nothing needs setting aside, and the memory is free.
+    clearHistory();
     picture().Cls();
     loadCurrentFile();
     revertAction_->setEnabled(false);
-    // Emptied also when the reload failed.
-    clearHistory();
 }
 
 // The effect commands are in effectcommands.cpp.
