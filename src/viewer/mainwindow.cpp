@@ -28,6 +28,7 @@
 #include "viewer/savedialog.h"
 #include "conversion/configfile.h"
 #include "imagefiles/codeclibrary.h"
+#include "imagefiles/jpegfile.h"
 #include "imagefiles/loadpng.h"
 #include "imagefiles/picturefiles.h"
 #include "platform/files.h"
@@ -428,7 +429,13 @@ void MainWindow::loadCurrentFile()
     clearSelection();
 
     bool loaded = false;
-    if (const std::optional<QImage> image = LoadPicture(currentPath_)) {
+    if (DecodeJpegOnto(canvas, currentPath_)) {
+        // A JPEG lands in the canvas's own image, the pixels LoadPicture gives without a second
+        // copy of the picture: the canvas keeps no background picture, which nothing here redraws.
+        loaded = true;
+        pictureView_->syncSize();
+        pictureView_->update();
+    } else if (const std::optional<QImage> image = LoadPicture(currentPath_)) {
         canvas.setPicture(*image);
         loaded = canvas.ScaleWidth() == image->width() && canvas.ScaleHeight() == image->height();
         if (loaded)
