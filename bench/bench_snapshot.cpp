@@ -1,17 +1,26 @@
-// bench_snapshot.cpp — cost of the main window's undo snapshots on a 24-megapixel picture.
-// Prints the time of a snapshot and an undo as the window takes them (plain copies), and what
-// zlib-compressed snapshots would save and cost on the same picture, as ratios.
+// bench_snapshot.cpp — what the main window's undo steps cost on a 24-megapixel picture.
+// Prints, measured in this run: the bytes an effect on a quarter-size selection keeps for its undo
+// against the whole picture; a whole-picture effect with its snapshot against the effect alone,
+// edited and undone in turn (the spare buffer at work) and edited again and again (new memory each
+// time); and what zlib-compressed snapshots would save and cost instead.
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImageWriter>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <random>
+#include <vector>
 
+#include "effects/effects.h"
 #include "imagefiles/codeclibrary.h"
 #include "platform/files.h"
+#include "ui/canvasview.h"
 #include "ui/scriptedprompts.h"
 #include "viewer/mainwindow.h"
 #include "app/application.h"
@@ -19,6 +28,8 @@
 using namespace quirn;
 
 namespace {
+
+constexpr int kRounds = 5;
 
 // Photo-like content: smooth gradients with sensor-like noise (compresses like a photograph,
 // unlike a flat or repeating pattern).
@@ -39,9 +50,38 @@ QImage photoLike(int w, int h)
     return image;
 }
 
-double ms(QElapsedTimer& t)
+double ms(const QElapsedTimer& t)
 {
     return double(t.nsecsElapsed()) / 1e6;
+}
+
+// Median of `rounds` timed runs of `step` (each run timed alone; `between` runs untimed after it).
+double median(int rounds, const std::function<void()>& step, const std::function<void()>& between = {})
+{
+    std::vector<double> times;
+    for (int i = 0; i < rounds; ++i) {
+        QElapsedTimer t;
+        t.start();
+        step();
+        times.push_back(ms(t));
+        if (between)
+            between();
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+void mouse(QWidget* view, QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held, QPoint at)
+{
+    QMouseEvent event(type, QPointF(at), view->mapToGlobal(QPointF(at)), button, held, Qt::NoModifier);
+    QCoreApplication::sendEvent(view, &event);
+}
+
+void dragSelection(QWidget* view, QPoint from, QPoint to)
+{
+    mouse(view, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, from);
+    mouse(view, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, to);
+    mouse(view, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, to);
 }
 
 } // namespace
@@ -69,36 +109,76 @@ int main(int argc, char* argv[])
     if (!form->start())
         return 1;
     form->openPicture(path);
-    const QImage& image = form->picture().Image();
-    const double megabytes = double(image.sizeInBytes()) / (1024.0 * 1024.0);
+    Canvas& canvas = form->picture();
+    auto* view = form->findChild<CanvasView*>(QStringLiteral("Picture1"));
+    auto* negative = form->findChild<QAction*>(QStringLiteral("hant"));
+    auto* grayscale = form->findChild<QAction*>(QStringLiteral("grs"));
+    auto* undo = form->findChild<QAction*>(QStringLiteral("undo"));
+    if (canvas.ScaleWidth() != w || !view || !negative || !grayscale || !undo) {
+        std::fprintf(stderr, "the picture did not open\n");
+        return 1;
+    }
+    const qint64 wholeBytes = canvas.Image().sizeInBytes();
+    std::printf("%d x %d picture, %.1f MB; medians of %d runs\n", w, h, double(wholeBytes) / (1 << 20), kRounds);
 
-    const int rounds = 3;
+    // (a) An effect on a quarter-size selection keeps the selection's pixels only.
+    dragSelection(view, QPoint(w / 4, h / 4), QPoint(w / 4 + w / 2 - 1, h / 4 + h / 2 - 1));
+    const double onSelection = median(kRounds, [&] { negative->trigger(); }, [&] { undo->trigger(); });
+    negative->trigger();
+    const qint64 selectionBytes = form->history().storedBytes();
+    undo->trigger();
+    std::printf("\nnegative on a quarter-size selection (%d x %d): %.1f ms with its snapshot\n", w / 2, h / 2, onSelection);
+    std::printf("  undo step %.1f MB, whole picture %.1f MB: %.3f of the picture (target <= 0.25)\n",
+                double(selectionBytes) / (1 << 20), double(wholeBytes) / (1 << 20), double(selectionBytes) / double(wholeBytes));
+
+    // (b) Whole-picture effects: the command (snapshot + effect) against the effect alone.
+    mouse(view, QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton, QPoint(1, 1));
+    struct Effect {
+        const char* name;
+        QAction* command;
+        std::function<void()> alone; // what the command runs after its snapshot
+    };
+    const Effect effects[] = {
+        {"negative", negative, [&] { NegaBlt(canvas, Selection::none()); }},
+        {"grayscale", grayscale, [&] {
+             GrayScaleBlt(canvas, 0, 0, w, h);
+             canvas.Refresh();
+         }},
+    };
+    for (const Effect& e : effects) {
+        // The effect alone; pending events (the repaint it asked for) run as the command runs them.
+        const double alone = median(kRounds, [&] {
+            e.alone();
+            QCoreApplication::processEvents();
+        });
+        // Edit and undo in turn: from the second edit on the snapshot fills the spare buffer.
+        e.command->trigger();
+        undo->trigger();
+        const double withUndo = median(kRounds, [&] { e.command->trigger(); }, [&] { undo->trigger(); });
+        const double undoTime = median(kRounds, [&] { undo->trigger(); }, [&] { e.command->trigger(); });
+        undo->trigger();
+        // Edits one after another: each snapshot needs memory of its own.
+        const double inARow = median(kRounds, [&] { e.command->trigger(); });
+        while (form->undoSteps() > 0)
+            undo->trigger();
+        std::printf("\n%s on the whole picture: effect alone %.1f ms\n", e.name, alone);
+        std::printf("  edit after an undo (spare buffer): %.1f ms, %.2fx the effect alone (target <= 2)\n", withUndo,
+                    withUndo / alone);
+        std::printf("  edits in a row (new memory):       %.1f ms, %.2fx the effect alone\n", inARow, inARow / alone);
+        std::printf("  undo:                              %.2f ms\n", undoTime);
+    }
+
+    // The alternative not taken: snapshots kept zlib-compressed (fastest level).
+    const QImage& image = canvas.Image();
+    const QByteArray raw(reinterpret_cast<const char*>(image.constBits()), image.sizeInBytes());
     QElapsedTimer t;
     t.start();
-    for (int i = 0; i < rounds; ++i)
-        form->pushSnapshot();
-    const double push = ms(t) / rounds;
-    t.restart();
-    for (int i = 0; i < rounds; ++i)
-        form->undoLastEdit();
-    const double undo = ms(t) / rounds;
-
-    // The alternative: snapshots kept zlib-compressed (fastest level).
-    const QByteArray raw(reinterpret_cast<const char*>(image.constBits()), image.sizeInBytes());
-    t.restart();
     const QByteArray packed = qCompress(raw, 1);
     const double compress = ms(t);
     t.restart();
     const QByteArray unpacked = qUncompress(packed);
     const double uncompress = ms(t);
-    const bool exact = unpacked == raw;
-    const double packedMb = double(packed.size()) / (1024.0 * 1024.0);
-
-    std::printf("snapshot of a %d x %d picture (%.1f MB per snapshot)\n", w, h, megabytes);
-    std::printf("  plain copy:        snapshot %.1f ms, undo %.1f ms\n", push, undo);
-    std::printf("  zlib level 1:      snapshot %.1f ms, undo %.1f ms, %.1f MB (%s)\n", compress, uncompress, packedMb,
-                exact ? "exact" : "NOT exact");
-    std::printf("  compressed/plain:  memory %.2f, snapshot time %.1fx, undo time %.1fx\n", packedMb / megabytes,
-                compress / push, uncompress / undo);
+    std::printf("\nzlib level 1 snapshot instead: %.1f ms, undo %.1f ms, %.2f of the picture's memory (%s)\n", compress,
+                uncompress, double(packed.size()) / double(raw.size()), unpacked == raw ? "exact" : "NOT exact");
     return 0;
 }

@@ -1,6 +1,7 @@
 // effects.h — the eight picture effects: plain functions over a canvas and a region.
 #pragma once
 
+#include <QRect>
 #include <QString>
 
 #include "effectoptions.h"
@@ -45,6 +46,11 @@ void EmbossDraw(Canvas& canvas, int left, int top, int width, int height);
 // running), 1 refused (size outside 2..24 or style outside 1..3), 99 failed while drawing.
 // processEvents lets pending events run once per row of tiles.
 int MosaicBlt(Canvas& canvas, const Selection& selection, int size, int style, bool processEvents);
+// The rectangle a mosaic over a shown selection may draw on, before clipping to the canvas: its
+// tiles run whole past the selection's right and bottom edges, block tiles' bevel one pixel
+// further, and circles, centred on the tiles' corners, reach half a tile left and up. Empty when
+// MosaicBlt would draw nothing.
+QRect MosaicArea(const Selection& selection, int size, int style);
 // True while a mosaic runs on this thread (re-entry guard).
 bool mosaicBusy();
 // True when the mosaic takes these options (size 2..24, style 1..3); MosaicBlt refuses others.

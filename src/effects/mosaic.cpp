@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 
 #include <array>
+#include <climits>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <utility>
@@ -304,6 +306,30 @@ void drawMosaic(Canvas& canvas, const Region& region, int size, int style, bool 
 }
 
 } // namespace
+
+QRect MosaicArea(const Selection& selection, int size, int style)
+{
+    if (size > 24 || size < 2 || style < 1 || style > 3 || selection.width <= 0 || selection.height <= 0)
+        return {};
+    const std::int64_t pitch = size + 1;
+    // A circle's widest row, as Canvas::Circle finds it: pixel centres lie half a pixel off the
+    // centre row, so the half-width there is sqrt(r² - 1/4).
+    const double radius = size / 2.0;
+    const double halfWidth = std::sqrt(radius * radius - 0.25);
+    const std::int64_t circleBefore = std::int64_t(std::floor(halfWidth + 0.5));
+    const std::int64_t circleAfter = std::int64_t(std::floor(halfWidth - 0.5));
+    // First and last pixel drawn along one axis, from the selection's first pixel and its length.
+    auto span = [&](std::int64_t first, std::int64_t length) {
+        const std::int64_t lastCorner = first + (length - 1) / pitch * pitch;
+        if (style == 3) // circles around the tiles' corners
+            return std::pair(first - circleBefore, lastCorner + circleAfter);
+        return std::pair(first, lastCorner + size + (style == 2 ? 1 : 0));
+    };
+    const auto [left, right] = span(selection.left, selection.width);
+    const auto [top, bottom] = span(selection.top, selection.height);
+    auto coord = [](std::int64_t v) { return int(std::clamp<std::int64_t>(v, INT_MIN / 2, INT_MAX / 2)); };
+    return QRect(QPoint(coord(left), coord(top)), QPoint(coord(right), coord(bottom)));
+}
 
 bool mosaicBusy()
 {

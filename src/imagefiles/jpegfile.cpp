@@ -131,11 +131,15 @@ public:
     {
         if (!canvas_.Picture().isNull())
             canvas_.setPicture(QImage());
-        // A new size: the old image goes first, so that the new one can take over its memory.
-        if (canvas_.ScaleWidth() != width || canvas_.ScaleHeight() != height)
+        if (canvas_.ScaleWidth() != width || canvas_.ScaleHeight() != height) {
+            // A new size: the old image goes first, so that the new one can take over its memory.
+            // The new one is not filled: every pixel of it is decoded.
             canvas_.resize(1, 1);
-        if (!canvas_.resize(width, height))
-            return false;
+            QImage fresh = newPictureImage(width, height);
+            if (fresh.isNull())
+                return false;
+            canvas_.swapImage(fresh);
+        }
         image_ = &canvas_.image();
         return true;
     }
@@ -180,10 +184,15 @@ JpegDecode DecodeJpeg(const QString& path, JpegRowTarget& target)
     return result;
 }
 
-bool LoadJpegOnto(Canvas& canvas, const QString& path)
+bool DecodeJpegOnto(Canvas& canvas, const QString& path)
 {
     CanvasTarget target(canvas);
-    if (DecodeJpeg(path, target) != JpegDecode::Done)
+    return DecodeJpeg(path, target) == JpegDecode::Done;
+}
+
+bool LoadJpegOnto(Canvas& canvas, const QString& path)
+{
+    if (!DecodeJpegOnto(canvas, path))
         return false;
     canvas.Refresh();
     return true;

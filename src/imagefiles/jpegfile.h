@@ -15,6 +15,9 @@ namespace quirn {
 // a picture larger than kMaxPicturePixels — and the canvas's content is then undefined: the caller
 // reads the file with LoadPicture, which settles those cases.
 bool LoadJpegOnto(Canvas& canvas, const QString& path);
+// LoadJpegOnto without showing the result: the canvas's view is not refreshed, for a caller that
+// lays its window out for the new picture first.
+bool DecodeJpegOnto(Canvas& canvas, const QString& path);
 
 // Where the JPEG decoder puts its rows: 4 bytes a pixel, blue, green, red, 0xFF.
 class JpegRowTarget {

@@ -5,7 +5,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace quirn {
 
@@ -23,6 +28,23 @@ void PixelGrid::allocate(int w, int h)
     cells.assign(std::size_t(h + 1) * std::size_t(w + 1), 0u);
 }
 
+QImage newPictureImage(int width, int height)
+{
+    QImage image(std::max(width, 1), std::max(height, 1), QImage::Format_RGB32);
+#if defined(MADV_HUGEPAGE)
+    // Only the whole 2 MiB pages inside the buffer; nothing has touched it yet, so they can be huge.
+    constexpr std::uintptr_t huge = std::uintptr_t(2) << 20;
+    if (!image.isNull() && std::size_t(image.sizeInBytes()) >= 2 * huge) {
+        const auto start = reinterpret_cast<std::uintptr_t>(image.bits());
+        const std::uintptr_t first = (start + huge - 1) & ~(huge - 1);
+        const std::uintptr_t end = (start + std::uintptr_t(image.sizeInBytes())) & ~(huge - 1);
+        if (first < end)
+            madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+    }
+#endif
+    return image;
+}
+
 Canvas::Canvas(int width, int height, ColorValue backColor)
     : image_(std::max(width, 1), std::max(height, 1), QImage::Format_RGB32), backColor_(backColor)
 {
@@ -35,7 +57,7 @@ bool Canvas::resize(int width, int height)
     height = std::max(height, 1);
     if (width == image_.width() && height == image_.height())
         return true;
-    QImage resized(width, height, QImage::Format_RGB32);
+    QImage resized = newPictureImage(width, height);
     if (resized.isNull())
         return false;
     resized.fill(toPixel(backColor_));
@@ -78,6 +100,12 @@ void Canvas::Cls()
         for (int y = 0; y < rows; ++y)
             std::memcpy(image_.scanLine(y), picture_.constScanLine(y), bytes);
     }
+    notify(false);
+}
+
+void Canvas::swapImage(QImage& other)
+{
+    image_.swap(other);
     notify(false);
 }
 

@@ -48,6 +48,12 @@ struct PixelGrid {
     std::uint32_t at(int row, int column) const { return cells[std::size_t(row) * (width + 1) + column]; }
 };
 
+// A new RGB32 image of width x height (both at least 1), its pixels not yet written; null when it
+// cannot be allocated. A large one is offered to the kernel for huge pages: the first write to a
+// fresh 24-megapixel picture then takes a few dozen page faults instead of some 24 000, which
+// otherwise cost more than anything done with the pixels.
+QImage newPictureImage(int width, int height);
+
 // A picture box with a persistent image (RGB32), measured in pixels. Drawing clips to the canvas.
 // Not a widget: CanvasView shows one on screen, and a conversion without windows uses it as is.
 class Canvas {
@@ -74,6 +80,9 @@ public:
     // The persistent image at the moment of use.
     const QImage& Image() const { return image_; }
     QImage& image() { return image_; }
+    // Exchanges the persistent image with `other`, a non-null RGB32 image whose size the canvas
+    // takes: an undo hands a whole picture back without copying it.
+    void swapImage(QImage& other);
     // Device context over the persistent image's pixels, for the pixel passes and the codec library.
     QuirnDC hDC();
 

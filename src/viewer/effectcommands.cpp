@@ -52,19 +52,41 @@ Region effectRegion(const Selection& selection, const Canvas& canvas)
     return r;
 }
 
+// The rectangle of a shown selection, and the parts of it that the edge extraction and the emboss
+// write (they leave out its first row and column, or its first column).
+QRect selectionRect(const Selection& s)
+{
+    return QRect(s.left, s.top, s.width, s.height);
+}
+QRect edgeArea(const Selection& s)
+{
+    return selectionRect(s).adjusted(1, 1, 0, 0);
+}
+QRect embossArea(const Selection& s)
+{
+    return selectionRect(s).adjusted(1, 0, 0, 0);
+}
+
 } // namespace
+
+QRect MainWindow::editArea(const SelectionArea& writes) const
+{
+    const Selection s = selection();
+    const QRect whole(0, 0, pictureView_->canvas().ScaleWidth(), pictureView_->canvas().ScaleHeight());
+    return s.shown ? writes(s).intersected(whole) : whole;
+}
 
 // An effect that runs straight from its menu item. Revert is offered first and the hourglass stays up
 // until the effect is done. Pending events run once, so the menu is gone and the window repainted
 // before the snapshot and the effect start. When the snapshot cannot be stored (the user has been
 // told), nothing changes: the picture stays as it is and revert keeps its previous state.
-void MainWindow::runEffectNow(const PictureEffect& effect)
+void MainWindow::runEffectNow(const SelectionArea& writes, const PictureEffect& effect)
 {
     const bool revertWasEnabled = revertAction_->isEnabled();
     revertAction_->setEnabled(true);
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     QCoreApplication::processEvents();
-    if (pushSnapshot())
+    if (pushSnapshot(editArea(writes)))
         effect(picture(), selection());
     else
         revertAction_->setEnabled(revertWasEnabled);
@@ -74,10 +96,10 @@ void MainWindow::runEffectNow(const PictureEffect& effect)
 // An effect behind an option dialog. The dialog's OK hides it, gives the main window back and puts up
 // the hourglass before this runs (and takes the hourglass down after); revert is offered last, and
 // only when the effect was applied.
-void MainWindow::runEffectAfterOk(const PictureEffect& effect)
+void MainWindow::runEffectAfterOk(const SelectionArea& writes, const PictureEffect& effect)
 {
     QCoreApplication::processEvents();
-    if (!pushSnapshot())
+    if (!pushSnapshot(editArea(writes)))
         return;
     effect(picture(), selection());
     revertAction_->setEnabled(true);
@@ -89,7 +111,7 @@ void MainWindow::applyEdges()
     dialog->onAccepted = [this] {
         show(); // once more, so the picture is surely up before the edges are drawn
         const EffectOptions o = effectOptions(optionDialogs_);
-        runEffectAfterOk([&o](Canvas& c, const Selection& s) {
+        runEffectAfterOk(edgeArea, [&o](Canvas& c, const Selection& s) {
             EdgeDraw(c, s, o.EdgeLineColor, o.EdgeBackColor, o.EdgeThreshold);
         });
     };
@@ -98,7 +120,7 @@ void MainWindow::applyEdges()
 
 void MainWindow::applyEmboss()
 {
-    runEffectNow([](Canvas& c, const Selection& s) {
+    runEffectNow(embossArea, [](Canvas& c, const Selection& s) {
         const Region r = effectRegion(s, c);
         EmbossDraw(c, r.left, r.top, r.width, r.height);
     });
@@ -106,7 +128,7 @@ void MainWindow::applyEmboss()
 
 void MainWindow::applyGrayscale()
 {
-    runEffectNow([](Canvas& c, const Selection& s) {
+    runEffectNow(selectionRect, [](Canvas& c, const Selection& s) {
         const Region r = effectRegion(s, c);
         GrayScaleBlt(c, r.left, r.top, r.width, r.height);
         c.Refresh();
@@ -118,7 +140,7 @@ void MainWindow::applyBrightness()
     BrightnessOptionsDialog* dialog = optionDialogs_.brightness;
     dialog->onAccepted = [this] {
         const EffectOptions o = effectOptions(optionDialogs_);
-        runEffectAfterOk([&o](Canvas& c, const Selection& s) {
+        runEffectAfterOk(selectionRect, [&o](Canvas& c, const Selection& s) {
             const Region r = effectRegion(s, c);
             BrightBlt(c, r.left, r.top, r.right, r.bottom, !o.BrightDarker, o.BrightAmount);
             c.Refresh();
@@ -129,7 +151,7 @@ void MainWindow::applyBrightness()
 
 void MainWindow::applyNegative()
 {
-    runEffectNow([](Canvas& c, const Selection& s) { NegaBlt(c, s); });
+    runEffectNow(selectionRect, [](Canvas& c, const Selection& s) { NegaBlt(c, s); });
 }
 
 void MainWindow::applyMosaic()
@@ -138,14 +160,15 @@ void MainWindow::applyMosaic()
     dialog->onAccepted = [this] {
         const EffectOptions o = effectOptions(optionDialogs_);
         // No events run while the tiles are drawn.
-        runEffectAfterOk([&o](Canvas& c, const Selection& s) { MosaicBlt(c, s, o.MosaicSize, o.MosaicStyle, false); });
+        runEffectAfterOk([&o](const Selection& s) { return MosaicArea(s, o.MosaicSize, o.MosaicStyle); },
+                         [&o](Canvas& c, const Selection& s) { MosaicBlt(c, s, o.MosaicSize, o.MosaicStyle, false); });
     };
     dialog->openForPicture(this);
 }
 
 void MainWindow::applySepia()
 {
-    runEffectNow([](Canvas& c, const Selection& s) {
+    runEffectNow(selectionRect, [](Canvas& c, const Selection& s) {
         const Region r = effectRegion(s, c);
         SepiaBlt(c, r.left, r.top, r.width, r.height);
         c.Refresh();
@@ -155,7 +178,7 @@ void MainWindow::applySepia()
 void MainWindow::applyCobaltBlue()
 {
     // Negative, sepia (shown at once), negative: one command, one snapshot.
-    runEffectNow([](Canvas& c, const Selection& s) {
+    runEffectNow(selectionRect, [](Canvas& c, const Selection& s) {
         const Region r = effectRegion(s, c);
         CobaltBlt(c, s, r.left, r.top, r.width, r.height);
     });

@@ -24,11 +24,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <new>
 
 #include "viewer/savedialog.h"
 #include "conversion/configfile.h"
 #include "imagefiles/codeclibrary.h"
+#include "imagefiles/jpegfile.h"
 #include "imagefiles/loadpng.h"
 #include "imagefiles/picturefiles.h"
 #include "platform/files.h"
@@ -90,7 +90,7 @@ MainWindow::MainWindow(Services& services, SaveDialog& saveDialog, const EffectO
     createMenus();
     connectMenus();
 
-    copyForSnapshot_ = [](const QImage& image) { return image.copy(); };
+    copyForSnapshot_ = EditHistory::copyToNewImage;
     endProgram_ = [] { QCoreApplication::exit(0); };
     pickBlinkColour_ = [] { return int(QRandomGenerator::global()->bounded(int(kBlinkColours.size()))); };
 
@@ -418,11 +418,24 @@ void MainWindow::resizeEvent(QResizeEvent* event)
 void MainWindow::loadCurrentFile()
 {
     Canvas& canvas = picture();
+    // While an edit can be undone the edited picture is set aside, not cleared: a load that fails
+    // keeps the history, which must then undo as it would have (EditHistory::keepThroughLoad).
+    QImage edited;
+    if (!history_.empty()) {
+        edited = QImage(1, 1, QImage::Format_RGB32);
+        canvas.swapImage(edited);
+    }
     canvas.Cls();
     clearSelection();
 
     bool loaded = false;
-    if (const std::optional<QImage> image = LoadPicture(currentPath_)) {
+    if (DecodeJpegOnto(canvas, currentPath_)) {
+        // A JPEG lands in the canvas's own image, the pixels LoadPicture gives without a second
+        // copy of the picture: the canvas keeps no background picture, which nothing here redraws.
+        loaded = true;
+        pictureView_->syncSize();
+        pictureView_->update();
+    } else if (const std::optional<QImage> image = LoadPicture(currentPath_)) {
         canvas.setPicture(*image);
         loaded = canvas.ScaleWidth() == image->width() && canvas.ScaleHeight() == image->height();
         if (loaded)
@@ -437,8 +450,10 @@ void MainWindow::loadCurrentFile()
         const bool drawn = LoadPng(canvas, currentPath_);
         if (canvas.ScaleWidth() != 1 || canvas.ScaleHeight() != 1)
             pictureView_->syncSize(); // sized from the PNG header, drawn or not
-        if (!drawn)
+        if (!drawn) {
+            history_.keepThroughLoad(std::move(edited));
             return;
+        }
         pictureView_->syncSize();
     }
     layoutPicture();
@@ -744,18 +759,12 @@ Selection MainWindow::selection() const
 
 bool MainWindow::pushSnapshot()
 {
-    const QImage& image = picture().Image();
-    bool stored = false;
-    try {
-        QImage copy = copyForSnapshot_(image);
-        if (!copy.isNull() && copy.size() == image.size()) {
-            history_.push_back(std::move(copy));
-            stored = true;
-        }
-    } catch (const std::bad_alloc&) {
-        stored = false;
-    }
-    if (!stored) {
+    return pushSnapshot(picture().Image().rect());
+}
+
+bool MainWindow::pushSnapshot(const QRect& area)
+{
+    if (!history_.store(picture().Image(), area, copyForSnapshot_)) {
         services_.prompts->message(this, kNoMemoryText, Icon::Warning, Buttons::Ok);
         return false;
     }
@@ -766,7 +775,6 @@ bool MainWindow::pushSnapshot()
 void MainWindow::clearHistory()
 {
     history_.clear();
-    history_.shrink_to_fit();
     undoAction_->setEnabled(false);
 }
 
@@ -774,8 +782,7 @@ void MainWindow::undoLastEdit()
 {
     if (history_.empty())
         return;
-    picture().PaintPicture(history_.back(), 0, 0);
-    history_.pop_back();
+    history_.undo(picture());
     if (history_.empty()) {
         undoAction_->setEnabled(false);
         revertAction_->setEnabled(false);
@@ -784,11 +791,11 @@ void MainWindow::undoLastEdit()
 
 void MainWindow::revertToOpened()
 {
+    // Emptied first, also for a reload that fails: nothing needs setting aside, and the memory is free.
+    clearHistory();
     picture().Cls();
     loadCurrentFile();
     revertAction_->setEnabled(false);
-    // Emptied also when the reload failed.
-    clearHistory();
 }
 
 // The effect commands are in effectcommands.cpp.

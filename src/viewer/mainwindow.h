@@ -11,12 +11,12 @@
 #include <array>
 #include <functional>
 #include <memory>
-#include <vector>
 
 #include "effects/effects.h"
 #include "effectoptions/effectoptionsdialogs.h"
 #include "ui/canvasview.h"
 #include "ui/services.h"
+#include "viewer/edithistory.h"
 #include "viewer/rectshape.h"
 
 class QAction;
@@ -92,21 +92,25 @@ public:
     bool isDragging() const { return dragging_; }
     QPoint dragAnchor() const { return dragAnchor_; }
 
-    // The edit history: undoSteps() snapshots, snapshot(0) the oldest.
-    int undoSteps() const { return int(history_.size()); }
-    const QImage& snapshot(int n) const { return history_[std::size_t(n)]; }
-    // Takes one snapshot of the picture before an edit. False when it could not be stored: the
+    // The edit history: undoSteps() steps, undoStep(0) the oldest.
+    int undoSteps() const { return history_.size(); }
+    const EditHistory::Step& undoStep(int n) const { return history_.step(n); }
+    const EditHistory& history() const { return history_; }
+    // Takes one snapshot before an edit: of the whole picture, or of `area` (canvas pixels, clipped
+    // to the picture) for an edit that writes nothing else. False when it could not be stored: the
     // user has been told the edit cannot be made, and the history is unchanged, so the caller
     // must not apply its effect.
     bool pushSnapshot();
+    bool pushSnapshot(const QRect& area);
 
     // The client area now, and what the window adds around it (measured once at start-up).
     QSize clientSize() const { return size() - clientFrame_; }
     QSize clientFrame() const { return clientFrame_; }
 
     // ---- Seams for tests -----------------------------------------------------------------
-    // How a copy for the history is made; a null result means it could not be allocated.
-    void setSnapshotCopier(std::function<QImage(const QImage&)> copy) { copyForSnapshot_ = std::move(copy); }
+    // How the pixels of a snapshot are copied into new memory; a null result means it could not be
+    // allocated. A whole-picture snapshot filling the spare buffer an undo left needs no copier.
+    void setSnapshotCopier(EditHistory::Copier copy) { copyForSnapshot_ = std::move(copy); }
     // Ends the program after the main window unloaded.
     void setProgramEnd(std::function<void()> end) { endProgram_ = std::move(end); }
     // Picks the blinking border's colour: 0..5, an index into the palette.
@@ -138,7 +142,7 @@ public slots:
 
 private slots:
     // The effect commands (effectcommands.cpp); each runs its effect on selection() after
-    // pushSnapshot(), the edge, mosaic and brightness ones once their option dialog's OK is pressed.
+    // pushSnapshot(area), the edge, mosaic and brightness ones once their option dialog's OK is pressed.
     void applyEdges();
     void applyEmboss();
     void applyGrayscale();
@@ -201,10 +205,15 @@ private:
     // History.
     void clearHistory();
 
-    // The effect commands' two ways of running (effectcommands.cpp).
+    // The effect commands' two ways of running (effectcommands.cpp). An effect comes with the
+    // rectangle it writes on a shown selection, which its undo step keeps.
     using PictureEffect = std::function<void(Canvas&, const Selection&)>;
-    void runEffectNow(const PictureEffect& effect);
-    void runEffectAfterOk(const PictureEffect& effect);
+    using SelectionArea = std::function<QRect(const Selection&)>;
+    void runEffectNow(const SelectionArea& writes, const PictureEffect& effect);
+    void runEffectAfterOk(const SelectionArea& writes, const PictureEffect& effect);
+    // The pixels an effect may change now: what `writes` gives for the shown selection, clipped to
+    // the picture, or the whole picture when no selection is shown.
+    QRect editArea(const SelectionArea& writes) const;
 
     Services& services_;
     SaveDialog& saveDialog_;
@@ -255,12 +264,11 @@ private:
     QSize clientFrame_;
     bool dragging_ = false;
     QPoint dragAnchor_;
-    // Snapshots, oldest first.
-    std::vector<QImage> history_;
+    EditHistory history_;
     std::unique_ptr<QLockFile> instanceLock_;
     bool unloading_ = false;
 
-    std::function<QImage(const QImage&)> copyForSnapshot_;
+    EditHistory::Copier copyForSnapshot_;
     std::function<void()> endProgram_;
     std::function<int()> pickBlinkColour_;
 };

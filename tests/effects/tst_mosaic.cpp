@@ -234,6 +234,48 @@ private slots:
         REF_COMPARE_CANVAS(canvas, expected);
     }
 
+    // MosaicArea bounds every pixel a mosaic over the selection draws (the undo step keeps just
+    // that). On a noisy picture every tile changes its pixels, so where all of the drawing lies on
+    // the canvas it is exactly the box of the changed pixels; cut off by the canvas's edges it may
+    // hold some rows and columns of tiles that fell outside.
+    void areaBoundsEveryPixelDrawn_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<int>("style");
+        QTest::addColumn<Selection>("selection");
+        QTest::addColumn<bool>("onCanvas");
+        for (int style = 1; style <= 3; ++style)
+            for (int size : {2, 3, 6, 7, 14, 15, 24}) {
+                const QByteArray row = "style " + QByteArray::number(style) + " s" + QByteArray::number(size);
+                QTest::newRow(row + " inside") << size << style << Selection{true, 30, 25, 23, 17} << true;
+                QTest::newRow(row + " one tile wide") << size << style << Selection{true, 40, 30, size + 1, 2} << true;
+                QTest::newRow(row + " one pixel") << size << style << Selection{true, 45, 35, 1, 1} << true;
+                QTest::newRow(row + " past the top left") << size << style << Selection{true, -9, -4, 20, 20} << false;
+                QTest::newRow(row + " past the bottom right") << size << style << Selection{true, 70, 60, 50, 50} << false;
+            }
+        QTest::newRow("empty") << 5 << 2 << Selection{true, 10, 10, 0, 4} << true;
+    }
+    void areaBoundsEveryPixelDrawn()
+    {
+        QFETCH(int, size);
+        QFETCH(int, style);
+        QFETCH(Selection, selection);
+        QFETCH(bool, onCanvas);
+        const QImage picture = ref::randomPicture(90, 80, unsigned(size * 3 + style));
+        Canvas canvas = ref::canvasOf(picture);
+        QCOMPARE(MosaicBlt(canvas, selection, size, style, false), 0);
+        QRect changed;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                if (canvas.Image().pixel(x, y) != picture.pixel(x, y))
+                    changed |= QRect(x, y, 1, 1);
+        const QRect area = MosaicArea(selection, size, style);
+        if (onCanvas)
+            QCOMPARE(area, changed);
+        else
+            QVERIFY2(changed.isNull() || area.contains(changed), qPrintable(QStringLiteral("changed outside the area")));
+    }
+
     // A circle whose sample lies outside the canvas keeps the fill colour from before: for the
     // first circle the canvas's own, later the previous circle's.
     void circleFillCarriesOver()

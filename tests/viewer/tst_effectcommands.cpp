@@ -163,9 +163,51 @@ void addEffects()
         QTest::newRow(name(fx)) << fx;
 }
 
+// One step of an editing session: an effect on the selection dragged from `from` to `to` (on the
+// whole picture when both are null), an undo, or a revert.
+struct SessionStep {
+    enum Kind { Effect, Undo, Revert } kind = Effect;
+    Fx fx = Fx::Gray;
+    QPoint from, to;
+    int mosaicStyle = kMosaicStyle;
+    int mosaicSize = kMosaicSize;
+};
+using Session = QList<SessionStep>;
+
+SessionStep on(Fx fx, QPoint from, QPoint to)
+{
+    return {SessionStep::Effect, fx, from, to};
+}
+SessionStep whole(Fx fx)
+{
+    return {SessionStep::Effect, fx, {}, {}};
+}
+SessionStep mosaicOn(int style, int size, QPoint from, QPoint to)
+{
+    return {SessionStep::Effect, Fx::Mosaic, from, to, style, size};
+}
+const SessionStep kUndo{SessionStep::Undo};
+const SessionStep kRevert{SessionStep::Revert};
+
+void clearSelectionByRightClick(MainWindow* f)
+{
+    sendMouse(pictureView(f), QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton, QPoint(1, 1));
+    sendMouse(pictureView(f), QEvent::MouseButtonRelease, Qt::RightButton, Qt::NoButton, QPoint(1, 1));
+}
+
+// `under` with `picture` copied over it from the top-left corner, clipped.
+QImage paintedOver(QImage under, const QImage& picture)
+{
+    for (int y = 0; y < std::min(under.height(), picture.height()); ++y)
+        for (int x = 0; x < std::min(under.width(), picture.width()); ++x)
+            under.setPixel(x, y, picture.pixel(x, y));
+    return under;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Fx)
+Q_DECLARE_METATYPE(Session)
 
 class TestEffectCommands : public QObject {
     Q_OBJECT
@@ -180,21 +222,25 @@ private slots:
             });
     }
 
-    // One command: one snapshot of the picture as it was, the effect over the region the rules give
-    // (the same pixels as the effect called directly), and one undo back to the exact pixels.
+    // One command: one snapshot of the pixels it writes as they were, the effect over the region the
+    // rules give (the same pixels as the effect called directly), and one undo back to the exact pixels.
     void oneCommand_data()
     {
         QTest::addColumn<Fx>("fx");
         QTest::addColumn<QPoint>("from"); // drag; from == to for no selection
         QTest::addColumn<QPoint>("to");
         QTest::addColumn<QRect>("selection");
+        // What the mosaic (size 5, block tiles: a pitch of 6) writes: whole tiles past the right and
+        // bottom edges and their bevel one pixel more, clipped to the 41 x 31 picture.
+        QTest::addColumn<QRect>("mosaicWrites");
         for (Fx fx : {Fx::Edge, Fx::Emboss, Fx::Gray, Fx::Bright, Fx::Negative, Fx::Mosaic, Fx::Sepia, Fx::Cobalt}) {
-            QTest::addRow("%s, whole picture", name(fx)) << fx << QPoint() << QPoint() << QRect();
-            QTest::addRow("%s, selection", name(fx)) << fx << QPoint(6, 5) << QPoint(25, 16) << QRect(6, 5, 20, 12);
+            QTest::addRow("%s, whole picture", name(fx)) << fx << QPoint() << QPoint() << QRect() << QRect(0, 0, 41, 31);
+            QTest::addRow("%s, selection", name(fx))
+                << fx << QPoint(6, 5) << QPoint(25, 16) << QRect(6, 5, 20, 12) << QRect(QPoint(6, 5), QPoint(30, 17));
             QTest::addRow("%s, selection dragged up and left", name(fx))
-                << fx << QPoint(30, 20) << QPoint(12, 9) << QRect(12, 9, 17, 10);
+                << fx << QPoint(30, 20) << QPoint(12, 9) << QRect(12, 9, 17, 10) << QRect(QPoint(12, 9), QPoint(30, 21));
             QTest::addRow("%s, selection past the picture", name(fx))
-                << fx << QPoint(30, 22) << QPoint(60, 50) << QRect(30, 22, 31, 29);
+                << fx << QPoint(30, 22) << QPoint(60, 50) << QRect(30, 22, 31, 29) << QRect(QPoint(30, 22), QPoint(40, 30));
         }
     }
     void oneCommand()
@@ -203,6 +249,7 @@ private slots:
         QFETCH(QPoint, from);
         QFETCH(QPoint, to);
         QFETCH(QRect, selection);
+        QFETCH(QRect, mosaicWrites);
         MainWindowSession s;
         QVERIFY(s.start());
         MainWindow* f = s.form;
@@ -238,7 +285,11 @@ private slots:
         QCOMPARE(revAtSnapshot, dialogOf(*s.forms, fx) == nullptr);
         QVERIFY(!QApplication::overrideCursor());
         QCOMPARE(f->undoSteps(), 1);
-        QCOMPARE(f->snapshot(0), before);
+        const QRect stored = selection.isNull() ? before.rect()
+            : fx == Fx::Mosaic                  ? mosaicWrites
+                                                : mayChange(fx, selection).intersected(before.rect());
+        QCOMPARE(f->undoStep(0).area, stored);
+        QCOMPARE(f->undoStep(0).pixels, before.copy(stored));
         QVERIFY(undoAction(f)->isEnabled());
         QVERIFY(revertAction(f)->isEnabled());
         QCOMPARE(s.env.prompts.messages(), QStringList());
@@ -268,7 +319,9 @@ private slots:
             run(s, fx);
             states << s.image().copy();
             QCOMPARE(f->undoSteps(), states.size() - 1);
-            QCOMPARE(f->snapshot(f->undoSteps() - 1), states[states.size() - 2]);
+            const EditHistory::Step& step = f->undoStep(f->undoSteps() - 1);
+            QVERIFY(!step.area.isEmpty() && step.area != states.last().rect()); // the selection's part
+            QCOMPARE(step.pixels, states[states.size() - 2].copy(step.area));
         }
         for (int n = 2; n >= 0; --n) {
             undoAction(f)->trigger();
@@ -288,6 +341,127 @@ private slots:
         QCOMPARE(s.env.prompts.messages(), QStringList());
     }
 
+    // Any session of effects on selections and on the whole picture, with undos and reverts between:
+    // each undo gives back exactly the picture as it was before its effect, kept here as a full copy.
+    void everyUndoGivesBackTheExactPicture_data()
+    {
+        QTest::addColumn<Session>("session"); // on a 40 x 30 picture
+        using F = Fx;
+        QTest::newRow("overlapping selections")
+            << Session{on(F::Gray, {2, 2}, {12, 10}), on(F::Negative, {5, 5}, {20, 20}), on(F::Emboss, {10, 3}, {30, 25}),
+                       on(F::Cobalt, {8, 8}, {9, 9 + 5}), on(F::Edge, {0, 4}, {25, 12}), on(F::Sepia, {4, 4}, {5, 5})};
+        QTest::newRow("selections at the picture's edges")
+            << Session{on(F::Edge, {0, 0}, {6, 6}), on(F::Bright, {35, 25}, {50, 40}), on(F::Cobalt, {39, 0}, {45, 10}),
+                       on(F::Negative, {0, 29}, {12, 35}), on(F::Gray, {30, 10}, {-5, 20})};
+        QTest::newRow("one pixel wide or high")
+            << Session{on(F::Emboss, {38, 10}, {45, 20}), on(F::Edge, {20, 28}, {30, 35}), on(F::Edge, {3, 3}, {4, 20}),
+                       on(F::Emboss, {10, 2}, {11, 2 + 1}), on(F::Negative, {39, 29}, {44, 33})};
+        QTest::newRow("mosaics reaching past the selection")
+            << Session{mosaicOn(1, 3, {5, 5}, {12, 9}), mosaicOn(2, 5, {1, 1}, {9, 9}), mosaicOn(3, 7, {20, 10}, {27, 18}),
+                       mosaicOn(3, 2, {38, 28}, {45, 35}), mosaicOn(2, 24, {30, 20}, {33, 23}), mosaicOn(3, 24, {0, 0}, {3, 3}),
+                       mosaicOn(3, 5, {4, 4}, {5, 5})};
+        QTest::newRow("whole picture between selections")
+            << Session{whole(F::Gray), on(F::Negative, {3, 3}, {10, 10}), whole(F::Sepia), whole(F::Mosaic),
+                       on(F::Bright, {0, 0}, {5, 5}), whole(F::Edge)};
+        QTest::newRow("a selection over all of the picture") << Session{on(F::Negative, {0, 0}, {60, 50}), on(F::Gray, {1, 1}, {8, 8})};
+        QTest::newRow("undos between edits")
+            << Session{whole(F::Negative), kUndo, whole(F::Gray), on(F::Negative, {4, 4}, {15, 15}), kUndo,
+                       whole(F::Edge), on(F::Cobalt, {10, 10}, {20, 20}), kUndo, kUndo, whole(F::Emboss), whole(F::Negative),
+                       kUndo, on(F::Sepia, {0, 0}, {39, 29})};
+        QTest::newRow("revert between edits")
+            << Session{on(F::Gray, {2, 2}, {12, 10}), whole(F::Negative), kRevert, whole(F::Sepia), on(F::Emboss, {1, 1}, {20, 20}),
+                       kUndo, kRevert, on(F::Cobalt, {5, 5}, {25, 25})};
+    }
+    void everyUndoGivesBackTheExactPicture()
+    {
+        QFETCH(Session, session);
+        MainWindowSession s;
+        QVERIFY(s.start());
+        MainWindow* f = s.form;
+        s.open(s.picture(QStringLiteral("a.bmp"), 40, 30));
+        setOptions(*s.forms);
+        QList<QImage> before; // the picture before each effect that can still be undone
+        for (const SessionStep& step : session) {
+            if (step.kind == SessionStep::Undo) {
+                undoAction(f)->trigger();
+                QCOMPARE(s.image(), before.takeLast());
+            } else if (step.kind == SessionStep::Revert) {
+                revertAction(f)->trigger();
+                before.clear();
+                QCOMPARE(s.image(), patternImage(40, 30));
+            } else {
+                if (step.from.isNull() && step.to.isNull())
+                    clearSelectionByRightClick(f);
+                else
+                    drag(f, step.from, step.to);
+                if (step.fx == Fx::Mosaic) {
+                    EffectOptions options = effectOptions(s.forms->optionDialogs());
+                    options.MosaicStyle = step.mosaicStyle;
+                    options.MosaicSize = step.mosaicSize;
+                    QVERIFY(setEffectOptions(s.forms->optionDialogs(), options));
+                }
+                before << s.image().copy();
+                run(s, step.fx);
+            }
+            QCOMPARE(f->undoSteps(), before.size());
+        }
+        while (!before.isEmpty()) {
+            QVERIFY(undoAction(f)->isEnabled());
+            undoAction(f)->trigger();
+            QCOMPARE(s.image(), before.takeLast());
+        }
+        QVERIFY(!undoAction(f)->isEnabled());
+        QCOMPARE(s.image(), patternImage(40, 30));
+        QCOMPARE(s.env.prompts.messages(), QStringList());
+    }
+
+    // A load that fails keeps the history. Undo then paints each earlier picture whole from the
+    // top-left corner of what the canvas shows, edits on selections as any other; edits made after
+    // the failed load undo first, on the canvas as the load left it.
+    void undoAfterAFailedLoad()
+    {
+        MainWindowSession s;
+        QVERIFY(s.start());
+        MainWindow* f = s.form;
+        s.open(s.picture(QStringLiteral("a.bmp"), 40, 30));
+        QList<QImage> before;
+        drag(f, QPoint(2, 2), QPoint(20, 15));
+        before << s.image().copy();
+        run(s, Fx::Negative);
+        drag(f, QPoint(10, 5), QPoint(35, 25));
+        before << s.image().copy();
+        run(s, Fx::Sepia);
+
+        // PNG files whose header promises a size and whose data is cut short.
+        auto failToLoad = [&](const QSize& size) {
+            const QString png = s.env.path(QStringLiteral("cut.png"));
+            QVERIFY(writeImage(patternImage(size.width(), size.height()), png, "PNG"));
+            QVERIFY(writeFile(png, fileContents(png).left(60)));
+            s.env.prompts.answer(Answer::Yes); // go on although an edit can be undone
+            s.open(png);
+            QCOMPARE(s.image().size(), size);
+        };
+        failToLoad(QSize(50, 20));
+        QCOMPARE(f->undoSteps(), 2);
+        const QImage failed = s.image().copy();
+
+        drag(f, QPoint(30, 2), QPoint(45, 12));
+        run(s, Fx::Gray);
+        QCOMPARE(f->undoSteps(), 3);
+        undoAction(f)->trigger();
+        QCOMPARE(s.image(), failed);
+        undoAction(f)->trigger();
+        QCOMPARE(s.image(), paintedOver(failed, before[1]));
+
+        // Another failed load, larger every way than the part of the first picture still shown.
+        failToLoad(QSize(45, 35));
+        QCOMPARE(f->undoSteps(), 1);
+        const QImage failedAgain = s.image().copy();
+        undoAction(f)->trigger();
+        QCOMPARE(s.image(), paintedOver(failedAgain, before[0]));
+        QCOMPARE(f->undoSteps(), 0);
+    }
+
     void undoThenEffectCountsOneZeroOne_data() { addEffects(); }
     void undoThenEffectCountsOneZeroOne()
     {
@@ -304,7 +478,8 @@ private slots:
         QCOMPARE(f->undoSteps(), 0);
         run(s, fx);
         QCOMPARE(f->undoSteps(), 1);
-        QCOMPARE(f->snapshot(0), original);
+        QCOMPARE(f->undoStep(0).area, original.rect());
+        QCOMPARE(f->undoStep(0).pixels, original);
         QCOMPARE(s.image(), once);
     }
 

@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QDropEvent>
+#include <QImageWriter>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -15,6 +16,7 @@
 #include "batch/batchwindow.h"
 #include "mainwindowsession.h"
 #include "imagefiles/codeclibrary.h"
+#include "imagefiles/picturefiles.h"
 
 using namespace quirn;
 using namespace quirn::test;
@@ -451,6 +453,60 @@ private slots:
         const auto& request = s.env.prompts.records().at(0).request;
         QCOMPARE(request.title, QStringLiteral("画像を開く"));
         QCOMPARE(request.filter, QStringLiteral("画像ファイル|*.bmp;*.jpg;*.gif;*.png;*.ico"));
+    }
+
+    // A JPEG shows exactly the pixels the platform loader reads from it, whether it is decoded
+    // straight into the canvas or, damaged, left to the platform loader; also over an edited
+    // picture of the same size, whose memory the decoder writes into first.
+    void jpegShowsThePlatformLoadersPixels_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("overEdited"); // opened over an edited 77 x 53 picture
+        for (bool over : {false, true}) {
+            const char* where = over ? ", over an edited picture" : "";
+            QTest::addRow("colour%s", where) << "colour.jpg" << over;
+            QTest::addRow("gray%s", where) << "gray.jpg" << over;
+            QTest::addRow("progressive%s", where) << "progressive.jpg" << over;
+            QTest::addRow("truncated%s", where) << "truncated.jpg" << over;
+        }
+    }
+    void jpegShowsThePlatformLoadersPixels()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, overEdited);
+        MainWindowSession s;
+        QVERIFY(s.start());
+        MainWindow* f = s.form;
+        QImage scene(77, 53, QImage::Format_RGB32);
+        for (int y = 0; y < scene.height(); ++y)
+            for (int x = 0; x < scene.width(); ++x)
+                scene.setPixel(x, y, (x / 9 + y / 7) % 3 ? qRgb(x * 3, y * 4, (x + y) & 255) : qRgb(240, (x * 13) & 255, 20));
+        const QString path = s.env.path(name);
+        if (name == QLatin1String("gray.jpg")) {
+            QVERIFY(writeImage(scene.convertToFormat(QImage::Format_Grayscale8), path, "JPG"));
+        } else if (name == QLatin1String("progressive.jpg")) {
+            QImageWriter writer(path, "JPG");
+            writer.setProgressiveScanWrite(true);
+            QVERIFY(writer.write(scene));
+        } else {
+            QVERIFY(writeImage(scene, path, "JPG"));
+            if (name == QLatin1String("truncated.jpg"))
+                QVERIFY(writeFile(path, fileContents(path).left(fileContents(path).size() * 2 / 3)));
+        }
+        const std::optional<QImage> expected = LoadPicture(path);
+        QVERIFY(expected);
+
+        if (overEdited) {
+            s.open(s.picture(QStringLiteral("a.bmp"), 77, 53));
+            QVERIFY(s.edit(RGB(1, 2, 3)));
+            s.env.prompts.answer(Answer::Yes);
+        }
+        s.open(path);
+        QCOMPARE(s.image(), *expected);
+        QCOMPARE(pictureView(f)->size(), QSize(77, 53));
+        QCOMPARE(f->undoSteps(), 0);
+        QVERIFY(!undoAction(f)->isEnabled());
+        QVERIFY(grayscaleAction(f)->isEnabled());
     }
 
     void textFileNamedBmp()

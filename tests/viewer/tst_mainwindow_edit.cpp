@@ -132,7 +132,7 @@ private slots:
 
         QCOMPARE(s.image(), white); // the canvas holds no border
         QVERIFY(f->pushSnapshot());
-        QCOMPARE(f->snapshot(0), white);
+        QCOMPARE(f->undoStep(0).pixels, white);
         // …but the border is on screen along the rectangle's top edge.
         const QImage shown = pictureView(f)->grab().toImage();
         bool borderSeen = false;
@@ -267,7 +267,8 @@ private slots:
                 QVERIFY(s.edit(colours[i]));
             }
             QCOMPARE(f->undoSteps(), i + 1);
-            QCOMPARE(f->snapshot(i), before[i]);
+            QCOMPARE(f->undoStep(i).area, before[i].rect());
+            QCOMPARE(f->undoStep(i).pixels, before[i]);
             QVERIFY(undoAction(f)->isEnabled());
         }
         QVERIFY(s.image() != before[2]);
@@ -284,6 +285,67 @@ private slots:
         undoAction(f)->trigger(); // a fourth undo is not offered
         QCOMPARE(f->undoSteps(), 0);
         QCOMPARE(s.image(), patternImage(37, 21));
+    }
+
+    // An undone whole-picture step leaves its memory as the one spare buffer, which the next
+    // whole-picture snapshot fills instead of asking for more; opening or reverting lets it go.
+    void wholeSnapshotsReuseTheSpareBuffer()
+    {
+        MainWindowSession s;
+        QVERIFY(s.start());
+        MainWindow* f = s.form;
+        const QString path = s.picture(QStringLiteral("a.bmp"), 30, 20);
+        s.open(path);
+        const qint64 pictureBytes = 30 * 20 * 4;
+        int copies = 0;
+        bool memory = true;
+        f->setSnapshotCopier([&](const QImage& image) {
+            ++copies;
+            return memory ? image.copy() : QImage();
+        });
+        QVERIFY(s.edit(RGB(1, 2, 3)));
+        QCOMPARE(copies, 1);
+        undoAction(f)->trigger();
+        QCOMPARE(s.image(), patternImage(30, 20));
+        QCOMPARE(f->history().spareBytes(), pictureBytes);
+
+        // With no memory to be had the spare still takes a snapshot, but only one.
+        memory = false;
+        QVERIFY(s.edit(RGB(4, 5, 6)));
+        QCOMPARE(copies, 1);
+        QCOMPARE(f->undoStep(0).pixels, patternImage(30, 20));
+        QCOMPARE(f->history().spareBytes(), 0);
+        const QImage once = s.image().copy();
+        QVERIFY(!s.edit(RGB(7, 8, 9)));
+        QCOMPARE(copies, 2);
+        QCOMPARE(s.env.prompts.messages().last(), kNoMemory);
+        memory = true;
+        QVERIFY(s.edit(RGB(7, 8, 9)));
+
+        // Two undos keep one spare, not two; a snapshot of a selection neither takes nor fills it.
+        undoAction(f)->trigger();
+        QCOMPARE(s.image(), once);
+        undoAction(f)->trigger();
+        QCOMPARE(s.image(), patternImage(30, 20));
+        QCOMPARE(f->history().storedBytes(), 0);
+        QCOMPARE(f->history().spareBytes(), pictureBytes);
+        QVERIFY(f->pushSnapshot(QRect(2, 3, 5, 4)));
+        QCOMPARE(f->undoStep(0).area, QRect(2, 3, 5, 4));
+        QCOMPARE(f->undoStep(0).pixels, patternImage(30, 20).copy(2, 3, 5, 4));
+        QCOMPARE(f->history().spareBytes(), pictureBytes);
+
+        s.env.prompts.answer(Answer::Yes);
+        s.open(path);
+        QCOMPARE(f->undoSteps(), 0);
+        QCOMPARE(f->history().spareBytes(), 0);
+
+        QVERIFY(s.edit(RGB(1, 1, 1)));
+        QVERIFY(s.edit(RGB(2, 2, 2)));
+        undoAction(f)->trigger();
+        QCOMPARE(f->history().spareBytes(), pictureBytes);
+        revertAction(f)->trigger();
+        QCOMPARE(f->undoSteps(), 0);
+        QCOMPARE(f->history().spareBytes(), 0);
     }
 
     void undoThenEditCountsOneZeroOne()

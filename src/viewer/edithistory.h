@@ -1,0 +1,71 @@
+// edithistory.h — the main window's undo steps: the pixels each edit may change, as they were before it.
+#pragma once
+
+#include <QImage>
+#include <QRect>
+
+#include <functional>
+#include <vector>
+
+#include "platform/canvas.h"
+
+namespace quirn {
+
+// An edit on a selection keeps only the pixels it may write; an edit on the whole picture keeps
+// the whole picture. Undo puts a step's pixels back, which leaves the canvas exactly as it was
+// before that edit: nothing outside the step's area changed since.
+//
+// Whole-picture steps are where the memory goes (96 MB for a 24-megapixel picture), and memory the
+// program has not used before costs page faults on its first write. So a whole step's undo hands
+// its buffer to the canvas instead of copying it, and keeps the canvas's old buffer as the one spare
+// that the next whole step of that size is copied into. The history never holds more than its steps
+// and that one spare.
+class EditHistory {
+public:
+    struct Step {
+        QRect area;    // picture pixels the edit may change, within the picture
+        QImage pixels; // their content before the edit, area.size() (null when the area is empty)
+        bool whole = false; // the area is the whole picture the step was taken of
+    };
+
+    // Makes a copy of the pixels to store in memory of its own; null when it cannot be allocated.
+    using Copier = std::function<QImage(const QImage&)>;
+    // The usual copier: a fresh picture image (newPictureImage) with the rows copied in.
+    static QImage copyToNewImage(const QImage& pixels);
+
+    int size() const { return int(steps_.size()); }
+    bool empty() const { return steps_.empty(); }
+    const Step& step(int n) const { return steps_[std::size_t(n)]; } // 0 the oldest
+
+    // Stores `area` of `picture` (clipped to it) as the newest step. A whole-picture step is copied
+    // into the spare buffer when there is one of its size, anything else through `copy`. False
+    // when the copy could not be made (it threw std::bad_alloc or gave a null or wrong-sized image):
+    // the history is then unchanged.
+    bool store(const QImage& picture, const QRect& area, const Copier& copy);
+
+    // Puts the newest step's pixels back on the canvas and drops the step. A whole step of another
+    // size than the canvas is painted from the top-left corner, clipped, as any picture is.
+    void undo(Canvas& canvas);
+
+    // Drops every step and the spare buffer.
+    void clear();
+
+    // The canvas is about to lose its picture to a load, which may fail and keep the history:
+    // `edited` is that picture as last edited. The newest step becomes whole (the picture before
+    // that edit), so that every undo from here on gives what it gave before the load. The spare
+    // buffer, sized for that picture, goes.
+    void keepThroughLoad(QImage edited);
+
+    // Bytes of pixels the steps hold, and those of the spare buffer.
+    qint64 storedBytes() const;
+    qint64 spareBytes() const { return spare_.sizeInBytes(); }
+
+private:
+    // Copies step's pixels into `picture` at the step's area.
+    static void restoreInto(QImage& picture, const Step& step);
+
+    std::vector<Step> steps_;
+    QImage spare_;
+};
+
+} // namespace quirn
