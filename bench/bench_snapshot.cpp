@@ -2,7 +2,8 @@
 // Prints, measured in this run: the bytes an effect on a quarter-size selection keeps for its undo
 // against the whole picture; a whole-picture effect with its snapshot against the effect alone,
 // edited and undone in turn (the spare buffer at work) and edited again and again (new memory each
-// time); and what zlib-compressed snapshots would save and cost instead.
+// time); a copy into new memory with and without huge pages; and what zlib-compressed snapshots
+// would save and cost instead.
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <random>
 #include <vector>
@@ -145,6 +147,12 @@ int main(int argc, char* argv[])
              canvas.Refresh();
          }},
     };
+    // Untimed first: memory this machine has not used since it started can cost far more to touch
+    // (a virtual machine's host backs it then), which would fall on whichever runs first.
+    for (int i = 0; i < kRounds; ++i)
+        negative->trigger();
+    while (form->undoSteps() > 0)
+        undo->trigger();
     for (const Effect& e : effects) {
         // The effect alone; pending events (the repaint it asked for) run as the command runs them.
         const double alone = median(kRounds, [&] {
@@ -168,8 +176,17 @@ int main(int argc, char* argv[])
         std::printf("  undo:                              %.2f ms\n", undoTime);
     }
 
-    // The alternative not taken: snapshots kept zlib-compressed (fastest level).
+    // What the huge-page advice saves on a copy into memory never used before.
     const QImage& image = canvas.Image();
+    const double plainCopy = median(kRounds, [&] { QImage copy = image.copy(); });
+    const double advisedCopy = median(kRounds, [&] {
+        QImage copy = newPictureImage(w, h);
+        std::memcpy(copy.bits(), image.constBits(), std::size_t(image.sizeInBytes()));
+    });
+    std::printf("\na copy of the picture into new memory: %.1f ms, %.1f ms with huge pages asked for (%.1fx faster)\n",
+                plainCopy, advisedCopy, plainCopy / advisedCopy);
+
+    // The alternative not taken: snapshots kept zlib-compressed (fastest level).
     const QByteArray raw(reinterpret_cast<const char*>(image.constBits()), image.sizeInBytes());
     QElapsedTimer t;
     t.start();

@@ -24,43 +24,51 @@ void copyRows(const QImage& from, QImage& to)
 
 } // namespace
 
-QImage EditHistory::copyToNewImage(const QImage& pixels)
+QImage EditHistory::newMemory(QSize size)
 {
-    if (pixels.format() != QImage::Format_RGB32)
-        return pixels.copy();
-    QImage copy = newPictureImage(pixels.width(), pixels.height());
-    if (copy.isNull())
-        return copy;
-    copyRows(pixels, copy);
-    return copy;
+    return newPictureImage(size.width(), size.height());
 }
 
-bool EditHistory::store(const QImage& picture, const QRect& area, const Copier& copy)
+QImage EditHistory::memoryFor(QSize size, const QImage* wholeOf, const Allocator& allocate)
+{
+    if (wholeOf && !spare_.isNull() && spare_.size() == size && spare_.format() == wholeOf->format())
+        return std::exchange(spare_, QImage());
+    QImage memory;
+    try {
+        memory = allocate(size);
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
+    if (memory.size() != size || memory.format() != QImage::Format_RGB32)
+        return {};
+    return memory;
+}
+
+bool EditHistory::store(const QImage& picture, const QRect& area, const Allocator& allocate)
 {
     Step step;
     step.area = area.intersected(picture.rect());
     step.whole = step.area == picture.rect();
     try {
         steps_.reserve(steps_.size() + 1);
-        if (step.whole) {
-            if (!spare_.isNull() && spare_.size() == picture.size() && spare_.format() == picture.format()) {
-                step.pixels = std::exchange(spare_, QImage());
-                copyRows(picture, step.pixels);
-            } else {
-                step.pixels = copy(picture);
-            }
-        } else if (!step.area.isEmpty()) {
-            // A view of the area's rows in the picture's own memory; the copier makes it a copy.
-            const int bytesPerPixel = picture.depth() / 8;
-            const QImage view(picture.constScanLine(step.area.y()) + std::size_t(step.area.x()) * std::size_t(bytesPerPixel),
-                              step.area.width(), step.area.height(), picture.bytesPerLine(), picture.format());
-            step.pixels = copy(view);
-        }
     } catch (const std::bad_alloc&) {
         return false;
     }
-    if (!step.area.isEmpty() && (step.pixels.isNull() || step.pixels.size() != step.area.size()))
-        return false;
+    if (!step.area.isEmpty()) {
+        if (picture.format() != QImage::Format_RGB32)
+            return false;
+        step.pixels = memoryFor(step.area.size(), step.whole ? &picture : nullptr, allocate);
+        if (step.pixels.isNull())
+            return false;
+        if (step.whole) {
+            copyRows(picture, step.pixels);
+        } else {
+            const std::size_t row = std::size_t(step.area.width()) * 4;
+            for (int y = 0; y < step.area.height(); ++y)
+                std::memcpy(step.pixels.scanLine(y),
+                            picture.constScanLine(step.area.y() + y) + std::size_t(step.area.x()) * 4, row);
+        }
+    }
     steps_.push_back(std::move(step));
     return true;
 }

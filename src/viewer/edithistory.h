@@ -3,6 +3,7 @@
 
 #include <QImage>
 #include <QRect>
+#include <QSize>
 
 #include <functional>
 #include <vector>
@@ -18,8 +19,8 @@ namespace quirn {
 // Whole-picture steps are where the memory goes (96 MB for a 24-megapixel picture), and memory the
 // program has not used before costs page faults on its first write. So a whole step's undo hands
 // its buffer to the canvas instead of copying it, and keeps the canvas's old buffer as the one spare
-// that the next whole step of that size is copied into. The history never holds more than its steps
-// and that one spare.
+// that the next whole step of that size takes. The history never holds more than its steps and
+// that one spare.
 class EditHistory {
 public:
     struct Step {
@@ -28,20 +29,20 @@ public:
         bool whole = false; // the area is the whole picture the step was taken of
     };
 
-    // Makes a copy of the pixels to store in memory of its own; null when it cannot be allocated.
-    using Copier = std::function<QImage(const QImage&)>;
-    // The usual copier: a fresh picture image (newPictureImage) with the rows copied in.
-    static QImage copyToNewImage(const QImage& pixels);
+    // Gives new memory for pixels: an RGB32 image of that size, its content to be overwritten.
+    // A null image, or std::bad_alloc, means the memory cannot be had.
+    using Allocator = std::function<QImage(QSize)>;
+    // The usual allocator: newPictureImage.
+    static QImage newMemory(QSize size);
 
     int size() const { return int(steps_.size()); }
     bool empty() const { return steps_.empty(); }
     const Step& step(int n) const { return steps_[std::size_t(n)]; } // 0 the oldest
 
-    // Stores `area` of `picture` (clipped to it) as the newest step. A whole-picture step is copied
-    // into the spare buffer when there is one of its size, anything else through `copy`. False
-    // when the copy could not be made (it threw std::bad_alloc or gave a null or wrong-sized image):
-    // the history is then unchanged.
-    bool store(const QImage& picture, const QRect& area, const Copier& copy);
+    // Stores `area` of `picture` (clipped to it) as the newest step, copied into the spare buffer
+    // for a whole-picture step when there is one of its size, else into memory from `allocate`.
+    // False when the memory cannot be had: the history is then unchanged.
+    bool store(const QImage& picture, const QRect& area, const Allocator& allocate);
 
     // Puts the newest step's pixels back on the canvas and drops the step. A whole step of another
     // size than the canvas is painted from the top-left corner, clipped, as any picture is.
@@ -61,6 +62,8 @@ public:
     qint64 spareBytes() const { return spare_.sizeInBytes(); }
 
 private:
+    // Memory for a step of `size`: the spare when `wholeOf` (the picture) has that size, else new.
+    QImage memoryFor(QSize size, const QImage* wholeOf, const Allocator& allocate);
     // Copies step's pixels into `picture` at the step's area.
     static void restoreInto(QImage& picture, const Step& step);
 

@@ -90,7 +90,7 @@ MainWindow::MainWindow(Services& services, SaveDialog& saveDialog, const EffectO
     createMenus();
     connectMenus();
 
-    copyForSnapshot_ = EditHistory::copyToNewImage;
+    allocateForSnapshot_ = EditHistory::newMemory;
     endProgram_ = [] { QCoreApplication::exit(0); };
     pickBlinkColour_ = [] { return int(QRandomGenerator::global()->bounded(int(kBlinkColours.size()))); };
 
@@ -764,7 +764,7 @@ bool MainWindow::pushSnapshot()
 
 bool MainWindow::pushSnapshot(const QRect& area)
 {
-    if (!history_.store(picture().Image(), area, copyForSnapshot_)) {
+    if (!history_.store(picture().Image(), area, allocateForSnapshot_)) {
         services_.prompts->message(this, kNoMemoryText, Icon::Warning, Buttons::Ok);
         return false;
     }

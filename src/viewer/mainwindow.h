@@ -108,9 +108,9 @@ public:
     QSize clientFrame() const { return clientFrame_; }
 
     // ---- Seams for tests -----------------------------------------------------------------
-    // How the pixels of a snapshot are copied into new memory; a null result means it could not be
-    // allocated. A whole-picture snapshot filling the spare buffer an undo left needs no copier.
-    void setSnapshotCopier(EditHistory::Copier copy) { copyForSnapshot_ = std::move(copy); }
+    // Where new memory for a snapshot comes from; a null image (or std::bad_alloc) means there is
+    // none. A whole-picture snapshot taking the spare buffer an undo left needs none.
+    void setSnapshotAllocator(EditHistory::Allocator allocate) { allocateForSnapshot_ = std::move(allocate); }
     // Ends the program after the main window unloaded.
     void setProgramEnd(std::function<void()> end) { endProgram_ = std::move(end); }
     // Picks the blinking border's colour: 0..5, an index into the palette.
@@ -268,7 +268,7 @@ private:
     std::unique_ptr<QLockFile> instanceLock_;
     bool unloading_ = false;
 
-    EditHistory::Copier copyForSnapshot_;
+    EditHistory::Allocator allocateForSnapshot_;
     std::function<void()> endProgram_;
     std::function<int()> pickBlinkColour_;
 };

@@ -268,18 +268,18 @@ private slots:
         // offered first by the direct commands but last by the dialog ones.
         bool pendingRan = false;
         QTimer::singleShot(0, [&] { pendingRan = true; });
-        int copies = 0;
+        int allocations = 0;
         bool hourglass = false, eventsRan = false, revAtSnapshot = false;
-        f->setSnapshotCopier([&](const QImage& image) {
-            ++copies;
+        f->setSnapshotAllocator([&](QSize size) {
+            ++allocations;
             hourglass = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
             eventsRan = pendingRan;
             revAtSnapshot = revertAction(f)->isEnabled();
-            return image.copy();
+            return QImage(size, QImage::Format_RGB32);
         });
 
         run(s, fx);
-        QCOMPARE(copies, 1);
+        QCOMPARE(allocations, 1);
         QVERIFY(hourglass);
         QVERIFY(eventsRan);
         QCOMPARE(revAtSnapshot, dialogOf(*s.forms, fx) == nullptr);
@@ -559,7 +559,7 @@ private slots:
                 mosaicAction(f)->trigger();
                 QTest::mouseClick(s.forms->mosaicOptionsDialog()->cancelButton, Qt::LeftButton);
             } else if (step == QLatin1String("nomemory")) {
-                f->setSnapshotCopier([](const QImage&) { return QImage(); });
+                f->setSnapshotAllocator([](QSize) { return QImage(); });
                 run(s, Fx::Sepia);
             }
         }
@@ -583,18 +583,28 @@ private slots:
     }
 
     // A snapshot that cannot be stored: the user is told, the picture and the history stay, and
-    // revert is offered no more than before.
-    void snapshotThatCannotBeStored_data() { addEffects(); }
+    // revert is offered no more than before; on a selection and on the whole picture.
+    void snapshotThatCannotBeStored_data()
+    {
+        QTest::addColumn<Fx>("fx");
+        QTest::addColumn<bool>("selected");
+        for (Fx fx : {Fx::Edge, Fx::Emboss, Fx::Gray, Fx::Bright, Fx::Negative, Fx::Mosaic, Fx::Sepia, Fx::Cobalt}) {
+            QTest::addRow("%s, selection", name(fx)) << fx << true;
+            QTest::addRow("%s, whole picture", name(fx)) << fx << false;
+        }
+    }
     void snapshotThatCannotBeStored()
     {
         QFETCH(Fx, fx);
+        QFETCH(bool, selected);
         MainWindowSession s;
         QVERIFY(s.start());
         MainWindow* f = s.form;
         s.open(s.picture(QStringLiteral("a.bmp"), 26, 19));
-        drag(f, QPoint(2, 2), QPoint(15, 12));
+        if (selected)
+            drag(f, QPoint(2, 2), QPoint(15, 12));
         const QImage before = s.image().copy();
-        f->setSnapshotCopier([](const QImage&) -> QImage { throw std::bad_alloc(); });
+        f->setSnapshotAllocator([](QSize) -> QImage { throw std::bad_alloc(); });
 
         run(s, fx);
         QCOMPARE(s.image(), before);
@@ -606,7 +616,7 @@ private slots:
         QCOMPARE(s.env.prompts.messages(), QStringList{kNoMemory});
 
         // Memory back: the next command works and one undo returns to the same picture.
-        f->setSnapshotCopier([](const QImage& image) { return image.copy(); });
+        f->setSnapshotAllocator(EditHistory::newMemory);
         run(s, fx);
         QCOMPARE(f->undoSteps(), 1);
         QVERIFY(s.image() != before);

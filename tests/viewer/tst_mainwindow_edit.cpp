@@ -297,14 +297,14 @@ private slots:
         const QString path = s.picture(QStringLiteral("a.bmp"), 30, 20);
         s.open(path);
         const qint64 pictureBytes = 30 * 20 * 4;
-        int copies = 0;
+        int allocations = 0;
         bool memory = true;
-        f->setSnapshotCopier([&](const QImage& image) {
-            ++copies;
-            return memory ? image.copy() : QImage();
+        f->setSnapshotAllocator([&](QSize size) {
+            ++allocations;
+            return memory ? QImage(size, QImage::Format_RGB32) : QImage();
         });
         QVERIFY(s.edit(RGB(1, 2, 3)));
-        QCOMPARE(copies, 1);
+        QCOMPARE(allocations, 1);
         undoAction(f)->trigger();
         QCOMPARE(s.image(), patternImage(30, 20));
         QCOMPARE(f->history().spareBytes(), pictureBytes);
@@ -312,12 +312,12 @@ private slots:
         // With no memory to be had the spare still takes a snapshot, but only one.
         memory = false;
         QVERIFY(s.edit(RGB(4, 5, 6)));
-        QCOMPARE(copies, 1);
+        QCOMPARE(allocations, 1);
         QCOMPARE(f->undoStep(0).pixels, patternImage(30, 20));
         QCOMPARE(f->history().spareBytes(), 0);
         const QImage once = s.image().copy();
         QVERIFY(!s.edit(RGB(7, 8, 9)));
-        QCOMPARE(copies, 2);
+        QCOMPARE(allocations, 2);
         QCOMPARE(s.env.prompts.messages().last(), kNoMemory);
         memory = true;
         QVERIFY(s.edit(RGB(7, 8, 9)));
@@ -419,7 +419,7 @@ private slots:
         s.open(s.picture(QStringLiteral("a.bmp"), 30, 20));
         QVERIFY(s.edit(RGB(1, 2, 3)));
         const QImage current = s.image().copy();
-        f->setSnapshotCopier([throws](const QImage&) -> QImage {
+        f->setSnapshotAllocator([throws](QSize) -> QImage {
             if (throws)
                 throw std::bad_alloc();
             return QImage();
