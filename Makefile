@@ -54,12 +54,14 @@ bench:
 	@for b in $(BUILD)-bench/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
 
 # quirn-convert beside ImageMagick, libvips, djpeg|cjpeg and the in-memory libjpeg-turbo limit on the Kodak
-# photos upscaled to 6 MP; peak memory per task.
+# photos upscaled to 6 MP; peak memory per task. BEFORE_REV=commit also times quirn-convert built from that commit.
+BEFORE_REV ?=
 bench-peers:
 	@tools/install-deps.sh --peers
 	cmake -S . -B $(BUILD)-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
 	cmake --build $(BUILD)-bench -j $(JOBS) --target quirn-convert TransG32 jpeg-limit
-	bench/peers.sh $(BUILD)-bench
+	$(if $(BEFORE_REV),bench/build-revision.sh $(BEFORE_REV) $(BUILD)-before)
+	BEFORE=$(if $(BEFORE_REV),$(abspath $(BUILD)-before)/bin/quirn-convert) bench/peers.sh $(BUILD)-bench
 
 # The program folder under PREFIX/lib/quirn, launchers in PREFIX/bin, the menu entry and icons under PREFIX/share.
 PREFIX ?= /usr/local
@@ -77,4 +79,4 @@ test-package: package
 	packaging/test-deb.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-sanitize $(BUILD)-fuzz
+	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-sanitize $(BUILD)-fuzz $(BUILD)-before

@@ -2,7 +2,8 @@
 # peers.sh — times quirn-convert against ImageMagick, libvips and the djpeg|cjpeg floor on one photo set,
 # and against the in-memory libjpeg-turbo limit (bench/jpeglimit.cpp) for the tasks that write JPEG.
 # Usage: bench/peers.sh BUILD_DIR   (env: RUNS=3, PHOTOS=24, SCALE=400%; TASKS="jpeg-gray-jpeg ..." and
-# TOOLS="quirn1 limit ..." run some of them; quirn-convert with its default jobs always runs)
+# TOOLS="quirn1 limit ..." run some of them; quirn-convert with its default jobs always runs; BEFORE=path of another
+# quirn-convert, built from an earlier commit, adds it as the tool "before" for speed-ups measured in this run)
 set -euo pipefail
 build="$(cd "$1" && pwd)"
 here="$(cd "$(dirname "$0")/.." && pwd)"
@@ -33,10 +34,10 @@ echo "photo set: $photos photos of $size, $runs runs each, $cores cores"
 
 out="$work/out"
 expected="$(ls "$set_dir"/jpg/*.jpg | wc -l)"
-# Runs a command RUNS times in a fresh output folder; leaves "median_seconds peak_kib" in $result. A command that
+# Runs a command RUNS times in a fresh output folder; leaves "median_seconds peak_kib output_kib" in $result. A command that
 # fails or leaves other than one output per photo stops the benchmark: a broken run would look fast.
 measure() {
-  local times=() peak=0 tf="$work/time.out"
+  local times=() peak=0 tf="$work/time.out" bytes=0
   for ((r = 0; r < runs; r++)); do
     rm -rf "$out"; mkdir -p "$out"
     local t0 t1 m n
@@ -48,15 +49,16 @@ measure() {
     t1=$(date +%s.%N)
     n="$(find "$out" -type f | wc -l)"
     [ "$n" -eq "$expected" ] || { echo "wrote $n files instead of $expected: $1" >&2; exit 1; }
+    bytes="$(du -s -k --apparent-size "$out" | cut -f1)"
     times+=("$(echo "$t1 - $t0" | bc -l)")
     m="$(tail -n 1 "$tf")"
     if [ "$m" -gt "$peak" ]; then peak="$m"; fi
   done
-  result="$(printf '%s\n' "${times[@]}" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}') $peak"
+  result="$(printf '%s\n' "${times[@]}" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}') $peak $bytes"
 }
 
 # The in-memory limit: its own clock (the files are read first), RUNS times; leaves "median_seconds peak_kib"
-# in $result like measure.
+# in $result like measure, and no output size.
 measure_limit() { # QUALITY EXT
   local times=() peak=0 tf="$work/time.out" m
   for ((r = 0; r < runs; r++)); do
@@ -67,7 +69,7 @@ measure_limit() { # QUALITY EXT
     m="$(tail -n 1 "$tf")"
     if [ "$m" -gt "$peak" ]; then peak="$m"; fi
   done
-  result="$(printf '%s\n' "${times[@]}" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}') $peak"
+  result="$(printf '%s\n' "${times[@]}" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}') $peak 0"
 }
 
 # Per-file tools get the same parallelism as quirn-convert's default.
@@ -118,29 +120,37 @@ cmd[jpeg-mosaic-jpeg,quirn1]="$q --jobs 1 $mosaic --dest $out $set_dir/jpg"
 cmd[jpeg-circles-jpeg,quirn]="$q $circles --dest $out $set_dir/jpg"
 cmd[jpeg-circles-jpeg,quirn1]="$q --jobs 1 $circles --dest $out $set_dir/jpg"
 
-printf '\n%-20s %-8s %10s %10s %12s\n' task tool median_s peak_MiB "ratio_to_quirn"
+# The earlier build runs each task exactly as quirn-convert does.
+if [ -n "${BEFORE:-}" ]; then
+  [ -x "$BEFORE" ] || { echo "no quirn-convert at BEFORE=$BEFORE" >&2; exit 1; }
+  for task in "${task_names[@]}"; do cmd[$task,before]="${cmd[$task,quirn]/#"$q"/$BEFORE}"; done
+fi
+
+printf '\n%-20s %-8s %10s %10s %10s %12s\n' task tool median_s peak_MiB out_MiB "ratio_to_quirn"
 declare -A quirn_s quirn_peak limit_s
 for task in "${task_names[@]}"; do
   # Measured in this shell, not a subshell, so that a failed command ends the benchmark.
-  measure "${cmd[$task,quirn]}"; read -r base basemem <<< "$result"
+  measure "${cmd[$task,quirn]}"; read -r base basemem baseout <<< "$result"
   quirn_s[$task]="$base"; quirn_peak[$task]="$basemem"
-  for tool in quirn ${TOOLS:-quirn1 magick vips floor limit}; do
-    if [ "$tool" = quirn ]; then t="$base"; m="$basemem"
+  for tool in quirn ${TOOLS:-quirn1 magick vips floor limit} ${BEFORE:+before}; do
+    if [ "$tool" = quirn ]; then t="$base"; m="$basemem"; o="$baseout"
     elif [ "$tool" = limit ]; then
       [ -n "${limit_of[$task]:-}" ] || continue
-      measure_limit 80 "${limit_of[$task]}"; read -r t m <<< "$result"; limit_s[$task]="$t"
+      measure_limit 80 "${limit_of[$task]}"; read -r t m o <<< "$result"; limit_s[$task]="$t"
     else
       c="${cmd[$task,$tool]:-}"; [ -n "$c" ] || continue
-      measure "$c"; read -r t m <<< "$result"
+      measure "$c"; read -r t m o <<< "$result"
     fi
-    printf '%-20s %-8s %10.2f %10.1f %12.2f\n' "$task" "$tool" "$t" "$(echo "$m / 1024" | bc -l)" "$(echo "$t / $base" | bc -l)"
+    printf '%-20s %-8s %10.2f %10.1f %10.1f %12.2f\n' "$task" "$tool" "$t" "$(echo "$m / 1024" | bc -l)" \
+      "$(echo "$o / 1024" | bc -l)" "$(echo "$t / $base" | bc -l)"
   done
 done
 echo
 echo "quirn = quirn-convert with its default jobs ($cores); quirn1 = --jobs 1; floor = djpeg|cjpeg (full colour) or cjpeg alone;"
 echo "limit = jpeg-limit: libjpeg-turbo decoding (libpng for PNG, a BMP's rows as they lie) and encoding the same"
 echo "files in memory on $cores threads, files read before its clock starts."
-echo "ratio_to_quirn above 1 means slower than quirn-convert; peak is the largest single process."
+echo "ratio_to_quirn above 1 means slower than quirn-convert; peak is the largest single process; out is the"
+echo "outputs' total size (0 for the limit, which writes none).${BEFORE:+ before = $BEFORE.}"
 
 printf '\n%-20s %10s %14s %10s %10s\n' task quirn_s quirn_peak_MiB limit_s quirn/limit
 for task in "${task_names[@]}"; do
