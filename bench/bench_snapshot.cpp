@@ -1,9 +1,10 @@
 // bench_snapshot.cpp — what the main window's undo steps cost on a 24-megapixel picture.
 // Prints, measured in this run: the bytes an effect on a quarter-size selection keeps for its undo
 // against the whole picture; a whole-picture effect with its snapshot against the effect alone,
-// edited and undone in turn (the spare buffer at work) and edited again and again (new memory each
-// time); a copy into new memory with and without huge pages; and what zlib-compressed snapshots
-// would save and cost instead.
+// edited and undone in turn (the spare buffer at work) and edited again and again (each edit's
+// memory prepared after the one before, with a user's pause between edits and without); a copy
+// into new memory with and without huge pages; and what zlib-compressed snapshots would save and
+// cost instead.
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -11,6 +12,7 @@
 #include <QImageWriter>
 #include <QMouseEvent>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
@@ -31,7 +33,7 @@ using namespace quirn;
 
 namespace {
 
-constexpr int kRounds = 5;
+constexpr int kRounds = 11;
 
 // Photo-like content: smooth gradients with sensor-like noise (compresses like a photograph,
 // unlike a flat or repeating pattern).
@@ -165,14 +167,25 @@ int main(int argc, char* argv[])
         const double withUndo = median(kRounds, [&] { e.command->trigger(); }, [&] { undo->trigger(); });
         const double undoTime = median(kRounds, [&] { undo->trigger(); }, [&] { e.command->trigger(); });
         undo->trigger();
-        // Edits one after another: each snapshot needs memory of its own.
-        const double inARow = median(kRounds, [&] { e.command->trigger(); });
+        // Edits one after another: each snapshot needs memory of its own, the spare asked for after
+        // the edit before. With a user's pause between edits its pages are touched by then; back to
+        // back, the edit waits for the rest of that.
+        const double inARow = median(kRounds, [&] { e.command->trigger(); }, [] {
+            QCoreApplication::processEvents();
+            QThread::msleep(300);
+        });
+        while (form->undoSteps() > 0)
+            undo->trigger();
+        const double backToBack = median(kRounds, [&] { e.command->trigger(); });
         while (form->undoSteps() > 0)
             undo->trigger();
         std::printf("\n%s on the whole picture: effect alone %.1f ms\n", e.name, alone);
         std::printf("  edit after an undo (spare buffer): %.1f ms, %.2fx the effect alone (target <= 2)\n", withUndo,
                     withUndo / alone);
-        std::printf("  edits in a row (new memory):       %.1f ms, %.2fx the effect alone\n", inARow, inARow / alone);
+        std::printf("  edits in a row, a pause between:   %.1f ms, %.2fx the effect alone (target <= 2)\n", inARow,
+                    inARow / alone);
+        std::printf("  edits back to back:                %.1f ms, %.2fx the effect alone\n", backToBack,
+                    backToBack / alone);
         std::printf("  undo:                              %.2f ms\n", undoTime);
     }
 

@@ -2,8 +2,10 @@
 #include "edithistory.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <new>
+#include <system_error>
 #include <utility>
 
 namespace quirn {
@@ -22,6 +24,16 @@ void copyRows(const QImage& from, QImage& to)
         std::memcpy(to.scanLine(y), from.constScanLine(y), row);
 }
 
+// Writes one byte in every page, so the system maps the whole buffer now rather than at its first
+// use; a megabyte at a time, until `stop`.
+void touchPages(uchar* bytes, std::size_t size, const std::atomic<bool>* stop)
+{
+    constexpr std::size_t page = 4096, chunk = std::size_t(1) << 20;
+    for (std::size_t from = 0; from < size && !(stop && stop->load(std::memory_order_relaxed)); from += chunk)
+        for (std::size_t at = from; at < std::min(size, from + chunk); at += page)
+            bytes[at] = 0;
+}
+
 } // namespace
 
 QImage EditHistory::newMemory(QSize size)
@@ -29,8 +41,48 @@ QImage EditHistory::newMemory(QSize size)
     return newPictureImage(size.width(), size.height());
 }
 
+EditHistory::~EditHistory()
+{
+    settleSpare();
+}
+
+void EditHistory::settleSpare()
+{
+    if (!touchingSpare_.joinable())
+        return;
+    // Pages left untouched are mapped when the buffer is first written, as any new memory is.
+    stopTouching_.store(true, std::memory_order_relaxed);
+    touchingSpare_.join();
+    stopTouching_.store(false, std::memory_order_relaxed);
+}
+
+void EditHistory::prepareSpare(QSize size, const Allocator& allocate)
+{
+    settleSpare();
+    if (!spare_.isNull() && spare_.size() == size)
+        return;
+    spare_ = QImage();
+    QImage memory;
+    try {
+        memory = allocate(size);
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    if (memory.size() != size || memory.format() != QImage::Format_RGB32)
+        return;
+    uchar* bytes = memory.bits();
+    const std::size_t count = std::size_t(memory.sizeInBytes());
+    spare_ = std::move(memory);
+    try {
+        touchingSpare_ = std::thread(touchPages, bytes, count, &stopTouching_);
+    } catch (const std::system_error&) {
+        // No thread to be had: the pages are mapped when the spare is first written.
+    }
+}
+
 QImage EditHistory::memoryFor(QSize size, const QImage* wholeOf, const Allocator& allocate)
 {
+    settleSpare();
     if (wholeOf && !spare_.isNull() && spare_.size() == size && spare_.format() == wholeOf->format())
         return std::exchange(spare_, QImage());
     QImage memory;
@@ -89,6 +141,36 @@ void EditHistory::restoreInto(QImage& picture, const Step& step)
                     row);
 }
 
+bool EditHistory::storeWholeWhileEditing(Canvas& canvas, const std::function<void(int top, int count)>& editRows,
+                                         const Allocator& allocate)
+{
+    const QImage& picture = canvas.Image();
+    if (picture.format() != QImage::Format_RGB32)
+        return false;
+    try {
+        steps_.reserve(steps_.size() + 1);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    QImage before = memoryFor(picture.size(), &picture, allocate);
+    if (before.isNull())
+        return false;
+    canvas.swapImage(before); // `before` holds the picture now; the canvas, memory to fill
+    QImage& edited = canvas.image();
+    const std::size_t row = std::size_t(edited.width()) * 4;
+    // A strip of about 128 KiB stays in the cache between its copy and its edit.
+    const int strip = int(std::max<std::size_t>(1, (std::size_t(128) << 10) / row));
+    for (int top = 0; top < edited.height(); top += strip) {
+        const int count = std::min(strip, edited.height() - top);
+        for (int y = top; y < top + count; ++y)
+            std::memcpy(edited.scanLine(y), before.constScanLine(y), row);
+        editRows(top, count);
+    }
+    const QRect area = before.rect();
+    steps_.push_back(Step{area, std::move(before), true});
+    return true;
+}
+
 void EditHistory::undo(Canvas& canvas)
 {
     if (steps_.empty())
@@ -100,6 +182,8 @@ void EditHistory::undo(Canvas& canvas)
     const QImage& shown = canvas.Image();
     if (top.whole && top.pixels.size() == shown.size() && top.pixels.format() == shown.format()) {
         canvas.swapImage(top.pixels);
+        // The canvas's old memory, mapped all through, is a better spare than one still being touched.
+        settleSpare();
         spare_ = std::move(top.pixels);
         return;
     }
@@ -117,11 +201,13 @@ void EditHistory::clear()
 {
     steps_.clear();
     steps_.shrink_to_fit();
+    settleSpare();
     spare_ = QImage();
 }
 
 void EditHistory::keepThroughLoad(QImage edited)
 {
+    settleSpare();
     spare_ = QImage();
     if (steps_.empty() || steps_.back().whole || edited.isNull())
         return;

@@ -5,7 +5,9 @@
 #include <QRect>
 #include <QSize>
 
+#include <atomic>
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include "platform/canvas.h"
@@ -19,10 +21,17 @@ namespace quirn {
 // Whole-picture steps are where the memory goes (96 MB for a 24-megapixel picture), and memory the
 // program has not used before costs page faults on its first write. So a whole step's undo hands
 // its buffer to the canvas instead of copying it, and keeps the canvas's old buffer as the one spare
-// that the next whole step of that size takes. The history never holds more than its steps and
-// that one spare.
+// that the next whole step of that size takes. After a whole step, the window asks for a new
+// spare (prepareSpare) and its pages are touched on another thread while the user looks at the
+// result, so that edits in a row find memory that is mapped already. The history never holds more than its steps
+// and that one spare.
 class EditHistory {
 public:
+    EditHistory() = default;
+    EditHistory(const EditHistory&) = delete;
+    EditHistory& operator=(const EditHistory&) = delete;
+    ~EditHistory();
+
     struct Step {
         QRect area;    // picture pixels the edit may change, within the picture
         QImage pixels; // their content before the edit, area.size() (null when the area is empty)
@@ -44,6 +53,20 @@ public:
     // False when the memory cannot be had: the history is then unchanged.
     bool store(const QImage& picture, const QRect& area, const Allocator& allocate);
 
+    // A whole-picture step for an edit whose every pixel depends on that pixel alone;
+    // `editRows(top, count)` makes it on full-width rows of the canvas. The picture's memory
+    // becomes the step as it is, and the canvas takes the spare (or memory from `allocate`),
+    // filled a strip at a time: each strip is copied in and edited while it is still in the cache,
+    // so the edit with its step costs about what the edit alone does. False when the memory
+    // cannot be had: the canvas and the history are then unchanged, and nothing was edited.
+    bool storeWholeWhileEditing(Canvas& canvas, const std::function<void(int top, int count)>& editRows,
+                                const Allocator& allocate);
+
+    // Asks `allocate` for a spare buffer of `size` when there is none of that size, and has its
+    // pages touched in the background. Memory that cannot be had leaves no spare, silently: the
+    // next whole step asks again, and says so if it fails.
+    void prepareSpare(QSize size, const Allocator& allocate);
+
     // Puts the newest step's pixels back on the canvas and drops the step. A whole step of another
     // size than the canvas is painted from the top-left corner, clipped, as any picture is.
     void undo(Canvas& canvas);
@@ -62,6 +85,9 @@ public:
     qint64 spareBytes() const { return spare_.sizeInBytes(); }
 
 private:
+    // Stops the touching of the spare's pages and waits for that thread; before the spare is used,
+    // replaced or dropped.
+    void settleSpare();
     // Memory for a step of `size`: the spare when `wholeOf` (the picture) has that size, else new.
     QImage memoryFor(QSize size, const QImage* wholeOf, const Allocator& allocate);
     // Copies step's pixels into `picture` at the step's area.
@@ -69,6 +95,8 @@ private:
 
     std::vector<Step> steps_;
     QImage spare_;
+    std::thread touchingSpare_;
+    std::atomic<bool> stopTouching_{false};
 };
 
 } // namespace quirn

@@ -52,6 +52,17 @@ Region effectRegion(const Selection& selection, const Canvas& canvas)
     return r;
 }
 
+// Full-width rows as a selection, for the effects that take their area as one.
+Selection rowsSelection(const Canvas& c, int top, int count)
+{
+    Selection s;
+    s.shown = true;
+    s.top = top;
+    s.width = c.ScaleWidth();
+    s.height = count;
+    return s;
+}
+
 // The rectangle of a shown selection, and the parts of it that the edge extraction and the emboss
 // write (they leave out its first row and column, or its first column).
 QRect selectionRect(const Selection& s)
@@ -76,19 +87,37 @@ QRect MainWindow::editArea(const SelectionArea& writes) const
     return s.shown ? writes(s).intersected(whole) : whole;
 }
 
+bool MainWindow::snapshotAndApply(const SelectionArea& writes, const PictureEffect& effect, const RowsEffect& onRows)
+{
+    const Selection s = selection();
+    if (!onRows || s.shown) {
+        if (!pushSnapshot(editArea(writes)))
+            return false;
+        effect(picture(), s);
+        return true;
+    }
+    Canvas& c = picture();
+    if (!history_.storeWholeWhileEditing(c, [&](int top, int count) { onRows(c, top, count); }, allocateForSnapshot_)) {
+        tellNoMemory();
+        return false;
+    }
+    undoAction_->setEnabled(true);
+    prepareSpareSoon();
+    c.Refresh();
+    return true;
+}
+
 // An effect that runs straight from its menu item. Revert is offered first and the hourglass stays up
 // until the effect is done. Pending events run once, so the menu is gone and the window repainted
 // before the snapshot and the effect start. When the snapshot cannot be stored (the user has been
 // told), nothing changes: the picture stays as it is and revert keeps its previous state.
-void MainWindow::runEffectNow(const SelectionArea& writes, const PictureEffect& effect)
+void MainWindow::runEffectNow(const SelectionArea& writes, const PictureEffect& effect, const RowsEffect& onRows)
 {
     const bool revertWasEnabled = revertAction_->isEnabled();
     revertAction_->setEnabled(true);
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     QCoreApplication::processEvents();
-    if (pushSnapshot(editArea(writes)))
-        effect(picture(), selection());
-    else
+    if (!snapshotAndApply(writes, effect, onRows))
         revertAction_->setEnabled(revertWasEnabled);
     QGuiApplication::restoreOverrideCursor();
 }
@@ -96,13 +125,11 @@ void MainWindow::runEffectNow(const SelectionArea& writes, const PictureEffect& 
 // An effect behind an option dialog. The dialog's OK hides it, gives the main window back and puts up
 // the hourglass before this runs (and takes the hourglass down after); revert is offered last, and
 // only when the effect was applied.
-void MainWindow::runEffectAfterOk(const SelectionArea& writes, const PictureEffect& effect)
+void MainWindow::runEffectAfterOk(const SelectionArea& writes, const PictureEffect& effect, const RowsEffect& onRows)
 {
     QCoreApplication::processEvents();
-    if (!pushSnapshot(editArea(writes)))
-        return;
-    effect(picture(), selection());
-    revertAction_->setEnabled(true);
+    if (snapshotAndApply(writes, effect, onRows))
+        revertAction_->setEnabled(true);
 }
 
 void MainWindow::applyEdges()
@@ -128,11 +155,14 @@ void MainWindow::applyEmboss()
 
 void MainWindow::applyGrayscale()
 {
-    runEffectNow(selectionRect, [](Canvas& c, const Selection& s) {
-        const Region r = effectRegion(s, c);
-        GrayScaleBlt(c, r.left, r.top, r.width, r.height);
-        c.Refresh();
-    });
+    runEffectNow(
+        selectionRect,
+        [](Canvas& c, const Selection& s) {
+            const Region r = effectRegion(s, c);
+            GrayScaleBlt(c, r.left, r.top, r.width, r.height);
+            c.Refresh();
+        },
+        [](Canvas& c, int top, int count) { GrayScaleBlt(c, 0, top, c.ScaleWidth(), count); });
 }
 
 void MainWindow::applyBrightness()
@@ -140,18 +170,25 @@ void MainWindow::applyBrightness()
     BrightnessOptionsDialog* dialog = optionDialogs_.brightness;
     dialog->onAccepted = [this] {
         const EffectOptions o = effectOptions(optionDialogs_);
-        runEffectAfterOk(selectionRect, [&o](Canvas& c, const Selection& s) {
-            const Region r = effectRegion(s, c);
-            BrightBlt(c, r.left, r.top, r.right, r.bottom, !o.BrightDarker, o.BrightAmount);
-            c.Refresh();
-        });
+        runEffectAfterOk(
+            selectionRect,
+            [&o](Canvas& c, const Selection& s) {
+                const Region r = effectRegion(s, c);
+                BrightBlt(c, r.left, r.top, r.right, r.bottom, !o.BrightDarker, o.BrightAmount);
+                c.Refresh();
+            },
+            [&o](Canvas& c, int top, int count) {
+                BrightBlt(c, 0, top, c.ScaleWidth(), top + count, !o.BrightDarker, o.BrightAmount);
+            });
     };
     dialog->openForPicture(this);
 }
 
 void MainWindow::applyNegative()
 {
-    runEffectNow(selectionRect, [](Canvas& c, const Selection& s) { NegaBlt(c, s); });
+    runEffectNow(
+        selectionRect, [](Canvas& c, const Selection& s) { NegaBlt(c, s); },
+        [](Canvas& c, int top, int count) { NegaBlt(c, rowsSelection(c, top, count)); });
 }
 
 void MainWindow::applyMosaic()
@@ -168,20 +205,32 @@ void MainWindow::applyMosaic()
 
 void MainWindow::applySepia()
 {
-    runEffectNow(selectionRect, [](Canvas& c, const Selection& s) {
-        const Region r = effectRegion(s, c);
-        SepiaBlt(c, r.left, r.top, r.width, r.height);
-        c.Refresh();
-    });
+    runEffectNow(
+        selectionRect,
+        [](Canvas& c, const Selection& s) {
+            const Region r = effectRegion(s, c);
+            SepiaBlt(c, r.left, r.top, r.width, r.height);
+            c.Refresh();
+        },
+        [](Canvas& c, int top, int count) { SepiaBlt(c, 0, top, c.ScaleWidth(), count); });
 }
 
 void MainWindow::applyCobaltBlue()
 {
     // Negative, sepia (shown at once), negative: one command, one snapshot.
-    runEffectNow(selectionRect, [](Canvas& c, const Selection& s) {
-        const Region r = effectRegion(s, c);
-        CobaltBlt(c, s, r.left, r.top, r.width, r.height);
-    });
+    runEffectNow(
+        selectionRect,
+        [](Canvas& c, const Selection& s) {
+            const Region r = effectRegion(s, c);
+            CobaltBlt(c, s, r.left, r.top, r.width, r.height);
+        },
+        [](Canvas& c, int top, int count) {
+            // Its three steps on the rows, without the screen update between them.
+            const Selection rows = rowsSelection(c, top, count);
+            NegaBlt(c, rows);
+            SepiaBlt(c, 0, top, c.ScaleWidth(), count);
+            NegaBlt(c, rows);
+        });
 }
 
 } // namespace quirn

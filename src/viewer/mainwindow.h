@@ -207,10 +207,20 @@ private:
 
     // The effect commands' two ways of running (effectcommands.cpp). An effect comes with the
     // rectangle it writes on a shown selection, which its undo step keeps.
+    // An effect whose every pixel depends on that pixel alone also comes as `RowsEffect`, the
+    // effect on full-width rows without a screen update; on the whole picture it then runs strip
+    // by strip together with its undo step (EditHistory::storeWholeWhileEditing).
     using PictureEffect = std::function<void(Canvas&, const Selection&)>;
     using SelectionArea = std::function<QRect(const Selection&)>;
-    void runEffectNow(const SelectionArea& writes, const PictureEffect& effect);
-    void runEffectAfterOk(const SelectionArea& writes, const PictureEffect& effect);
+    using RowsEffect = std::function<void(Canvas&, int top, int count)>;
+    void runEffectNow(const SelectionArea& writes, const PictureEffect& effect, const RowsEffect& onRows = {});
+    void runEffectAfterOk(const SelectionArea& writes, const PictureEffect& effect, const RowsEffect& onRows = {});
+    // The undo step and the effect; false (the user told) when the step cannot be stored.
+    bool snapshotAndApply(const SelectionArea& writes, const PictureEffect& effect, const RowsEffect& onRows);
+    void tellNoMemory();
+    // After a whole-picture step: a new spare buffer for the next one, asked for when the event
+    // loop next runs.
+    void prepareSpareSoon();
     // The pixels an effect may change now: what `writes` gives for the shown selection, clipped to
     // the picture, or the whole picture when no selection is shown.
     QRect editArea(const SelectionArea& writes) const;

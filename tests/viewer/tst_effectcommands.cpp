@@ -271,23 +271,26 @@ private slots:
         int allocations = 0;
         bool hourglass = false, eventsRan = false, revAtSnapshot = false;
         f->setSnapshotAllocator([&](QSize size) {
-            ++allocations;
-            hourglass = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
-            eventsRan = pendingRan;
-            revAtSnapshot = revertAction(f)->isEnabled();
+            if (allocations++ == 0) {
+                hourglass = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+                eventsRan = pendingRan;
+                revAtSnapshot = revertAction(f)->isEnabled();
+            }
             return QImage(size, QImage::Format_RGB32);
         });
 
         run(s, fx);
-        QCOMPARE(allocations, 1);
+        QCoreApplication::processEvents();
+        const QRect stored = selection.isNull() ? before.rect()
+            : fx == Fx::Mosaic                  ? mosaicWrites
+                                                : mayChange(fx, selection).intersected(before.rect());
+        // A whole-picture step also asks for the spare that the next one will take, once it is shown.
+        QCOMPARE(allocations, stored == before.rect() ? 2 : 1);
         QVERIFY(hourglass);
         QVERIFY(eventsRan);
         QCOMPARE(revAtSnapshot, dialogOf(*s.forms, fx) == nullptr);
         QVERIFY(!QApplication::overrideCursor());
         QCOMPARE(f->undoSteps(), 1);
-        const QRect stored = selection.isNull() ? before.rect()
-            : fx == Fx::Mosaic                  ? mosaicWrites
-                                                : mayChange(fx, selection).intersected(before.rect());
         QCOMPARE(f->undoStep(0).area, stored);
         QCOMPARE(f->undoStep(0).pixels, before.copy(stored));
         QVERIFY(undoAction(f)->isEnabled());
@@ -304,6 +307,39 @@ private slots:
         undoAction(f)->trigger();
         QCOMPARE(s.image(), before);
         QCOMPARE(f->undoSteps(), 0);
+    }
+
+    // On the whole picture the effects of one pixel at a time run strip by strip together with
+    // their undo step: pictures of several strips, the last one short, and of one row per strip.
+    void wholePictureInStrips_data()
+    {
+        QTest::addColumn<Fx>("fx");
+        QTest::addColumn<QSize>("size");
+        for (Fx fx : {Fx::Gray, Fx::Bright, Fx::Negative, Fx::Sepia, Fx::Cobalt}) {
+            QTest::addRow("%s, 2000 x 50", name(fx)) << fx << QSize(2000, 50);
+            QTest::addRow("%s, 33000 x 3", name(fx)) << fx << QSize(33000, 3);
+            QTest::addRow("%s, 1 x 1", name(fx)) << fx << QSize(1, 1);
+        }
+    }
+    void wholePictureInStrips()
+    {
+        QFETCH(Fx, fx);
+        QFETCH(QSize, size);
+        MainWindowSession s;
+        QVERIFY(s.start());
+        MainWindow* f = s.form;
+        s.open(s.picture(QStringLiteral("wide.bmp"), size.width(), size.height()));
+        setOptions(*s.forms);
+        const QImage before = s.image().copy();
+        run(s, fx);
+        QCOMPARE(s.image(), expected(fx, before, QRect()));
+        QCOMPARE(f->undoSteps(), 1);
+        QCOMPARE(f->undoStep(0).area, before.rect());
+        QCOMPARE(f->undoStep(0).pixels, before);
+        undoAction(f)->trigger();
+        QCOMPARE(s.image(), before);
+        run(s, fx); // into the spare the undo left
+        QCOMPARE(s.image(), expected(fx, before, QRect()));
     }
 
     void threeEffectsThreeUndosThenRevert()

@@ -287,8 +287,9 @@ private slots:
         QCOMPARE(s.image(), patternImage(37, 21));
     }
 
-    // An undone whole-picture step leaves its memory as the one spare buffer, which the next
-    // whole-picture snapshot fills instead of asking for more; opening or reverting lets it go.
+    // A whole-picture snapshot takes the spare buffer when there is one, and asks for the next
+    // spare at once; an undone whole-picture step leaves its memory as the spare. Opening or
+    // reverting lets it go.
     void wholeSnapshotsReuseTheSpareBuffer()
     {
         MainWindowSession s;
@@ -305,22 +306,42 @@ private slots:
         });
         QVERIFY(s.edit(RGB(1, 2, 3)));
         QCOMPARE(allocations, 1);
+        QCOMPARE(f->history().spareBytes(), 0);
+        QCoreApplication::processEvents(); // the next spare is asked for once the edit is shown
+        QCOMPARE(allocations, 2);
+        QCOMPARE(f->history().spareBytes(), pictureBytes);
         undoAction(f)->trigger();
         QCOMPARE(s.image(), patternImage(30, 20));
         QCOMPARE(f->history().spareBytes(), pictureBytes);
 
-        // With no memory to be had the spare still takes a snapshot, but only one.
+        // With no memory to be had the spare still takes a snapshot, but only one; the next spare
+        // that cannot be had is no message.
         memory = false;
         QVERIFY(s.edit(RGB(4, 5, 6)));
-        QCOMPARE(allocations, 1);
+        QCoreApplication::processEvents();
+        QCOMPARE(allocations, 3);
         QCOMPARE(f->undoStep(0).pixels, patternImage(30, 20));
         QCOMPARE(f->history().spareBytes(), 0);
+        QCOMPARE(s.env.prompts.messages(), QStringList());
         const QImage once = s.image().copy();
         QVERIFY(!s.edit(RGB(7, 8, 9)));
-        QCOMPARE(allocations, 2);
-        QCOMPARE(s.env.prompts.messages().last(), kNoMemory);
+        QCOMPARE(allocations, 4);
+        QCOMPARE(s.env.prompts.messages(), QStringList{kNoMemory});
         memory = true;
         QVERIFY(s.edit(RGB(7, 8, 9)));
+        QCoreApplication::processEvents();
+        QCOMPARE(allocations, 6);
+
+        // The spare asked for after an edit is what the next one takes, with no memory left.
+        const QImage twice = s.image().copy();
+        memory = false;
+        QVERIFY(s.edit(RGB(5, 5, 5)));
+        QCoreApplication::processEvents();
+        QCOMPARE(allocations, 7);
+        QCOMPARE(f->undoStep(2).pixels, twice);
+        undoAction(f)->trigger();
+        QCOMPARE(s.image(), twice);
+        memory = true;
 
         // Two undos keep one spare, not two; a snapshot of a selection neither takes nor fills it.
         undoAction(f)->trigger();
@@ -346,6 +367,29 @@ private slots:
         revertAction(f)->trigger();
         QCOMPARE(f->undoSteps(), 0);
         QCOMPARE(f->history().spareBytes(), 0);
+    }
+
+    // Edits in a row on a picture of some megabytes, each undone in turn, while the spare's pages
+    // are touched on another thread: every undo gives the picture before its edit.
+    void editsInARowOnALargePicture()
+    {
+        MainWindowSession s;
+        QVERIFY(s.start());
+        MainWindow* f = s.form;
+        s.open(s.picture(QStringLiteral("big.bmp"), 1500, 1000));
+        std::vector<QImage> before;
+        for (ColorValue c : {RGB(1, 2, 3), RGB(4, 5, 6), RGB(7, 8, 9), RGB(10, 11, 12)}) {
+            before.push_back(s.image().copy());
+            QVERIFY(s.edit(c));
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(f->history().spareBytes(), qint64(1500) * 1000 * 4);
+        while (!before.empty()) {
+            undoAction(f)->trigger();
+            QCOMPARE(s.image(), before.back());
+            before.pop_back();
+        }
+        QCOMPARE(s.image(), patternImage(1500, 1000));
     }
 
     void undoThenEditCountsOneZeroOne()
@@ -417,13 +461,21 @@ private slots:
         QVERIFY(s.start());
         MainWindow* f = s.form;
         s.open(s.picture(QStringLiteral("a.bmp"), 30, 20));
-        QVERIFY(s.edit(RGB(1, 2, 3)));
-        const QImage current = s.image().copy();
-        f->setSnapshotAllocator([throws](QSize) -> QImage {
+        // Memory for the first snapshot, none for the spare after it nor for anything later.
+        int allocations = 0;
+        f->setSnapshotAllocator([throws, &allocations](QSize size) -> QImage {
+            if (++allocations == 1)
+                return QImage(size, QImage::Format_RGB32);
             if (throws)
                 throw std::bad_alloc();
             return QImage();
         });
+        QVERIFY(s.edit(RGB(1, 2, 3)));
+        QCoreApplication::processEvents();
+        QCOMPARE(allocations, 2);
+        QCOMPARE(f->history().spareBytes(), 0);
+        QCOMPARE(s.env.prompts.messages(), QStringList());
+        const QImage current = s.image().copy();
 
         QVERIFY(!f->pushSnapshot());
         QCOMPARE(f->undoSteps(), 1);
