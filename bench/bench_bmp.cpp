@@ -10,28 +10,15 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <random>
 
+#include "benchsupport.h"
 #include "imagefiles/picturefiles.h"
 #include "imagefiles/rowsource.h"
 
 using namespace quirn;
+using namespace quirn::bench;
 
 namespace {
-
-QImage photoLike(int w, int h)
-{
-    QImage image(w, h, QImage::Format_RGB32);
-    std::mt19937 rng(7);
-    std::uniform_int_distribution<int> noise(-6, 6);
-    for (int y = 0; y < h; ++y) {
-        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < w; ++x)
-            row[x] = qRgb(std::clamp(x * 255 / w + noise(rng), 0, 255), std::clamp(y * 255 / h + noise(rng), 0, 255),
-                          std::clamp((x + y) * 127 / (w + h) + 64 + noise(rng), 0, 255));
-    }
-    return image;
-}
 
 struct CountingSink : RowSink {
     quint32 sum = 0;

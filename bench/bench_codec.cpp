@@ -17,42 +17,18 @@
 #include <functional>
 #include <vector>
 
+#include "benchsupport.h"
 #include "imagefiles/codeclibrary.h"
 #include "imagefiles/loadpng.h"
 #include "imagefiles/rowsource.h"
 #include "platform/canvas.h"
 
 using namespace quirn;
+using namespace quirn::bench;
 
 namespace {
 
 constexpr int kRepeats = 3;
-
-QString corpusFolder()
-{
-    const QString fromEnv = qEnvironmentVariable("QUIRN_CORPUS");
-    return fromEnv.isEmpty() ? QStringLiteral(QUIRN_BENCH_CORPUS_DIR) : fromEnv;
-}
-
-// Smooth gradients, a few soft shapes and sensor-like noise: compresses like a photo, not a chart.
-QImage photoLike(int width, int height, unsigned seed)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    unsigned state = seed * 2654435761u + 1;
-    for (int y = 0; y < height; ++y) {
-        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < width; ++x) {
-            state = state * 1103515245u + 12345u;
-            const int noise = int((state >> 16) & 15) - 8;
-            const double u = double(x) / width, v = double(y) / height;
-            const double shape = std::sin(u * 7 + seed) * std::cos(v * 5) * 60;
-            row[x] = qRgb(std::clamp(int(90 + 120 * u + shape) + noise, 0, 255),
-                          std::clamp(int(60 + 150 * v - shape / 2) + noise, 0, 255),
-                          std::clamp(int(140 - 80 * u * v + shape / 3) + noise, 0, 255));
-        }
-    }
-    return image;
-}
 
 QImage grayCopy(const QImage& image)
 {

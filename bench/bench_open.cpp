@@ -18,6 +18,7 @@
 #include <functional>
 #include <vector>
 
+#include "benchsupport.h"
 #include "imagefiles/codeclibrary.h"
 #include "imagefiles/jpegfile.h"
 #include "imagefiles/picturefiles.h"
@@ -27,16 +28,11 @@
 #include "app/application.h"
 
 using namespace quirn;
+using namespace quirn::bench;
 
 namespace {
 
 constexpr int kRounds = 7;
-
-QString corpusFolder()
-{
-    const QString fromEnv = qEnvironmentVariable("QUIRN_CORPUS");
-    return fromEnv.isEmpty() ? QStringLiteral(QUIRN_BENCH_CORPUS_DIR) : fromEnv;
-}
 
 // Median of `rounds` timed runs of `step`, `before` running untimed ahead of each.
 double median(const std::function<void()>& step, const std::function<void()>& before = {})
@@ -90,18 +86,9 @@ int main(int argc, char* argv[])
         // Without the corpus: smooth colours with a little noise, as a photo has.
         std::printf("no Kodak photo under %s (set QUIRN_CORPUS): a made-up picture instead\n", qPrintable(corpusFolder()));
         source = "a made-up picture";
-        photo = QImage(768, 512, QImage::Format_RGB32);
-        unsigned state = 1;
-        for (int y = 0; y < photo.height(); ++y)
-            for (int x = 0; x < photo.width(); ++x) {
-                state = state * 1103515245u + 12345u;
-                const int noise = int((state >> 16) & 7);
-                photo.setPixel(x, y, qRgb(x / 3 + noise, y / 2 + noise, (x + y) / 5 + noise));
-            }
+        photo = photoLike(768, 512);
     }
     QTemporaryDir dir;
-    QFile::copy(inFolder(QStringLiteral(QUIRN_BENCH_PROGRAM_DIR), CodecLibrary::fileName()),
-                inFolder(dir.path(), CodecLibrary::fileName()));
     const int w = 6000, h = 4000;
     const QString jpeg = inFolder(dir.path(), QStringLiteral("photo.jpg"));
     const QString small = inFolder(dir.path(), QStringLiteral("small.jpg"));
@@ -135,15 +122,10 @@ int main(int argc, char* argv[])
     const double reference = djpeg.isEmpty() ? floorMs : djpegMs;
     const char* against = djpeg.isEmpty() ? "the in-process decode" : "djpeg";
 
-    ScriptedPrompts prompts;
-    Services services;
-    services.programFolder = dir.path();
-    services.prompts = &prompts;
-    services.availableArea = [] { return QRect(0, 0, 1920, 1080); };
-    Application forms(services);
-    MainWindow* form = forms.mainWindow();
-    if (!form->start())
+    MainWindowBench bench;
+    if (!bench.start())
         return 1;
+    MainWindow* form = bench.window;
     form->openPicture(jpeg);
     if (form->picture().ScaleWidth() != w || form->picture().ScaleHeight() != h) {
         std::fprintf(stderr, "the main window did not open the picture\n");

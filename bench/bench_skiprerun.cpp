@@ -13,21 +13,17 @@
 #include <cstdio>
 #include <thread>
 
+#include "benchsupport.h"
 #include "conversion/runplan.h"
 #include "imagefiles/codeclibrary.h"
 #include "platform/files.h"
 
 using namespace quirn;
+using namespace quirn::bench;
 
 namespace {
 
 constexpr int kCopies = 4;
-
-QString corpusFolder()
-{
-    const QString fromEnv = qEnvironmentVariable("QUIRN_CORPUS");
-    return fromEnv.isEmpty() ? QStringLiteral(QUIRN_BENCH_CORPUS_DIR) : fromEnv;
-}
 
 std::vector<QImage> photos()
 {

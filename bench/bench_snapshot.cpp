@@ -18,9 +18,9 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
-#include <random>
 #include <vector>
 
+#include "benchsupport.h"
 #include "effects/effects.h"
 #include "imagefiles/codeclibrary.h"
 #include "platform/files.h"
@@ -30,29 +30,11 @@
 #include "app/application.h"
 
 using namespace quirn;
+using namespace quirn::bench;
 
 namespace {
 
 constexpr int kRounds = 11;
-
-// Photo-like content: smooth gradients with sensor-like noise (compresses like a photograph,
-// unlike a flat or repeating pattern).
-QImage photoLike(int w, int h)
-{
-    QImage image(w, h, QImage::Format_RGB32);
-    std::mt19937 rng(7);
-    std::uniform_int_distribution<int> noise(-6, 6);
-    for (int y = 0; y < h; ++y) {
-        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < w; ++x) {
-            const int r = (x * 255) / w + noise(rng);
-            const int g = (y * 255) / h + noise(rng);
-            const int b = ((x + y) * 127) / (w + h) + 64 + noise(rng);
-            row[x] = qRgb(ClampByte(r), ClampByte(g), ClampByte(b));
-        }
-    }
-    return image;
-}
 
 double ms(const QElapsedTimer& t)
 {
@@ -97,21 +79,14 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
 
     QTemporaryDir dir;
-    QFile::copy(inFolder(QStringLiteral(QUIRN_BENCH_PROGRAM_DIR), CodecLibrary::fileName()),
-                inFolder(dir.path(), CodecLibrary::fileName()));
     const int w = 6000, h = 4000;
     const QString path = inFolder(dir.path(), QStringLiteral("photo.bmp"));
     QImageWriter(path, "BMP").write(photoLike(w, h));
 
-    ScriptedPrompts prompts;
-    Services services;
-    services.programFolder = dir.path();
-    services.prompts = &prompts;
-    services.availableArea = [] { return QRect(0, 0, 1920, 1080); };
-    Application forms(services);
-    MainWindow* form = forms.mainWindow();
-    if (!form->start())
+    MainWindowBench bench;
+    if (!bench.start())
         return 1;
+    MainWindow* form = bench.window;
     form->openPicture(path);
     Canvas& canvas = form->picture();
     auto* view = form->findChild<CanvasView*>(QStringLiteral("Picture1"));

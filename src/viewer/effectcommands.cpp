@@ -63,6 +63,22 @@ Selection rowsSelection(const Canvas& c, int top, int count)
     return s;
 }
 
+// A tone filter over a rectangle (grayscale, sepia) on the selection or the whole picture, shown
+// at once; and the same filter on full-width rows, without the screen update.
+using RectangleFilter = void (*)(Canvas&, int x, int y, int width, int height);
+std::function<void(Canvas&, const Selection&)> onRegion(RectangleFilter filter)
+{
+    return [filter](Canvas& c, const Selection& s) {
+        const Region r = effectRegion(s, c);
+        filter(c, r.left, r.top, r.width, r.height);
+        c.Refresh();
+    };
+}
+std::function<void(Canvas&, int, int)> onRows(RectangleFilter filter)
+{
+    return [filter](Canvas& c, int top, int count) { filter(c, 0, top, c.ScaleWidth(), count); };
+}
+
 // The rectangle of a shown selection, and the parts of it that the edge extraction and the emboss
 // write (they leave out its first row and column, or its first column).
 QRect selectionRect(const Selection& s)
@@ -155,14 +171,7 @@ void MainWindow::applyEmboss()
 
 void MainWindow::applyGrayscale()
 {
-    runEffectNow(
-        selectionRect,
-        [](Canvas& c, const Selection& s) {
-            const Region r = effectRegion(s, c);
-            GrayScaleBlt(c, r.left, r.top, r.width, r.height);
-            c.Refresh();
-        },
-        [](Canvas& c, int top, int count) { GrayScaleBlt(c, 0, top, c.ScaleWidth(), count); });
+    runEffectNow(selectionRect, onRegion(GrayScaleBlt), onRows(GrayScaleBlt));
 }
 
 void MainWindow::applyBrightness()
@@ -205,14 +214,7 @@ void MainWindow::applyMosaic()
 
 void MainWindow::applySepia()
 {
-    runEffectNow(
-        selectionRect,
-        [](Canvas& c, const Selection& s) {
-            const Region r = effectRegion(s, c);
-            SepiaBlt(c, r.left, r.top, r.width, r.height);
-            c.Refresh();
-        },
-        [](Canvas& c, int top, int count) { SepiaBlt(c, 0, top, c.ScaleWidth(), count); });
+    runEffectNow(selectionRect, onRegion(SepiaBlt), onRows(SepiaBlt));
 }
 
 void MainWindow::applyCobaltBlue()

@@ -1,0 +1,72 @@
+// benchsupport.h — what several benchmarks share: the corpus folder, a made-up photo, a started main window.
+#pragma once
+
+#include <QFile>
+#include <QImage>
+#include <QRect>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "app/application.h"
+#include "imagefiles/codeclibrary.h"
+#include "platform/files.h"
+#include "ui/scriptedprompts.h"
+#include "viewer/mainwindow.h"
+
+namespace quirn::bench {
+
+// The public test suites and photos: QUIRN_CORPUS, else the shared corpus beside the project.
+inline QString corpusFolder()
+{
+    const QString fromEnv = qEnvironmentVariable("QUIRN_CORPUS");
+    return fromEnv.isEmpty() ? QStringLiteral(QUIRN_BENCH_CORPUS_DIR) : fromEnv;
+}
+
+// Smooth gradients, a few soft shapes and sensor-like noise: compresses like a photo, not a chart.
+inline QImage photoLike(int width, int height, unsigned seed = 0)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    unsigned state = seed * 2654435761u + 1;
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            state = state * 1103515245u + 12345u;
+            const int noise = int((state >> 16) & 15) - 8;
+            const double u = double(x) / width, v = double(y) / height;
+            const double shape = std::sin(u * 7 + seed) * std::cos(v * 5) * 60;
+            row[x] = qRgb(std::clamp(int(90 + 120 * u + shape) + noise, 0, 255),
+                          std::clamp(int(60 + 150 * v - shape / 2) + noise, 0, 255),
+                          std::clamp(int(140 - 80 * u * v + shape / 3) + noise, 0, 255));
+        }
+    }
+    return image;
+}
+
+// The main window in a program folder of its own (with the codec library), started and shown
+// beside the rest of the application's windows on a 1920 x 1080 screen.
+struct MainWindowBench {
+    QTemporaryDir programFolder;
+    ScriptedPrompts prompts;
+    Services services;
+    std::unique_ptr<Application> application;
+    MainWindow* window = nullptr;
+
+    // False when the window did not start.
+    bool start()
+    {
+        QFile::copy(inFolder(QStringLiteral(QUIRN_BENCH_PROGRAM_DIR), CodecLibrary::fileName()),
+                    inFolder(programFolder.path(), CodecLibrary::fileName()));
+        services.programFolder = programFolder.path();
+        services.prompts = &prompts;
+        services.availableArea = [] { return QRect(0, 0, 1920, 1080); };
+        application = std::make_unique<Application>(services);
+        window = application->mainWindow();
+        return window->start();
+    }
+};
+
+} // namespace quirn::bench
