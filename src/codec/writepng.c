@@ -388,6 +388,28 @@ static int fast_start(PngWriter *writer, CodecFile *file)
     return QUIRN_STATUS_OK;
 }
 
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#  include <immintrin.h>
+#  define HAVE_SUB_RGB_SSSE3 1
+/* The Sub-filtered RGB bytes of pixels 0..n-1 of a BGRX row, four pixels at a time: each pixel less
+ * the one to its left, then B and R swapped and X dropped by one shuffle. Returns n, a multiple of
+ * four; every store writes 16 bytes of which the last 4 are the next pixels' to overwrite, so it
+ * stops at least two pixels short of the row's end. */
+__attribute__((target("ssse3"))) static int32_t sub_rgb_ssse3(const uint8_t *p, uint8_t *q, int32_t width)
+{
+    const __m128i order = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+    __m128i previous = _mm_setzero_si128(); /* its last pixel is the left of the next four */
+    int32_t x = 0;
+    for (; x + 6 <= width; x += 4) {
+        const __m128i pixels = _mm_loadu_si128((const __m128i *)(p + (size_t)x * 4));
+        const __m128i left = _mm_alignr_epi8(pixels, previous, 12);
+        _mm_storeu_si128((__m128i *)(q + (size_t)x * 3), _mm_shuffle_epi8(_mm_sub_epi8(pixels, left), order));
+        previous = pixels;
+    }
+    return x;
+}
+#endif
+
 /* Filters one row (Sub for RGB and gray, none for a palette) and compresses it; the last row also
  * ends the stream and the file. */
 static int fast_row(PngWriter *writer, const uint8_t *p, int end)
@@ -399,7 +421,18 @@ static int fast_row(PngWriter *writer, const uint8_t *p, int end)
         out[0] = 1;
         uint8_t r = 0, g = 0, b = 0;
         uint8_t *q = out + 1;
-        for (int32_t x = 0; x < width; ++x, p += 4, q += 3) {
+        int32_t x = 0;
+#if defined(HAVE_SUB_RGB_SSSE3)
+        if (__builtin_cpu_supports("ssse3") && width >= 6) {
+            x = sub_rgb_ssse3(p, q, width);
+            p += (size_t)x * 4;
+            q += (size_t)x * 3;
+            r = p[-2];
+            g = p[-3];
+            b = p[-4];
+        }
+#endif
+        for (; x < width; ++x, p += 4, q += 3) {
             q[0] = (uint8_t)(p[2] - r);
             q[1] = (uint8_t)(p[1] - g);
             q[2] = (uint8_t)(p[0] - b);

@@ -453,6 +453,30 @@ private slots:
         QCOMPARE(test::fileContents(path("mode7.png")), test::fileContents(path("mode0.png")));
     }
 
+    // Speed first filters RGB rows several pixels at a time where the processor allows, the rest
+    // one by one: every width up to a few groups, each pixel its own colour so the file is RGB.
+    void speedFirstRgbRowsOfEveryWidth_data()
+    {
+        QTest::addColumn<int>("width");
+        for (int width : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 17, 31})
+            QTest::addRow("%d wide", width) << width;
+    }
+    void speedFirstRgbRowsOfEveryWidth()
+    {
+        QFETCH(int, width);
+        const int height = 400 / width + 1;
+        QImage image(width, height, QImage::Format_RGB32);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const int i = y * width + x;
+                image.setPixel(x, y, qRgb((i * 37) & 255, (i >> 8) * 91 & 255, 255 - (i & 255)));
+            }
+        const QString file = path(QString("rgb%1.png").arg(width));
+        Canvas canvas = canvasWith(image);
+        QCOMPARE(CodecLibrary::instance().DCSavetoPNG(canvas, width, height, file, 1), 0);
+        QCOMPARE(readWithQt(file), image);
+    }
+
     // An area outside the canvas or an empty one writes nothing.
     void writersRefuseBadArea_data()
     {
