@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "benchsupport.h"
@@ -100,15 +101,20 @@ int main(int argc, char* argv[])
     const qint64 wholeBytes = canvas.Image().sizeInBytes();
     std::printf("%d x %d picture, %.1f MB; medians of %d runs\n", w, h, double(wholeBytes) / (1 << 20), kRounds);
 
-    // (a) An effect on a quarter-size selection keeps the selection's pixels only.
+    // (a) An effect on a quarter-size selection keeps the selection's pixels only (the negative,
+    // undone by inverting again, none at all).
     dragSelection(view, QPoint(w / 4, h / 4), QPoint(w / 4 + w / 2 - 1, h / 4 + h / 2 - 1));
-    const double onSelection = median(kRounds, [&] { negative->trigger(); }, [&] { undo->trigger(); });
-    negative->trigger();
-    const qint64 selectionBytes = form->history().storedBytes();
-    undo->trigger();
-    std::printf("\nnegative on a quarter-size selection (%d x %d): %.1f ms with its snapshot\n", w / 2, h / 2, onSelection);
-    std::printf("  undo step %.1f MB, whole picture %.1f MB: %.3f of the picture (target <= 0.25)\n",
-                double(selectionBytes) / (1 << 20), double(wholeBytes) / (1 << 20), double(selectionBytes) / double(wholeBytes));
+    for (const auto& [name, command] : {std::pair{"grayscale", grayscale}, std::pair{"negative", negative}}) {
+        const double onSelection = median(kRounds, [&] { command->trigger(); }, [&] { undo->trigger(); });
+        command->trigger();
+        const qint64 selectionBytes = form->history().storedBytes();
+        undo->trigger();
+        std::printf("\n%s on a quarter-size selection (%d x %d): %.1f ms with its snapshot\n", name, w / 2, h / 2,
+                    onSelection);
+        std::printf("  undo step %.1f MB, whole picture %.1f MB: %.3f of the picture (target <= 0.25)\n",
+                    double(selectionBytes) / (1 << 20), double(wholeBytes) / (1 << 20),
+                    double(selectionBytes) / double(wholeBytes));
+    }
 
     // (b) Whole-picture effects: the command (snapshot + effect) against the effect alone.
     mouse(view, QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton, QPoint(1, 1));

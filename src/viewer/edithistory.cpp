@@ -127,6 +127,15 @@ bool EditHistory::store(const QImage& picture, const QRect& area, const Allocato
 
 void EditHistory::restoreInto(QImage& picture, const Step& step)
 {
+    if (step.inverted) {
+        const QRect area = step.area.intersected(picture.rect());
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            auto* row = reinterpret_cast<QRgb*>(picture.scanLine(y));
+            for (int x = area.left(); x <= area.right(); ++x)
+                row[x] ^= 0x00FFFFFFu;
+        }
+        return;
+    }
     if (step.pixels.isNull())
         return;
     const QRect area = step.area.intersected(picture.rect());
@@ -139,6 +148,20 @@ void EditHistory::restoreInto(QImage& picture, const Step& step)
                     step.pixels.constScanLine(y - step.area.y())
                         + std::size_t(area.x() - step.area.x()) * std::size_t(bytesPerPixel),
                     row);
+}
+
+bool EditHistory::storeInverted(const QImage& picture, const QRect& area)
+{
+    try {
+        steps_.reserve(steps_.size() + 1);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    Step step;
+    step.area = area.intersected(picture.rect());
+    step.inverted = !step.area.isEmpty();
+    steps_.push_back(std::move(step));
+    return true;
 }
 
 bool EditHistory::storeWholeWhileEditing(Canvas& canvas, const std::function<void(int top, int count)>& editRows,
@@ -177,6 +200,18 @@ void EditHistory::undo(Canvas& canvas)
         return;
     Step top = std::move(steps_.back());
     steps_.pop_back();
+    if (top.inverted) {
+        // The canvas is the picture right after that edit (every later one undone): its area
+        // inverted again is the picture before it.
+        const QRect area = top.area.intersected(canvas.Image().rect());
+        if (!area.isEmpty()) {
+            const DrawMode saved = canvas.drawMode();
+            canvas.setDrawMode(DrawMode::Invert);
+            canvas.LineBF(area.left(), area.top(), area.right(), area.bottom());
+            canvas.setDrawMode(saved);
+        }
+        return;
+    }
     if (top.pixels.isNull())
         return; // the edit could change nothing
     const QImage& shown = canvas.Image();

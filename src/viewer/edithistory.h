@@ -15,7 +15,7 @@
 namespace quirn {
 
 // An edit on a selection keeps only the pixels it may write; an edit on the whole picture keeps
-// the whole picture. Undo puts a step's pixels back, which leaves the canvas exactly as it was
+// the whole picture; an edit that inverts an area keeps nothing, as inverting it again undoes it. Undo puts a step's pixels back, which leaves the canvas exactly as it was
 // before that edit: nothing outside the step's area changed since.
 //
 // Whole-picture steps are where the memory goes (96 MB for a 24-megapixel picture), and memory the
@@ -34,8 +34,9 @@ public:
 
     struct Step {
         QRect area;    // picture pixels the edit may change, within the picture
-        QImage pixels; // their content before the edit, area.size() (null when the area is empty)
+        QImage pixels; // their content before the edit, area.size() (null when the area is empty or inverted)
         bool whole = false; // the area is the whole picture the step was taken of
+        bool inverted = false; // the edit inverted the area: inverting it again undoes it, no pixels kept
     };
 
     // Gives new memory for pixels: an RGB32 image of that size, its content to be overwritten.
@@ -52,6 +53,11 @@ public:
     // for a whole-picture step when there is one of its size, else into memory from `allocate`.
     // False when the memory cannot be had: the history is then unchanged.
     bool store(const QImage& picture, const QRect& area, const Allocator& allocate);
+
+    // Stores the step of an edit that inverts `area` of `picture` (clipped to it): an undo inverts
+    // it again, which gives back every pixel exactly, so no pixels are kept. False when even the
+    // step's place in the history cannot be had.
+    bool storeInverted(const QImage& picture, const QRect& area);
 
     // A whole-picture step for an edit whose every pixel depends on that pixel alone;
     // `editRows(top, count)` makes it on full-width rows of the canvas. The picture's memory
@@ -90,7 +96,8 @@ private:
     void settleSpare();
     // Memory for a step of `size`: the spare when `wholeOf` (the picture) has that size, else new.
     QImage memoryFor(QSize size, const QImage* wholeOf, const Allocator& allocate);
-    // Copies step's pixels into `picture` at the step's area.
+    // Puts the picture before the step's edit into `picture`: the step's pixels copied in at its
+    // area, or the area inverted again.
     static void restoreInto(QImage& picture, const Step& step);
 
     std::vector<Step> steps_;

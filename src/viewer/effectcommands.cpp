@@ -129,11 +129,16 @@ bool MainWindow::snapshotAndApply(const SelectionArea& writes, const PictureEffe
 // told), nothing changes: the picture stays as it is and revert keeps its previous state.
 void MainWindow::runEffectNow(const SelectionArea& writes, const PictureEffect& effect, const RowsEffect& onRows)
 {
+    runNow([&] { return snapshotAndApply(writes, effect, onRows); });
+}
+
+void MainWindow::runNow(const std::function<bool()>& stepAndEdit)
+{
     const bool revertWasEnabled = revertAction_->isEnabled();
     revertAction_->setEnabled(true);
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     QCoreApplication::processEvents();
-    if (!snapshotAndApply(writes, effect, onRows))
+    if (!stepAndEdit())
         revertAction_->setEnabled(revertWasEnabled);
     QGuiApplication::restoreOverrideCursor();
 }
@@ -195,9 +200,17 @@ void MainWindow::applyBrightness()
 
 void MainWindow::applyNegative()
 {
-    runEffectNow(
-        selectionRect, [](Canvas& c, const Selection& s) { NegaBlt(c, s); },
-        [](Canvas& c, int top, int count) { NegaBlt(c, rowsSelection(c, top, count)); });
+    // Inverting twice gives every pixel back: the undo step inverts again and keeps no pixels.
+    runNow([this] {
+        const Selection s = selection();
+        if (!history_.storeInverted(picture().Image(), editArea(selectionRect))) {
+            tellNoMemory();
+            return false;
+        }
+        undoAction_->setEnabled(true);
+        NegaBlt(picture(), s);
+        return true;
+    });
 }
 
 void MainWindow::applyMosaic()

@@ -141,8 +141,8 @@ public slots:
     void blinkSelection();
 
 private slots:
-    // The effect commands (effectcommands.cpp); each runs its effect on selection() after
-    // pushSnapshot(area), the edge, mosaic and brightness ones once their option dialog's OK is pressed.
+    // The effect commands (effectcommands.cpp); each takes its undo step, then runs its effect on
+    // selection(); the edge, mosaic and brightness ones once their option dialog's OK is pressed.
     void applyEdges();
     void applyEmboss();
     void applyGrayscale();
@@ -215,6 +215,9 @@ private:
     using RowsEffect = std::function<void(Canvas&, int top, int count)>;
     void runEffectNow(const SelectionArea& writes, const PictureEffect& effect, const RowsEffect& onRows = {});
     void runEffectAfterOk(const SelectionArea& writes, const PictureEffect& effect, const RowsEffect& onRows = {});
+    // Runs `stepAndEdit` (the undo step and the edit; false, the user told, when the step cannot
+    // be stored) as a command straight from the menu: hourglass, pending events, revert offered.
+    void runNow(const std::function<bool()>& stepAndEdit);
     // The undo step and the effect; false (the user told) when the step cannot be stored.
     bool snapshotAndApply(const SelectionArea& writes, const PictureEffect& effect, const RowsEffect& onRows);
     void tellNoMemory();

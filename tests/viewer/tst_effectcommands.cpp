@@ -284,15 +284,23 @@ private slots:
         const QRect stored = selection.isNull() ? before.rect()
             : fx == Fx::Mosaic                  ? mosaicWrites
                                                 : mayChange(fx, selection).intersected(before.rect());
-        // A whole-picture step also asks for the spare that the next one will take, once it is shown.
-        QCOMPARE(allocations, stored == before.rect() ? 2 : 1);
-        QVERIFY(hourglass);
-        QVERIFY(eventsRan);
-        QCOMPARE(revAtSnapshot, dialogOf(*s.forms, fx) == nullptr);
         QVERIFY(!QApplication::overrideCursor());
         QCOMPARE(f->undoSteps(), 1);
         QCOMPARE(f->undoStep(0).area, stored);
-        QCOMPARE(f->undoStep(0).pixels, before.copy(stored));
+        if (fx == Fx::Negative) {
+            // Undone by inverting again: no memory asked for, no pixels kept.
+            QCOMPARE(allocations, 0);
+            QVERIFY(f->undoStep(0).inverted);
+            QVERIFY(f->undoStep(0).pixels.isNull());
+        } else {
+            // A whole-picture step also asks for the spare that the next one will take, once it is shown.
+            QCOMPARE(allocations, stored == before.rect() ? 2 : 1);
+            QVERIFY(hourglass);
+            QVERIFY(eventsRan);
+            QCOMPARE(revAtSnapshot, dialogOf(*s.forms, fx) == nullptr);
+            QVERIFY(!f->undoStep(0).inverted);
+            QCOMPARE(f->undoStep(0).pixels, before.copy(stored));
+        }
         QVERIFY(undoAction(f)->isEnabled());
         QVERIFY(revertAction(f)->isEnabled());
         QCOMPARE(s.env.prompts.messages(), QStringList());
@@ -315,7 +323,7 @@ private slots:
     {
         QTest::addColumn<Fx>("fx");
         QTest::addColumn<QSize>("size");
-        for (Fx fx : {Fx::Gray, Fx::Bright, Fx::Negative, Fx::Sepia, Fx::Cobalt}) {
+        for (Fx fx : {Fx::Gray, Fx::Bright, Fx::Sepia, Fx::Cobalt}) {
             QTest::addRow("%s, 2000 x 50", name(fx)) << fx << QSize(2000, 50);
             QTest::addRow("%s, 33000 x 3", name(fx)) << fx << QSize(33000, 3);
             QTest::addRow("%s, 1 x 1", name(fx)) << fx << QSize(1, 1);
@@ -515,8 +523,11 @@ private slots:
         run(s, fx);
         QCOMPARE(f->undoSteps(), 1);
         QCOMPARE(f->undoStep(0).area, original.rect());
-        QCOMPARE(f->undoStep(0).pixels, original);
+        if (!f->undoStep(0).inverted)
+            QCOMPARE(f->undoStep(0).pixels, original);
         QCOMPARE(s.image(), once);
+        undoAction(f)->trigger();
+        QCOMPARE(s.image(), original);
     }
 
     // Cancel and the close box leave the picture, the history and revert as they were; OK alone runs.
@@ -619,7 +630,8 @@ private slots:
     }
 
     // A snapshot that cannot be stored: the user is told, the picture and the history stay, and
-    // revert is offered no more than before; on a selection and on the whole picture.
+    // revert is offered no more than before; on a selection and on the whole picture. The
+    // negative keeps no pixels, so it runs and undoes without memory.
     void snapshotThatCannotBeStored_data()
     {
         QTest::addColumn<Fx>("fx");
@@ -643,6 +655,13 @@ private slots:
         f->setSnapshotAllocator([](QSize) -> QImage { throw std::bad_alloc(); });
 
         run(s, fx);
+        if (fx == Fx::Negative) {
+            QCOMPARE(s.image(), expected(fx, before, selected ? QRect(2, 2, 14, 11) : QRect()));
+            QCOMPARE(s.env.prompts.messages(), QStringList());
+            undoAction(f)->trigger();
+            QCOMPARE(s.image(), before);
+            return;
+        }
         QCOMPARE(s.image(), before);
         QCOMPARE(f->undoSteps(), 0);
         QVERIFY(!undoAction(f)->isEnabled());
