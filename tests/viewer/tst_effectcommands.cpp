@@ -506,6 +506,28 @@ private slots:
         QCOMPARE(f->undoSteps(), 0);
     }
 
+    // A negative, which keeps no pixels, is the newest step when a load fails: its undo still gives
+    // the picture before it, painted over what the failed load left.
+    void undoANegativeAfterAFailedLoad()
+    {
+        MainWindowSession s;
+        QVERIFY(s.start());
+        MainWindow* f = s.form;
+        s.open(s.picture(QStringLiteral("a.bmp"), 40, 30));
+        drag(f, QPoint(5, 3), QPoint(30, 20));
+        const QImage before = s.image().copy();
+        run(s, Fx::Negative);
+        const QString png = s.env.path(QStringLiteral("cut.png"));
+        QVERIFY(writeImage(patternImage(50, 20), png, "PNG"));
+        QVERIFY(writeFile(png, fileContents(png).left(60)));
+        s.env.prompts.answer(Answer::Yes);
+        s.open(png);
+        QCOMPARE(f->undoSteps(), 1);
+        const QImage failed = s.image().copy();
+        undoAction(f)->trigger();
+        QCOMPARE(s.image(), paintedOver(failed, before));
+    }
+
     void undoThenEffectCountsOneZeroOne_data() { addEffects(); }
     void undoThenEffectCountsOneZeroOne()
     {
