@@ -3,7 +3,8 @@
 // Prints, measured in this run: `djpeg` writing the picture to /dev/null (when installed:
 // tools/install-deps.sh --peers), the same library decoding it in this process into one strip of
 // rows (no picture memory at all: the floor), the main window opening it (File > 開く's code path)
-// as a new picture size and again at the same size, and the loader alone, with the ratios to djpeg.
+// as a new picture size and again at the same size, and the loader alone, with the ratios to djpeg;
+// then the same picture as a 24-bit BMP, decoded straight into the canvas and the way before.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "benchsupport.h"
+#include "imagefiles/bmpfile.h"
 #include "imagefiles/codeclibrary.h"
 #include "imagefiles/jpegfile.h"
 #include "imagefiles/picturefiles.h"
@@ -155,5 +157,24 @@ int main(int argc, char* argv[])
     std::printf("\nDecodeJpegOnto into a new canvas:           %6.1f ms, %.2fx %s\n", loader, loader / reference, against);
     std::printf("LoadPicture, then the canvas's copy:        %6.1f ms, %.2fx %s\n", platform, platform / reference,
                 against);
+
+    // The same picture as a 24-bit BMP: decoded straight into the canvas against the loader's
+    // picture and the canvas's copy of it, as the window opened every BMP before.
+    const QString bmp = inFolder(dir.path(), QStringLiteral("photo.bmp"));
+    QImageWriter(bmp, "BMP").write(form->picture().Image());
+    const double bmpNewSize = median([&] { form->openPicture(bmp); }, [&] { form->openPicture(small); });
+    const double bmpOnto = median([&] {
+        Canvas canvas(1, 1);
+        DecodeBmpOnto(canvas, bmp);
+    });
+    const double bmpLoaded = median([&] {
+        Canvas canvas(1, 1);
+        canvas.setAutoSize(true);
+        canvas.setPicture(*LoadPicture(bmp));
+    });
+    std::printf("\nthe main window opening it as a BMP:        %6.1f ms\n", bmpNewSize);
+    std::printf("DecodeBmpOnto into a new canvas:            %6.1f ms, one picture in memory\n", bmpOnto);
+    std::printf("LoadPicture, then the canvas's copy:        %6.1f ms, two pictures (%.2fx the time)\n", bmpLoaded,
+                bmpLoaded / bmpOnto);
     return 0;
 }

@@ -8,6 +8,8 @@
 #include <cstring>
 
 #include "picturefiles.h"
+#include "platform/canvas.h"
+#include "platform/files.h"
 
 namespace quirn {
 
@@ -491,6 +493,29 @@ std::optional<QImage> BmpReader::readPicture()
             return std::nullopt;
     }
     return picture;
+}
+
+bool DecodeBmpOnto(Canvas& canvas, const QString& path)
+{
+    QFile file(path);
+    if (!openRegularFile(file, path))
+        return false;
+    BmpReader reader(file);
+    if (reader.open() != BmpReader::Header::Taken || !reader.readsRowsAnywhere() || reader.hasAlpha())
+        return false;
+    if (!canvas.prepareForPicture(reader.width(), reader.height()))
+        return false;
+    QImage& image = canvas.image();
+    constexpr int kRowsAtOnce = 64;
+    std::array<std::uint8_t*, kRowsAtOnce> rows{};
+    for (int first = 0; first < reader.height(); first += kRowsAtOnce) {
+        const int count = std::min(kRowsAtOnce, reader.height() - first);
+        for (int i = 0; i < count; ++i)
+            rows[std::size_t(i)] = image.scanLine(first + i);
+        if (!reader.readRows(first, count, rows.data()))
+            return false;
+    }
+    return true;
 }
 
 std::optional<QImage> LoadBmp(QFile& file)

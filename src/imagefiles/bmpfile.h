@@ -11,6 +11,8 @@
 
 namespace quirn {
 
+class Canvas;
+
 // Takes Windows headers of 40, 52, 56, 108 and 124 bytes and OS/2 headers (12 bytes, and 16 to 64);
 // 1, 2, 4 and 8 bits with a palette, 16 and 32 bits with or without bit fields (alpha included; 32
 // bits without bit fields take alpha from the fourth byte when the header's alpha mask names it), 24
@@ -79,6 +81,12 @@ private:
     std::vector<std::uint32_t> wordColours_; // 16-bit pixels: every word's colour
     std::vector<std::uint8_t> buffer_;
 };
+
+// Decodes an uncompressed BMP without alpha straight into the canvas's own image
+// (Canvas::prepareForPicture), the pixels LoadPicture gives without a second copy of the picture.
+// False for any other file, and when the file turns out damaged: the canvas may then hold part of
+// the picture, for the caller to replace.
+bool DecodeBmpOnto(Canvas& canvas, const QString& path);
 
 // Reads a file starting with "BM" through BmpReader; nullopt when it does not take it or the file is
 // damaged. Pictures over kMaxPicturePixels are refused before any pixel memory is allocated.

@@ -129,17 +129,8 @@ public:
     explicit CanvasTarget(Canvas& canvas) : canvas_(canvas) {}
     bool start(int width, int height) override
     {
-        if (!canvas_.Picture().isNull())
-            canvas_.setPicture(QImage());
-        if (canvas_.ScaleWidth() != width || canvas_.ScaleHeight() != height) {
-            // A new size: the old image goes first, so that the new one can take over its memory.
-            // The new one is not filled: every pixel of it is decoded.
-            canvas_.resize(1, 1);
-            QImage fresh = newPictureImage(width, height);
-            if (fresh.isNull())
-                return false;
-            canvas_.swapImage(fresh);
-        }
+        if (!canvas_.prepareForPicture(width, height))
+            return false;
         image_ = &canvas_.image();
         return true;
     }

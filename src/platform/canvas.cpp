@@ -103,6 +103,20 @@ void Canvas::Cls()
     notify(false);
 }
 
+bool Canvas::prepareForPicture(int width, int height)
+{
+    if (!picture_.isNull())
+        setPicture(QImage());
+    if (image_.width() == width && image_.height() == height)
+        return true;
+    resize(1, 1);
+    QImage fresh = newPictureImage(width, height);
+    if (fresh.isNull())
+        return false;
+    swapImage(fresh);
+    return true;
+}
+
 void Canvas::swapImage(QImage& other)
 {
     image_.swap(other);

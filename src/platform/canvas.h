@@ -80,6 +80,10 @@ public:
     // The persistent image at the moment of use.
     const QImage& Image() const { return image_; }
     QImage& image() { return image_; }
+    // Readies the canvas for a picture decoded straight into it: no background picture, and an image
+    // of that size whose every pixel the decoder is to write (the old one kept when it has the size,
+    // else dropped first so that the new one can take over its memory). False when it cannot be had.
+    bool prepareForPicture(int width, int height);
     // Exchanges the persistent image with `other`, a non-null RGB32 image whose size the canvas
     // takes: an undo hands a whole picture back without copying it.
     void swapImage(QImage& other);

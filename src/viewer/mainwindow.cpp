@@ -28,6 +28,7 @@
 #include "viewer/savedialog.h"
 #include "conversion/configfile.h"
 #include "imagefiles/codeclibrary.h"
+#include "imagefiles/bmpfile.h"
 #include "imagefiles/jpegfile.h"
 #include "imagefiles/loadpng.h"
 #include "imagefiles/picturefiles.h"
@@ -429,9 +430,10 @@ void MainWindow::loadCurrentFile()
     clearSelection();
 
     bool loaded = false;
-    if (DecodeJpegOnto(canvas, currentPath_)) {
-        // A JPEG lands in the canvas's own image, the pixels LoadPicture gives without a second
-        // copy of the picture: the canvas keeps no background picture, which nothing here redraws.
+    if (DecodeJpegOnto(canvas, currentPath_) || DecodeBmpOnto(canvas, currentPath_)) {
+        // A JPEG or a plain BMP lands in the canvas's own image, the pixels LoadPicture gives without
+        // a second copy of the picture: the canvas keeps no background picture, which nothing here
+        // redraws.
         loaded = true;
         pictureView_->syncSize();
         pictureView_->update();

@@ -14,6 +14,7 @@
 #include <QtTest>
 
 #include "batch/batchwindow.h"
+#include "bmpbuilder.h"
 #include "mainwindowsession.h"
 #include "imagefiles/codeclibrary.h"
 #include "imagefiles/picturefiles.h"
@@ -507,6 +508,104 @@ private slots:
         QCOMPARE(f->undoSteps(), 0);
         QVERIFY(!undoAction(f)->isEnabled());
         QVERIFY(grayscaleAction(f)->isEnabled());
+    }
+
+    // A BMP shows exactly the pixels the picture loader reads from it, whether it is decoded
+    // straight into the canvas (uncompressed, no alpha) or left to the loader; one the loader
+    // refuses leaves nothing of itself shown, also when it broke off after some rows.
+    void bmpShowsTheLoadersPixels_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<bool>("overEdited"); // opened over an edited picture of the same size
+        const auto bytes = [](std::initializer_list<int> values) {
+            QByteArray out;
+            for (int v : values)
+                out += char(v);
+            return out;
+        };
+        const QList<QRgb> palette{qRgb(0, 0, 0), qRgb(250, 10, 10), qRgb(10, 250, 10), qRgb(20, 20, 240)};
+        const auto rgbRow = [&](int y) {
+            QByteArray row;
+            for (int x = 0; x < 70; ++x)
+                row += bytes({x * 3, y * 5, (x + y) * 2});
+            return row;
+        };
+        test::BmpSpec bottomUp;
+        bottomUp.width = 70;
+        bottomUp.height = 90; // more rows than are read at once
+        bottomUp.pixels = test::paddedRows(90, rgbRow);
+        test::BmpSpec topDown = bottomUp;
+        topDown.height = -90;
+        test::BmpSpec indexed = bottomUp;
+        indexed.bitCount = 8;
+        indexed.palette = palette;
+        indexed.pixels = test::paddedRows(90, [](int y) {
+            QByteArray row;
+            for (int x = 0; x < 70; ++x)
+                row += char((x / 5 + y) % 4);
+            return row;
+        });
+        test::BmpSpec rle; // RLE8, 70 x 90: every row one run
+        rle.width = 70;
+        rle.height = 90;
+        rle.bitCount = 8;
+        rle.compression = 1;
+        rle.palette = palette;
+        for (int y = 0; y < 90; ++y)
+            rle.pixels += bytes({70, y % 4, 0, 0});
+        rle.pixels += bytes({0, 1});
+        test::BmpSpec alpha = bottomUp;
+        alpha.bitCount = 32;
+        alpha.infoBytes = 56;
+        alpha.compression = 3;
+        alpha.masks = {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000};
+        alpha.pixels = test::paddedRows(90, [&](int y) {
+            QByteArray row;
+            for (int x = 0; x < 70; ++x)
+                row += bytes({x, y, x + y, x * 3});
+            return row;
+        });
+        QByteArray cut = test::bmpBytes(bottomUp);
+        cut.chop(70 * 3 * 20);
+        for (bool over : {false, true}) {
+            const char* where = over ? ", over an edited picture" : "";
+            QTest::addRow("24 bits bottom-up%s", where) << test::bmpBytes(bottomUp) << over;
+            QTest::addRow("24 bits top-down%s", where) << test::bmpBytes(topDown) << over;
+            QTest::addRow("8-bit palette%s", where) << test::bmpBytes(indexed) << over;
+            QTest::addRow("RLE8%s", where) << test::bmpBytes(rle) << over;
+            QTest::addRow("32 bits with alpha%s", where) << test::bmpBytes(alpha) << over;
+            QTest::addRow("rows cut short%s", where) << cut << over;
+        }
+    }
+    void bmpShowsTheLoadersPixels()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(bool, overEdited);
+        MainWindowSession s;
+        QVERIFY(s.start());
+        MainWindow* f = s.form;
+        const QString path = s.env.path(QStringLiteral("picture.bmp"));
+        QVERIFY(writeFile(path, file));
+        const std::optional<QImage> expected = LoadPicture(path);
+        if (overEdited) {
+            s.open(s.picture(QStringLiteral("a.bmp"), 70, 90));
+            QVERIFY(s.edit(RGB(1, 2, 3)));
+            s.env.prompts.answer(Answer::Yes);
+        }
+        s.open(path);
+        if (!expected) {
+            QCOMPARE(s.image().size(), QSize(1, 1));
+            QCOMPARE(pictureView(f)->size(), QSize(0, 0));
+            return;
+        }
+        // What the loader's picture gives on a canvas of the window's colour: the pixels themselves,
+        // or for the file with alpha the colour showing through.
+        Canvas shown(1, 1, pictureView(f)->canvas().BackColor());
+        shown.setAutoSize(true);
+        shown.setPicture(*expected);
+        QCOMPARE(s.image(), shown.Image());
+        QCOMPARE(pictureView(f)->size(), QSize(70, 90));
+        QCOMPARE(f->undoSteps(), 0);
     }
 
     void textFileNamedBmp()
