@@ -195,6 +195,19 @@ void clearSelectionByRightClick(MainWindow* f)
     sendMouse(pictureView(f), QEvent::MouseButtonRelease, Qt::RightButton, Qt::NoButton, QPoint(1, 1));
 }
 
+// Opens a PNG whose header promises `size` and whose data is cut short, going on although an edit
+// can be undone: the load fails with the canvas at that size.
+bool failToLoad(MainWindowSession& s, const QSize& size)
+{
+    const QString png = s.env.path(QStringLiteral("cut.png"));
+    if (!writeImage(patternImage(size.width(), size.height()), png, "PNG")
+        || !writeFile(png, fileContents(png).left(60)))
+        return false;
+    s.env.prompts.answer(Answer::Yes);
+    s.open(png);
+    return s.image().size() == size;
+}
+
 // `under` with `picture` copied over it from the top-left corner, clipped.
 QImage paintedOver(QImage under, const QImage& picture)
 {
@@ -476,16 +489,7 @@ private slots:
         before << s.image().copy();
         run(s, Fx::Sepia);
 
-        // PNG files whose header promises a size and whose data is cut short.
-        auto failToLoad = [&](const QSize& size) {
-            const QString png = s.env.path(QStringLiteral("cut.png"));
-            QVERIFY(writeImage(patternImage(size.width(), size.height()), png, "PNG"));
-            QVERIFY(writeFile(png, fileContents(png).left(60)));
-            s.env.prompts.answer(Answer::Yes); // go on although an edit can be undone
-            s.open(png);
-            QCOMPARE(s.image().size(), size);
-        };
-        failToLoad(QSize(50, 20));
+        QVERIFY(failToLoad(s, QSize(50, 20)));
         QCOMPARE(f->undoSteps(), 2);
         const QImage failed = s.image().copy();
 
@@ -498,7 +502,7 @@ private slots:
         QCOMPARE(s.image(), paintedOver(failed, before[1]));
 
         // Another failed load, larger every way than the part of the first picture still shown.
-        failToLoad(QSize(45, 35));
+        QVERIFY(failToLoad(s, QSize(45, 35)));
         QCOMPARE(f->undoSteps(), 1);
         const QImage failedAgain = s.image().copy();
         undoAction(f)->trigger();
@@ -517,11 +521,7 @@ private slots:
         drag(f, QPoint(5, 3), QPoint(30, 20));
         const QImage before = s.image().copy();
         run(s, Fx::Negative);
-        const QString png = s.env.path(QStringLiteral("cut.png"));
-        QVERIFY(writeImage(patternImage(50, 20), png, "PNG"));
-        QVERIFY(writeFile(png, fileContents(png).left(60)));
-        s.env.prompts.answer(Answer::Yes);
-        s.open(png);
+        QVERIFY(failToLoad(s, QSize(50, 20)));
         QCOMPARE(f->undoSteps(), 1);
         const QImage failed = s.image().copy();
         undoAction(f)->trigger();
