@@ -483,16 +483,23 @@ std::optional<QImage> BmpReader::readPicture()
             return std::nullopt;
         return picture;
     }
+    if (!readInto(picture))
+        return std::nullopt;
+    return picture;
+}
+
+bool BmpReader::readInto(QImage& picture)
+{
     const int chunk = int(std::clamp<qint64>((1 << 20) / rowBytes_, 1, height_));
     std::vector<std::uint8_t*> rows(std::size_t(chunk), nullptr);
     for (int first = 0; first < height_; first += chunk) {
         const int count = std::min(chunk, height_ - first);
         for (int i = 0; i < count; ++i)
-            rows[i] = picture.scanLine(first + i);
+            rows[std::size_t(i)] = picture.scanLine(first + i);
         if (!readRows(first, count, rows.data()))
-            return std::nullopt;
+            return false;
     }
-    return picture;
+    return true;
 }
 
 bool DecodeBmpOnto(Canvas& canvas, const QString& path)
@@ -503,19 +510,7 @@ bool DecodeBmpOnto(Canvas& canvas, const QString& path)
     BmpReader reader(file);
     if (reader.open() != BmpReader::Header::Taken || !reader.readsRowsAnywhere() || reader.hasAlpha())
         return false;
-    if (!canvas.prepareForPicture(reader.width(), reader.height()))
-        return false;
-    QImage& image = canvas.image();
-    constexpr int kRowsAtOnce = 64;
-    std::array<std::uint8_t*, kRowsAtOnce> rows{};
-    for (int first = 0; first < reader.height(); first += kRowsAtOnce) {
-        const int count = std::min(kRowsAtOnce, reader.height() - first);
-        for (int i = 0; i < count; ++i)
-            rows[std::size_t(i)] = image.scanLine(first + i);
-        if (!reader.readRows(first, count, rows.data()))
-            return false;
-    }
-    return true;
+    return canvas.prepareForPicture(reader.width(), reader.height()) && reader.readInto(canvas.image());
 }
 
 std::optional<QImage> LoadBmp(QFile& file)

@@ -47,6 +47,9 @@ public:
     // Uncompressed files only: picture rows first .. first + count - 1 (top row 0) into rows[0 ..
     // count - 1], each width() pixels of 4 bytes. False when the file turns out short or damaged.
     bool readRows(int first, int count, std::uint8_t* const* rows);
+    // Uncompressed files only: every row into `picture`, width() x height() at 4 bytes a pixel.
+    // False when the file turns out short or damaged.
+    bool readInto(QImage& picture);
 
     // The whole picture, as RGB32 or ARGB32 (see hasAlpha); nullopt when the file is damaged.
     std::optional<QImage> readPicture();

@@ -8,6 +8,8 @@
 #include <system_error>
 #include <utility>
 
+#include "effects/effects.h"
+
 namespace quirn {
 
 namespace {
@@ -32,6 +34,20 @@ void touchPages(uchar* bytes, std::size_t size, const std::atomic<bool>* stop)
     for (std::size_t from = 0; from < size && !(stop && stop->load(std::memory_order_relaxed)); from += chunk)
         for (std::size_t at = from; at < std::min(size, from + chunk); at += page)
             bytes[at] = 0;
+}
+
+// New memory from `allocate`: an RGB32 image of `size`, or null when it cannot be had.
+QImage allocated(QSize size, const EditHistory::Allocator& allocate)
+{
+    QImage memory;
+    try {
+        memory = allocate(size);
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
+    if (memory.size() != size || memory.format() != QImage::Format_RGB32)
+        return {};
+    return memory;
 }
 
 } // namespace
@@ -62,13 +78,8 @@ void EditHistory::prepareSpare(QSize size, const Allocator& allocate)
     if (!spare_.isNull() && spare_.size() == size)
         return;
     spare_ = QImage();
-    QImage memory;
-    try {
-        memory = allocate(size);
-    } catch (const std::bad_alloc&) {
-        return;
-    }
-    if (memory.size() != size || memory.format() != QImage::Format_RGB32)
+    QImage memory = allocated(size, allocate);
+    if (memory.isNull())
         return;
     uchar* bytes = memory.bits();
     const std::size_t count = std::size_t(memory.sizeInBytes());
@@ -85,15 +96,17 @@ QImage EditHistory::memoryFor(QSize size, const QImage* wholeOf, const Allocator
     settleSpare();
     if (wholeOf && !spare_.isNull() && spare_.size() == size && spare_.format() == wholeOf->format())
         return std::exchange(spare_, QImage());
-    QImage memory;
+    return allocated(size, allocate);
+}
+
+bool EditHistory::roomForStep()
+{
     try {
-        memory = allocate(size);
+        steps_.reserve(steps_.size() + 1);
     } catch (const std::bad_alloc&) {
-        return {};
+        return false;
     }
-    if (memory.size() != size || memory.format() != QImage::Format_RGB32)
-        return {};
-    return memory;
+    return true;
 }
 
 bool EditHistory::store(const QImage& picture, const QRect& area, const Allocator& allocate)
@@ -101,11 +114,8 @@ bool EditHistory::store(const QImage& picture, const QRect& area, const Allocato
     Step step;
     step.area = area.intersected(picture.rect());
     step.whole = step.area == picture.rect();
-    try {
-        steps_.reserve(steps_.size() + 1);
-    } catch (const std::bad_alloc&) {
+    if (!roomForStep())
         return false;
-    }
     if (!step.area.isEmpty()) {
         if (picture.format() != QImage::Format_RGB32)
             return false;
@@ -152,11 +162,8 @@ void EditHistory::restoreInto(QImage& picture, const Step& step)
 
 bool EditHistory::storeInverted(const QImage& picture, const QRect& area)
 {
-    try {
-        steps_.reserve(steps_.size() + 1);
-    } catch (const std::bad_alloc&) {
+    if (!roomForStep())
         return false;
-    }
     Step step;
     step.area = area.intersected(picture.rect());
     step.inverted = !step.area.isEmpty();
@@ -168,13 +175,8 @@ bool EditHistory::storeWholeWhileEditing(Canvas& canvas, const std::function<voi
                                          const Allocator& allocate)
 {
     const QImage& picture = canvas.Image();
-    if (picture.format() != QImage::Format_RGB32)
+    if (picture.format() != QImage::Format_RGB32 || !roomForStep())
         return false;
-    try {
-        steps_.reserve(steps_.size() + 1);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
     QImage before = memoryFor(picture.size(), &picture, allocate);
     if (before.isNull())
         return false;
@@ -201,15 +203,9 @@ void EditHistory::undo(Canvas& canvas)
     Step top = std::move(steps_.back());
     steps_.pop_back();
     if (top.inverted) {
-        // The canvas is the picture right after that edit (every later one undone): its area
-        // inverted again is the picture before it.
-        const QRect area = top.area.intersected(canvas.Image().rect());
-        if (!area.isEmpty()) {
-            const DrawMode saved = canvas.drawMode();
-            canvas.setDrawMode(DrawMode::Invert);
-            canvas.LineBF(area.left(), area.top(), area.right(), area.bottom());
-            canvas.setDrawMode(saved);
-        }
+        // The canvas is the picture right after that edit (every later one undone): the negative of
+        // its area again is the picture before it.
+        NegaBlt(canvas, Selection{true, top.area.x(), top.area.y(), top.area.width(), top.area.height()});
         return;
     }
     if (top.pixels.isNull())

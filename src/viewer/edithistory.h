@@ -94,6 +94,8 @@ private:
     // Stops the touching of the spare's pages and waits for that thread; before the spare is used,
     // replaced or dropped.
     void settleSpare();
+    // Room for one more step; false when even that cannot be had.
+    bool roomForStep();
     // Memory for a step of `size`: the spare when `wholeOf` (the picture) has that size, else new.
     QImage memoryFor(QSize size, const QImage* wholeOf, const Allocator& allocate);
     // Puts the picture before the step's edit into `picture`: the step's pixels copied in at its

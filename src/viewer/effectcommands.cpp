@@ -113,12 +113,9 @@ bool MainWindow::snapshotAndApply(const SelectionArea& writes, const PictureEffe
         return true;
     }
     Canvas& c = picture();
-    if (!history_.storeWholeWhileEditing(c, [&](int top, int count) { onRows(c, top, count); }, allocateForSnapshot_)) {
-        tellNoMemory();
+    if (!stepTaken(history_.storeWholeWhileEditing(c, [&](int top, int count) { onRows(c, top, count); },
+                                                   allocateForSnapshot_)))
         return false;
-    }
-    undoAction_->setEnabled(true);
-    prepareSpareSoon();
     c.Refresh();
     return true;
 }
@@ -203,11 +200,8 @@ void MainWindow::applyNegative()
     // Inverting twice gives every pixel back: the undo step inverts again and keeps no pixels.
     runNow([this] {
         const Selection s = selection();
-        if (!history_.storeInverted(picture().Image(), editArea(selectionRect))) {
-            tellNoMemory();
+        if (!stepTaken(history_.storeInverted(picture().Image(), editArea(selectionRect))))
             return false;
-        }
-        undoAction_->setEnabled(true);
         NegaBlt(picture(), s);
         return true;
     });

@@ -766,29 +766,25 @@ bool MainWindow::pushSnapshot()
 
 bool MainWindow::pushSnapshot(const QRect& area)
 {
-    const QImage& image = picture().Image();
-    if (!history_.store(image, area, allocateForSnapshot_)) {
-        tellNoMemory();
+    return stepTaken(history_.store(picture().Image(), area, allocateForSnapshot_));
+}
+
+bool MainWindow::stepTaken(bool stored)
+{
+    if (!stored) {
+        services_.prompts->message(this, kNoMemoryText, Icon::Warning, Buttons::Ok);
         return false;
     }
-    if (history_.step(history_.size() - 1).whole)
-        prepareSpareSoon();
+    if (history_.step(history_.size() - 1).whole) {
+        // A new spare for the next whole step, once the edit is on the screen, not while the user
+        // waits for it.
+        QTimer::singleShot(0, this, [this] {
+            if (!history_.empty())
+                history_.prepareSpare(picture().Image().size(), allocateForSnapshot_);
+        });
+    }
     undoAction_->setEnabled(true);
     return true;
-}
-
-void MainWindow::prepareSpareSoon()
-{
-    // Once the edit is on the screen, not while the user waits for it.
-    QTimer::singleShot(0, this, [this] {
-        if (!history_.empty())
-            history_.prepareSpare(picture().Image().size(), allocateForSnapshot_);
-    });
-}
-
-void MainWindow::tellNoMemory()
-{
-    services_.prompts->message(this, kNoMemoryText, Icon::Warning, Buttons::Ok);
 }
 
 void MainWindow::clearHistory()

@@ -220,10 +220,10 @@ private:
     void runNow(const std::function<bool()>& stepAndEdit);
     // The undo step and the effect; false (the user told) when the step cannot be stored.
     bool snapshotAndApply(const SelectionArea& writes, const PictureEffect& effect, const RowsEffect& onRows);
-    void tellNoMemory();
-    // After a whole-picture step: a new spare buffer for the next one, asked for when the event
-    // loop next runs.
-    void prepareSpareSoon();
+    // After the history was asked for a step: false, the user told, when it could not be stored;
+    // else undo offered and, after a whole-picture step, a new spare buffer for the next one asked
+    // for when the event loop next runs.
+    bool stepTaken(bool stored);
     // The pixels an effect may change now: what `writes` gives for the shown selection, clipped to
     // the picture, or the whole picture when no selection is shown.
     QRect editArea(const SelectionArea& writes) const;

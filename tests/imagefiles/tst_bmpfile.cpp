@@ -254,6 +254,22 @@ private slots:
         top.height = -2;
         top.pixels = s.pixels.mid(12) + s.pixels.left(12);
         QTest::newRow("24 bits top-down") << test::bmpBytes(top) << rgb;
+        // 24 bits, 600 x 700: over a megabyte of rows, read in more than one batch.
+        QImage large(600, 700, QImage::Format_RGB32);
+        BmpSpec big;
+        big.width = 600;
+        big.height = 700;
+        big.pixels = test::paddedRows(700, [&](int stored) {
+            const int y = 699 - stored; // bottom-up
+            QByteArray row;
+            for (int x = 0; x < 600; ++x) {
+                const int r = (x + y) & 255, g = (x * 7) & 255, b = (y * 3) & 255;
+                large.setPixel(x, y, qRgb(r, g, b));
+                row += bytes({b, g, r});
+            }
+            return row;
+        });
+        QTest::newRow("24 bits, rows over a megabyte") << test::bmpBytes(big) << large;
         BmpSpec os2 = s;
         os2.infoBytes = 12;
         QTest::newRow("24 bits, OS/2 12-byte header") << test::bmpBytes(os2) << rgb;

@@ -532,7 +532,7 @@ private slots:
         };
         test::BmpSpec bottomUp;
         bottomUp.width = 70;
-        bottomUp.height = 90; // more rows than are read at once
+        bottomUp.height = 90;
         bottomUp.pixels = test::paddedRows(90, rgbRow);
         test::BmpSpec topDown = bottomUp;
         topDown.height = -90;
