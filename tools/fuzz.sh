@@ -15,6 +15,7 @@ for fuzzer in "$build"/fuzz/fuzz_*; do
     fuzz_loadpng) seeds=("$corpus/pngsuite" "$here/fixtures") ;;
     fuzz_pngrows) seeds=("$corpus/pngsuite" "$here/fixtures") ;;
     fuzz_rowsource) seeds=("$corpus/pngsuite" "$corpus/libjpeg-turbo" "$here/fixtures") ;;
+    fuzz_rowdeflate) seeds=("$here/fixtures/fuzz-seeds/rows") ;;
     fuzz_bmp) seeds=("$corpus/bmpsuite" "$here/fixtures/fuzz-seeds/bmp") ;;
     fuzz_configfile) seeds=("$here/fixtures/fuzz-seeds/config") ;;
     fuzz_listfile) seeds=("$here/fixtures/fuzz-seeds/list") ;;

@@ -12,8 +12,8 @@ typedef int (*CodecDeflateSink)(void *context, const uint8_t *data, size_t size)
 
 typedef struct CodecDeflate CodecDeflate;
 
-/* A fast stream that still finds repeats and gives the same bytes on every run (ISA-L level 3,
- * zlib level 1). NULL when memory runs out. */
+/* A fast stream that still finds repeats at any distance and gives the same bytes on every run
+ * (ISA-L level 3, zlib level 1): the speed-first writer's palette rows. NULL when memory runs out. */
 CodecDeflate *codec_deflate_new_fast(CodecDeflateSink sink, void *context);
 /* Compresses `size` bytes; `end` != 0 finishes the stream (zlib trailer included) and hands out
  * every byte left. Returns 0 once the sink or the compressor has failed. */

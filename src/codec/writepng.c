@@ -2,6 +2,7 @@
  * chunk writer over the fast deflate), and DCSavetoPNG on top of it. */
 #include "codec_internal.h"
 #include "deflate.h"
+#include "rowdeflate.h"
 
 #include <png.h>
 #include <setjmp.h>
@@ -22,9 +23,10 @@ typedef struct Settings {
 
 /* 0 standard: RGB, adaptive filters, zlib's default level 6.
  * 1 speed first: the smallest exact layout (gray or palette when the pixels allow, found in a
- *   first cheap pass), the Sub filter alone (none for a palette) and the fast deflate (ISA-L
- *   level 3, or zlib level 1 without ISA-L), written by our own encoder: libpng's row machinery
- *   and zlib cost several times the compression itself.
+ *   first cheap pass), the Sub filter alone (none for a palette), written by our own encoder:
+ *   libpng's row machinery and zlib cost several times the compression itself. Filtered RGB and
+ *   gray rows go through our run-length deflate, a palette's rows through the fast general one
+ *   (ISA-L level 3, or zlib level 1 without ISA-L), whose longer matches suit drawn pictures.
  * 2 ratio first: the smallest of the standard encoding and two level-9 encodings of the
  *   smallest exact layout (filtered and unfiltered for a palette, two zlib strategies
  *   otherwise), so it is never larger than standard. */
@@ -45,7 +47,8 @@ typedef struct Stream {
 /* The speed-first encoding: chunks written here, IDAT data compressed as rows come. */
 typedef struct FastStream {
     CodecFile *file;
-    CodecDeflate *deflate;
+    CodecDeflate *deflate;  /* a palette's rows */
+    RowDeflate *runs;  /* Sub-filtered rows */
     uint8_t *row; /* the filter byte and one filtered row */
     size_t row_size;
 } FastStream;
@@ -322,6 +325,8 @@ static void fast_free(FastStream *fast)
 {
     codec_deflate_free(fast->deflate);
     fast->deflate = NULL;
+    row_deflate_free(fast->runs);
+    fast->runs = NULL;
     free(fast->row);
     fast->row = NULL;
 }
@@ -350,8 +355,11 @@ static int fast_start(PngWriter *writer, CodecFile *file)
     const size_t width = (size_t)writer->base.width;
     fast->row_size = 1 + (writer->layout == LAYOUT_RGB ? width * 3 : (width * (size_t)writer->bit_depth + 7) / 8);
     fast->row = (uint8_t *)malloc(fast->row_size);
-    fast->deflate = fast->row ? codec_deflate_new_fast(write_idat, fast) : NULL;
-    if (!fast->deflate) {
+    if (fast->row && writer->layout == LAYOUT_PALETTE)
+        fast->deflate = codec_deflate_new_fast(write_idat, fast);
+    else if (fast->row)
+        fast->runs = row_deflate_new(write_idat, fast);
+    if (!fast->deflate && !fast->runs) {
         fast_free(fast);
         return QUIRN_STATUS_NO_MEMORY;
     }
@@ -451,7 +459,8 @@ static int fast_row(PngWriter *writer, const uint8_t *p, int end)
         out[0] = 0;
         memcpy(out + 1, layout_row(writer, p), fast->row_size - 1);
     }
-    if (!codec_deflate_write(fast->deflate, out, fast->row_size, end))
+    if (fast->runs ? !row_deflate_write(fast->runs, out, fast->row_size, end)
+                   : !codec_deflate_write(fast->deflate, out, fast->row_size, end))
         return QUIRN_STATUS_WRITE_FAILED;
     if (end) {
         fast_free(fast);
