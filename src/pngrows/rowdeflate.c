@@ -8,7 +8,7 @@
 #if defined(QUIRN_HAVE_ISAL)
 #  include <isa-l/igzip_lib.h>
 #endif
-#if defined(__SSE2__) || defined(_M_X64)
+#if defined(__GNUC__) && defined(__SSE2__)
 #  include <emmintrin.h>
 #  define HAVE_RUNS_SSE2 1
 #endif
@@ -61,7 +61,6 @@ static const uint8_t length_extra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 
                                          2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
 static const uint8_t code_length_order[CODE_LENGTH_SYMBOLS] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
                                                                11, 4,  12, 3, 13, 2, 14, 1, 15};
-
 
 /* --- Huffman codes ------------------------------------------------------------------------------ */
 
