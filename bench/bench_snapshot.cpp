@@ -104,7 +104,9 @@ int main(int argc, char* argv[])
     // (a) An effect on a quarter-size selection keeps the selection's pixels only (the negative,
     // undone by inverting again, none at all).
     dragSelection(view, QPoint(w / 4, h / 4), QPoint(w / 4 + w / 2 - 1, h / 4 + h / 2 - 1));
-    for (const auto& [name, command] : {std::pair{"grayscale", grayscale}, std::pair{"negative", negative}}) {
+    for (const auto& entry : {std::pair{"grayscale", grayscale}, std::pair{"negative", negative}}) {
+        const char* name = entry.first;
+        QAction* command = entry.second; // copies: clang 14 cannot capture structured bindings
         const double onSelection = median(kRounds, [&] { command->trigger(); }, [&] { undo->trigger(); });
         command->trigger();
         const qint64 selectionBytes = form->history().storedBytes();

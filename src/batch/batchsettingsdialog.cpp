@@ -148,11 +148,13 @@ void BatchSettingsDialog::connectControls()
     const std::pair<QRadioButton*, ExistingPolicy> policies[] = {{overwriteButton, ExistingPolicy::Overwrite},
                                                                  {renameButton, ExistingPolicy::Rename},
                                                                  {skipButton, ExistingPolicy::Skip}};
-    for (const auto& [button, policy] : policies)
-        connect(button, &QRadioButton::toggled, this, [this, policy](bool on) {
+    for (const auto& entry : policies) {
+        const ExistingPolicy policy = entry.second; // a copy: clang 14 cannot capture a structured binding
+        connect(entry.first, &QRadioButton::toggled, this, [this, policy](bool on) {
             if (on)
                 settings_.OnExisting = policy;
         });
+    }
     connect(deleteSourceBox, &QCheckBox::toggled, this, [this](bool on) { settings_.DeleteSource = on; });
     connect(progressiveBox, &QCheckBox::toggled, this, [this](bool on) { settings_.Progressive = on; });
 

@@ -121,11 +121,13 @@ void SaveDialog::connectControls()
     // Handlers run on every selection, by the user or from code, as the settings file relies on.
     const std::pair<QRadioButton*, SaveFormat> formats[] = {
         {bmpButton_, SaveFormat::BMP}, {jpegButton_, SaveFormat::JPEG}, {pngButton_, SaveFormat::PNG}};
-    for (const auto& [button, format] : formats)
-        connect(button, &QRadioButton::toggled, this, [this, format](bool on) {
+    for (const auto& entry : formats) {
+        const SaveFormat format = entry.second; // a copy: clang 14 cannot capture a structured binding
+        connect(entry.first, &QRadioButton::toggled, this, [this, format](bool on) {
             if (on)
                 formatChosen(format);
         });
+    }
     for (int level = 0; level < SaveOptions::kPngLevels; ++level)
         connect(pngModeButtons_[std::size_t(level)], &QRadioButton::toggled, this, [this, level](bool on) {
             if (on)

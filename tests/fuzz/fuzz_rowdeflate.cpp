@@ -42,12 +42,13 @@ std::vector<uint8_t> compress(const uint8_t* data, std::size_t size, std::size_t
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {
-    // The first byte picks the piece size; the input is repeated so that runs cross block edges.
+    // The first byte picks the piece size and, by its lowest bit, whether the input is repeated
+    // over several 64 KiB blocks, so that runs and block headers meet block edges.
     if (size < 1)
         return 0;
     const std::size_t piece = 1 + std::size_t(data[0]) * 97;
     std::vector<uint8_t> input;
-    const std::size_t copies = size < 64 ? 1 : 1 + (200000 / size) % 4;
+    const std::size_t copies = (data[0] & 1) && size > 1 ? 1 + 150000 / size : 1;
     for (std::size_t c = 0; c < copies; ++c)
         input.insert(input.end(), data + 1, data + size);
     const std::vector<uint8_t> whole = compress(input.data(), input.size(), input.size() + 1);
