@@ -271,6 +271,7 @@ static inline uint16_t *add_run(RowDeflate *stream, uint16_t *token, uint8_t val
 static void tokenise(RowDeflate *stream, size_t start)
 {
     const uint8_t *data = stream->input + 1;
+    const uint8_t *previous = stream->input; /* previous[i] is the byte before data[i] */
     const size_t size = stream->input_used;
     uint16_t *token = stream->tokens + stream->token_count;
     size_t i = start;
@@ -280,7 +281,7 @@ static void tokenise(RowDeflate *stream, size_t start)
     const __m128i zero = _mm_setzero_si128();
     while (i + 16 <= size) {
         const __m128i here = _mm_loadu_si128((const __m128i *)(data + i));
-        const __m128i before = _mm_loadu_si128((const __m128i *)(data + i - 1));
+        const __m128i before = _mm_loadu_si128((const __m128i *)(previous + i));
         _mm_storeu_si128((__m128i *)token, _mm_unpacklo_epi8(here, zero));
         _mm_storeu_si128((__m128i *)(token + 8), _mm_unpackhi_epi8(here, zero));
         const unsigned same = (unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(here, before));
@@ -293,7 +294,7 @@ static void tokenise(RowDeflate *stream, size_t start)
         const unsigned literals = (unsigned)__builtin_ctz(starts);
         token += literals;
         i += literals;
-        const uint8_t value = data[i - 1];
+        const uint8_t value = previous[i];
         size_t length = (size_t)__builtin_ctz(~(same >> literals));
         if (length == 16 - literals) {
             const size_t room = size - i < MAX_RUN ? size - i : MAX_RUN;
@@ -304,13 +305,13 @@ static void tokenise(RowDeflate *stream, size_t start)
     }
 #endif
     while (i < size) {
-        if (i + MIN_RUN > size || data[i] != data[i - 1] || data[i + 1] != data[i - 1] || data[i + 2] != data[i - 1]) {
+        if (i + MIN_RUN > size || data[i] != previous[i] || data[i + 1] != previous[i] || data[i + 2] != previous[i]) {
             *token++ = data[i++];
             continue;
         }
         const size_t room = size - i < MAX_RUN ? size - i : MAX_RUN;
-        const size_t length = run_length(data + i, data[i - 1], room);
-        token = add_run(stream, token, data[i - 1], length);
+        const size_t length = run_length(data + i, previous[i], room);
+        token = add_run(stream, token, previous[i], length);
         i += length;
     }
     stream->token_count = (size_t)(token - stream->tokens);
