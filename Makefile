@@ -51,7 +51,8 @@ bench:
 	@tools/install-deps.sh --bench
 	cmake -S . -B $(BUILD)-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
 	cmake --build $(BUILD)-bench -j $(JOBS)
-	@for b in $(BUILD)-bench/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
+	@status=0; for b in $(BUILD)-bench/bench/bench_*; do \
+	  if [ -f "$$b" ] && [ -x "$$b" ]; then "$$b" || status=1; fi; done; exit $$status
 
 # quirn-convert beside ImageMagick, libvips, djpeg|cjpeg and the in-memory libjpeg-turbo limit on the Kodak
 # photos upscaled to 6 MP; peak memory per task. BEFORE_REV=commit also times quirn-convert built from that commit.
