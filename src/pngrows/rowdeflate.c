@@ -385,6 +385,93 @@ static void write_stored(RowDeflate *stream, int final)
     } while (left > 0);
 }
 
+/* A dynamic block's header: the literal/length and distance code lengths as one sequence of
+ * code-length symbols (16 repeats the last length 3-6 times, 17 and 18 are runs of zeros), sent under
+ * their own Huffman code. */
+typedef struct Header {
+    int litlen_used; /* HLIT: literal/length codes sent */
+    uint8_t symbols[LITLEN_SYMBOLS + 2];
+    uint8_t extras[LITLEN_SYMBOLS + 2];
+    int symbol_count;
+    uint8_t cl_lengths[CODE_LENGTH_SYMBOLS];
+    uint16_t cl_codes[CODE_LENGTH_SYMBOLS];
+    int cl_sent; /* HCLEN: code-length code lengths sent */
+} Header;
+
+/* Extra bits after each code-length symbol. */
+static unsigned code_length_extra_bits(int symbol)
+{
+    return symbol == 16 ? 2 : symbol == 17 ? 3 : symbol == 18 ? 7 : 0;
+}
+
+static void add_code_length_symbol(Header *header, uint32_t *counts, int symbol, int extra)
+{
+    header->symbols[header->symbol_count] = (uint8_t)symbol;
+    header->extras[header->symbol_count++] = (uint8_t)extra;
+    ++counts[symbol];
+}
+
+/* Plans the header for `all_lengths` code lengths, of which the first `litlen_used` are the
+ * literal/length code's. */
+static void plan_header(const uint8_t *lengths, int litlen_used, int all_lengths, Header *header)
+{
+    header->litlen_used = litlen_used;
+    header->symbol_count = 0;
+    uint32_t counts[CODE_LENGTH_SYMBOLS] = {0};
+    for (int i = 0; i < all_lengths;) {
+        const uint8_t length = lengths[i];
+        int repeat = 1;
+        while (i + repeat < all_lengths && lengths[i + repeat] == length)
+            ++repeat;
+        i += repeat;
+        if (length == 0) {
+            while (repeat >= 3) {
+                const int n = repeat < 138 ? repeat : 138;
+                add_code_length_symbol(header, counts, n >= 11 ? 18 : 17, n >= 11 ? n - 11 : n - 3);
+                repeat -= n;
+            }
+        } else {
+            add_code_length_symbol(header, counts, length, 0);
+            --repeat;
+            while (repeat >= 3) {
+                const int n = repeat < 6 ? repeat : 6;
+                add_code_length_symbol(header, counts, 16, n - 3);
+                repeat -= n;
+            }
+        }
+        for (; repeat > 0; --repeat)
+            add_code_length_symbol(header, counts, length, 0);
+    }
+    count_two_symbols(counts, CODE_LENGTH_SYMBOLS);
+    build_code_lengths(counts, CODE_LENGTH_SYMBOLS, MAX_CODE_LENGTH_BITS, header->cl_lengths);
+    build_codes(header->cl_lengths, CODE_LENGTH_SYMBOLS, header->cl_codes);
+    header->cl_sent = CODE_LENGTH_SYMBOLS;
+    while (header->cl_sent > 4 && header->cl_lengths[code_length_order[header->cl_sent - 1]] == 0)
+        --header->cl_sent;
+}
+
+/* The header's size in bits, block type included. */
+static uint64_t header_bits(const Header *header)
+{
+    uint64_t bits = 3 + 5 + 5 + 4 + 3 * (uint64_t)header->cl_sent;
+    for (int i = 0; i < header->symbol_count; ++i)
+        bits += header->cl_lengths[header->symbols[i]] + code_length_extra_bits(header->symbols[i]);
+    return bits;
+}
+
+static void write_header(RowDeflate *stream, const Header *header, int final)
+{
+    put_bits(stream, (uint64_t)(final ? 1 : 0) | 2u << 1, 3);
+    put_bits(stream, (uint64_t)(header->litlen_used - 257) | (uint64_t)(2 - 1) << 5 | (uint64_t)(header->cl_sent - 4) << 10, 14);
+    for (int i = 0; i < header->cl_sent; ++i)
+        put_bits(stream, header->cl_lengths[code_length_order[i]], 3);
+    for (int i = 0; i < header->symbol_count; ++i) {
+        const int symbol = header->symbols[i];
+        put_bits(stream, header->cl_codes[symbol], header->cl_lengths[symbol]);
+        put_bits(stream, header->extras[i], code_length_extra_bits(symbol));
+    }
+}
+
 /* Compresses the buffered input as one block (or stored blocks where that is smaller) and hands the
  * bytes out. */
 static int write_block(RowDeflate *stream, int final)
@@ -415,56 +502,11 @@ static int write_block(RowDeflate *stream, int final)
     lengths[litlen_used + 1] = 1;
     const int all_lengths = litlen_used + 2;
 
-    /* The lengths as code-length symbols: 16 repeats the last 3-6 times, 17 and 18 are runs of zeros. */
-    uint8_t symbols[LITLEN_SYMBOLS + 2], extras[LITLEN_SYMBOLS + 2];
-    int symbol_count = 0;
-    uint32_t cl_counts[CODE_LENGTH_SYMBOLS] = {0};
-    for (int i = 0; i < all_lengths;) {
-        const uint8_t length = lengths[i];
-        int repeat = 1;
-        while (i + repeat < all_lengths && lengths[i + repeat] == length)
-            ++repeat;
-        i += repeat;
-        if (length == 0) {
-            while (repeat >= 3) {
-                const int n = repeat < 138 ? repeat : 138;
-                symbols[symbol_count] = n >= 11 ? 18 : 17;
-                extras[symbol_count++] = (uint8_t)(n >= 11 ? n - 11 : n - 3);
-                ++cl_counts[n >= 11 ? 18 : 17];
-                repeat -= n;
-            }
-        } else {
-            symbols[symbol_count] = length;
-            extras[symbol_count++] = 0;
-            ++cl_counts[length];
-            --repeat;
-            while (repeat >= 3) {
-                const int n = repeat < 6 ? repeat : 6;
-                symbols[symbol_count] = 16;
-                extras[symbol_count++] = (uint8_t)(n - 3);
-                ++cl_counts[16];
-                repeat -= n;
-            }
-        }
-        for (; repeat > 0; --repeat) {
-            symbols[symbol_count] = length;
-            extras[symbol_count++] = 0;
-            ++cl_counts[length];
-        }
-    }
-    count_two_symbols(cl_counts, CODE_LENGTH_SYMBOLS);
-    uint8_t cl_lengths[CODE_LENGTH_SYMBOLS];
-    build_code_lengths(cl_counts, CODE_LENGTH_SYMBOLS, MAX_CODE_LENGTH_BITS, cl_lengths);
-    uint16_t cl_codes[CODE_LENGTH_SYMBOLS];
-    build_codes(cl_lengths, CODE_LENGTH_SYMBOLS, cl_codes);
-    int cl_sent = CODE_LENGTH_SYMBOLS;
-    while (cl_sent > 4 && cl_lengths[code_length_order[cl_sent - 1]] == 0)
-        --cl_sent;
+    Header header;
+    plan_header(lengths, litlen_used, all_lengths, &header);
 
     /* The block's size in bits decides between Huffman codes and stored bytes. */
-    uint64_t block_bits = 3 + 5 + 5 + 4 + 3 * (uint64_t)cl_sent;
-    for (int i = 0; i < symbol_count; ++i)
-        block_bits += cl_lengths[symbols[i]] + (symbols[i] == 16 ? 2 : symbols[i] == 17 ? 3 : symbols[i] == 18 ? 7 : 0);
+    uint64_t block_bits = header_bits(&header);
     for (int s = 0; s < litlen_used; ++s) {
         uint64_t per_symbol = lengths[s];
         if (s > END_OF_BLOCK)
@@ -476,17 +518,7 @@ static int write_block(RowDeflate *stream, int final)
     if (block_bits >= stored_bits) {
         write_stored(stream, final);
     } else {
-        put_bits(stream, (uint64_t)(final ? 1 : 0) | 2u << 1, 3);
-        put_bits(stream, (uint64_t)(litlen_used - 257) | (uint64_t)(2 - 1) << 5 | (uint64_t)(cl_sent - 4) << 10, 14);
-        for (int i = 0; i < cl_sent; ++i)
-            put_bits(stream, cl_lengths[code_length_order[i]], 3);
-        for (int i = 0; i < symbol_count; ++i) {
-            const int symbol = symbols[i];
-            put_bits(stream, cl_codes[symbol], cl_lengths[symbol]);
-            if (symbol >= 16)
-                put_bits(stream, extras[i], symbol == 16 ? 2 : symbol == 17 ? 3 : 7);
-        }
-
+        write_header(stream, &header, final);
         uint16_t codes[LITLEN_SYMBOLS];
         build_codes(lengths, litlen_used, codes);
         uint32_t token_code[TOKEN_KINDS];
