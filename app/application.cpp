@@ -3,6 +3,7 @@
 
 #include <QFileInfo>
 
+#include "app/extrasettingsfile.h"
 #include "app/settingsfile.h"
 #include "batch/batchsettingsdialog.h"
 #include "batch/batchwindow.h"
@@ -62,6 +63,7 @@ QString pathArgument(const QStringList& arguments)
 
 bool Application::start(const QStringList& arguments)
 {
+    readExtraSettingsFile(*this);
     if (!mainWindow_->start())
         return false;
     // As a drop does: a name that is not an existing file opens nothing, and no entry joins the recent list.
@@ -74,7 +76,7 @@ bool Application::start(const QStringList& arguments)
 Settings Application::settings() const
 {
     return {saveDialog_->saveOptions(), batchSettingsDialog_->settings(), mainWindow_->recentFiles(),
-            effectOptions(optionDialogs())};
+            effectOptions(optionDialogs()), mainWindow_->zoomMode()};
 }
 
 void Application::setSettings(const Settings& settings)
@@ -88,6 +90,8 @@ void Application::setSettings(const Settings& settings)
         mainWindow_->setRecentFiles(settings.recent);
     if (!(settings.effects == effectOptions(optionDialogs())))
         setEffectOptions(optionDialogs(), settings.effects);
+    if (settings.zoomMode != mainWindow_->zoomMode())
+        mainWindow_->setZoomMode(settings.zoomMode);
 }
 
 void Application::wireWindows()
@@ -106,6 +110,7 @@ void Application::wireWindows()
     QObject::connect(main, &MainWindow::settingsWriteRequested, main, [this] {
         // A folder that cannot be written keeps the previous file; the program ends all the same.
         writeSettingsFile(*this);
+        writeExtraSettingsFile(*this);
     });
     QObject::connect(main, &MainWindow::batchWindowRequested, batch, [batch] { batch->show(); });
     QObject::connect(batch, &BatchWindow::mainWindowRequested, main, [main] { main->show(); });

@@ -37,6 +37,12 @@ public:
         QImage pixels; // their content before the edit, area.size() (null when the area is empty or inverted)
         bool whole = false; // the area is the whole picture the step was taken of
         bool inverted = false; // the edit inverted the area: inverting it again undoes it, no pixels kept
+        // The edit mirrored the whole picture (Qt::Horizontal: left and right swapped, Qt::Vertical:
+        // top and bottom): mirroring it again undoes it, no pixels kept. 0 for any other edit.
+        int mirrored = 0;
+        // The edit gave the picture new memory, of another size maybe (a rotation): `pixels` is the
+        // picture before it, which an undo hands back whole, size and all.
+        bool replaced = false;
     };
 
     // Gives new memory for pixels: an RGB32 image of that size, its content to be overwritten.
@@ -67,6 +73,17 @@ public:
     // cannot be had: the canvas and the history are then unchanged, and nothing was edited.
     bool storeWholeWhileEditing(Canvas& canvas, const std::function<void(int top, int count)>& editRows,
                                 const Allocator& allocate);
+
+    // The step of an edit that mirrors the whole picture across `orientation` (Qt::Horizontal
+    // swaps left and right); an undo mirrors it back. False when the step's place cannot be had.
+    bool storeMirrored(const QImage& picture, Qt::Orientation orientation);
+
+    // A whole-picture edit whose result needs memory of its own, of `size` (a rotation):
+    // `write(before, into)` makes it from the picture. The picture's memory becomes the step as it is,
+    // and the canvas takes the result (written into the spare when it has that size, else into
+    // memory from `allocate`). False when the memory cannot be had: canvas and history unchanged.
+    bool storeReplaced(Canvas& canvas, QSize size, const std::function<void(const QImage& before, QImage& into)>& write,
+                       const Allocator& allocate);
 
     // Asks `allocate` for a spare buffer of `size` when there is none of that size, and has its
     // pages touched in the background. Memory that cannot be had leaves no spare, silently: the
