@@ -34,6 +34,7 @@ mirror=$(awk -v suite="$suite" '$2 == suite {print $1; exit}' <<<"$sources")
 [ -n "$mirror" ] || { echo "FAIL: no apt source for $suite in /etc/apt/sources.list*"; exit 1; }
 
 root=$(mktemp -d /var/tmp/quirn-root.XXXXXX)
+chmod 755 "$root" # apt's download user must reach the root's lists
 mounts=()
 cleanup() {
   local status=$?
@@ -55,10 +56,14 @@ echo "== debootstrap --variant=minbase $suite from $mirror"
 rm -f "$root.log"
 echo "   $((SECONDS - started)) s"
 awk '{print "deb", $0}' <<<"$sources" | "${sudo[@]}" tee "$root/etc/apt/sources.list" >/dev/null
-for m in proc dev; do
+# No service a dependency brings may start inside the root.
+printf '#!/bin/sh\nexit 101\n' | "${sudo[@]}" tee "$root/usr/sbin/policy-rc.d" >/dev/null
+"${sudo[@]}" chmod 755 "$root/usr/sbin/policy-rc.d"
+# Mounted in this order and unmounted in the reverse one: /proc, /dev, /dev/pts (apt's log needs a terminal).
+for m in proc dev dev/pts; do
   case $m in
     proc) "${sudo[@]}" mount -t proc proc "$root/proc" ;;
-    dev) "${sudo[@]}" mount --bind /dev "$root/dev" ;;
+    *) "${sudo[@]}" mount --bind "/$m" "$root/$m" ;;
   esac
   mounts+=("$root/$m")
 done
