@@ -654,6 +654,8 @@ void MainWindow::layoutPicture()
         arrangeWindow();
         show();
         keepOnScreen();
+        if (fitting_)
+            refit(); // centred where the client area is wider than the picture
     }
     updateCaption();
     updateActions();
@@ -930,6 +932,7 @@ void MainWindow::showVersion()
 
 void MainWindow::showBatchWindow()
 {
+    leaveFullScreen();
     hide();
     clearSelection();
     emit batchWindowRequested();
@@ -1124,9 +1127,10 @@ void MainWindow::zoomAround(double zoom, QPointF anchor, QPoint at)
 {
     if (!pictureShown_ || fullScreen_)
         return;
-    // No zoom makes the picture smaller than a pixel or larger than a window can be.
+    // No zoom makes the picture smaller than a pixel, nor larger than the 32767 pixels a window
+    // system's coordinates are sure to reach.
     const double w = picture().ScaleWidth(), h = picture().ScaleHeight();
-    zoom = std::clamp(zoom, 1.0 / std::min(w, h), double(1 << 20) / std::max(w, h));
+    zoom = std::min(std::max(zoom, 1.0 / std::min(w, h)), std::max(1.0, 32767 / std::max(w, h)));
     const bool wasFitting = fitting_;
     fitting_ = false;
     if (zoom == pictureView_->zoom() && !wasFitting) {
