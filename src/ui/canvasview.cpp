@@ -118,8 +118,12 @@ void CanvasView::syncSize()
 
 void CanvasView::setZoom(double zoom)
 {
-    if (!(zoom > 0) || zoom == zoom_)
+    if (!(zoom > 0))
         return;
+    if (zoom == zoom_) {
+        syncSize(); // the canvas may have changed size at the same zoom
+        return;
+    }
     zoom_ = zoom;
     reducedStale_ = true;
     syncSize();

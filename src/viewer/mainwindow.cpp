@@ -220,7 +220,15 @@ void MainWindow::createControls()
     paintGrey(client_);
     setCentralWidget(client_);
 
-    pictureView_ = new CanvasView(client_, kGrey);
+    // The picture scrolls inside a frame that the scroll bars do not cover, so that a scroll moves
+    // the pixels already shown and repaints only the ones it uncovers; the frame itself draws
+    // nothing, the client's background shows through it.
+    viewport_ = new QWidget(client_);
+    viewport_->setObjectName(QStringLiteral("viewport"));
+    viewport_->setGeometry(client_->rect());
+    client_->installEventFilter(this);
+
+    pictureView_ = new CanvasView(viewport_, kGrey);
     pictureView_->setObjectName(QStringLiteral("Picture1"));
     pictureView_->canvas().setAutoSize(true);
     pictureView_->setCanvasSize(320, 240);
@@ -727,6 +735,20 @@ void MainWindow::enableEffects()
 }
 
 // No bars, the picture at the origin, the bars' positions agreeing with it.
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == client_ && event->type() == QEvent::Resize)
+        fitViewport();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::fitViewport()
+{
+    const int w = client_->width() - (verticalScrollBar_->isVisibleTo(client_) ? kBar : 0);
+    const int h = client_->height() - (horizontalScrollBar_->isVisibleTo(client_) ? kBar : 0);
+    viewport_->setGeometry(0, 0, std::max(0, w), std::max(0, h));
+}
+
 void MainWindow::resetScrolling()
 {
     horizontalScrollBar_->hide();
@@ -735,6 +757,7 @@ void MainWindow::resetScrolling()
     horizontalScrollBar_->setValue(0);
     verticalScrollBar_->setValue(0);
     pictureView_->move(0, 0);
+    fitViewport();
 }
 
 QSize MainWindow::makeRoomForScrollBars(QSize picture)
@@ -776,6 +799,7 @@ void MainWindow::placeScrollBars(QSize picture, QSize barRoom)
         verticalScrollBar_->show();
         verticalScrollBar_->raise();
     }
+    fitViewport();
 }
 
 // The picture moves under the client area; the corner box, a child of the picture, moves against

@@ -197,6 +197,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // Construction.
@@ -253,6 +254,8 @@ private:
     void runPictureEdit(const std::function<bool()>& stepAndEdit);
     void enableEffects();
     void resetScrolling();
+    // The picture's frame: the client area less the scroll bars shown.
+    void fitViewport();
     // Grows the window by a scroll bar's thickness for each way the picture still overflows the
     // client area; returns the room taken (width for a vertical bar, height for a horizontal one).
     QSize makeRoomForScrollBars(QSize picture);
@@ -300,6 +303,8 @@ private:
 
     // ---- Controls (object names in brackets) ----------------------------------------------
     QWidget* client_ = nullptr; // the central widget ("client")
+    // The frame the picture scrolls in: the client area less the scroll bars ("viewport").
+    QWidget* viewport_ = nullptr;
     // The picture at real size ("Picture1").
     CanvasView* pictureView_ = nullptr;
     // The selection's outline over the picture, hidden when there is none ("Shape1").
