@@ -1,5 +1,5 @@
 // extrasettings.cpp — the second settings file: parsed into section/key values and written back.
-#include "extrasettings.h"
+#include "conversion/extrasettings.h"
 
 #include <QFileInfo>
 #include <QStringList>

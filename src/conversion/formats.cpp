@@ -1,5 +1,5 @@
 // formats.cpp — the format table and the look-ups over it.
-#include "formats.h"
+#include "conversion/formats.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 // heiffile.cpp — libheif: reading the primary picture of HEIC/AVIF files, their metadata, and writing AVIF.
-#include "heiffile.h"
+#include "imagefiles/heiffile.h"
 
 #include <QFile>
 
@@ -9,7 +9,7 @@
 #include <cstring>
 #include <memory>
 
-#include "picturefiles.h"
+#include "imagefiles/picturefiles.h"
 #include "platform/files.h"
 
 namespace quirn {

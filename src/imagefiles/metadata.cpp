@@ -1,9 +1,9 @@
 // metadata.cpp — reads a source's EXIF block and ICC profile from its markers or chunks, and takes
 // the thumbnail out of the EXIF block.
-#include "metadata.h"
+#include "imagefiles/metadata.h"
 
-#include "heiffile.h"
-#include "webpfile.h"
+#include "imagefiles/heiffile.h"
+#include "imagefiles/webpfile.h"
 
 #include <QFile>
 

@@ -1,5 +1,5 @@
 // picturefiles.cpp — content-sniffed reading (BMP through our own reader, the rest through Qt's), and a 24-bit BMP writer.
-#include "picturefiles.h"
+#include "imagefiles/picturefiles.h"
 
 #include <QFile>
 #include <QImageReader>
@@ -7,10 +7,10 @@
 
 #include <algorithm>
 
-#include "bmpfile.h"
-#include "heiffile.h"
-#include "tifffile.h"
-#include "webpfile.h"
+#include "imagefiles/bmpfile.h"
+#include "imagefiles/heiffile.h"
+#include "imagefiles/tifffile.h"
+#include "imagefiles/webpfile.h"
 #include "platform/files.h"
 
 namespace quirn {

@@ -1,5 +1,5 @@
 // rowsource.cpp — strip-wise JPEG (the shared libjpeg-turbo core), PNG (our fast row reader), BMP (BmpReader) and TIFF (libtiff) reading.
-#include "rowsource.h"
+#include "imagefiles/rowsource.h"
 
 #include <QFile>
 
@@ -10,11 +10,11 @@
 #include <new>
 #include <vector>
 
-#include "bmpfile.h"
-#include "jpegfile.h"
-#include "pngrows.h"
-#include "picturefiles.h"
-#include "tifffile.h"
+#include "imagefiles/bmpfile.h"
+#include "imagefiles/jpegfile.h"
+#include "pngrows/pngrows.h"
+#include "imagefiles/picturefiles.h"
+#include "imagefiles/tifffile.h"
 #include "platform/files.h"
 
 namespace quirn {

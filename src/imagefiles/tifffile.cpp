@@ -1,5 +1,5 @@
 // tifffile.cpp — TIFF through libtiff's RGBA reader, a band of rows per call, with bounded allocations and quiet errors.
-#include "tifffile.h"
+#include "imagefiles/tifffile.h"
 
 #include <QFile>
 
@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "picturefiles.h"
+#include "imagefiles/picturefiles.h"
 
 namespace quirn {
 

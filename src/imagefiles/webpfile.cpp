@@ -1,5 +1,5 @@
 // webpfile.cpp — WebP through libwebp: incremental decoding, the animation decoder for a first frame, libwebpmux for metadata.
-#include "webpfile.h"
+#include "imagefiles/webpfile.h"
 
 #include <webp/decode.h>
 #include <webp/demux.h>
@@ -10,7 +10,7 @@
 #include <cstring>
 #include <memory>
 
-#include "picturefiles.h"
+#include "imagefiles/picturefiles.h"
 #include "platform/files.h"
 
 namespace quirn {

@@ -8,7 +8,7 @@
 
 #include <optional>
 
-#include "metadata.h"
+#include "imagefiles/metadata.h"
 
 namespace quirn {
 
