@@ -59,11 +59,11 @@ private slots:
         QTest::addColumn<QString>("filterName");
         QTest::addColumn<bool>("streamed");
         for (const char* type : {"jpg", "png"})
-            for (const QString& output : {"JPEG", "PNG"}) {
-                QTest::addRow("%s to %s, no filter", type, qPrintable(output))
-                    << QString::fromLatin1(type) << output << filter::None << true;
-                QTest::addRow("%s to %s, emboss", type, qPrintable(output))
-                    << QString::fromLatin1(type) << output << filter::Emboss << true;
+            for (const char* output : {"JPEG", "PNG"}) {
+                QTest::addRow("%s to %s, no filter", type, output)
+                    << QString::fromLatin1(type) << QString::fromLatin1(output) << filter::None << true;
+                QTest::addRow("%s to %s, emboss", type, output)
+                    << QString::fromLatin1(type) << QString::fromLatin1(output) << filter::Emboss << true;
             }
         QTest::newRow("jpg to WEBP") << "jpg" << "WEBP" << filter::None << false;
         QTest::newRow("png to AVIF, sepia") << "png" << "AVIF" << filter::Sepia << false;
