@@ -1,5 +1,5 @@
 // canvasview.cpp — painting at a zoom, the mapping to picture pixels, and input forwarding of the picture box.
-#include "canvasview.h"
+#include "ui/canvasview.h"
 
 #include <QDir>
 #include <QDragEnterEvent>

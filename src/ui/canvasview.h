@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "canvas.h"
+#include "platform/canvas.h"
 
 namespace quirn {
 

@@ -1,5 +1,5 @@
 // mainwindow.cpp — The main window: shows one picture at real size or a zoom and runs the effects on it.
-#include "mainwindow.h"
+#include "viewer/mainwindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -29,6 +29,7 @@
 
 #include "viewer/savedialog.h"
 #include "conversion/configfile.h"
+#include "conversion/formats.h"
 #include "imagefiles/codeclibrary.h"
 #include "imagefiles/bmpfile.h"
 #include "imagefiles/jpegfile.h"
@@ -867,7 +868,7 @@ void MainWindow::openFile()
         return;
     FileDialogRequest request;
     request.title = QStringLiteral("画像を開く");
-    request.filter = QStringLiteral("画像ファイル|*.bmp;*.jpg;*.gif;*.png;*.ico");
+    request.filter = QStringLiteral("画像ファイル|") + readableNamePatterns().join(QLatin1Char(';'));
     const std::optional<FileDialogResult> chosen = services_.prompts->openFile(this, request);
     if (!chosen)
         return;
