@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include "effects/effectoptions.h"
+#include "effects/filtertable.h"
 
 namespace quirn {
 
@@ -32,7 +33,7 @@ struct BatchSettings {
     ExistingPolicy OnExisting = ExistingPolicy::Overwrite;
     bool DeleteSource = false;
     bool Progressive = false;            // progressive JPEG
-    QString Filter = filter::None;       // one of filter::all()
+    quirn::Filter Filter = quirn::Filter::None;
     int Quality = 80;                    // JPEG quality 1..100
     int PngLevel = 0;                    // 0 standard, 1 speed first, 2 size first
     bool SameFolder = true;              // write next to the source, else into DestFolder

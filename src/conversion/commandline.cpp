@@ -32,12 +32,12 @@ struct UsageError {
     QString message;
 };
 
-const std::map<QString, QString>& filterNames()
+// quirn-convert --filter's names, from the effect table.
+std::map<QString, QString> filterTerminalNames()
 {
-    static const std::map<QString, QString> names{
-        {"none", filter::None},         {"edge", filter::Edge},     {"emboss", filter::Emboss},
-        {"grayscale", filter::Gray},    {"brightness", filter::Bright}, {"negative", filter::Negative},
-        {"mosaic", filter::Mosaic},     {"sepia", filter::Sepia},   {"cobalt", filter::Cobalt}};
+    std::map<QString, QString> names;
+    for (const FilterRow& row : filterTable())
+        names[QString::fromLatin1(row.terminalName)] = filterName(row.filter);
     return names;
 }
 
@@ -87,7 +87,10 @@ void declareOptions(QCommandLineParser& p)
     add("help", "Show this help.");
     add("version", "Show the version.");
     add("config", "Read the settings from FILE instead of config.ini in the program folder.", "FILE");
-    add("filter", "none, edge, emboss, grayscale, brightness, negative, mosaic, sepia, cobalt (or the Japanese name).", "NAME");
+    QStringList filters;
+    for (const FilterRow& row : filterTable())
+        filters << QString::fromLatin1(row.terminalName);
+    add("filter", filters.join(QStringLiteral(", ")) + QStringLiteral(" (or the Japanese name)."), "NAME");
     add("bmp-to", "Format for BMP sources: jpeg, png.", "FORMAT");
     add("jpeg-to", "Format for JPEG sources: bmp, png, recompress.", "FORMAT");
     add("png-to", "Format for PNG sources: bmp, jpeg, recompress.", "FORMAT");
@@ -160,7 +163,9 @@ void readSettings(const QCommandLineParser& p, const QString& programFolder, Con
 
     if (p.isSet("filter")) {
         const QString name = p.value("filter").trimmed();
-        settings.Filter = filter::all().contains(name) ? name : choice(p, "filter", filterNames());
+        // The windows' names are taken too.
+        const std::optional<Filter> named = filterNamed(name);
+        settings.Filter = named ? *named : *filterNamed(choice(p, "filter", filterTerminalNames()));
     }
     const QString recompress = batchformat::Recompress;
     if (p.isSet("bmp-to"))

@@ -190,27 +190,27 @@ inline QImage sourceOnWhite(const QString& path)
 }
 
 // The named filter applied to a whole picture by calling the effect functions themselves.
-inline QImage withEffect(const QImage& picture, const QString& name, const EffectOptions& o)
+inline QImage withEffect(const QImage& picture, Filter filter, const EffectOptions& o)
 {
     Canvas canvas(picture.width(), picture.height(), RGB(255, 255, 255));
     canvas.setPicture(picture);
     const int w = picture.width(), h = picture.height();
     const Selection none = Selection::none();
-    if (name == filter::Edge)
+    if (filter == Filter::Edge)
         EdgeDraw(canvas, none, o.EdgeLineColor, o.EdgeBackColor, o.EdgeThreshold);
-    else if (name == filter::Emboss)
+    else if (filter == Filter::Emboss)
         EmbossDraw(canvas, 0, 0, w, h);
-    else if (name == filter::Gray)
+    else if (filter == Filter::Gray)
         GrayScaleBlt(canvas, 0, 0, w, h);
-    else if (name == filter::Bright)
+    else if (filter == Filter::Bright)
         BrightBlt(canvas, 0, 0, w, h, !o.BrightDarker, o.BrightAmount);
-    else if (name == filter::Negative)
+    else if (filter == Filter::Negative)
         NegaBlt(canvas, none);
-    else if (name == filter::Mosaic)
+    else if (filter == Filter::Mosaic)
         MosaicBlt(canvas, none, o.MosaicSize, o.MosaicStyle, false);
-    else if (name == filter::Sepia)
+    else if (filter == Filter::Sepia)
         SepiaBlt(canvas, 0, 0, w, h);
-    else if (name == filter::Cobalt)
+    else if (filter == Filter::Cobalt)
         CobaltBlt(canvas, none, 0, 0, w, h);
     return canvas.Image().convertToFormat(QImage::Format_RGB32);
 }
@@ -350,19 +350,19 @@ struct Desktop {
 
     // The filter and its options, set as a user does: the list, then "オプション" and the option
     // dialog's controls, then its OK. Returns the options the conversion must use.
-    EffectOptions filterWith(const QString& name, int variant)
+    EffectOptions filterWith(Filter filter, int variant)
     {
         BatchSettingsDialog& s = settings();
-        choose(s.filterList, name);
+        choose(s.filterList, filterName(filter));
         EffectOptions o; // the option dialogs' designed values
-        if (name == filter::Mosaic) {
+        if (filter == Filter::Mosaic) {
             click(s.optionsButton);
             MosaicOptionsDialog& d = *forms().mosaicOptionsDialog();
             [&] { QVERIFY(d.isVisible()); }();
             d.sizeSlider->setValue(3 + variant);
             click(d.styleButton(variant % 2 == 0 ? 2 : 3));
             click(d.okButton);
-        } else if (name == filter::Edge) {
+        } else if (filter == Filter::Edge) {
             click(s.optionsButton);
             EdgeOptionsDialog& d = *forms().edgeOptionsDialog();
             [&] { QVERIFY(d.isVisible()); }();
@@ -371,7 +371,7 @@ struct Desktop {
             sendMouse(d.lineColorSwatch, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, QPoint(3, 3));
             sendMouse(d.lineColorSwatch, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, QPoint(3, 3));
             click(d.okButton);
-        } else if (name == filter::Bright) {
+        } else if (filter == Filter::Bright) {
             click(s.optionsButton);
             BrightnessOptionsDialog& d = *forms().brightnessOptionsDialog();
             [&] { QVERIFY(d.isVisible()); }();
@@ -381,13 +381,13 @@ struct Desktop {
         }
         [&] { QVERIFY(s.isVisible() && s.isEnabled()); }();
         // What the dialogs must now hold, stated independently of how the program reads them.
-        if (name == filter::Mosaic) {
+        if (filter == Filter::Mosaic) {
             o.MosaicSize = 3 + variant;
             o.MosaicStyle = variant % 2 == 0 ? 2 : 3;
-        } else if (name == filter::Edge) {
+        } else if (filter == Filter::Edge) {
             o.EdgeThreshold = 200 + 50 * variant;
             o.EdgeLineColor = RGB(20, 0, 160);
-        } else if (name == filter::Bright) {
+        } else if (filter == Filter::Bright) {
             o.BrightAmount = 60 + variant;
             o.BrightDarker = true;
         }

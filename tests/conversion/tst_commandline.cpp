@@ -134,17 +134,17 @@ private slots:
     void filterNamesEnglishAndJapanese_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("display");
-        QTest::newRow("grayscale") << "grayscale" << filter::Gray;
-        QTest::newRow("Japanese grayscale") << filter::Gray << filter::Gray;
-        QTest::newRow("negative upper case") << "NEGATIVE" << filter::Negative;
-        QTest::newRow("cobalt") << "cobalt" << filter::Cobalt;
-        QTest::newRow("Japanese mosaic") << filter::Mosaic << filter::Mosaic;
+        QTest::addColumn<Filter>("filter");
+        QTest::newRow("grayscale") << "grayscale" << Filter::Gray;
+        QTest::newRow("Japanese grayscale") << QStringLiteral("グレースケール") << Filter::Gray;
+        QTest::newRow("negative upper case") << "NEGATIVE" << Filter::Negative;
+        QTest::newRow("cobalt") << "cobalt" << Filter::Cobalt;
+        QTest::newRow("Japanese mosaic") << QStringLiteral("モザイク") << Filter::Mosaic;
     }
     void filterNamesEnglishAndJapanese()
     {
         QFETCH(QString, name);
-        QFETCH(QString, display);
+        QFETCH(Filter, filter);
         test::ProgramFolder program;
         QTemporaryDir in, out, expectedDir;
         const QImage picture = test::patternImage(21, 13);
@@ -153,7 +153,7 @@ private slots:
         QCOMPARE(r.status, 0);
         // The same conversion called directly gives the same bytes.
         BatchSettings s;
-        s.Filter = display;
+        s.Filter = filter;
         s.BmpTo = "PNG";
         s.SameFolder = false;
         s.DestFolder = expectedDir.path();

@@ -3,6 +3,7 @@
 
 #include "conversion/conversion.h"
 #include "effects/effects.h"
+#include "effects/filtertable.h"
 #include "imagefiles/codeclibrary.h"
 #include "imagefiles/picturefiles.h"
 #include "platform/files.h"
@@ -259,13 +260,13 @@ private slots:
 
     void filterMatchesDirectCall_data()
     {
-        QTest::addColumn<QString>("name");
-        for (const QString& f : filter::all())
-            QTest::newRow(f.toUtf8().constData()) << f;
+        QTest::addColumn<Filter>("filter");
+        for (const FilterRow& row : filterTable())
+            QTest::newRow(row.terminalName) << row.filter;
     }
     void filterMatchesDirectCall()
     {
-        QFETCH(QString, name);
+        QFETCH(Filter, filter);
         QTemporaryDir dir;
         const QImage picture = test::patternImage(23, 17);
         const QString source = dir.filePath("p.gif");
@@ -276,10 +277,10 @@ private slots:
         Canvas expected(1, 1);
         expected.setAutoSize(true);
         expected.setPicture(picture);
-        applyFilter(name, expected, options);
+        applyFilter(filter, expected, options);
 
         Canvas canvas;
-        const ConversionResult r = convertFile(canvas, source, "p.gif", settingsWith([&](BatchSettings& b) { b.Filter = name; }), options);
+        const ConversionResult r = convertFile(canvas, source, "p.gif", settingsWith([&](BatchSettings& b) { b.Filter = filter; }), options);
         QCOMPARE(int(r.outcome), int(Outcome::Written));
         QCOMPARE(decoded(r.outputPath), expected.Image());
     }
@@ -293,7 +294,7 @@ private slots:
     {
         QTest::addColumn<QString>("source");
         QTest::addColumn<QString>("output");
-        QTest::addColumn<QString>("filterName");
+        QTest::addColumn<Filter>("filter");
         QTest::addColumn<int>("mosaicSize");
         QTest::addColumn<int>("mosaicStyle");
         QTest::addColumn<QSize>("size");
@@ -302,20 +303,20 @@ private slots:
                                      "palette.png", "alpha.png", "picture.bmp", "topdown.bmp", "rle8.bmp",
                                      "alpha.bmp"};
         const QStringList outputs = {"jpeg q80", "jpeg q95 progressive", "png standard", "png speed", "png ratio"};
-        struct Filter {
+        struct FilterCase {
             const char* label;
-            QString name;
+            Filter filter;
             int mosaicSize = 2;
             int mosaicStyle = 1;
         };
-        const Filter filters[] = {
-            {"none", filter::None},
-            {"grayscale", filter::Gray},
-            {"edge", filter::Edge},
-            {"emboss", filter::Emboss},
-            {"mosaic s2", filter::Mosaic},
-            {"mosaic s6 block", filter::Mosaic, 6, 2},
-            {"mosaic s11 circle", filter::Mosaic, 11, 3},
+        const FilterCase filters[] = {
+            {"none", Filter::None},
+            {"grayscale", Filter::Gray},
+            {"edge", Filter::Edge},
+            {"emboss", Filter::Emboss},
+            {"mosaic s2", Filter::Mosaic},
+            {"mosaic s6 block", Filter::Mosaic, 6, 2},
+            {"mosaic s11 circle", Filter::Mosaic, 11, 3},
         };
         // 61x43: three strips, the last one short; the others with the two outputs below only.
         const QSize sizes[] = {{61, 43}, {1, 1}, {1, 40}, {40, 1}, {7, 16}, {9, 17}, {13, 33}};
@@ -327,11 +328,11 @@ private slots:
                 for (const QString& output : outputs) {
                     if (size != QSize(61, 43) && output != "jpeg q80" && output != "png speed")
                         continue;
-                    for (const Filter& f : filters) {
+                    for (const FilterCase& f : filters) {
                         const bool streams = !source.startsWith("alpha") && source != "rle8.bmp";
                         QTest::addRow("%s %dx%d to %s, %s", qPrintable(source), size.width(), size.height(),
                                       qPrintable(output), f.label)
-                            << source << output << f.name << f.mosaicSize << f.mosaicStyle << size << streams;
+                            << source << output << f.filter << f.mosaicSize << f.mosaicStyle << size << streams;
                     }
                 }
             }
@@ -340,7 +341,7 @@ private slots:
     {
         QFETCH(QString, source);
         QFETCH(QString, output);
-        QFETCH(QString, filterName);
+        QFETCH(Filter, filter);
         QFETCH(int, mosaicSize);
         QFETCH(int, mosaicStyle);
         QFETCH(QSize, size);
@@ -382,7 +383,7 @@ private slots:
         s.Quality = output.contains("q95") ? 95 : 80;
         s.Progressive = output.contains("progressive");
         s.PngLevel = output.endsWith("speed") ? 1 : output.endsWith("ratio") ? 2 : 0;
-        s.Filter = filterName;
+        s.Filter = filter;
         s.SameFolder = false;
         s.DestFolder = dir.path();
         QVERIFY(QDir(dir.path()).mkdir("expected"));
@@ -396,7 +397,7 @@ private slots:
         Canvas whole;
         whole.setFillColor(fill);
         QVERIFY(loadOntoCanvas(whole, path));
-        applyFilter(filterName, whole, options);
+        applyFilter(filter, whole, options);
         const QString expected = dir.filePath("expected/out");
         std::int32_t status = -1;
         std::unique_ptr<CodecWriter> writer =

@@ -26,7 +26,7 @@ QByteArray sourceBytes(const QString& type, QByteArray exif = {})
     return type == "jpg" ? jpegWithMetadata(image, exif, icc, 200) : pngWithMetadata(image, exif, icc);
 }
 
-BatchSettings settingsFor(const QString& type, const QString& output, const QString& filterName, bool keep)
+BatchSettings settingsFor(const QString& type, const QString& output, Filter filter, bool keep)
 {
     BatchSettings s;
     s.OnExisting = ExistingPolicy::Rename;
@@ -36,7 +36,7 @@ BatchSettings settingsFor(const QString& type, const QString& output, const QStr
         s.JpegTo = target;
     else
         s.PngTo = target;
-    s.Filter = filterName;
+    s.Filter = filter;
     s.KeepMetadata = keep;
     return s;
 }
@@ -53,14 +53,14 @@ private slots:
     {
         QTest::addColumn<QString>("type");
         QTest::addColumn<QString>("output");
-        QTest::addColumn<QString>("filterName");
+        QTest::addColumn<Filter>("filter");
         QTest::addColumn<bool>("streamed");
         for (const char* type : {"jpg", "png"})
             for (const QString& output : {batchformat::Jpeg, batchformat::Png}) {
                 QTest::addRow("%s to %s, no filter", type, qPrintable(output))
-                    << QString::fromLatin1(type) << output << filter::None << true;
+                    << QString::fromLatin1(type) << output << Filter::None << true;
                 QTest::addRow("%s to %s, emboss", type, qPrintable(output))
-                    << QString::fromLatin1(type) << output << filter::Emboss << true;
+                    << QString::fromLatin1(type) << output << Filter::Emboss << true;
             }
     }
     void carried()
@@ -69,7 +69,7 @@ private slots:
             QSKIP("exiftool is not installed (Debian: libimage-exiftool-perl): the outputs cannot be read back");
         QFETCH(QString, type);
         QFETCH(QString, output);
-        QFETCH(QString, filterName);
+        QFETCH(Filter, filter);
         QFETCH(bool, streamed);
         QTemporaryDir dir;
         const QString source = dir.filePath("source." + type);
@@ -79,7 +79,7 @@ private slots:
         for (bool keep : {true, false}) {
             Canvas canvas;
             const ConversionResult r =
-                convertFile(canvas, source, "source." + type, settingsFor(type, output, filterName, keep), {});
+                convertFile(canvas, source, "source." + type, settingsFor(type, output, filter, keep), {});
             QCOMPARE(r.outcome, Outcome::Written);
             QCOMPARE(r.streamed, streamed);
             const QJsonObject tags = exifTool(r.outputPath);
@@ -103,10 +103,10 @@ private slots:
     void malformedExifIsDropped_data()
     {
         QTest::addColumn<QString>("type");
-        QTest::addColumn<QString>("filterName");
+        QTest::addColumn<Filter>("filter");
         for (const char* type : {"jpg", "png"}) {
-            QTest::addRow("%s, no filter", type) << QString::fromLatin1(type) << filter::None;
-            QTest::addRow("%s, emboss", type) << QString::fromLatin1(type) << filter::Emboss;
+            QTest::addRow("%s, no filter", type) << QString::fromLatin1(type) << Filter::None;
+            QTest::addRow("%s, emboss", type) << QString::fromLatin1(type) << Filter::Emboss;
         }
     }
     void malformedExifIsDropped()
@@ -114,7 +114,7 @@ private slots:
         if (exifToolProgram().isEmpty())
             QSKIP("exiftool is not installed (Debian: libimage-exiftool-perl): the outputs cannot be read back");
         QFETCH(QString, type);
-        QFETCH(QString, filterName);
+        QFETCH(Filter, filter);
         ExifLayout l;
         QByteArray exif = exifBlock(6, thumbnailJpeg(), true, &l);
         // IFD1's thumbnail offset points far outside the block.
@@ -125,7 +125,7 @@ private slots:
         QVERIFY(writeFile(source, sourceBytes(type, exif)));
         Canvas canvas;
         const ConversionResult r = convertFile(canvas, source, "source." + type,
-                                               settingsFor(type, batchformat::Jpeg, filterName, true), {});
+                                               settingsFor(type, batchformat::Jpeg, filter, true), {});
         QCOMPARE(r.outcome, Outcome::Written);
         const QJsonObject tags = exifTool(r.outputPath);
         QVERIFY(!tags.contains("Orientation") && !tags.contains("Make") && !tags.contains("ThumbnailImage"));
@@ -142,7 +142,7 @@ private slots:
         QVERIFY(writeFile(source, sourceBytes("jpg")));
         Canvas canvas;
         const ConversionResult r =
-            convertFile(canvas, source, "source.jpg", settingsFor("jpg", batchformat::Bmp, filter::None, true), {});
+            convertFile(canvas, source, "source.jpg", settingsFor("jpg", batchformat::Bmp, Filter::None, true), {});
         QCOMPARE(r.outcome, Outcome::Written);
         const QJsonObject tags = exifTool(r.outputPath);
         QCOMPARE(tags.value("FileType").toString(), QStringLiteral("BMP"));
