@@ -400,8 +400,13 @@ int runConvertCli(const QStringList& arguments, const QString& programFolder, Cl
     const ConversionJob& job = command.job;
 
     if (!CodecLibrary::instance().isLoaded() && !CodecLibrary::instance().load(programFolder)) {
-        io.err << "quirn-convert: the codec library " << CodecLibrary::fileName() << " is missing from " << programFolder
-               << "; it must lie beside quirn-convert. Nothing was converted." << Qt::endl;
+        if (CodecLibrary::instance().wrongVersion())
+            io.err << "quirn-convert: the codec library " << CodecLibrary::fileName() << " in " << programFolder
+                   << " belongs to another version of Quirn; the one built with quirn-convert must lie beside it."
+                   << " Nothing was converted." << Qt::endl;
+        else
+            io.err << "quirn-convert: the codec library " << CodecLibrary::fileName() << " is missing from "
+                   << programFolder << "; it must lie beside quirn-convert. Nothing was converted." << Qt::endl;
         return exitstatus::Setup;
     }
 

@@ -122,33 +122,39 @@ static bool sameFile(const QString& a, const QString& b)
 // optimised ones would make the encoder keep every coefficient of the picture, which streaming
 // is there to avoid, and both ways of converting must give the same bytes.
 // The source's metadata goes in before the first rows.
+// `status` receives the codec library's status when it fails.
 static std::unique_ptr<CodecWriter> openWriter(Writer writer, const QString& path, int width, int height,
-                                               const BatchSettings& s, const PictureMetadata& metadata)
+                                               const BatchSettings& s, const PictureMetadata& metadata,
+                                               std::int32_t* status = nullptr)
 {
-    std::int32_t status = 0;
+    std::int32_t opened = QUIRN_STATUS_BAD_ARGUMENT;
     std::unique_ptr<CodecWriter> encoder;
     if (writer == Writer::Jpeg)
-        encoder = CodecWriter::openJpeg(path, width, height, s.Quality, s.Progressive, false, &status);
+        encoder = CodecWriter::openJpeg(path, width, height, s.Quality, s.Progressive, false, &opened);
     else if (writer == Writer::Png)
-        encoder = CodecWriter::openPng(path, width, height, s.PngLevel, &status);
-    if (encoder && !metadata.isEmpty() && encoder->setMetadata(metadata.exif, metadata.icc) != 0)
-        return nullptr;
-    return encoder;
+        encoder = CodecWriter::openPng(path, width, height, s.PngLevel, &opened);
+    if (encoder && !metadata.isEmpty())
+        opened = encoder->setMetadata(metadata.exif, metadata.icc);
+    if (status)
+        *status = opened;
+    return opened == 0 ? std::move(encoder) : nullptr;
 }
 
-static bool writeCanvas(Canvas& canvas, Writer writer, const QString& path, const BatchSettings& s,
-                        const PictureMetadata& metadata)
+// 0 when written, else the codec library's status (QUIRN_STATUS_WRITE_FAILED when nothing more is known).
+static std::int32_t writeCanvas(Canvas& canvas, Writer writer, const QString& path, const BatchSettings& s,
+                                const PictureMetadata& metadata)
 {
     const int w = canvas.ScaleWidth(), h = canvas.ScaleHeight();
     if (writer == Writer::Bmp)
-        return SavePicture(canvas.Image(), path);
-    std::unique_ptr<CodecWriter> encoder = openWriter(writer, path, w, h, s, metadata);
+        return SavePicture(canvas.Image(), path) ? QUIRN_STATUS_OK : QUIRN_STATUS_WRITE_FAILED;
+    std::int32_t status = QUIRN_STATUS_OK;
+    std::unique_ptr<CodecWriter> encoder = openWriter(writer, path, w, h, s, metadata, &status);
     if (!encoder)
-        return false;
+        return status;
     for (int pass = 0; pass < encoder->passes(); ++pass)
-        if (encoder->writeRows(canvas.Image(), 0, h) != 0)
-            return false;
-    return encoder->commit() == 0;
+        if ((status = encoder->writeRows(canvas.Image(), 0, h)) != 0)
+            return status;
+    return encoder->commit();
 }
 
 namespace {
@@ -176,6 +182,7 @@ public:
         return true;
     }
     CodecWriter& encoder() { return *encoder_; }
+    QSize size() const { return QSize(width_, height_); }
 
     bool begin(int width, int height) override
     {
@@ -244,16 +251,19 @@ ConversionResult convertFile(Canvas& canvas, const QString& sourcePath, const QS
         && fileExists(base + route.extension))
         return skipped();
 
-    // Names the output as the files stand once the picture is ready, writes through `write` and
-    // settles the result.
-    auto writeOutput = [&](const std::function<bool(const QString& output)>& write) {
+    // Names the output as the files stand once the picture of `size` is ready, writes through `write`
+    // (a codec status) and settles the result.
+    auto writeOutput = [&](QSize size, const std::function<std::int32_t(const QString& output)>& write) {
         step(ConversionStep::SourceRead);
         const QString output = chooseOutputPath(base, route.extension, settings.OnExisting);
         if (output.isEmpty())
             return skipped();
-        if (!write(output) || !fileExists(output)) {
+        const std::int32_t status = write(output);
+        if (status != 0 || !fileExists(output)) {
             result.outcome = Outcome::WriteFailed;
             result.reason = QStringLiteral("could not write ") + output;
+            if (const QString why = codecFailureReason(status, size); !why.isEmpty())
+                result.reason += QStringLiteral(": ") + why;
             return result;
         }
         result.outcome = Outcome::Written;
@@ -278,13 +288,14 @@ ConversionResult convertFile(Canvas& canvas, const QString& sourcePath, const QS
                                  metadata);
         if (streamed.run(sourcePath)) {
             result.streamed = true;
-            return writeOutput([&](const QString& output) { return streamed.encoder().commit(output) == 0; });
+            return writeOutput(streamed.size(), [&](const QString& output) { return streamed.encoder().commit(output); });
         }
     }
 
     if (!loadOntoCanvas(canvas, sourcePath)) {
         result.outcome = Outcome::Unreadable;
-        result.reason = QStringLiteral("not a picture that can be read");
+        const std::optional<QSize> oversized = oversizedPicture(sourcePath);
+        result.reason = oversized ? tooLargeReason(*oversized) : QStringLiteral("not a picture that can be read");
         return result;
     }
     applyFilter(settings.Filter, canvas, options);
@@ -299,7 +310,9 @@ ConversionResult convertFile(Canvas& canvas, const QString& sourcePath, const QS
         result.reason = QStringLiteral("name too short for an output name");
         return result;
     }
-    return writeOutput([&](const QString& output) { return writeCanvas(canvas, route.writer, output, settings, metadata); });
+    return writeOutput(QSize(canvas.ScaleWidth(), canvas.ScaleHeight()), [&](const QString& output) {
+        return writeCanvas(canvas, route.writer, output, settings, metadata);
+    });
 }
 
 } // namespace quirn

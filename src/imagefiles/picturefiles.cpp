@@ -6,6 +6,9 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
 
 #include "imagefiles/bmpfile.h"
 #include "platform/files.h"
@@ -66,6 +69,58 @@ std::optional<QImage> LoadPicture(const QString& path)
     if ((long long)image.width() * image.height() > kMaxPicturePixels)
         return std::nullopt;
     return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+}
+
+namespace {
+
+std::int64_t littleEndian(const QByteArray& b, int at, int bytes)
+{
+    std::uint32_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        v = (v << 8) | std::uint8_t(b[at + i]);
+    return bytes == 4 ? std::int64_t(std::int32_t(v)) : std::int64_t(v);
+}
+
+std::int64_t bigEndian32(const QByteArray& b, int at)
+{
+    std::uint32_t v = 0;
+    for (int i = 0; i < 4; ++i)
+        v = (v << 8) | std::uint8_t(b[at + i]);
+    return v;
+}
+
+} // namespace
+
+std::optional<QSize> oversizedPicture(const QString& path)
+{
+    QFile file;
+    if (!openRegularFile(file, path))
+        return std::nullopt;
+    const QByteArray head = file.peek(26);
+    std::int64_t width = 0, height = 0;
+    if (head.startsWith("BM") && head.size() >= 26) {
+        if (littleEndian(head, 14, 4) == 12) { // OS/2 core header: 16-bit sides
+            width = littleEndian(head, 18, 2);
+            height = littleEndian(head, 20, 2);
+        } else {
+            width = littleEndian(head, 18, 4);
+            height = std::abs(littleEndian(head, 22, 4)); // negative: rows stored top down
+        }
+    } else if (head.startsWith("\x89PNG\r\n\x1a\n") && head.size() >= 24) {
+        width = bigEndian32(head, 16);
+        height = bigEndian32(head, 20);
+    } else {
+        QImageReader reader(&file);
+        reader.setDecideFormatFromContent(true);
+        const QSize size = reader.size();
+        if (!size.isValid())
+            return std::nullopt;
+        width = size.width();
+        height = size.height();
+    }
+    if (width <= 0 || height <= 0 || width * height <= kMaxPicturePixels || width > INT_MAX || height > INT_MAX)
+        return std::nullopt;
+    return QSize(int(width), int(height));
 }
 
 bool SavePicture(const QImage& picture, const QString& path, QString* error)

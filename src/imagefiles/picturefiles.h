@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QImage>
+#include <QSize>
 #include <QString>
 
 #include <optional>
@@ -16,6 +17,10 @@ constexpr long long kMaxPicturePixels = 1LL << 28;
 // through it); no EXIF rotation. nullopt for any other content, PNG included, and for an unreadable, corrupt or
 // oversized file; the size is checked before the pixels are allocated.
 std::optional<QImage> LoadPicture(const QString& path);
+
+// The size a BMP, PNG, JPEG or GIF file's header gives, when the picture is larger than any loader
+// accepts (so a refusal can say why); nullopt otherwise.
+std::optional<QSize> oversizedPicture(const QString& path);
 
 // Writes the picture as a 24-bit BMP through a temporary file; false (existing file intact) on failure.
 bool SavePicture(const QImage& picture, const QString& path, QString* error = nullptr);

@@ -313,7 +313,13 @@ bool MainWindow::loadCodecLibrary()
         instanceLock_.reset();
         return false;
     }
-    CodecLibrary::instance().load(folder);
+    // A copy of another interface version is refused as a missing one is.
+    if (!CodecLibrary::instance().load(folder) && CodecLibrary::instance().wrongVersion()) {
+        services_.prompts->message(this, QStringLiteral("「") + CodecLibrary::fileName() + QStringLiteral("」はこのバージョンのものではありません。"),
+                                 Icon::Error, Buttons::Ok, QStringLiteral("エラー"));
+        instanceLock_.reset();
+        return false;
+    }
     return true;
 }
 

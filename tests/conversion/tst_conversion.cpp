@@ -1,6 +1,8 @@
 // tst_conversion.cpp — converting one entry: routing, output names, clash policy, deletion, failures.
 #include <QtTest>
 
+#include <QBuffer>
+
 #include "conversion/conversion.h"
 #include "effects/effects.h"
 #include "effects/filtertable.h"
@@ -428,6 +430,59 @@ private slots:
                                                settingsWith([](BatchSettings& b) { b.JpegTo = "BMP"; }), {});
         QCOMPARE(int(r.outcome), int(Outcome::Written));
         QCOMPARE(decoded(r.outputPath), picture);
+    }
+
+    // A failure says why where that is known: a picture over the size limit, an output the encoder
+    // cannot take; other failures keep their plain reasons. %1 in a reason stands for the output path.
+    void failureReasons_data()
+    {
+        QTest::addColumn<QByteArray>("source");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<QString>("reason");
+        const auto bmpHeader = [](int width, int height) {
+            test::BmpSpec spec;
+            spec.width = width;
+            spec.height = height;
+            return test::bmpBytes(spec); // the header alone: no pixels follow
+        };
+        const auto pngHeader = [](quint32 width, quint32 height) {
+            QByteArray png("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
+            for (quint32 v : {width, height})
+                for (int shift = 24; shift >= 0; shift -= 8)
+                    png += char((v >> shift) & 0xFF);
+            png += QByteArray("\x08\x02\0\0\0", 5);
+            return png + QByteArray(4, '\0'); // the CRC does not matter: the size alone refuses it
+        };
+        const auto bmpOf = [](const QImage& image) {
+            QByteArray bytes;
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            image.save(&buffer, "BMP");
+            return bytes;
+        };
+        const int R = int(Outcome::Unreadable), W = int(Outcome::WriteFailed);
+        QTest::newRow("BMP over the size limit") << bmpHeader(20000, 20000) << "big.bmp" << R << "too large (20000 × 20000)";
+        QTest::newRow("top-down BMP over the size limit")
+            << bmpHeader(30000, -9000) << "big.bmp" << R << "too large (30000 × 9000)";
+        QTest::newRow("PNG over the size limit") << pngHeader(70000, 5000) << "big.png" << R << "too large (70000 × 5000)";
+        QTest::newRow("not a picture") << QByteArray("plain text") << "text.bmp" << R << "not a picture that can be read";
+        QTest::newRow("too wide for JPEG")
+            << bmpOf(test::patternImage(65501, 1)) << "wide.bmp" << W << "could not write %1: too large (65501 × 1)";
+    }
+    void failureReasons()
+    {
+        QFETCH(QByteArray, source);
+        QFETCH(QString, name);
+        QFETCH(int, outcome);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        QVERIFY(test::writeFile(dir.filePath(name), source));
+        Canvas canvas;
+        const ConversionResult r = convertFile(canvas, dir.filePath(name), name, BatchSettings{}, {});
+        QCOMPARE(int(r.outcome), outcome);
+        QCOMPARE(r.reason, reason.arg(dir.filePath(name.chopped(4) + ".jpg")));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{name});
     }
 
     void failuresWriteAndDeleteNothing_data()
