@@ -72,6 +72,16 @@ QString choice(const QCommandLineParser& p, const QString& name, const std::map<
     return it->second;
 }
 
+// The parser's help names the program by the path it was started by: "Usage: quirn-convert" instead.
+QString helpWithOwnName(QString help)
+{
+    const QString usage = QStringLiteral("Usage: ");
+    const QString started = QCoreApplication::instance() ? QCoreApplication::arguments().value(0) : QString();
+    if (!started.isEmpty() && help.startsWith(usage + started))
+        help.replace(usage.size(), started.size(), QStringLiteral("quirn-convert"));
+    return help;
+}
+
 // The options, their help texts and the parser's settings.
 void declareOptions(QCommandLineParser& p)
 {
@@ -325,7 +335,7 @@ std::variant<ConvertCommand, CliAnswer> parseConvertOptions(const QStringList& a
         if (!p.parse(QStringList{QStringLiteral("quirn-convert")} + arguments))
             throw UsageError{p.errorText()};
         if (p.isSet("help"))
-            return CliAnswer{exitstatus::Done, p.helpText() + QString::fromLatin1(kReportHelp), {}};
+            return CliAnswer{exitstatus::Done, helpWithOwnName(p.helpText()) + QString::fromLatin1(kReportHelp), {}};
         if (p.isSet("version"))
             return CliAnswer{exitstatus::Done, QStringLiteral("quirn-convert " QUIRN_VERSION "\n"), {}};
         readSettings(p, programFolder, job);

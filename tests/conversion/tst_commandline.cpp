@@ -124,6 +124,7 @@ private slots:
         test::ProgramFolder program;
         const CliRun help = runCli({"--help"}, program.dir.path());
         QCOMPARE(help.status, 0);
+        QVERIFY2(help.lines.value(0).startsWith("Usage: quirn-convert [options]"), qPrintable(help.lines.value(0)));
         for (const char* option : {"--filter", "--bmp-to", "--on-existing", "--jobs", "--darker", "--config"})
             QVERIFY2(help.out.contains(option), option);
         const CliRun version = runCli({"--version"}, program.dir.path());
