@@ -160,8 +160,9 @@ static std::int32_t writeCanvas(Canvas& canvas, Writer writer, const QString& pa
 namespace {
 
 // Takes the rows of a picture as they are decoded, filters them and hands the finished rows to the
-// encoder, so that a conversion holds a few rows rather than the picture. The encoder writes a
-// temporary file; the output's name is settled only once the picture is complete.
+// encoder (the codec library's for JPEG and PNG, BmpRowWriter for BMP), so that a conversion holds a
+// few rows rather than the picture. The encoder writes a temporary file; the output's name is
+// settled only once the picture is complete.
 class StripConversion : public RowSink {
 public:
     StripConversion(Writer writer, const QString& path, const BatchSettings& settings, const EffectOptions& options,
@@ -176,25 +177,36 @@ public:
     // picture instead, which settles each of those cases as before.
     bool run(const QString& sourcePath)
     {
-        for (int pass = 0; !encoder_ || pass < encoder_->passes(); ++pass)
-            if (readRows(sourcePath, *this) != RowRead::Done || !encoder_)
+        for (int pass = 0; !started_ || pass < passes(); ++pass)
+            if (readRows(sourcePath, *this) != RowRead::Done || !started_)
                 return false;
         return true;
     }
-    CodecWriter& encoder() { return *encoder_; }
+    // Completes the output under `output`: 0, or the codec library's status.
+    std::int32_t commit(const QString& output)
+    {
+        if (bmp_)
+            return bmp_->commit(output) ? QUIRN_STATUS_OK : QUIRN_STATUS_WRITE_FAILED;
+        return encoder_->commit(output);
+    }
     QSize size() const { return QSize(width_, height_); }
 
     bool begin(int width, int height) override
     {
-        if (encoder_) {
+        if (started_) {
             if (width != width_ || height != height_)
                 return false; // a later pass over the same file
         } else {
             width_ = width;
             height_ = height;
-            encoder_ = openWriter(writer_, path_, width, height, settings_, metadata_);
-            if (!encoder_)
+            if (writer_ == Writer::Bmp) {
+                bmp_ = std::make_unique<BmpRowWriter>();
+                if (!bmp_->open(path_, width, height))
+                    return false;
+            } else if (!(encoder_ = openWriter(writer_, path_, width, height, settings_, metadata_))) {
                 return false;
+            }
+            started_ = true;
         }
         return filter_.begin(width, height);
     }
@@ -202,17 +214,21 @@ public:
     bool rows(QImage& strip, int, int count) override
     {
         return filter_.rows(strip, count, [this](const QImage& image, int first, int rows) {
-            return encoder_->writeRows(image, first, rows) == 0;
+            return bmp_ ? bmp_->writeRows(image, first, rows) : encoder_->writeRows(image, first, rows) == 0;
         });
     }
 
 private:
+    int passes() const { return bmp_ ? 1 : encoder_->passes(); }
+
     Writer writer_;
     QString path_;
     const BatchSettings& settings_;
     const PictureMetadata& metadata_;
     StripFilter filter_;
+    bool started_ = false;
     std::unique_ptr<CodecWriter> encoder_;
+    std::unique_ptr<BmpRowWriter> bmp_;
     int width_ = 0;
     int height_ = 0;
 };
@@ -283,12 +299,12 @@ ConversionResult convertFile(Canvas& canvas, const QString& sourcePath, const QS
 
     // Streamed when the writer takes rows: the same pixels and bytes as converting the whole picture
     // (on this canvas, whose fill colour the mosaic's circles start with), in a few rows of memory.
-    if ((route.writer == Writer::Jpeg || route.writer == Writer::Png) && !base.isEmpty()) {
+    if ((route.writer == Writer::Jpeg || route.writer == Writer::Png || route.writer == Writer::Bmp) && !base.isEmpty()) {
         StripConversion streamed(route.writer, base + route.extension, settings, options, canvas.FillColor(),
                                  metadata);
         if (streamed.run(sourcePath)) {
             result.streamed = true;
-            return writeOutput(streamed.size(), [&](const QString& output) { return streamed.encoder().commit(output); });
+            return writeOutput(streamed.size(), [&](const QString& output) { return streamed.commit(output); });
         }
     }
 

@@ -304,7 +304,8 @@ private slots:
         const QStringList sources = {"baseline.jpg", "progressive.jpg", "gray.jpg", "rgb.png", "gray.png",
                                      "palette.png", "alpha.png", "picture.bmp", "topdown.bmp", "rle8.bmp",
                                      "alpha.bmp"};
-        const QStringList outputs = {"jpeg q80", "jpeg q95 progressive", "png standard", "png speed", "png ratio"};
+        // BMP outputs come from JPEG and PNG sources only: a BMP source has no BMP target.
+        const QStringList outputs = {"jpeg q80", "jpeg q95 progressive", "png standard", "png speed", "png ratio", "bmp"};
         struct FilterCase {
             const char* label;
             Filter filter;
@@ -329,6 +330,8 @@ private slots:
                     continue;
                 for (const QString& output : outputs) {
                     if (size != QSize(61, 43) && output != "jpeg q80" && output != "png speed")
+                        continue;
+                    if (output == "bmp" && source.endsWith(".bmp"))
                         continue;
                     for (const FilterCase& f : filters) {
                         const bool streams = !source.startsWith("alpha") && source != "rle8.bmp";
@@ -379,8 +382,9 @@ private slots:
 
         BatchSettings s;
         const bool jpegOut = output.startsWith("jpeg");
-        s.JpegTo = jpegOut ? batchformat::Recompress : batchformat::Png;
-        s.PngTo = jpegOut ? batchformat::Jpeg : batchformat::Recompress;
+        const bool bmpOut = output == "bmp";
+        s.JpegTo = bmpOut ? batchformat::Bmp : jpegOut ? batchformat::Recompress : batchformat::Png;
+        s.PngTo = bmpOut ? batchformat::Bmp : jpegOut ? batchformat::Jpeg : batchformat::Recompress;
         s.BmpTo = jpegOut ? batchformat::Jpeg : batchformat::Png;
         s.Quality = output.contains("q95") ? 95 : 80;
         s.Progressive = output.contains("progressive");
@@ -401,14 +405,18 @@ private slots:
         QVERIFY(loadOntoCanvas(whole, path));
         applyFilter(filter, whole, options);
         const QString expected = dir.filePath("expected/out");
-        std::int32_t status = -1;
-        std::unique_ptr<CodecWriter> writer =
-            jpegOut ? CodecWriter::openJpeg(expected, w, h, s.Quality, s.Progressive, false, &status)
-                    : CodecWriter::openPng(expected, w, h, s.PngLevel, &status);
-        QVERIFY(writer);
-        for (int pass = 0; pass < writer->passes(); ++pass)
-            QCOMPARE(writer->writeRows(whole.Image(), 0, h), 0);
-        QCOMPARE(writer->commit(), 0);
+        if (bmpOut) {
+            QVERIFY(SavePicture(whole.Image(), expected));
+        } else {
+            std::int32_t status = -1;
+            std::unique_ptr<CodecWriter> writer =
+                jpegOut ? CodecWriter::openJpeg(expected, w, h, s.Quality, s.Progressive, false, &status)
+                        : CodecWriter::openPng(expected, w, h, s.PngLevel, &status);
+            QVERIFY(writer);
+            for (int pass = 0; pass < writer->passes(); ++pass)
+                QCOMPARE(writer->writeRows(whole.Image(), 0, h), 0);
+            QCOMPARE(writer->commit(), 0);
+        }
 
         Canvas canvas;
         canvas.setFillColor(fill);
