@@ -28,6 +28,7 @@
 #include "effectoptions/brightnessoptionsdialog.h"
 #include "effectoptions/edgeoptionsdialog.h"
 #include "effectoptions/mosaicoptionsdialog.h"
+#include "pictures.h"
 
 namespace quirn::test {
 
@@ -62,75 +63,6 @@ inline QImage scenePicture(int width, int height, int seed)
         }
     }
     return image;
-}
-
-// A GIF89a file of an 8-bit indexed picture (256-colour palette), `transparent` its transparent index
-// (-1 for none). Qt writes no GIF; the LZW stream sends only literal codes and a clear code every 100
-// pixels, so every code stays 9 bits wide.
-inline QByteArray gifBytes(const QImage& indexed, int transparent)
-{
-    QByteArray out("GIF89a");
-    auto put16 = [&](int v) {
-        out.append(char(v & 255));
-        out.append(char((v >> 8) & 255));
-    };
-    put16(indexed.width());
-    put16(indexed.height());
-    out.append(char(0xF7)); // global colour table of 256 entries
-    out.append('\0');
-    out.append('\0');
-    const QList<QRgb> table = indexed.colorTable();
-    for (int i = 0; i < 256; ++i) {
-        const QRgb c = i < table.size() ? table[i] : 0;
-        out.append(char(qRed(c)));
-        out.append(char(qGreen(c)));
-        out.append(char(qBlue(c)));
-    }
-    out.append("\x21\xF9\x04", 3); // graphic control extension
-    out.append(char(transparent >= 0 ? 1 : 0));
-    put16(0);
-    out.append(char(transparent >= 0 ? transparent : 0));
-    out.append('\0');
-    out.append(',');
-    put16(0);
-    put16(0);
-    put16(indexed.width());
-    put16(indexed.height());
-    out.append('\0');
-    out.append(char(8)); // minimum code size
-
-    QByteArray codes;
-    quint32 bits = 0;
-    int count = 0;
-    auto code = [&](int c) {
-        bits |= quint32(c) << count;
-        count += 9;
-        while (count >= 8) {
-            codes.append(char(bits & 255));
-            bits >>= 8;
-            count -= 8;
-        }
-    };
-    int n = 0;
-    for (int y = 0; y < indexed.height(); ++y) {
-        const uchar* row = indexed.constScanLine(y);
-        for (int x = 0; x < indexed.width(); ++x, ++n) {
-            if (n % 100 == 0)
-                code(256);
-            code(row[x]);
-        }
-    }
-    code(257);
-    if (count > 0)
-        codes.append(char(bits & 255));
-    for (qsizetype at = 0; at < codes.size(); at += 255) {
-        const qsizetype len = std::min<qsizetype>(255, codes.size() - at);
-        out.append(char(len));
-        out.append(codes.mid(at, len));
-    }
-    out.append('\0');
-    out.append(';');
-    return out;
 }
 
 // One real file of the type its ending names (bmp, jpg, gif, ico, png); `seed` varies the picture.

@@ -160,7 +160,7 @@ private slots:
         s.DestFolder = expectedDir.path();
         Canvas canvas;
         const ConversionResult direct = convertFile(canvas, in.filePath("p.bmp"), "p.bmp", s, EffectOptions{});
-        QCOMPARE(int(direct.outcome), int(Outcome::Written));
+        QCOMPARE(direct.outcome, Outcome::Written);
         QCOMPARE(test::fileContents(out.filePath("p.png")), test::fileContents(direct.outputPath));
     }
 

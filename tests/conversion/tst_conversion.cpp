@@ -192,11 +192,11 @@ private slots:
         Canvas canvas;
         const ConversionResult r = convertFile(canvas, source, "cat.jpg", s, EffectOptions{});
         if (expected.isEmpty()) {
-            QCOMPARE(int(r.outcome), int(Outcome::Skipped));
+            QCOMPARE(r.outcome, Outcome::Skipped);
             QVERIFY(fileExists(source)); // skip keeps the source even with deletion on
             QCOMPARE(QFile(dir.filePath("cat.bmp")).size(), 3);
         } else {
-            QCOMPARE(int(r.outcome), int(Outcome::Written));
+            QCOMPARE(r.outcome, Outcome::Written);
             QCOMPARE(r.outputPath, dir.filePath(expected));
             QCOMPARE(decoded(r.outputPath).size(), QSize(6, 4));
             QVERIFY(!fileExists(source));
@@ -248,9 +248,9 @@ private slots:
         Canvas canvas;
         const ConversionResult r = convertFile(canvas, source, fileTitle(source), s, EffectOptions{});
         if (expected.isEmpty()) {
-            QCOMPARE(int(r.outcome), int(Outcome::Skipped));
+            QCOMPARE(r.outcome, Outcome::Skipped);
         } else {
-            QCOMPARE(int(r.outcome), int(Outcome::Written));
+            QCOMPARE(r.outcome, Outcome::Written);
             QCOMPARE(r.outputPath, dir.filePath(expected));
             QCOMPARE(decoded(r.outputPath).size(), QSize(6, 4));
         }
@@ -283,7 +283,7 @@ private slots:
 
         Canvas canvas;
         const ConversionResult r = convertFile(canvas, source, "p.gif", settingsWith([&](BatchSettings& b) { b.Filter = filter; }), options);
-        QCOMPARE(int(r.outcome), int(Outcome::Written));
+        QCOMPARE(r.outcome, Outcome::Written);
         QCOMPARE(decoded(r.outputPath), expected.Image());
     }
 
@@ -421,7 +421,7 @@ private slots:
         Canvas canvas;
         canvas.setFillColor(fill);
         const ConversionResult r = convertFile(canvas, path, source, s, options);
-        QCOMPARE(int(r.outcome), int(Outcome::Written));
+        QCOMPARE(r.outcome, Outcome::Written);
         QCOMPARE(r.streamed, streams);
         const QByteArray written = test::fileContents(r.outputPath), wanted = test::fileContents(expected);
         QVERIFY(written == wanted);
@@ -436,7 +436,7 @@ private slots:
         Canvas canvas;
         const ConversionResult r = convertFile(canvas, dir.filePath("cat.jpg"), "cat.jpg",
                                                settingsWith([](BatchSettings& b) { b.JpegTo = "BMP"; }), {});
-        QCOMPARE(int(r.outcome), int(Outcome::Written));
+        QCOMPARE(r.outcome, Outcome::Written);
         QCOMPARE(decoded(r.outputPath), picture);
     }
 
@@ -546,7 +546,7 @@ private slots:
         s.Quality = 10;
         Canvas canvas;
         const ConversionResult r = convertFile(canvas, source, "cat.jpg", s, {});
-        QCOMPARE(int(r.outcome), int(Outcome::Written));
+        QCOMPARE(r.outcome, Outcome::Written);
         QCOMPARE(r.outputPath, source);
         QVERIFY(!r.sourceDeleted);
         QVERIFY(fileExists(source));
@@ -566,7 +566,7 @@ private slots:
         QVERIFY(test::writeImage(picture, dir.filePath("t.ico"), "ICO"));
         Canvas canvas;
         const ConversionResult r = convertFile(canvas, dir.filePath("t.ico"), "t.ico", BatchSettings{}, {});
-        QCOMPARE(int(r.outcome), int(Outcome::Written));
+        QCOMPARE(r.outcome, Outcome::Written);
         const QImage out = decoded(r.outputPath);
         QCOMPARE(out.pixel(0, 0), qRgb(255, 255, 255));
         QCOMPARE(out.pixel(1, 1), qRgb(255, 0, 0));

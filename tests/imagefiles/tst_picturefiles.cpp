@@ -14,6 +14,7 @@
 #endif
 
 #include "imagefiles/picturefiles.h"
+#include "pictures.h"
 #include "pngreference.h"
 #include "testenv.h"
 
@@ -30,52 +31,9 @@ QByteArray encoded(const QImage& image, const char* format)
     return writer.write(image) ? bytes : QByteArray();
 }
 
-// A GIF with a 4-colour table. The LZW stream sends a clear code before every second index, so
-// the code size stays at 3 bits and no string table is needed.
 QByteArray makeGif(int width, int height, const QList<QRgb>& colours, const QList<int>& indices, int transparent)
 {
-    QByteArray gif("GIF89a");
-    auto put16 = [&gif](int v) { gif.append(char(v & 0xFF)).append(char(v >> 8)); };
-    put16(width);
-    put16(height);
-    gif.append(char(0x91)).append('\0').append('\0'); // global table of 4 entries
-    for (QRgb c : colours)
-        gif.append(char(qRed(c))).append(char(qGreen(c))).append(char(qBlue(c)));
-    if (transparent >= 0)
-        gif.append(QByteArray("\x21\xF9\x04\x01\x00\x00", 6)).append(char(transparent)).append('\0');
-    gif.append(',');
-    put16(0);
-    put16(0);
-    put16(width);
-    put16(height);
-    gif.append('\0');
-    gif.append(char(2)); // minimum code size
-    QByteArray data;
-    quint32 bits = 0;
-    int count = 0;
-    auto code = [&](int c) {
-        bits |= quint32(c) << count;
-        count += 3;
-        while (count >= 8) {
-            data.append(char(bits & 0xFF));
-            bits >>= 8;
-            count -= 8;
-        }
-    };
-    for (int i = 0; i < indices.size(); ++i) {
-        if (i % 2 == 0)
-            code(4); // clear
-        code(indices[i]);
-    }
-    code(5); // end of information
-    if (count > 0)
-        data.append(char(bits & 0xFF));
-    for (int at = 0; at < data.size(); at += 255) {
-        const QByteArray block = data.mid(at, 255);
-        gif.append(char(block.size())).append(block);
-    }
-    gif.append('\0').append(';');
-    return gif;
+    return test::gifBytes(test::indexedPicture(width, height, colours, indices), transparent);
 }
 
 // One ICO file holding every picture Qt writes for `images`, entries in the given order.
