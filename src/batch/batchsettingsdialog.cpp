@@ -31,6 +31,15 @@ QComboBox* makeList(QWidget* parent, const QStringList& items, const QRect& plac
     return combo;
 }
 
+// The filters' names, in the effect table's order: the list's index is the Filter value.
+QStringList filterNames()
+{
+    QStringList names;
+    for (const FilterRow& row : filterTable())
+        names << filterName(row.filter);
+    return names;
+}
+
 QLabel* makeLabel(const QString& text, QWidget* parent, const QRect& place)
 {
     auto* label = new QLabel(text, parent);
@@ -93,7 +102,7 @@ void BatchSettingsDialog::createControls()
 
     filterFrame = new QGroupBox(QStringLiteral("フィルター"), this);
     filterFrame->setGeometry(8, 168, 200, 56);
-    filterList = makeList(filterFrame, filter::all(), QRect(12, 22, 108, 24));
+    filterList = makeList(filterFrame, filterNames(), QRect(12, 22, 108, 24));
     optionsButton = new QPushButton(QStringLiteral("オプション"), filterFrame);
     optionsButton->setGeometry(124, 21, 68, 26);
 
@@ -193,7 +202,7 @@ void BatchSettingsDialog::connectControls()
     connect(webpLosslessBox, &QCheckBox::toggled, this, [this](bool on) { settings_.WebpLossless = on; });
     connect(avifSpeedBox, &QSpinBox::valueChanged, this, [this](int speed) { settings_.AvifSpeed = speed; });
     connect(filterList, &QComboBox::currentIndexChanged, this, [this](int index) {
-        settings_.Filter = filter::all().value(index);
+        settings_.Filter = isFilter(Filter(index)) ? Filter(index) : Filter::None;
         filterChanged();
     });
 
@@ -244,7 +253,7 @@ bool BatchSettingsDialog::accepts(const BatchSettings& s)
             return false;
     }
     return s.AvifSpeed >= kMinAvifSpeed && s.AvifSpeed <= kMaxAvifSpeed && s.Quality >= kMinQuality && s.Quality <= kMaxQuality && s.PngLevel >= 0 && s.PngLevel <= 2
-           && filter::all().contains(s.Filter);
+           && isFilter(s.Filter);
 }
 
 bool BatchSettingsDialog::setSettings(const BatchSettings& s)
@@ -276,7 +285,7 @@ void BatchSettingsDialog::setStartupDefaults(const QString& programFolder)
     s.JpegTo = defaults.JpegTo;
     s.PngTo = defaults.PngTo;
     s.OtherTo = defaults.OtherTo;
-    s.Filter = filter::None;
+    s.Filter = Filter::None;
     s.DestFolder = inFolder(programFolder, QStringLiteral("savepic"));
     setSettings(s);
 }
@@ -285,7 +294,13 @@ bool BatchSettingsDialog::setBmpTo(const QString& text) { return selectText(bmpT
 bool BatchSettingsDialog::setJpegTo(const QString& text) { return selectText(jpegTargetList, text); }
 bool BatchSettingsDialog::setPngTo(const QString& text) { return selectText(pngTargetList, text); }
 bool BatchSettingsDialog::setOtherTo(const QString& text) { return selectText(otherTargetList, text); }
-bool BatchSettingsDialog::setFilter(const QString& name) { return selectText(filterList, name); }
+bool BatchSettingsDialog::setFilter(Filter filter)
+{
+    if (!isFilter(filter))
+        return false;
+    filterList->setCurrentIndex(int(filter));
+    return true;
+}
 
 void BatchSettingsDialog::setOnExisting(ExistingPolicy policy)
 {
@@ -327,8 +342,7 @@ void BatchSettingsDialog::setDestFolder(const QString& folder)
 
 void BatchSettingsDialog::filterChanged()
 {
-    const QString& name = settings_.Filter;
-    optionsButton->setEnabled(name == filter::Mosaic || name == filter::Edge || name == filter::Bright);
+    optionsButton->setEnabled(filterRow(settings_.Filter).dialog != FilterDialog::None);
 }
 
 void BatchSettingsDialog::chooseDestination()
@@ -366,13 +380,7 @@ void BatchSettingsDialog::restoreDefaults()
 
 void BatchSettingsDialog::openFilterOptions()
 {
-    const QString& name = settings_.Filter;
-    if (name == filter::Mosaic)
-        openOptionDialog(optionDialogs_.mosaic);
-    else if (name == filter::Edge)
-        openOptionDialog(optionDialogs_.edge);
-    else if (name == filter::Bright)
-        openOptionDialog(optionDialogs_.brightness);
+    openOptionDialog(optionDialog(optionDialogs_, filterRow(settings_.Filter).dialog));
 }
 
 // The option dialog takes its batch layout (OK moved, Cancel hidden, topmost) and disables this

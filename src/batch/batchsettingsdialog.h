@@ -58,7 +58,7 @@ public:
     bool setJpegTo(const QString& text);
     bool setPngTo(const QString& text);
     bool setOtherTo(const QString& text);
-    bool setFilter(const QString& name);
+    bool setFilter(Filter filter);
     void setOnExisting(ExistingPolicy policy);
     void setDeleteSource(bool on);
     void setProgressive(bool on);

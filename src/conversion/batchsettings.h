@@ -6,6 +6,7 @@
 
 #include "conversion/formats.h"
 #include "effects/effectoptions.h"
+#include "effects/filtertable.h"
 
 namespace quirn {
 
@@ -25,7 +26,7 @@ struct BatchSettings {
     ExistingPolicy OnExisting = ExistingPolicy::Overwrite;
     bool DeleteSource = false;
     bool Progressive = false;            // progressive JPEG
-    QString Filter = filter::None;       // one of filter::all()
+    quirn::Filter Filter = quirn::Filter::None;
     int Quality = 80;                    // JPEG, lossy WebP and AVIF quality 1..100
     int PngLevel = 0;                    // 0 standard, 1 speed first, 2 size first
     bool WebpLossless = false;           // WebP outputs lossless instead of at Quality

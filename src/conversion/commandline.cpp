@@ -33,12 +33,12 @@ struct UsageError {
     QString message;
 };
 
-const std::map<QString, QString>& filterNames()
+// quirn-convert --filter's names, from the effect table.
+std::map<QString, QString> filterTerminalNames()
 {
-    static const std::map<QString, QString> names{
-        {"none", filter::None},         {"edge", filter::Edge},     {"emboss", filter::Emboss},
-        {"grayscale", filter::Gray},    {"brightness", filter::Bright}, {"negative", filter::Negative},
-        {"mosaic", filter::Mosaic},     {"sepia", filter::Sepia},   {"cobalt", filter::Cobalt}};
+    std::map<QString, QString> names;
+    for (const FilterRow& row : filterTable())
+        names[QString::fromLatin1(row.terminalName)] = filterName(row.filter);
     return names;
 }
 
@@ -85,6 +85,14 @@ Target targetChoice(const QCommandLineParser& p, const QString& name, SourceGrou
         words << word;
     }
     throw UsageError{QStringLiteral("--%1 takes one of %2, not \"%3\"").arg(name, words.join(QStringLiteral(", ")), p.value(name))};
+// The parser's help names the program by the path it was started by: "Usage: quirn-convert" instead.
+QString helpWithOwnName(QString help)
+{
+    const QString usage = QStringLiteral("Usage: ");
+    const QString started = QCoreApplication::instance() ? QCoreApplication::arguments().value(0) : QString();
+    if (!started.isEmpty() && help.startsWith(usage + started))
+        help.replace(usage.size(), started.size(), QStringLiteral("quirn-convert"));
+    return help;
 }
 
 // The options, their help texts and the parser's settings.
@@ -104,7 +112,10 @@ void declareOptions(QCommandLineParser& p)
     add("help", "Show this help.");
     add("version", "Show the version.");
     add("config", "Read the settings from FILE instead of config.ini in the program folder.", "FILE");
-    add("filter", "none, edge, emboss, grayscale, brightness, negative, mosaic, sepia, cobalt (or the Japanese name).", "NAME");
+    QStringList filters;
+    for (const FilterRow& row : filterTable())
+        filters << QString::fromLatin1(row.terminalName);
+    add("filter", filters.join(QStringLiteral(", ")) + QStringLiteral(" (or the Japanese name)."), "NAME");
     add("bmp-to", "Format for BMP sources: jpeg, png, webp, avif.", "FORMAT");
     add("jpeg-to", "Format for JPEG sources: bmp, png, recompress, webp, avif.", "FORMAT");
     add("png-to", "Format for PNG sources: bmp, jpeg, recompress, webp, avif.", "FORMAT");
@@ -184,7 +195,9 @@ void readSettings(const QCommandLineParser& p, const QString& programFolder, Con
 
     if (p.isSet("filter")) {
         const QString name = p.value("filter").trimmed();
-        settings.Filter = filter::all().contains(name) ? name : choice(p, "filter", filterNames());
+        // The windows' names are taken too.
+        const std::optional<Filter> named = filterNamed(name);
+        settings.Filter = named ? *named : *filterNamed(choice(p, "filter", filterTerminalNames()));
     }
     const std::pair<const char*, SourceGroup> targetOptions[] = {
         {"bmp-to", SourceGroup::Bmp}, {"jpeg-to", SourceGroup::Jpeg}, {"png-to", SourceGroup::Png}, {"other-to", SourceGroup::Other}};
@@ -344,7 +357,7 @@ std::variant<ConvertCommand, CliAnswer> parseConvertOptions(const QStringList& a
         if (!p.parse(QStringList{QStringLiteral("quirn-convert")} + arguments))
             throw UsageError{p.errorText()};
         if (p.isSet("help"))
-            return CliAnswer{exitstatus::Done, p.helpText() + QString::fromLatin1(kReportHelp), {}};
+            return CliAnswer{exitstatus::Done, helpWithOwnName(p.helpText()) + QString::fromLatin1(kReportHelp), {}};
         if (p.isSet("version"))
             return CliAnswer{exitstatus::Done, QStringLiteral("quirn-convert " QUIRN_VERSION "\n"), {}};
         readSettings(p, programFolder, job);
@@ -419,8 +432,13 @@ int runConvertCli(const QStringList& arguments, const QString& programFolder, Cl
     const ConversionJob& job = command.job;
 
     if (!CodecLibrary::instance().isLoaded() && !CodecLibrary::instance().load(programFolder)) {
-        io.err << "quirn-convert: the codec library " << CodecLibrary::fileName() << " is missing from " << programFolder
-               << "; it must lie beside quirn-convert. Nothing was converted." << Qt::endl;
+        if (CodecLibrary::instance().wrongVersion())
+            io.err << "quirn-convert: the codec library " << CodecLibrary::fileName() << " in " << programFolder
+                   << " belongs to another version of Quirn; the one built with quirn-convert must lie beside it."
+                   << " Nothing was converted." << Qt::endl;
+        else
+            io.err << "quirn-convert: the codec library " << CodecLibrary::fileName() << " is missing from "
+                   << programFolder << "; it must lie beside quirn-convert. Nothing was converted." << Qt::endl;
         return exitstatus::Setup;
     }
 

@@ -117,44 +117,53 @@ static bool sameFile(const QString& a, const QString& b)
 // optimised ones would make the encoder keep every coefficient of the picture, which streaming
 // is there to avoid, and both ways of converting must give the same bytes.
 // The source's metadata goes in before the first rows.
+// `status` receives the codec library's status when it fails.
 static std::unique_ptr<CodecWriter> openWriter(Writer writer, const QString& path, int width, int height,
-                                               const BatchSettings& s, const PictureMetadata& metadata)
+                                               const BatchSettings& s, const PictureMetadata& metadata,
+                                               std::int32_t* status = nullptr)
 {
-    std::int32_t status = 0;
+    std::int32_t opened = QUIRN_STATUS_BAD_ARGUMENT;
     std::unique_ptr<CodecWriter> encoder;
     if (writer == Writer::Jpeg)
-        encoder = CodecWriter::openJpeg(path, width, height, s.Quality, s.Progressive, false, &status);
+        encoder = CodecWriter::openJpeg(path, width, height, s.Quality, s.Progressive, false, &opened);
     else if (writer == Writer::Png)
-        encoder = CodecWriter::openPng(path, width, height, s.PngLevel, &status);
-    if (encoder && !metadata.isEmpty() && encoder->setMetadata(metadata.exif, metadata.icc) != 0)
-        return nullptr;
-    return encoder;
+        encoder = CodecWriter::openPng(path, width, height, s.PngLevel, &opened);
+    if (encoder && !metadata.isEmpty())
+        opened = encoder->setMetadata(metadata.exif, metadata.icc);
+    if (status)
+        *status = opened;
+    return opened == 0 ? std::move(encoder) : nullptr;
 }
 
-static bool writeCanvas(Canvas& canvas, Writer writer, const QString& path, const BatchSettings& s,
-                        const PictureMetadata& metadata)
+// 0 when written, else the codec library's status (QUIRN_STATUS_WRITE_FAILED when nothing more is known).
+static std::int32_t writeCanvas(Canvas& canvas, Writer writer, const QString& path, const BatchSettings& s,
+                                const PictureMetadata& metadata)
 {
     const int w = canvas.ScaleWidth(), h = canvas.ScaleHeight();
     if (writer == Writer::Bmp)
-        return SavePicture(canvas.Image(), path);
+        return SavePicture(canvas.Image(), path) ? QUIRN_STATUS_OK : QUIRN_STATUS_WRITE_FAILED;
     if (writer == Writer::WebP)
-        return SaveWebp(canvas.Image(), path, {s.Quality, s.WebpLossless}, metadata);
+        return SaveWebp(canvas.Image(), path, {s.Quality, s.WebpLossless}, metadata) ? QUIRN_STATUS_OK
+                                                                                   : QUIRN_STATUS_WRITE_FAILED;
     if (writer == Writer::Avif)
-        return SaveAvif(canvas.Image(), path, {s.Quality, s.AvifSpeed}, metadata);
-    std::unique_ptr<CodecWriter> encoder = openWriter(writer, path, w, h, s, metadata);
+        return SaveAvif(canvas.Image(), path, {s.Quality, s.AvifSpeed}, metadata) ? QUIRN_STATUS_OK
+                                                                                 : QUIRN_STATUS_WRITE_FAILED;
+    std::int32_t status = QUIRN_STATUS_OK;
+    std::unique_ptr<CodecWriter> encoder = openWriter(writer, path, w, h, s, metadata, &status);
     if (!encoder)
-        return false;
+        return status;
     for (int pass = 0; pass < encoder->passes(); ++pass)
-        if (encoder->writeRows(canvas.Image(), 0, h) != 0)
-            return false;
-    return encoder->commit() == 0;
+        if ((status = encoder->writeRows(canvas.Image(), 0, h)) != 0)
+            return status;
+    return encoder->commit();
 }
 
 namespace {
 
 // Takes the rows of a picture as they are decoded, filters them and hands the finished rows to the
-// encoder, so that a conversion holds a few rows rather than the picture. The encoder writes a
-// temporary file; the output's name is settled only once the picture is complete.
+// encoder (the codec library's for JPEG and PNG, BmpRowWriter for BMP), so that a conversion holds a
+// few rows rather than the picture. The encoder writes a temporary file; the output's name is
+// settled only once the picture is complete.
 class StripConversion : public RowSink {
 public:
     StripConversion(Writer writer, const QString& path, const BatchSettings& settings, const EffectOptions& options,
@@ -169,24 +178,36 @@ public:
     // picture instead, which settles each of those cases as before.
     bool run(const QString& sourcePath)
     {
-        for (int pass = 0; !encoder_ || pass < encoder_->passes(); ++pass)
-            if (readRows(sourcePath, *this) != RowRead::Done || !encoder_)
+        for (int pass = 0; !started_ || pass < passes(); ++pass)
+            if (readRows(sourcePath, *this) != RowRead::Done || !started_)
                 return false;
         return true;
     }
-    CodecWriter& encoder() { return *encoder_; }
+    // Completes the output under `output`: 0, or the codec library's status.
+    std::int32_t commit(const QString& output)
+    {
+        if (bmp_)
+            return bmp_->commit(output) ? QUIRN_STATUS_OK : QUIRN_STATUS_WRITE_FAILED;
+        return encoder_->commit(output);
+    }
+    QSize size() const { return QSize(width_, height_); }
 
     bool begin(int width, int height) override
     {
-        if (encoder_) {
+        if (started_) {
             if (width != width_ || height != height_)
                 return false; // a later pass over the same file
         } else {
             width_ = width;
             height_ = height;
-            encoder_ = openWriter(writer_, path_, width, height, settings_, metadata_);
-            if (!encoder_)
+            if (writer_ == Writer::Bmp) {
+                bmp_ = std::make_unique<BmpRowWriter>();
+                if (!bmp_->open(path_, width, height))
+                    return false;
+            } else if (!(encoder_ = openWriter(writer_, path_, width, height, settings_, metadata_))) {
                 return false;
+            }
+            started_ = true;
         }
         return filter_.begin(width, height);
     }
@@ -194,17 +215,21 @@ public:
     bool rows(QImage& strip, int, int count) override
     {
         return filter_.rows(strip, count, [this](const QImage& image, int first, int rows) {
-            return encoder_->writeRows(image, first, rows) == 0;
+            return bmp_ ? bmp_->writeRows(image, first, rows) : encoder_->writeRows(image, first, rows) == 0;
         });
     }
 
 private:
+    int passes() const { return bmp_ ? 1 : encoder_->passes(); }
+
     Writer writer_;
     QString path_;
     const BatchSettings& settings_;
     const PictureMetadata& metadata_;
     StripFilter filter_;
+    bool started_ = false;
     std::unique_ptr<CodecWriter> encoder_;
+    std::unique_ptr<BmpRowWriter> bmp_;
     int width_ = 0;
     int height_ = 0;
 };
@@ -243,16 +268,19 @@ ConversionResult convertFile(Canvas& canvas, const QString& sourcePath, const QS
         && fileExists(base + route.extension))
         return skipped();
 
-    // Names the output as the files stand once the picture is ready, writes through `write` and
-    // settles the result.
-    auto writeOutput = [&](const std::function<bool(const QString& output)>& write) {
+    // Names the output as the files stand once the picture of `size` is ready, writes through `write`
+    // (a codec status) and settles the result.
+    auto writeOutput = [&](QSize size, const std::function<std::int32_t(const QString& output)>& write) {
         step(ConversionStep::SourceRead);
         const QString output = chooseOutputPath(base, route.extension, settings.OnExisting);
         if (output.isEmpty())
             return skipped();
-        if (!write(output) || !fileExists(output)) {
+        const std::int32_t status = write(output);
+        if (status != 0 || !fileExists(output)) {
             result.outcome = Outcome::WriteFailed;
             result.reason = QStringLiteral("could not write ") + output;
+            if (const QString why = codecFailureReason(status, size); !why.isEmpty())
+                result.reason += QStringLiteral(": ") + why;
             return result;
         }
         result.outcome = Outcome::Written;
@@ -272,18 +300,19 @@ ConversionResult convertFile(Canvas& canvas, const QString& sourcePath, const QS
 
     // Streamed when the writer takes rows: the same pixels and bytes as converting the whole picture
     // (on this canvas, whose fill colour the mosaic's circles start with), in a few rows of memory.
-    if ((route.writer == Writer::Jpeg || route.writer == Writer::Png) && !base.isEmpty()) {
+    if ((route.writer == Writer::Jpeg || route.writer == Writer::Png || route.writer == Writer::Bmp) && !base.isEmpty()) {
         StripConversion streamed(route.writer, base + route.extension, settings, options, canvas.FillColor(),
                                  metadata);
         if (streamed.run(sourcePath)) {
             result.streamed = true;
-            return writeOutput([&](const QString& output) { return streamed.encoder().commit(output) == 0; });
+            return writeOutput(streamed.size(), [&](const QString& output) { return streamed.commit(output); });
         }
     }
 
     if (!loadOntoCanvas(canvas, sourcePath)) {
         result.outcome = Outcome::Unreadable;
-        result.reason = QStringLiteral("not a picture that can be read");
+        const std::optional<QSize> oversized = oversizedPicture(sourcePath);
+        result.reason = oversized ? tooLargeReason(*oversized) : QStringLiteral("not a picture that can be read");
         return result;
     }
     applyFilter(settings.Filter, canvas, options);
@@ -298,7 +327,9 @@ ConversionResult convertFile(Canvas& canvas, const QString& sourcePath, const QS
         result.reason = QStringLiteral("name too short for an output name");
         return result;
     }
-    return writeOutput([&](const QString& output) { return writeCanvas(canvas, route.writer, output, settings, metadata); });
+    return writeOutput(QSize(canvas.ScaleWidth(), canvas.ScaleHeight()), [&](const QString& output) {
+        return writeCanvas(canvas, route.writer, output, settings, metadata);
+    });
 }
 
 } // namespace quirn

@@ -214,16 +214,16 @@ void MainWindow::createMenus()
     revertAction_ = item(effectMenu_, "rev", QStringLiteral("最初の状態に戻す"), QKeySequence(Qt::CTRL | Qt::Key_R));
     clearSelectionAction_ = item(effectMenu_, "clr", QStringLiteral("選択範囲の解除"), QKeySequence(Qt::CTRL | Qt::Key_C));
     separator(effectMenu_, "h3");
-    edgeAction_ = item(effectMenu_, "ti2", QStringLiteral("輪郭抽出"));
-    embossAction_ = item(effectMenu_, "embos", QStringLiteral("エンボス"));
-    grayscaleAction_ = item(effectMenu_, "grs", QStringLiteral("グレースケール"));
-    brightnessAction_ = item(effectMenu_, "kido", QStringLiteral("輝度"));
-    negativeAction_ = item(effectMenu_, "hant", QStringLiteral("ネガ反転"));
-    mosaicAction_ = item(effectMenu_, "moza", QStringLiteral("モザイク"));
-    sepiaAction_ = item(effectMenu_, "sepia", QStringLiteral("セピア風"));
-    cobaltBlueAction_ = item(effectMenu_, "cova", QStringLiteral("コバルトブルー"));
-    for (QAction* a : {undoAction_, revertAction_, clearSelectionAction_, edgeAction_, embossAction_, grayscaleAction_,
-                       brightnessAction_, negativeAction_, mosaicAction_, sepiaAction_, cobaltBlueAction_})
+    for (const FilterRow& row : filterTable()) {
+        if (row.filter == Filter::None)
+            continue;
+        QAction* a = item(effectMenu_, row.menuObjectName, filterName(row.filter));
+        a->setData(int(row.filter)); // the command it runs
+        effectActions_.push_back(a);
+    }
+    for (QAction* a : {undoAction_, revertAction_, clearSelectionAction_})
+        a->setEnabled(false);
+    for (QAction* a : effectActions_)
         a->setEnabled(false);
 
     batchAction_ = menuBar()->addAction(QStringLiteral("一括変換(&M)"));
@@ -244,14 +244,10 @@ void MainWindow::connectMenus()
     connect(undoAction_, &QAction::triggered, this, &MainWindow::undoLastEdit);
     connect(revertAction_, &QAction::triggered, this, &MainWindow::revertToOpened);
     connect(clearSelectionAction_, &QAction::triggered, this, &MainWindow::clearSelection);
-    connect(edgeAction_, &QAction::triggered, this, &MainWindow::applyEdges);
-    connect(embossAction_, &QAction::triggered, this, &MainWindow::applyEmboss);
-    connect(grayscaleAction_, &QAction::triggered, this, &MainWindow::applyGrayscale);
-    connect(brightnessAction_, &QAction::triggered, this, &MainWindow::applyBrightness);
-    connect(negativeAction_, &QAction::triggered, this, &MainWindow::applyNegative);
-    connect(mosaicAction_, &QAction::triggered, this, &MainWindow::applyMosaic);
-    connect(sepiaAction_, &QAction::triggered, this, &MainWindow::applySepia);
-    connect(cobaltBlueAction_, &QAction::triggered, this, &MainWindow::applyCobaltBlue);
+    for (QAction* a : effectActions_) {
+        const Filter filter = Filter(a->data().toInt());
+        connect(a, &QAction::triggered, this, [this, filter] { applyEffect(filter); });
+    }
 
     connect(batchAction_, &QAction::triggered, this, &MainWindow::showBatchWindow);
     connect(versionAction_, &QAction::triggered, this, &MainWindow::showVersion);
@@ -318,7 +314,13 @@ bool MainWindow::loadCodecLibrary()
         instanceLock_.reset();
         return false;
     }
-    CodecLibrary::instance().load(folder);
+    // A copy of another interface version is refused as a missing one is.
+    if (!CodecLibrary::instance().load(folder) && CodecLibrary::instance().wrongVersion()) {
+        services_.prompts->message(this, QStringLiteral("「") + CodecLibrary::fileName() + QStringLiteral("」はこのバージョンのものではありません。"),
+                                 Icon::Error, Buttons::Ok, QStringLiteral("エラー"));
+        instanceLock_.reset();
+        return false;
+    }
     return true;
 }
 
@@ -484,8 +486,7 @@ void MainWindow::layoutPicture()
 
 void MainWindow::enableEffects()
 {
-    for (QAction* a : {negativeAction_, grayscaleAction_, sepiaAction_, cobaltBlueAction_, edgeAction_, mosaicAction_,
-                       brightnessAction_, embossAction_})
+    for (QAction* a : effectActions_)
         a->setEnabled(true);
 }
 

@@ -11,8 +11,10 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "effects/effects.h"
+#include "effects/filtertable.h"
 #include "effectoptions/effectoptionsdialogs.h"
 #include "ui/canvasview.h"
 #include "ui/services.h"
@@ -141,16 +143,9 @@ public slots:
     void blinkSelection();
 
 private slots:
-    // The effect commands (effectcommands.cpp); each takes its undo step, then runs its effect on
-    // selection(); the edge, mosaic and brightness ones once their option dialog's OK is pressed.
-    void applyEdges();
-    void applyEmboss();
-    void applyGrayscale();
-    void applyBrightness();
-    void applyNegative();
-    void applyMosaic();
-    void applySepia();
-    void applyCobaltBlue();
+    // The effect commands (effectcommands.cpp): takes the effect's undo step, then runs it on
+    // selection(); an effect with an option dialog once the dialog's OK is pressed.
+    void applyEffect(quirn::Filter filter);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -205,28 +200,23 @@ private:
     // History.
     void clearHistory();
 
-    // The effect commands' two ways of running (effectcommands.cpp). An effect comes with the
-    // rectangle it writes on a shown selection, which its undo step keeps.
-    // An effect whose every pixel depends on that pixel alone also comes as `RowsEffect`, the
-    // effect on full-width rows without a screen update; on the whole picture it then runs strip
-    // by strip together with its undo step (EditHistory::storeWholeWhileEditing).
-    using PictureEffect = std::function<void(Canvas&, const Selection&)>;
-    using SelectionArea = std::function<QRect(const Selection&)>;
-    using RowsEffect = std::function<void(Canvas&, int top, int count)>;
-    void runEffectNow(const SelectionArea& writes, const PictureEffect& effect, const RowsEffect& onRows = {});
-    void runEffectAfterOk(const SelectionArea& writes, const PictureEffect& effect, const RowsEffect& onRows = {});
-    // Runs `stepAndEdit` (the undo step and the edit; false, the user told, when the step cannot
-    // be stored) as a command straight from the menu: hourglass, pending events, revert offered.
-    void runNow(const std::function<bool()>& stepAndEdit);
-    // The undo step and the effect; false (the user told) when the step cannot be stored.
-    bool snapshotAndApply(const SelectionArea& writes, const PictureEffect& effect, const RowsEffect& onRows);
+    // The effect commands' two ways of running (effectcommands.cpp): straight from the menu
+    // (hourglass, pending events, revert offered first) or after an option dialog's OK (revert
+    // offered once the effect ran).
+    void runEffectNow(const FilterRow& effect, const EffectOptions& options);
+    void runEffectAfterOk(const FilterRow& effect, const EffectOptions& options);
+    // The undo step and the effect: the step keeps what the effect writes on a shown selection
+    // (nothing for a self-inverse effect); a per-pixel effect on the whole picture runs strip by strip
+    // together with its step (EditHistory::storeWholeWhileEditing). False when nothing was done: the
+    // effect would not run (no step taken) or the step cannot be stored (the user told).
+    bool snapshotAndApply(const FilterRow& effect, const EffectOptions& options);
     // After the history was asked for a step: false, the user told, when it could not be stored;
     // else undo offered and, after a whole-picture step, a new spare buffer for the next one asked
     // for when the event loop next runs.
     bool stepTaken(bool stored);
-    // The pixels an effect may change now: what `writes` gives for the shown selection, clipped to
-    // the picture, or the whole picture when no selection is shown.
-    QRect editArea(const SelectionArea& writes) const;
+    // The pixels an effect may change now: what it writes on the shown selection, clipped to the
+    // picture, or the whole picture when no selection is shown.
+    QRect editArea(const FilterRow& effect, const EffectOptions& options) const;
 
     Services& services_;
     SaveDialog& saveDialog_;
@@ -259,14 +249,8 @@ private:
     QAction* undoAction_ = nullptr;             // "undo"
     QAction* revertAction_ = nullptr;           // "rev"
     QAction* clearSelectionAction_ = nullptr;   // "clr"
-    QAction* edgeAction_ = nullptr;             // "ti2"
-    QAction* embossAction_ = nullptr;           // "embos"
-    QAction* grayscaleAction_ = nullptr;        // "grs"
-    QAction* brightnessAction_ = nullptr;       // "kido"
-    QAction* negativeAction_ = nullptr;         // "hant"
-    QAction* mosaicAction_ = nullptr;           // "moza"
-    QAction* sepiaAction_ = nullptr;            // "sepia"
-    QAction* cobaltBlueAction_ = nullptr;       // "cova"
+    // The effects' items, in the effect table's order (its menu object names).
+    std::vector<QAction*> effectActions_;
     QAction* batchAction_ = nullptr;            // "multi"
     QAction* versionAction_ = nullptr;          // "vs"
 

@@ -129,6 +129,7 @@ private slots:
         test::ProgramFolder program;
         const CliRun help = runCli({"--help"}, program.dir.path());
         QCOMPARE(help.status, 0);
+        QVERIFY2(help.lines.value(0).startsWith("Usage: quirn-convert [options]"), qPrintable(help.lines.value(0)));
         for (const char* option : {"--filter", "--bmp-to", "--on-existing", "--jobs", "--darker", "--config"})
             QVERIFY2(help.out.contains(option), option);
         const CliRun version = runCli({"--version"}, program.dir.path());
@@ -139,17 +140,17 @@ private slots:
     void filterNamesEnglishAndJapanese_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("display");
-        QTest::newRow("grayscale") << "grayscale" << filter::Gray;
-        QTest::newRow("Japanese grayscale") << filter::Gray << filter::Gray;
-        QTest::newRow("negative upper case") << "NEGATIVE" << filter::Negative;
-        QTest::newRow("cobalt") << "cobalt" << filter::Cobalt;
-        QTest::newRow("Japanese mosaic") << filter::Mosaic << filter::Mosaic;
+        QTest::addColumn<Filter>("filter");
+        QTest::newRow("grayscale") << "grayscale" << Filter::Gray;
+        QTest::newRow("Japanese grayscale") << QStringLiteral("グレースケール") << Filter::Gray;
+        QTest::newRow("negative upper case") << "NEGATIVE" << Filter::Negative;
+        QTest::newRow("cobalt") << "cobalt" << Filter::Cobalt;
+        QTest::newRow("Japanese mosaic") << QStringLiteral("モザイク") << Filter::Mosaic;
     }
     void filterNamesEnglishAndJapanese()
     {
         QFETCH(QString, name);
-        QFETCH(QString, display);
+        QFETCH(Filter, filter);
         test::ProgramFolder program;
         QTemporaryDir in, out, expectedDir;
         const QImage picture = test::patternImage(21, 13);
@@ -158,13 +159,13 @@ private slots:
         QCOMPARE(r.status, 0);
         // The same conversion called directly gives the same bytes.
         BatchSettings s;
-        s.Filter = display;
+        s.Filter = filter;
         s.BmpTo = Target::Png;
         s.SameFolder = false;
         s.DestFolder = expectedDir.path();
         Canvas canvas;
         const ConversionResult direct = convertFile(canvas, in.filePath("p.bmp"), "p.bmp", s, EffectOptions{});
-        QCOMPARE(int(direct.outcome), int(Outcome::Written));
+        QCOMPARE(direct.outcome, Outcome::Written);
         QCOMPARE(test::fileContents(out.filePath("p.png")), test::fileContents(direct.outputPath));
     }
 

@@ -27,7 +27,7 @@ QByteArray sourceBytes(const QString& type, QByteArray exif = {})
     return type == "jpg" ? jpegWithMetadata(image, exif, icc, 200) : pngWithMetadata(image, exif, icc);
 }
 
-BatchSettings settingsFor(const QString& type, Target output, const QString& filterName, bool keep)
+BatchSettings settingsFor(const QString& type, Target output, Filter filter, bool keep)
 {
     BatchSettings s;
     s.OnExisting = ExistingPolicy::Rename;
@@ -39,7 +39,7 @@ BatchSettings settingsFor(const QString& type, Target output, const QString& fil
         s.PngTo = target;
     else
         s.OtherTo = target;
-    s.Filter = filterName;
+    s.Filter = filter;
     s.KeepMetadata = keep;
     return s;
 }
@@ -56,21 +56,21 @@ private slots:
     {
         QTest::addColumn<QString>("type");
         QTest::addColumn<QString>("output");
-        QTest::addColumn<QString>("filterName");
+        QTest::addColumn<Filter>("filter");
         QTest::addColumn<bool>("streamed");
         for (const char* type : {"jpg", "png"})
             for (const char* output : {"JPEG", "PNG"}) {
                 QTest::addRow("%s to %s, no filter", type, output)
-                    << QString::fromLatin1(type) << QString::fromLatin1(output) << filter::None << true;
+                    << QString::fromLatin1(type) << QString::fromLatin1(output) << Filter::None << true;
                 QTest::addRow("%s to %s, emboss", type, output)
-                    << QString::fromLatin1(type) << QString::fromLatin1(output) << filter::Emboss << true;
+                    << QString::fromLatin1(type) << QString::fromLatin1(output) << Filter::Emboss << true;
             }
-        QTest::newRow("jpg to WEBP") << "jpg" << "WEBP" << filter::None << false;
-        QTest::newRow("png to AVIF, sepia") << "png" << "AVIF" << filter::Sepia << false;
+        QTest::newRow("jpg to WEBP") << "jpg" << "WEBP" << Filter::None << false;
+        QTest::newRow("png to AVIF, sepia") << "png" << "AVIF" << Filter::Sepia << false;
         // Sources written by the rows above, with their metadata.
-        QTest::newRow("webp to JPEG") << "webp" << "JPEG" << filter::None << false;
-        QTest::newRow("avif to PNG") << "avif" << "PNG" << filter::None << false;
-        QTest::newRow("webp to AVIF") << "webp" << "AVIF" << filter::None << false;
+        QTest::newRow("webp to JPEG") << "webp" << "JPEG" << Filter::None << false;
+        QTest::newRow("avif to PNG") << "avif" << "PNG" << Filter::None << false;
+        QTest::newRow("webp to AVIF") << "webp" << "AVIF" << Filter::None << false;
     }
     void carried()
     {
@@ -78,7 +78,7 @@ private slots:
             QSKIP("exiftool is not installed (Debian: libimage-exiftool-perl): the outputs cannot be read back");
         QFETCH(QString, type);
         QFETCH(QString, output);
-        QFETCH(QString, filterName);
+        QFETCH(Filter, filter);
         QFETCH(bool, streamed);
         QTemporaryDir dir;
         QString source = dir.filePath("source." + type);
@@ -88,7 +88,7 @@ private slots:
             QVERIFY(writeFile(jpeg, sourceBytes("jpg")));
             Canvas canvas;
             const ConversionResult made = convertFile(
-                canvas, jpeg, "made.jpg", settingsFor("jpg", type == "webp" ? Target::WebP : Target::Avif, filter::None, true), {});
+                canvas, jpeg, "made.jpg", settingsFor("jpg", type == "webp" ? Target::WebP : Target::Avif, Filter::None, true), {});
             QCOMPARE(made.outcome, Outcome::Written);
             QVERIFY(QFile::rename(made.outputPath, source));
         } else {
@@ -101,7 +101,7 @@ private slots:
         for (bool keep : {true, false}) {
             Canvas canvas;
             const ConversionResult r =
-                convertFile(canvas, source, "source." + type, settingsFor(type, target, filterName, keep), {});
+                convertFile(canvas, source, "source." + type, settingsFor(type, target, filter, keep), {});
             QCOMPARE(r.outcome, Outcome::Written);
             QCOMPARE(r.streamed, streamed);
             const QJsonObject tags = exifTool(r.outputPath);
@@ -127,10 +127,10 @@ private slots:
     void malformedExifIsDropped_data()
     {
         QTest::addColumn<QString>("type");
-        QTest::addColumn<QString>("filterName");
+        QTest::addColumn<Filter>("filter");
         for (const char* type : {"jpg", "png"}) {
-            QTest::addRow("%s, no filter", type) << QString::fromLatin1(type) << filter::None;
-            QTest::addRow("%s, emboss", type) << QString::fromLatin1(type) << filter::Emboss;
+            QTest::addRow("%s, no filter", type) << QString::fromLatin1(type) << Filter::None;
+            QTest::addRow("%s, emboss", type) << QString::fromLatin1(type) << Filter::Emboss;
         }
     }
     void malformedExifIsDropped()
@@ -138,7 +138,7 @@ private slots:
         if (exifToolProgram().isEmpty())
             QSKIP("exiftool is not installed (Debian: libimage-exiftool-perl): the outputs cannot be read back");
         QFETCH(QString, type);
-        QFETCH(QString, filterName);
+        QFETCH(Filter, filter);
         ExifLayout l;
         QByteArray exif = exifBlock(6, thumbnailJpeg(), true, &l);
         // IFD1's thumbnail offset points far outside the block.
@@ -149,7 +149,7 @@ private slots:
         QVERIFY(writeFile(source, sourceBytes(type, exif)));
         Canvas canvas;
         const ConversionResult r = convertFile(canvas, source, "source." + type,
-                                               settingsFor(type, Target::Jpeg, filterName, true), {});
+                                               settingsFor(type, Target::Jpeg, filter, true), {});
         QCOMPARE(r.outcome, Outcome::Written);
         const QJsonObject tags = exifTool(r.outputPath);
         QVERIFY(!tags.contains("Orientation") && !tags.contains("Make") && !tags.contains("ThumbnailImage"));
@@ -166,7 +166,7 @@ private slots:
         QVERIFY(writeFile(source, sourceBytes("jpg")));
         Canvas canvas;
         const ConversionResult r =
-            convertFile(canvas, source, "source.jpg", settingsFor("jpg", Target::Bmp, filter::None, true), {});
+            convertFile(canvas, source, "source.jpg", settingsFor("jpg", Target::Bmp, Filter::None, true), {});
         QCOMPARE(r.outcome, Outcome::Written);
         const QJsonObject tags = exifTool(r.outputPath);
         QCOMPARE(tags.value("FileType").toString(), QStringLiteral("BMP"));

@@ -679,13 +679,11 @@ private slots:
         QVERIFY(s.env.prompts.unexpected().isEmpty());
     }
 
-    // Needs the real codec library: skipped while this build carries its stand-in.
+    // A PNG opens through the codec library.
     void pngThroughCodecLibrary()
     {
         MainWindowSession s;
         QVERIFY(s.start());
-        if (!codecDecodesPng(s.env.dir.path()))
-            QSKIP("the codec library in this build does not decode PNG yet");
         MainWindow* f = s.form;
         const QString path = s.picture(QStringLiteral("p.png"), 500, 30, "PNG");
         s.open(path);
@@ -697,13 +695,11 @@ private slots:
         QVERIFY(saveAction(f)->isEnabled());
     }
 
-    // Needs the real codec library: skipped while this build carries its stand-in.
+    // A transparent PNG shows the background, not the picture shown before.
     void transparentPngShowsBackgroundNotPreviousPicture()
     {
         MainWindowSession s;
         QVERIFY(s.start());
-        if (!codecDecodesPng(s.env.dir.path()))
-            QSKIP("the codec library in this build does not decode PNG yet");
         s.open(s.picture(QStringLiteral("a.bmp"), 30, 30));
         QImage clear(30, 30, QImage::Format_ARGB32);
         clear.fill(Qt::transparent);
