@@ -857,12 +857,12 @@ private slots:
         QTest::addColumn<bool>("jpeg");
         QTest::addColumn<QSize>("size");
         QTest::addColumn<int>("expected");
-        QTest::newRow("jpeg zero width") << true << QSize(0, 5) << QUIRN_STATUS_BAD_ARGUMENT;
-        QTest::newRow("png negative height") << false << QSize(5, -2) << QUIRN_STATUS_BAD_ARGUMENT;
-        QTest::newRow("jpeg side 65501") << true << QSize(65501, 1) << QUIRN_STATUS_TOO_LARGE;
-        QTest::newRow("png side 65536") << false << QSize(1, 65536) << QUIRN_STATUS_TOO_LARGE;
-        QTest::newRow("jpeg too many pixels") << true << QSize(20000, 20000) << QUIRN_STATUS_TOO_LARGE;
-        QTest::newRow("png too many pixels") << false << QSize(20000, 20000) << QUIRN_STATUS_TOO_LARGE;
+        QTest::newRow("jpeg zero width") << true << QSize(0, 5) << int(QUIRN_STATUS_BAD_ARGUMENT);
+        QTest::newRow("png negative height") << false << QSize(5, -2) << int(QUIRN_STATUS_BAD_ARGUMENT);
+        QTest::newRow("jpeg side 65501") << true << QSize(65501, 1) << int(QUIRN_STATUS_TOO_LARGE);
+        QTest::newRow("png side 65536") << false << QSize(1, 65536) << int(QUIRN_STATUS_TOO_LARGE);
+        QTest::newRow("jpeg too many pixels") << true << QSize(20000, 20000) << int(QUIRN_STATUS_TOO_LARGE);
+        QTest::newRow("png too many pixels") << false << QSize(20000, 20000) << int(QUIRN_STATUS_TOO_LARGE);
     }
     void writerRefusesBadSizes()
     {
