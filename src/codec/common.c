@@ -53,8 +53,7 @@ int codec_write_status(int error)
 #if defined(EDQUOT)
     case EDQUOT:
 #endif
-    case EFBIG:
-        return QUIRN_STATUS_DISK_FULL;
+        return QUIRN_STATUS_DISK_FULL; /* a file size limit (EFBIG) stays a plain write error */
     case EACCES:
     case EPERM:
     case EROFS:
