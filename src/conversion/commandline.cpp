@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTextStream>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 
 #include "conversion/configfile.h"
 #include "conversion/folderlisting.h"
+#include "conversion/inifile.h"
 #include "conversion/listfile.h"
 #include "imagefiles/codeclibrary.h"
 #include "platform/files.h"
@@ -97,8 +99,14 @@ void declareOptions(QCommandLineParser& p)
     add("progressive", "Write progressive JPEG files.");
     add("png-level", "PNG compression: 0 standard, 1 speed first, 2 ratio first.", "N");
     add("delete-source", "Delete each source after its output was written completely.");
-    add("keep-metadata", "Carry the EXIF (without thumbnail; Orientation kept as a tag, the pixels are not "
-                         "rotated) and ICC profile of JPEG and PNG sources into JPEG and PNG outputs.");
+    add("keep-metadata", "Carry the EXIF (without thumbnail) and ICC profile of JPEG and PNG sources into JPEG and "
+                         "PNG outputs. Where the pixels were turned upright the Orientation tag becomes 1, and the "
+                         "EXIF pixel dimensions are those of the output.");
+    add("resize", "Resize each picture: 1600 fits it in 1600 x 1600 (the long side), 1600x sets the width, x1200 "
+                  "the height, 1600x1200 fits it in that box, 50% or 12.5% scales it (1 to 1000 %). The aspect "
+                  "ratio is kept; pictures are only made smaller unless --enlarge is given.", "SPEC");
+    add("enlarge", "With --resize: make smaller pictures larger too.");
+    add("no-auto-orient", "Keep the pixels as stored instead of turning photos upright by their EXIF orientation.");
     add("edge-threshold", "Edge extraction threshold, 10 to 900 (450).", "N");
     add("edge-line", "Edge line colour as RRGGBB (000000).", "RRGGBB");
     add("edge-back", "Edge background colour as RRGGBB (FFFFFF).", "RRGGBB");
@@ -154,6 +162,12 @@ void readSettings(const QCommandLineParser& p, const QString& programFolder, Con
             settings = batchSettingsFrom(parseConfig(file.readAll(), defaults), settings);
         }
     }
+    // The newer batch settings (size, orientation) from quirn.ini beside it.
+    const QString extraPath = p.isSet("config") ? extraSettingsBeside(configPath)
+                                                : extraSettingsLocation(programFolder).readPath;
+    QFile extra;
+    if (fileExists(extraPath) && openRegularFile(extra, extraPath))
+        settings = batchSettingsFrom(IniDocument::parse(extra.read(1 << 20)), settings);
 
     if (p.isSet("filter")) {
         const QString name = p.value("filter").trimmed();
@@ -192,6 +206,20 @@ void readSettings(const QCommandLineParser& p, const QString& programFolder, Con
         settings.DeleteSource = true;
     if (p.isSet("keep-metadata"))
         settings.KeepMetadata = true;
+    if (p.isSet("resize")) {
+        QString error;
+        const std::optional<ResizeSettings> resize = parseResizeGeometry(p.value("resize"), &error);
+        if (!resize)
+            throw UsageError{QStringLiteral("--resize %1").arg(error)};
+        settings.Resize = *resize;
+    }
+    if (p.isSet("enlarge")) {
+        if (!p.isSet("resize"))
+            throw UsageError{QStringLiteral("--enlarge needs --resize")};
+        settings.Resize.shrinkOnly = false;
+    }
+    if (p.isSet("no-auto-orient"))
+        settings.AutoOrient = false;
     if (p.isSet("edge-threshold"))
         options.EdgeThreshold = intOption(p, "edge-threshold", 10, 900);
     if (p.isSet("edge-line"))
@@ -306,6 +334,63 @@ std::optional<std::pair<int, int>> shardWanted(const QCommandLineParser& p)
 }
 
 } // namespace
+
+std::optional<ResizeSettings> parseResizeGeometry(const QString& text, QString* error)
+{
+    auto fail = [&](const QString& why) {
+        if (error)
+            *error = QStringLiteral("takes 1600, 1600x, x1200, 1600x1200, 50% or 12.5%: \"%1\" %2").arg(text, why);
+        return std::nullopt;
+    };
+    // A side in pixels: digits only, 1 .. kMaxResizePixels.
+    auto side = [&](const QString& digits, int& value) -> std::optional<QString> {
+        if (digits.isEmpty())
+            return QStringLiteral("lacks a number");
+        for (const QChar c : digits)
+            if (!c.isDigit() || c.unicode() > '9')
+                return QStringLiteral("holds \"%1\", which is not a whole number").arg(digits);
+        bool ok = false;
+        value = digits.toInt(&ok);
+        if (!ok || value < 1 || value > kMaxResizePixels)
+            return QStringLiteral("asks for %1 pixels; a side takes 1 to %2").arg(digits).arg(kMaxResizePixels);
+        return std::nullopt;
+    };
+    const QString t = text.trimmed();
+    ResizeSettings r;
+    if (t.isEmpty())
+        return fail(QStringLiteral("is empty"));
+    if (t.endsWith(QLatin1Char('%'))) {
+        static const QRegularExpression decimal(QStringLiteral("^[0-9]+(\\.[0-9]+)?$"));
+        const QString number = t.chopped(1);
+        if (!decimal.match(number).hasMatch())
+            return fail(QStringLiteral("is not a percentage such as 50% or 12.5%"));
+        if (number.contains(QLatin1Char('.')) && number.size() - number.indexOf(QLatin1Char('.')) - 1 > 3)
+            return fail(QStringLiteral("has more than three decimals"));
+        r.percent = number.toDouble();
+        if (r.percent < kMinResizePercent || r.percent > kMaxResizePercent)
+            return fail(QStringLiteral("is outside 1% to 1000%"));
+        r.mode = ResizeMode::Percent;
+        return r;
+    }
+    const qsizetype x = t.indexOf(QLatin1Char('x'), 0, Qt::CaseInsensitive);
+    if (x < 0) {
+        if (const auto why = side(t, r.width))
+            return fail(*why);
+        r.mode = ResizeMode::LongSide;
+        return r;
+    }
+    const QString left = t.left(x), right = t.mid(x + 1);
+    if (left.isEmpty() && right.isEmpty())
+        return fail(QStringLiteral("gives neither a width nor a height"));
+    if (!left.isEmpty())
+        if (const auto why = side(left, r.width))
+            return fail(*why);
+    if (!right.isEmpty())
+        if (const auto why = side(right, r.height))
+            return fail(*why);
+    r.mode = left.isEmpty() ? ResizeMode::Height : right.isEmpty() ? ResizeMode::Width : ResizeMode::Box;
+    return r;
+}
 
 std::variant<ConvertCommand, CliAnswer> parseConvertOptions(const QStringList& arguments, const QString& programFolder)
 {

@@ -52,6 +52,9 @@ private slots:
         QTest::newRow("shard count alone") << QStringList{"--shard-count", "3"};
         QTest::newRow("NUL separator without a path list") << QStringList{"-0"};
         QTest::newRow("missing path list") << QStringList{"--files-from", "/no/such/list"};
+        QTest::newRow("resize to nothing") << QStringList{"--resize", "0"};
+        QTest::newRow("resize by a word") << QStringList{"--resize", "half"};
+        QTest::newRow("enlarge without resize") << QStringList{"--enlarge"};
     }
     void usageErrorsConvertNothing()
     {
@@ -66,6 +69,65 @@ private slots:
         QCOMPARE(names(dir.path()), QStringList{"a.bmp"});
     }
 
+    void resizeGeometry_data()
+    {
+        QTest::addColumn<QString>("spec");
+        QTest::addColumn<int>("mode"); // -1: refused
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<double>("percent");
+        QTest::addColumn<QString>("error"); // a part of the message for a refused one
+        const int longSide = int(ResizeMode::LongSide), box = int(ResizeMode::Box), percent = int(ResizeMode::Percent);
+        QTest::newRow("long side") << "1600" << longSide << 1600 << 1200 << 50.0 << "";
+        QTest::newRow("width") << "1600x" << int(ResizeMode::Width) << 1600 << 1200 << 50.0 << "";
+        QTest::newRow("height") << "x900" << int(ResizeMode::Height) << 1600 << 900 << 50.0 << "";
+        QTest::newRow("box") << "1600x1200" << box << 1600 << 1200 << 50.0 << "";
+        QTest::newRow("box with a capital X") << " 800X600 " << box << 800 << 600 << 50.0 << "";
+        QTest::newRow("percent") << "50%" << percent << 1600 << 1200 << 50.0 << "";
+        QTest::newRow("percent with decimals") << "12.5%" << percent << 1600 << 1200 << 12.5 << "";
+        QTest::newRow("largest percent") << "1000%" << percent << 1600 << 1200 << 1000.0 << "";
+        QTest::newRow("empty") << "" << -1 << 0 << 0 << 0.0 << "is empty";
+        QTest::newRow("zero") << "0" << -1 << 0 << 0 << 0.0 << "1 to 100000";
+        QTest::newRow("too large") << "100001" << -1 << 0 << 0 << 0.0 << "1 to 100000";
+        QTest::newRow("negative") << "-5" << -1 << 0 << 0 << 0.0 << "not a whole number";
+        QTest::newRow("x alone") << "x" << -1 << 0 << 0 << 0.0 << "neither a width nor a height";
+        QTest::newRow("two x") << "10x20x30" << -1 << 0 << 0 << 0.0 << "not a whole number";
+        QTest::newRow("decimal pixels") << "12.5" << -1 << 0 << 0 << 0.0 << "not a whole number";
+        QTest::newRow("percent below 1") << "0.5%" << -1 << 0 << 0 << 0.0 << "outside 1% to 1000%";
+        QTest::newRow("percent above 1000") << "1000.001%" << -1 << 0 << 0 << 0.0 << "outside 1% to 1000%";
+        QTest::newRow("four decimals") << "12.3456%" << -1 << 0 << 0 << 0.0 << "three decimals";
+        QTest::newRow("percent sign alone") << "%" << -1 << 0 << 0 << 0.0 << "not a percentage";
+        QTest::newRow("box in percent") << "10x10%" << -1 << 0 << 0 << 0.0 << "not a percentage";
+    }
+    void resizeGeometry()
+    {
+        QFETCH(QString, spec);
+        QFETCH(int, mode);
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(double, percent);
+        QFETCH(QString, error);
+        QString why;
+        const std::optional<ResizeSettings> r = parseResizeGeometry(spec, &why);
+        if (mode < 0) {
+            QVERIFY(!r);
+            QVERIFY2(why.contains(error), qPrintable(why));
+            // The terminal says it and converts nothing.
+            test::ProgramFolder program;
+            QTemporaryDir dir;
+            const CliRun run = runCli({"--resize", spec, dir.path()}, program.dir.path());
+            QCOMPARE(run.status, 2);
+            QVERIFY2(run.err.contains(error), qPrintable(run.err));
+            return;
+        }
+        QVERIFY2(r, qPrintable(why));
+        QCOMPARE(int(r->mode), mode);
+        QCOMPARE(r->width, width);
+        QCOMPARE(r->height, height);
+        QCOMPARE(r->percent, percent);
+        QVERIFY(r->shrinkOnly);
+    }
+
     void noPathIsAUsageError()
     {
         test::ProgramFolder program;
@@ -77,7 +139,8 @@ private slots:
         test::ProgramFolder program;
         const CliRun help = runCli({"--help"}, program.dir.path());
         QCOMPARE(help.status, 0);
-        for (const char* option : {"--filter", "--bmp-to", "--on-existing", "--jobs", "--darker", "--config"})
+        for (const char* option : {"--filter", "--bmp-to", "--on-existing", "--jobs", "--darker", "--config", "--resize",
+                                   "--enlarge", "--no-auto-orient"})
             QVERIFY2(help.out.contains(option), option);
         const CliRun version = runCli({"--version"}, program.dir.path());
         QCOMPARE(version.status, 0);

@@ -1,5 +1,6 @@
-// tst_keepmetadata.cpp — --keep-metadata: a source's EXIF (no thumbnail, Orientation as a tag) and
+// tst_keepmetadata.cpp — --keep-metadata: a source's EXIF (no thumbnail, Orientation 1 once turned upright) and
 // ICC profile carried into JPEG and PNG outputs by both ways of converting, read back with exiftool.
+#include <QImageReader>
 #include <QtTest>
 
 #include "clirun.h"
@@ -86,7 +87,7 @@ private slots:
             QVERIFY(!tags.isEmpty());
             QCOMPARE(tags.value("FileType").toString(), output);
             if (keep) {
-                QCOMPARE(tags.value("Orientation").toInt(), 6);
+                QCOMPARE(tags.value("Orientation").toInt(), 1); // the pixels were turned upright
                 QCOMPARE(tags.value("Make").toString(), QStringLiteral("QuirnCam"));
                 QCOMPARE(tags.value("ProfileDescription").toString(), QString::fromLatin1(kDescription));
                 QVERIFY(!tags.contains("ThumbnailImage") && !tags.contains("ThumbnailLength")
@@ -95,8 +96,8 @@ private slots:
                 QVERIFY(!tags.contains("Orientation") && !tags.contains("Make"));
                 QVERIFY(!tags.contains("ProfileDescription"));
             }
-            // The pixels are not rotated.
-            QCOMPARE(QImage(r.outputPath).size(), QSize(120, 80));
+            // The pixels stand upright.
+            QCOMPARE(QImageReader(r.outputPath).size(), QSize(80, 120));
         }
     }
 
