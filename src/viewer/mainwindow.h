@@ -18,6 +18,7 @@
 #include "ui/services.h"
 #include "viewer/edithistory.h"
 #include "viewer/rectshape.h"
+#include "viewer/resizedialog.h"
 
 class QAction;
 class QLabel;
@@ -61,6 +62,7 @@ struct RecentFiles {
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
+    ResizeDialog* resizeDialog() const { return resizeDialog_.get(); }
     // The save dialog and the option dialogs serve this window; they outlive it.
     MainWindow(Services& services, SaveDialog& saveDialog, const EffectOptionsDialogs& optionDialogs,
                QWidget* parent = nullptr);
@@ -134,6 +136,11 @@ public slots:
     void undoLastEdit();
     void revertToOpened();
     void clearSelection();
+    // 画像 > サイズ変更...: opens the dialog; its OK resizes the whole picture.
+    void openResizeDialog();
+    // The whole picture resized as `settings` say, as an edit with its undo step. False when the size
+    // stays or the memory cannot be had (the user is told; nothing changed).
+    bool resizePicture(const ResizeSettings& settings);
     // The menu bar's commands.
     void showBatchWindow();
     void showVersion();
@@ -185,6 +192,8 @@ private:
 
     // Layout.
     void layoutPicture();
+    // The picture changed its size by an edit or its undo: the window follows, the history stays.
+    void followPictureSize();
     void enableEffects();
     void resetScrolling();
     // Grows the window by a scroll bar's thickness for each way the picture still overflows the
@@ -267,6 +276,9 @@ private:
     QAction* mosaicAction_ = nullptr;           // "moza"
     QAction* sepiaAction_ = nullptr;            // "sepia"
     QAction* cobaltBlueAction_ = nullptr;       // "cova"
+    QMenu* imageMenu_ = nullptr;                // "image": 画像
+    QAction* resizeAction_ = nullptr;           // "resize": サイズ変更...
+    std::unique_ptr<ResizeDialog> resizeDialog_;
     QAction* batchAction_ = nullptr;            // "multi"
     QAction* versionAction_ = nullptr;          // "vs"
 
