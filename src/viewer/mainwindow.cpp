@@ -27,6 +27,7 @@
 
 #include "viewer/savedialog.h"
 #include "conversion/configfile.h"
+#include "conversion/inifile.h"
 #include "imagefiles/codeclibrary.h"
 #include "imagefiles/bmpfile.h"
 #include "imagefiles/jpegfile.h"
@@ -278,7 +279,8 @@ bool MainWindow::start()
     measureClientFrame();
     emit batchDefaultsRequested();
     recentFiles_ = {};
-    if (fileExists(settingsLocation(services_.programFolder).readPath))
+    if (fileExists(settingsLocation(services_.programFolder).readPath)
+        || fileExists(extraSettingsLocation(services_.programFolder).readPath))
         emit settingsReadRequested();
     centreOnScreen();
     show();
