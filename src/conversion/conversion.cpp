@@ -237,6 +237,8 @@ public:
         if (!stored_.isValid())
             stored_ = QSize(width, height); // a source that does not shrink on load
         target_ = resampledSize(stored_, orientation_, settings_.Resize);
+        if (qint64(target_.width()) * target_.height() > kMaxPicturePixels)
+            return false; // the whole-picture way says why
         const QSize output = orientationSwapsSides(orientation_) ? target_.transposed() : target_;
         if (encoder_) {
             if (width != width_ || height != height_)
@@ -422,6 +424,11 @@ ConversionResult convertFile(Canvas& canvas, const QString& sourcePath, const QS
     if (!stored.isValid())
         stored = canvas.Image().size();
     const QSize target = resampledSize(stored, orientation, settings.Resize);
+    if (route.writer != Writer::None && qint64(target.width()) * target.height() > kMaxPicturePixels) {
+        result.outcome = Outcome::WriteFailed;
+        result.reason = QStringLiteral("the resized picture would have more than %1 pixels").arg(kMaxPicturePixels);
+        return result;
+    }
     if (route.writer != Writer::None && !uprightAndResize(canvas, orientation, target)) {
         result.outcome = Outcome::WriteFailed;
         result.reason = QStringLiteral("not enough memory to resize the picture");

@@ -206,7 +206,7 @@ void Resampler::horizontal(const std::uint32_t* row, std::int16_t* out) const
                 // Two pixels as b0 b1 g0 g1 r0 r1 a0 a1 in 16 bits, times the pair of taps.
                 const __m128i pair = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + t)), zero);
                 const __m128i lanes = _mm_unpacklo_epi16(pair, _mm_srli_si128(pair, 8));
-                const int k = (int(std::uint16_t(coeffs[t + 1])) << 16) | std::uint16_t(coeffs[t]);
+                const int k = int((std::uint32_t(std::uint16_t(coeffs[t + 1])) << 16) | std::uint16_t(coeffs[t]));
                 acc = _mm_add_epi32(acc, _mm_madd_epi16(lanes, _mm_set1_epi32(k)));
             }
             acc = _mm_srai_epi32(acc, kHorizontalShift);
@@ -245,7 +245,7 @@ void Resampler::vertical(int y, std::uint32_t* out) const
             for (int t = 0; t < count; t += 2) {
                 const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[t] + i));
                 const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[t + 1] + i));
-                const __m128i k = _mm_set1_epi32((int(std::uint16_t(coeffs[t + 1])) << 16) | std::uint16_t(coeffs[t]));
+                const __m128i k = _mm_set1_epi32(int((std::uint32_t(std::uint16_t(coeffs[t + 1])) << 16) | std::uint16_t(coeffs[t])));
                 low = _mm_add_epi32(low, _mm_madd_epi16(_mm_unpacklo_epi16(a, b), k));
                 high = _mm_add_epi32(high, _mm_madd_epi16(_mm_unpackhi_epi16(a, b), k));
             }

@@ -128,6 +128,19 @@ private slots:
         QVERIFY(r->shrinkOnly);
     }
 
+    // Enlarging past what any picture may hold fails that entry with its reason; nothing is written.
+    void enlargingPastTheLimitFails()
+    {
+        test::ProgramFolder program;
+        QTemporaryDir in, out;
+        QVERIFY(test::writeImage(test::patternImage(10, 3000), in.filePath("tall.bmp"), "BMP"));
+        const CliRun r = runCli({"--resize", "100000x", "--enlarge", "--bmp-to", "png", "--dest", out.path(),
+                                 in.filePath("tall.bmp")}, program.dir.path());
+        QCOMPARE(r.status, 1);
+        QVERIFY2(r.out.startsWith("FAIL ") && r.out.contains("more than"), qPrintable(r.out));
+        QVERIFY(names(out.path()).isEmpty());
+    }
+
     void noPathIsAUsageError()
     {
         test::ProgramFolder program;
