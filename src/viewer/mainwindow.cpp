@@ -228,8 +228,8 @@ void MainWindow::createMenus()
                        brightnessAction_, negativeAction_, mosaicAction_, sepiaAction_, cobaltBlueAction_})
         a->setEnabled(false);
 
-    imageMenu_ = menuBar()->addMenu(QStringLiteral("画像(&I)"));
-    imageMenu_->setObjectName(QStringLiteral("image"));
+    imageMenu_ = menuBar()->addMenu(QStringLiteral("画像"));
+    imageMenu_->setObjectName(QStringLiteral("imageMenu"));
     resizeAction_ = item(imageMenu_, "resize", QStringLiteral("サイズ変更..."));
     resizeAction_->setEnabled(false);
 
