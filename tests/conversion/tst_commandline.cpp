@@ -128,6 +128,36 @@ private slots:
         QVERIFY(r->shrinkOnly);
     }
 
+    // A JPEG shrinking to less than half its size is decoded smaller (DCT scaling) on both ways of
+    // converting: streamed to PNG and whole to BMP give the same pixels, close to those of the full
+    // decode resampled.
+    void jpegShrinksOnLoad()
+    {
+        test::ProgramFolder program;
+        QTemporaryDir in, streamed, whole, full, fromFull;
+        QImage photo(400, 300, QImage::Format_RGB32);
+        for (int y = 0; y < 300; ++y)
+            for (int x = 0; x < 400; ++x)
+                photo.setPixel(x, y, qRgb(x * 255 / 399, y * 255 / 299, ((x / 20 + y / 20) % 2) * 200 + 20));
+        QVERIFY(photo.save(in.filePath("p.jpg"), "JPG", 95));
+        const QString source = in.filePath("p.jpg");
+        QCOMPARE(runCli({"--resize", "50", "--jpeg-to", "png", "--dest", streamed.path(), source}, program.dir.path()).status, 0);
+        QCOMPARE(runCli({"--resize", "50", "--jpeg-to", "bmp", "--dest", whole.path(), source}, program.dir.path()).status, 0);
+        QCOMPARE(runCli({"--jpeg-to", "bmp", "--dest", full.path(), source}, program.dir.path()).status, 0);
+        QCOMPARE(runCli({"--resize", "50", "--bmp-to", "png", "--dest", fromFull.path(), full.filePath("p.bmp")},
+                        program.dir.path()).status, 0);
+        const QImage a(streamed.filePath("p.png")), b(whole.filePath("p.bmp")), c(fromFull.filePath("p.png"));
+        QCOMPARE(a.size(), QSize(50, 38));
+        QCOMPARE(a.convertToFormat(QImage::Format_RGB32), b.convertToFormat(QImage::Format_RGB32));
+        double sum = 0;
+        for (int y = 0; y < 38; ++y)
+            for (int x = 0; x < 50; ++x)
+                sum += std::abs(qRed(a.pixel(x, y)) - qRed(c.pixel(x, y))) + std::abs(qGreen(a.pixel(x, y)) - qGreen(c.pixel(x, y)))
+                       + std::abs(qBlue(a.pixel(x, y)) - qBlue(c.pixel(x, y)));
+        QVERIFY2(sum / (50 * 38 * 3) < 3, qPrintable(QString::number(sum / (50 * 38 * 3))));
+        QVERIFY(a != c.convertToFormat(a.format())); // the smaller decode was taken
+    }
+
     // Enlarging past what any picture may hold fails that entry with its reason; nothing is written.
     void enlargingPastTheLimitFails()
     {
