@@ -79,7 +79,8 @@ void declareOptions(QCommandLineParser& p)
         "Converts picture files as the batch window of Quirn does: each file is loaded, passed through the\n"
         "chosen filter and written in the format set for its type. PATH is a picture file, a folder (its\n"
         ".bmp .jpg .gif .ico .png files, not recursive) or a list file ending in .qlf. Settings start from\n"
-        "the batch settings in config.ini in the program folder; the options override them."));
+        "the batch settings in config.ini and quirn.ini in the program folder; the options override them.\n"
+        "Photos are turned upright by their EXIF orientation before they are resized and filtered."));
     p.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const auto add = [&](const QString& name, const QString& help, const QString& value = {}) {
         p.addOption(QCommandLineOption(name, help, value));
