@@ -1,5 +1,5 @@
 // extrasettingsfile.cpp — quirn.ini read into the settings value and written from it.
-#include "extrasettingsfile.h"
+#include "app/extrasettingsfile.h"
 
 #include <QDir>
 #include <QFile>

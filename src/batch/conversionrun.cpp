@@ -1,5 +1,5 @@
 // conversionrun.cpp — the Convert button's run over the batch list, driving the progress dialog.
-#include "conversionrun.h"
+#include "batch/conversionrun.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

@@ -1,5 +1,5 @@
 // inifile.cpp — quirn.ini: the INI lines kept as written, its place, and the batch keys it holds.
-#include "inifile.h"
+#include "conversion/inifile.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,5 +1,5 @@
 // picturesize.cpp — the resize size rules and the EXIF orientation transforms.
-#include "picturesize.h"
+#include "effects/picturesize.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,5 @@
 // resample.cpp — the Lanczos-3 resampler: coefficient tables, box pre-shrink, plain and SSE2 loops.
-#include "resample.h"
+#include "effects/resample.h"
 
 #include <algorithm>
 #include <cmath>

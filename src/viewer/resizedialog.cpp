@@ -1,5 +1,5 @@
 // resizedialog.cpp — the "サイズ変更" dialog's controls and the size they give.
-#include "resizedialog.h"
+#include "viewer/resizedialog.h"
 
 #include <algorithm>
 
