@@ -27,6 +27,7 @@
 
 #include "viewer/savedialog.h"
 #include "conversion/configfile.h"
+#include "conversion/formats.h"
 #include "conversion/inifile.h"
 #include "imagefiles/codeclibrary.h"
 #include "imagefiles/bmpfile.h"
@@ -601,7 +602,7 @@ void MainWindow::openFile()
         return;
     FileDialogRequest request;
     request.title = QStringLiteral("画像を開く");
-    request.filter = QStringLiteral("画像ファイル|*.bmp;*.jpg;*.gif;*.png;*.ico");
+    request.filter = QStringLiteral("画像ファイル|") + readableNamePatterns().join(QLatin1Char(';'));
     const std::optional<FileDialogResult> chosen = services_.prompts->openFile(this, request);
     if (!chosen)
         return;

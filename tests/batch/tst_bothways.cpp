@@ -12,7 +12,7 @@ namespace {
 // The command-line word for an output-format list entry.
 QString formatWord(const QString& entry)
 {
-    return entry == batchformat::Recompress ? QStringLiteral("recompress") : entry.toLower();
+    return entry == QStringLiteral("再圧縮") ? QStringLiteral("recompress") : entry.toLower();
 }
 
 QString hexColour(ColorValue c)
@@ -46,6 +46,7 @@ private slots:
         const Formats a{"JPEG", "PNG", "BMP", "JPEG", 85, true, 2};
         const Formats b{"PNG", "再圧縮", "JPEG", "PNG", 60, false, 1};
         const Formats c{"JPEG", "BMP", "再圧縮", "BMP", 95, false, 0};
+        const Formats d{"WebP", "AVIF", "WebP", "AVIF", 70, false, 0};
         QTest::newRow("no filter, formats a") << filter::None << 0 << a << "";
         QTest::newRow("no filter, formats b") << filter::None << 0 << b << "";
         QTest::newRow("no filter, formats c") << filter::None << 0 << c << "";
@@ -61,6 +62,8 @@ private slots:
         QTest::newRow("box, edge, formats c") << filter::Edge << 1 << c << "30x25";
         QTest::newRow("percent, formats a") << filter::None << 0 << a << "62.5%";
         QTest::newRow("height, emboss, formats b") << filter::Emboss << 0 << b << "x20";
+        QTest::newRow("no filter, WebP and AVIF") << filter::None << 0 << d << "";
+        QTest::newRow("mosaic, WebP and AVIF") << filter::Mosaic << 1 << d << "";
     }
     void windowAndCommandLineWriteTheSameBytes()
     {
@@ -86,6 +89,12 @@ private slots:
         const QString turned = QDir::toNativeSeparators(in.filePath("turned.jpg"));
         QVERIFY(QFile::copy(fixturesFolder() + "/orientation/orientation-6.jpg", turned));
         sources << turned;
+        // TIFF, WebP and HEIC sources, which the "その他" list routes.
+        for (const char* name : {"tiff-rgb-tiled-zip-quadrants.tif", "webp-lossy-quadrants.webp", "heif-quadrants.heic"}) {
+            const QString path = QDir::toNativeSeparators(in.filePath(QString::fromLatin1(name)));
+            QVERIFY(QFile::copy(fixturesFolder() + "/formats/" + QString::fromLatin1(name), path));
+            sources << path;
+        }
         QTemporaryDir windowOut, cliOut;
         for (const QTemporaryDir* out : {&windowOut, &cliOut})
             for (const char* taken : {"cat.png", "cat.jpg"})
@@ -144,7 +153,7 @@ private slots:
         QVERIFY2(!report.contains("FAIL") && !report.contains("SKIP"), qPrintable(report));
 
         const QStringList names = filesIn(windowOut.path());
-        QCOMPARE(names.size(), 9); // two taken names and seven outputs
+        QCOMPARE(names.size(), 12); // two taken names and ten outputs
         QCOMPARE(filesIn(cliOut.path()), names);
         for (const QString& name : names)
             QVERIFY2(fileContents(windowOut.filePath(name)) == fileContents(cliOut.filePath(name)), qPrintable(name));
