@@ -3,6 +3,7 @@
 
 #include <QFileInfo>
 
+#include "app/extrasettingsfile.h"
 #include "app/settingsfile.h"
 #include "batch/batchsettingsdialog.h"
 #include "batch/batchwindow.h"
@@ -102,10 +103,14 @@ void Application::wireWindows()
     // Each request is answered before the signal returns, so the start-up and unload steps keep their order.
     QObject::connect(main, &MainWindow::batchDefaultsRequested, main,
                      [this] { batchSettingsDialog_->setStartupDefaults(services_.programFolder); });
-    QObject::connect(main, &MainWindow::settingsReadRequested, main, [this] { readSettingsFile(*this); });
+    QObject::connect(main, &MainWindow::settingsReadRequested, main, [this] {
+        readSettingsFile(*this);
+        readExtraSettingsFile(*this);
+    });
     QObject::connect(main, &MainWindow::settingsWriteRequested, main, [this] {
         // A folder that cannot be written keeps the previous file; the program ends all the same.
         writeSettingsFile(*this);
+        writeExtraSettingsFile(*this);
     });
     QObject::connect(main, &MainWindow::batchWindowRequested, batch, [batch] { batch->show(); });
     QObject::connect(batch, &BatchWindow::mainWindowRequested, main, [main] { main->show(); });

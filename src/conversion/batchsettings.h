@@ -6,7 +6,7 @@
 
 #include "conversion/formats.h"
 #include "effects/effectoptions.h"
-#include "effects/filtertable.h"
+#include "effects/picturesize.h"
 
 namespace quirn {
 
@@ -36,6 +36,10 @@ struct BatchSettings {
     // Carry the source's EXIF (without thumbnail) and ICC profile into JPEG, PNG, WebP and AVIF outputs. Set by
     // quirn-convert --keep-metadata only: the window writes none, and config.ini never holds it.
     bool KeepMetadata = false;
+    // Kept in quirn.ini, not config.ini. The size each picture is resized to (None: as it is), after
+    // it was turned upright by its EXIF orientation when AutoOrient is on.
+    ResizeSettings Resize;
+    bool AutoOrient = true;
 
     bool operator==(const BatchSettings&) const = default;
 };

@@ -28,10 +28,13 @@
 #include "viewer/savedialog.h"
 #include "conversion/configfile.h"
 #include "conversion/formats.h"
+#include "conversion/inifile.h"
 #include "imagefiles/codeclibrary.h"
 #include "imagefiles/bmpfile.h"
 #include "imagefiles/jpegfile.h"
 #include "imagefiles/loadpng.h"
+#include "imagefiles/metadata.h"
+#include "effects/resample.h"
 #include "imagefiles/picturefiles.h"
 #include "platform/files.h"
 #include "ui/versionbox.h"
@@ -226,6 +229,11 @@ void MainWindow::createMenus()
     for (QAction* a : effectActions_)
         a->setEnabled(false);
 
+    imageMenu_ = menuBar()->addMenu(QStringLiteral("画像"));
+    imageMenu_->setObjectName(QStringLiteral("imageMenu"));
+    resizeAction_ = item(imageMenu_, "resize", QStringLiteral("サイズ変更..."));
+    resizeAction_->setEnabled(false);
+
     batchAction_ = menuBar()->addAction(QStringLiteral("一括変換(&M)"));
     batchAction_->setObjectName(QStringLiteral("multi"));
     versionAction_ = menuBar()->addAction(QStringLiteral("バージョン(&V)"));
@@ -242,6 +250,7 @@ void MainWindow::connectMenus()
     connect(exitAction_, &QAction::triggered, this, &QWidget::close);
 
     connect(undoAction_, &QAction::triggered, this, &MainWindow::undoLastEdit);
+    connect(resizeAction_, &QAction::triggered, this, &MainWindow::openResizeDialog);
     connect(revertAction_, &QAction::triggered, this, &MainWindow::revertToOpened);
     connect(clearSelectionAction_, &QAction::triggered, this, &MainWindow::clearSelection);
     for (QAction* a : effectActions_) {
@@ -267,7 +276,8 @@ bool MainWindow::start()
     measureClientFrame();
     emit batchDefaultsRequested();
     recentFiles_ = {};
-    if (fileExists(settingsLocation(services_.programFolder).readPath))
+    if (fileExists(settingsLocation(services_.programFolder).readPath)
+        || fileExists(extraSettingsLocation(services_.programFolder).readPath))
         emit settingsReadRequested();
     centreOnScreen();
     show();
@@ -461,6 +471,17 @@ void MainWindow::loadCurrentFile()
         }
         pictureView_->syncSize();
     }
+    // Photos stand upright as their EXIF orientation says.
+    if (const int orientation = exifOrientation(readMetadata(currentPath_).exif); orientation != 1) {
+        QImage upright = orientedPicture(canvas.Image(), orientation);
+        if (!upright.isNull()) {
+            if (!canvas.Picture().isNull())
+                canvas.setPicture(upright);
+            else
+                canvas.swapImage(upright);
+            pictureView_->syncSize();
+        }
+    }
     layoutPicture();
 }
 
@@ -488,6 +509,7 @@ void MainWindow::enableEffects()
 {
     for (QAction* a : effectActions_)
         a->setEnabled(true);
+    resizeAction_->setEnabled(true);
 }
 
 // No bars, the picture at the origin, the bars' positions agreeing with it.
@@ -799,7 +821,10 @@ void MainWindow::undoLastEdit()
 {
     if (history_.empty())
         return;
+    const QSize before = picture().Image().size();
     history_.undo(picture());
+    if (picture().Image().size() != before)
+        followPictureSize();
     if (history_.empty()) {
         undoAction_->setEnabled(false);
         revertAction_->setEnabled(false);
@@ -813,6 +838,51 @@ void MainWindow::revertToOpened()
     picture().Cls();
     loadCurrentFile();
     revertAction_->setEnabled(false);
+}
+
+void MainWindow::openResizeDialog()
+{
+    if (!resizeDialog_) {
+        resizeDialog_ = std::make_unique<ResizeDialog>(this);
+        connect(resizeDialog_.get(), &ResizeDialog::resizeChosen, this, &MainWindow::resizePicture);
+    }
+    resizeDialog_->openFor(picture().Image().size());
+}
+
+bool MainWindow::resizePicture(const ResizeSettings& settings)
+{
+    Canvas& canvas = picture();
+    const QSize to = resizedSize(canvas.Image().size(), settings);
+    if (to == canvas.Image().size())
+        return false;
+    QImage resized = resampled(canvas.Image(), to.width(), to.height());
+    if (resized.isNull() || !history_.storeReplaced(canvas.Image())) {
+        services_.prompts->message(this, kNoMemoryText, Icon::Warning, Buttons::Ok);
+        return false;
+    }
+    // The step holds the picture's memory; the canvas takes the resized picture's. A background
+    // picture kept for redrawing goes first, as it no longer fits.
+    if (!canvas.Picture().isNull())
+        canvas.setPicture(QImage());
+    canvas.swapImage(resized);
+    canvas.Refresh();
+    undoAction_->setEnabled(true);
+    revertAction_->setEnabled(true);
+    followPictureSize();
+    return true;
+}
+
+void MainWindow::followPictureSize()
+{
+    const QSize pictureSize(picture().ScaleWidth(), picture().ScaleHeight());
+    clearSelection();
+    pictureView_->syncSize();
+    resetScrolling();
+    setOuterSize(std::max(pictureSize.width(), kMinClientW) + clientFrame_.width(),
+                 pictureSize.height() + clientFrame_.height());
+    const QSize barRoom = makeRoomForScrollBars(pictureSize);
+    placeScrollBars(pictureSize, barRoom);
+    pictureView_->update();
 }
 
 // The effect commands are in effectcommands.cpp.

@@ -20,6 +20,7 @@
 #include "ui/services.h"
 #include "viewer/edithistory.h"
 #include "viewer/rectshape.h"
+#include "viewer/resizedialog.h"
 
 class QAction;
 class QLabel;
@@ -63,6 +64,7 @@ struct RecentFiles {
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
+    ResizeDialog* resizeDialog() const { return resizeDialog_.get(); }
     // The save dialog and the option dialogs serve this window; they outlive it.
     MainWindow(Services& services, SaveDialog& saveDialog, const EffectOptionsDialogs& optionDialogs,
                QWidget* parent = nullptr);
@@ -136,6 +138,11 @@ public slots:
     void undoLastEdit();
     void revertToOpened();
     void clearSelection();
+    // 画像 > サイズ変更...: opens the dialog; its OK resizes the whole picture.
+    void openResizeDialog();
+    // The whole picture resized as `settings` say, as an edit with its undo step. False when the size
+    // stays or the memory cannot be had (the user is told; nothing changed).
+    bool resizePicture(const ResizeSettings& settings);
     // The menu bar's commands.
     void showBatchWindow();
     void showVersion();
@@ -180,6 +187,8 @@ private:
 
     // Layout.
     void layoutPicture();
+    // The picture changed its size by an edit or its undo: the window follows, the history stays.
+    void followPictureSize();
     void enableEffects();
     void resetScrolling();
     // Grows the window by a scroll bar's thickness for each way the picture still overflows the
@@ -251,6 +260,9 @@ private:
     QAction* clearSelectionAction_ = nullptr;   // "clr"
     // The effects' items, in the effect table's order (its menu object names).
     std::vector<QAction*> effectActions_;
+    QMenu* imageMenu_ = nullptr;                // "imageMenu": 画像
+    QAction* resizeAction_ = nullptr;           // "resize": サイズ変更...
+    std::unique_ptr<ResizeDialog> resizeDialog_;
     QAction* batchAction_ = nullptr;            // "multi"
     QAction* versionAction_ = nullptr;          // "vs"
 

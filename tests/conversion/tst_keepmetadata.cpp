@@ -1,5 +1,6 @@
-// tst_keepmetadata.cpp — --keep-metadata: a source's EXIF (no thumbnail, Orientation as a tag) and
+// tst_keepmetadata.cpp — --keep-metadata: a source's EXIF (no thumbnail, Orientation 1 once turned upright) and
 // ICC profile carried into JPEG, PNG, WebP and AVIF outputs by both ways of converting, read back with exiftool.
+#include <QImageReader>
 #include <QtTest>
 
 #include "clirun.h"
@@ -109,8 +110,10 @@ private slots:
             // "Extended WEBP" for a WebP with metadata chunks.
             QVERIFY2(tags.value("FileType").toString().contains(output), qPrintable(tags.value("FileType").toString()));
             if (keep) {
-                // An AVIF source's own transforms turned its pixels: its Orientation comes over as 1.
-                QCOMPARE(tags.value("Orientation").toInt(), type == "avif" ? 1 : 6);
+                // JPEG and PNG sources are turned upright by their orientation, an AVIF source by its
+                // own transforms; WebP and HEIF sources keep the tag and their pixels as stored.
+                const bool turned = type == "jpg" || type == "png";
+                QCOMPARE(tags.value("Orientation").toInt(), turned || type == "avif" ? 1 : 6);
                 QCOMPARE(tags.value("Make").toString(), QStringLiteral("QuirnCam"));
                 QCOMPARE(tags.value("ProfileDescription").toString(), QString::fromLatin1(kDescription));
                 QVERIFY(!tags.contains("ThumbnailImage") && !tags.contains("ThumbnailLength")
@@ -119,8 +122,8 @@ private slots:
                 QVERIFY(!tags.contains("Orientation") && !tags.contains("Make"));
                 QVERIFY(!tags.contains("ProfileDescription"));
             }
-            // The pixels are not rotated.
-            QCOMPARE(LoadPicture(r.outputPath).value_or(QImage(r.outputPath)).size(), QSize(120, 80));
+            const bool upright = type == "jpg" || type == "png";
+            QCOMPARE(LoadPicture(r.outputPath).value_or(QImage(r.outputPath)).size(), upright ? QSize(80, 120) : QSize(120, 80));
         }
     }
 
