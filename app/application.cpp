@@ -109,8 +109,9 @@ void Application::wireWindows()
     });
     QObject::connect(main, &MainWindow::settingsWriteRequested, main, [this] {
         // A folder that cannot be written keeps the previous file; the program ends all the same.
-        writeSettingsFile(*this);
+        // quirn.ini's resize keys first: writing config.ini then settles quirn.ini's order for good.
         writeExtraSettingsFile(*this);
+        writeSettingsFile(*this);
     });
     QObject::connect(main, &MainWindow::batchWindowRequested, batch, [batch] { batch->show(); });
     QObject::connect(batch, &BatchWindow::mainWindowRequested, main, [main] { main->show(); });

@@ -40,7 +40,10 @@ bool writeExtraSettingsFile(Application& app)
 {
     const SettingsLocation place = extraSettingsLocation(app.services().programFolder);
     IniDocument ini = readIniFile(place.readPath);
+    const QByteArray before = ini.toBytes();
     storeBatchSettings(ini, app.settings().batch);
+    if (ini.toBytes() == before)
+        return true; // nothing of ours changed (and no file is made for the defaults)
     QDir().mkpath(QFileInfo(place.writePath).absolutePath());
     return replaceFile(place.writePath, ini.toBytes());
 }

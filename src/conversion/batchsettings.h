@@ -6,6 +6,7 @@
 
 #include "conversion/formats.h"
 #include "effects/effectoptions.h"
+#include "effects/filtertable.h"
 #include "effects/picturesize.h"
 
 namespace quirn {

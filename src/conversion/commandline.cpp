@@ -87,6 +87,8 @@ Target targetChoice(const QCommandLineParser& p, const QString& name, SourceGrou
         words << word;
     }
     throw UsageError{QStringLiteral("--%1 takes one of %2, not \"%3\"").arg(name, words.join(QStringLiteral(", ")), p.value(name))};
+}
+
 // The parser's help names the program by the path it was started by: "Usage: quirn-convert" instead.
 QString helpWithOwnName(QString help)
 {

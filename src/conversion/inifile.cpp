@@ -162,15 +162,24 @@ BatchSettings batchSettingsFrom(const IniDocument& ini, BatchSettings base)
 
 void storeBatchSettings(IniDocument& ini, const BatchSettings& s)
 {
+    // A key goes in once its setting leaves the default, and is kept up to date from then on: a first
+    // run with the defaults leaves no file behind, and the other writers of this file see only theirs.
     const QString batch = QStringLiteral("batch");
+    const BatchSettings defaults;
+    auto store = [&](const char* key, const QString& value, bool isDefault) {
+        const QString name = QLatin1String(key);
+        if (!isDefault || ini.value(batch, name))
+            ini.setValue(batch, name, value);
+    };
     for (const auto& [value, word] : kModeWords)
         if (value == s.Resize.mode)
-            ini.setValue(batch, QStringLiteral("resize"), QLatin1String(word));
-    ini.setValue(batch, QStringLiteral("resizeWidth"), QString::number(s.Resize.width));
-    ini.setValue(batch, QStringLiteral("resizeHeight"), QString::number(s.Resize.height));
-    ini.setValue(batch, QStringLiteral("resizePercent"), QString::number(s.Resize.percent, 'g', 10));
-    ini.setValue(batch, QStringLiteral("shrinkOnly"), s.Resize.shrinkOnly ? QStringLiteral("true") : QStringLiteral("false"));
-    ini.setValue(batch, QStringLiteral("autoOrient"), s.AutoOrient ? QStringLiteral("true") : QStringLiteral("false"));
+            store("resize", QLatin1String(word), s.Resize.mode == defaults.Resize.mode);
+    store("resizeWidth", QString::number(s.Resize.width), s.Resize.width == defaults.Resize.width);
+    store("resizeHeight", QString::number(s.Resize.height), s.Resize.height == defaults.Resize.height);
+    store("resizePercent", QString::number(s.Resize.percent, 'g', 10), s.Resize.percent == defaults.Resize.percent);
+    store("shrinkOnly", s.Resize.shrinkOnly ? QStringLiteral("true") : QStringLiteral("false"),
+          s.Resize.shrinkOnly == defaults.Resize.shrinkOnly);
+    store("autoOrient", s.AutoOrient ? QStringLiteral("true") : QStringLiteral("false"), s.AutoOrient == defaults.AutoOrient);
 }
 
 } // namespace quirn

@@ -87,9 +87,11 @@ private slots:
             // The JPEG fixture written as WebP or AVIF with its metadata.
             const QString jpeg = dir.filePath("made.jpg");
             QVERIFY(writeFile(jpeg, sourceBytes("jpg")));
+            // Written as stored, not turned upright, so that it still carries Orientation 6 with sideways pixels.
+            BatchSettings making = settingsFor("jpg", type == "webp" ? Target::WebP : Target::Avif, Filter::None, true);
+            making.AutoOrient = false;
             Canvas canvas;
-            const ConversionResult made = convertFile(
-                canvas, jpeg, "made.jpg", settingsFor("jpg", type == "webp" ? Target::WebP : Target::Avif, Filter::None, true), {});
+            const ConversionResult made = convertFile(canvas, jpeg, "made.jpg", making, {});
             QCOMPARE(made.outcome, Outcome::Written);
             QVERIFY(QFile::rename(made.outputPath, source));
         } else {

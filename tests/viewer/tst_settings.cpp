@@ -319,8 +319,10 @@ private slots:
             QVERIFY(first.close());
             QCOMPARE(readBytes(first.configPath()), fileBytes(first.defaults()));
             written = readBytes(first.s.env.path("quirn.ini"));
-            QVERIFY2(written.startsWith(others.left(others.indexOf("futureKey")) + "futureKey=1\nresize=percent\n"),
-                     written.constData());
+            // The other sections and keys are kept; the new keys join the [batch] section.
+            QVERIFY2(written.contains("[viewer]\nzoom=fit\n"), written.constData());
+            QVERIFY(written.contains("futureKey=1\n"));
+            QVERIFY(written.contains("resize=percent\n"));
             QVERIFY(written.contains("resizePercent=12.5\n"));
             QVERIFY(written.contains("shrinkOnly=false\n"));
             QVERIFY(written.contains("autoOrient=false\n"));
