@@ -139,7 +139,7 @@ void declareOptions(QCommandLineParser& p)
                          "Orientation tag becomes 1, and the EXIF pixel dimensions are those of the output.");
     add("resize", "Resize each picture: 1600 fits it in 1600 x 1600 (the long side), 1600x sets the width, x1200 "
                   "the height, 1600x1200 fits it in that box, 50% or 12.5% scales it (1 to 1000 %). The aspect "
-                  "ratio is kept; pictures are only made smaller unless --enlarge is given.", "SPEC");
+                  "ratio is kept; pictures are only made smaller unless --enlarge is given.", "GEOMETRY");
     add("enlarge", "With --resize: make smaller pictures larger too.");
     add("no-auto-orient", "Keep the pixels as stored instead of turning photos upright by their EXIF orientation.");
     add("edge-threshold", "Edge extraction threshold, 10 to 900 (450).", "N");

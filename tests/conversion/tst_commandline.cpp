@@ -76,7 +76,7 @@ private slots:
 
     void resizeGeometry_data()
     {
-        QTest::addColumn<QString>("spec");
+        QTest::addColumn<QString>("geometry");
         QTest::addColumn<int>("mode"); // -1: refused
         QTest::addColumn<int>("width");
         QTest::addColumn<int>("height");
@@ -106,21 +106,21 @@ private slots:
     }
     void resizeGeometry()
     {
-        QFETCH(QString, spec);
+        QFETCH(QString, geometry);
         QFETCH(int, mode);
         QFETCH(int, width);
         QFETCH(int, height);
         QFETCH(double, percent);
         QFETCH(QString, error);
         QString why;
-        const std::optional<ResizeSettings> r = parseResizeGeometry(spec, &why);
+        const std::optional<ResizeSettings> r = parseResizeGeometry(geometry, &why);
         if (mode < 0) {
             QVERIFY(!r);
             QVERIFY2(why.contains(error), qPrintable(why));
             // The terminal says it and converts nothing.
             test::ProgramFolder program;
             QTemporaryDir dir;
-            const CliRun run = runCli({"--resize", spec, dir.path()}, program.dir.path());
+            const CliRun run = runCli({"--resize", geometry, dir.path()}, program.dir.path());
             QCOMPARE(run.status, 2);
             QVERIFY2(run.err.contains(error), qPrintable(run.err));
             return;
