@@ -33,35 +33,35 @@ QSize resizedSize(QSize size, const ResizeSettings& s)
     if (w <= 0 || h <= 0)
         return size;
     std::int64_t tw = w, th = h;
+    const auto toWidth = [&](std::int64_t width) {
+        tw = width;
+        th = roundedRatio(h, width, w);
+    };
+    const auto toHeight = [&](std::int64_t height) {
+        th = height;
+        tw = roundedRatio(w, height, h);
+    };
+    // The side that reaches the box first decides: width when W / w <= H / h.
+    const auto intoBox = [&](std::int64_t width, std::int64_t height) {
+        if (width * h <= height * w)
+            toWidth(width);
+        else
+            toHeight(height);
+    };
     switch (s.mode) {
     case ResizeMode::None:
         return size;
-    case ResizeMode::LongSide:
-        if (w >= h) {
-            tw = s.width;
-            th = roundedRatio(h, s.width, w);
-        } else {
-            th = s.width;
-            tw = roundedRatio(w, s.width, h);
-        }
+    case ResizeMode::LongSide: // a square box: the longer side (the width on a tie) takes the number
+        intoBox(s.width, s.width);
         break;
     case ResizeMode::Width:
-        tw = s.width;
-        th = roundedRatio(h, s.width, w);
+        toWidth(s.width);
         break;
     case ResizeMode::Height:
-        th = s.height;
-        tw = roundedRatio(w, s.height, h);
+        toHeight(s.height);
         break;
     case ResizeMode::Box:
-        // The side that reaches the box first decides: width when W / w <= H / h.
-        if (std::int64_t(s.width) * h <= std::int64_t(s.height) * w) {
-            tw = s.width;
-            th = roundedRatio(h, s.width, w);
-        } else {
-            th = s.height;
-            tw = roundedRatio(w, s.height, h);
-        }
+        intoBox(s.width, s.height);
         break;
     case ResizeMode::Percent: {
         // Thousandths of a percent, so that 12.5 % is exact and the result does not depend on
