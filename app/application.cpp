@@ -63,7 +63,6 @@ QString pathArgument(const QStringList& arguments)
 
 bool Application::start(const QStringList& arguments)
 {
-    readExtraSettingsFile(*this);
     if (!mainWindow_->start())
         return false;
     // As a drop does: a name that is not an existing file opens nothing, and no entry joins the recent list.
@@ -106,11 +105,15 @@ void Application::wireWindows()
     // Each request is answered before the signal returns, so the start-up and unload steps keep their order.
     QObject::connect(main, &MainWindow::batchDefaultsRequested, main,
                      [this] { batchSettingsDialog_->setStartupDefaults(services_.programFolder); });
-    QObject::connect(main, &MainWindow::settingsReadRequested, main, [this] { readSettingsFile(*this); });
+    QObject::connect(main, &MainWindow::settingsReadRequested, main, [this] {
+        readSettingsFile(*this);
+        readExtraSettingsFile(*this);
+    });
     QObject::connect(main, &MainWindow::settingsWriteRequested, main, [this] {
         // A folder that cannot be written keeps the previous file; the program ends all the same.
-        writeSettingsFile(*this);
+        // quirn.ini's resize keys first: writing config.ini then settles quirn.ini's order for good.
         writeExtraSettingsFile(*this);
+        writeSettingsFile(*this);
     });
     QObject::connect(main, &MainWindow::batchWindowRequested, batch, [batch] { batch->show(); });
     QObject::connect(batch, &BatchWindow::mainWindowRequested, main, [main] { main->show(); });

@@ -2,54 +2,78 @@
 #include "app/extrasettingsfile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QSettings>
 
 #include "app/application.h"
-#include "conversion/configfile.h"
+#include "batch/batchsettingsdialog.h"
+#include "viewer/mainwindow.h"
 #include "platform/files.h"
 
 namespace quirn {
 
 namespace {
 
-const QString kZoomKey = QStringLiteral("viewer/zoom");
+// Nobody writes a settings file this large; a larger one is not read.
+constexpr qint64 kMaxIniBytes = 1 << 20;
+
+// [viewer] zoom=fit|real: how the main window shows a picture it opens.
+const QString kViewerSection = QStringLiteral("viewer");
+const QString kZoomKey = QStringLiteral("zoom");
 const QString kFit = QStringLiteral("fit");
 const QString kReal = QStringLiteral("real");
 
+MainWindow::ZoomMode zoomModeFrom(const IniDocument& ini, MainWindow::ZoomMode base)
+{
+    const QString zoom = ini.value(kViewerSection, kZoomKey).value_or(QString()).trimmed().toLower();
+    if (zoom == kFit)
+        return MainWindow::ZoomMode::Fit;
+    if (zoom == kReal)
+        return MainWindow::ZoomMode::RealSize;
+    return base;
+}
+
+void storeZoomMode(IniDocument& ini, MainWindow::ZoomMode mode)
+{
+    // Real size is the default: the key is written once it was chosen away from it.
+    if (mode == MainWindow::ZoomMode::RealSize && !ini.value(kViewerSection, kZoomKey))
+        return;
+    ini.setValue(kViewerSection, kZoomKey, mode == MainWindow::ZoomMode::Fit ? kFit : kReal);
+}
+
 } // namespace
 
-QString extraSettingsPath(const QString& programFolder, bool forWriting)
+IniDocument readIniFile(const QString& path)
 {
-    const SettingsLocation location = settingsLocation(programFolder);
-    const QString config = forWriting ? location.writePath : location.readPath;
-    return QFileInfo(config).dir().filePath(QStringLiteral("quirn.ini"));
+    QFile file;
+    if (!openRegularFile(file, path) || file.size() > kMaxIniBytes)
+        return {};
+    return IniDocument::parse(file.readAll());
 }
 
 void readExtraSettingsFile(Application& app)
 {
-    const QString path = extraSettingsPath(app.services().programFolder, false);
-    if (!fileExists(path))
-        return;
-    QSettings file(path, QSettings::IniFormat);
+    const IniDocument ini = readIniFile(extraSettingsLocation(app.services().programFolder).readPath);
     Settings settings = app.settings();
-    const QString zoom = file.value(kZoomKey).toString().trimmed().toLower();
-    if (zoom == kFit)
-        settings.zoomMode = MainWindow::ZoomMode::Fit;
-    else if (zoom == kReal)
-        settings.zoomMode = MainWindow::ZoomMode::RealSize;
+    const BatchSettings read = batchSettingsFrom(ini, settings.batch);
+    if (BatchSettingsDialog::accepts(read))
+        settings.batch = read;
+    settings.zoomMode = zoomModeFrom(ini, settings.zoomMode);
     app.setSettings(settings);
 }
 
 bool writeExtraSettingsFile(Application& app)
 {
-    const QString path = extraSettingsPath(app.services().programFolder, true);
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    // QSettings writes the whole file anew through a temporary one, keeping the keys it read.
-    QSettings file(path, QSettings::IniFormat);
-    file.setValue(kZoomKey, app.settings().zoomMode == MainWindow::ZoomMode::Fit ? kFit : kReal);
-    file.sync();
-    return file.status() == QSettings::NoError;
+    const SettingsLocation place = extraSettingsLocation(app.services().programFolder);
+    IniDocument ini = readIniFile(place.readPath);
+    const QByteArray before = ini.toBytes();
+    const Settings settings = app.settings();
+    storeBatchSettings(ini, settings.batch);
+    storeZoomMode(ini, settings.zoomMode);
+    if (ini.toBytes() == before)
+        return true; // nothing of ours changed (and no file is made for the defaults)
+    QDir().mkpath(QFileInfo(place.writePath).absolutePath());
+    return replaceFile(place.writePath, ini.toBytes());
 }
 
 } // namespace quirn

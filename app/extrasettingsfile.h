@@ -1,20 +1,22 @@
-// extrasettingsfile.h — quirn.ini beside config.ini: the settings config.ini's 31 lines have no room for.
+// extrasettingsfile.h — quirn.ini, the second settings file beside config.ini, between the settings
+// value and the disk: the settings config.ini has no lines for.
 #pragma once
 
-#include <QString>
+#include "conversion/inifile.h"
 
 namespace quirn {
 
 class Application;
 
-// quirn.ini in the folder config.ini is read from (`forWriting`: written to). INI text; each part
-// of the program has a section of its own, and keys it does not know are kept as they are.
-QString extraSettingsPath(const QString& programFolder, bool forWriting);
-
-// [viewer] zoom=fit|real: the main window's zoom mode. A missing file, section or key, or a value
-// not known, leaves the setting as it is.
+// Takes quirn.ini's values into the application's settings. A missing or unreadable file, an unknown
+// key or a bad value changes nothing of the settings concerned.
 void readExtraSettingsFile(Application& app);
-// False when the file could not be written; the previous file is then left whole.
+
+// Writes the application's values into quirn.ini through a temporary file, keeping every section and
+// key this version does not write. False when nothing could be written.
 bool writeExtraSettingsFile(Application& app);
+
+// The file's text and the settings as the functions above exchange them (for the tests).
+IniDocument readIniFile(const QString& path);
 
 } // namespace quirn

@@ -31,6 +31,15 @@ QComboBox* makeList(QWidget* parent, const QStringList& items, const QRect& plac
     return combo;
 }
 
+// The filters' names, in the effect table's order: the list's index is the Filter value.
+QStringList filterNames()
+{
+    QStringList names;
+    for (const FilterRow& row : filterTable())
+        names << filterName(row.filter);
+    return names;
+}
+
 QLabel* makeLabel(const QString& text, QWidget* parent, const QRect& place)
 {
     auto* label = new QLabel(text, parent);
@@ -55,7 +64,7 @@ BatchSettingsDialog::BatchSettingsDialog(Services& services, DestinationFolderDi
 {
     setWindowTitle(QStringLiteral("一括変換設定"));
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setFixedSize(408, 458);
+    setFixedSize(408, 570);
     createControls();
     connectControls();
 
@@ -68,6 +77,7 @@ BatchSettingsDialog::BatchSettingsDialog(Services& services, DestinationFolderDi
     destinationFolderEdit->setEnabled(false);
     browseButton->setEnabled(false);
     optionsButton->setEnabled(false);
+    resizeModeChanged();
 }
 
 BatchSettingsDialog::~BatchSettingsDialog() = default;
@@ -93,7 +103,7 @@ void BatchSettingsDialog::createControls()
 
     filterFrame = new QGroupBox(QStringLiteral("フィルター"), this);
     filterFrame->setGeometry(8, 168, 200, 56);
-    filterList = makeList(filterFrame, filter::all(), QRect(12, 22, 108, 24));
+    filterList = makeList(filterFrame, filterNames(), QRect(12, 22, 108, 24));
     optionsButton = new QPushButton(QStringLiteral("オプション"), filterFrame);
     optionsButton->setGeometry(124, 21, 68, 26);
 
@@ -159,6 +169,38 @@ void BatchSettingsDialog::createControls()
     destinationFolderEdit->setGeometry(12, 48, 306, 24);
     browseButton = new QPushButton(QStringLiteral("参照"), destinationFrame);
     browseButton->setGeometry(324, 47, 56, 26);
+
+    resizeFrame = new QGroupBox(QStringLiteral("サイズ変更"), this);
+    resizeFrame->setGeometry(8, 454, 392, 108);
+    resizeModeList = makeList(resizeFrame,
+                              {QStringLiteral("変更しない"), QStringLiteral("長辺"), QStringLiteral("幅"),
+                               QStringLiteral("高さ"), QStringLiteral("枠内に収める"), QStringLiteral("倍率")},
+                              QRect(12, 22, 116, 24));
+    auto pixelBox = [this](const QRect& place) {
+        auto* box = new QSpinBox(resizeFrame);
+        box->setRange(1, kMaxResizePixels);
+        box->setGeometry(place);
+        return box;
+    };
+    resizeWidthBox = pixelBox(QRect(136, 22, 80, 24));
+    resizeTimesLabel = makeLabel(QStringLiteral("×"), resizeFrame, QRect(222, 25, 14, 20));
+    resizeHeightBox = pixelBox(QRect(240, 22, 80, 24));
+    resizePixelLabel = makeLabel(QStringLiteral("px"), resizeFrame, QRect(326, 25, 24, 20));
+    resizePercentBox = new QDoubleSpinBox(resizeFrame);
+    resizePercentBox->setRange(kMinResizePercent, kMaxResizePercent);
+    resizePercentBox->setDecimals(3);
+    resizePercentBox->setGeometry(136, 50, 80, 24);
+    resizePercentLabel = makeLabel(QStringLiteral("%"), resizeFrame, QRect(222, 53, 14, 20));
+    shrinkOnlyBox = new QCheckBox(QStringLiteral("縮小のみ"), resizeFrame);
+    shrinkOnlyBox->setGeometry(12, 80, 116, 20);
+    autoOrientBox = new QCheckBox(QStringLiteral("向きを補正"), resizeFrame);
+    autoOrientBox->setGeometry(136, 80, 180, 20);
+    const BatchSettings defaults;
+    resizeWidthBox->setValue(defaults.Resize.width);
+    resizeHeightBox->setValue(defaults.Resize.height);
+    resizePercentBox->setValue(defaults.Resize.percent);
+    shrinkOnlyBox->setChecked(defaults.Resize.shrinkOnly);
+    autoOrientBox->setChecked(defaults.AutoOrient);
 }
 
 // Each control writes its setting into the value as it changes, then the dialog reacts.
@@ -193,7 +235,7 @@ void BatchSettingsDialog::connectControls()
     connect(webpLosslessBox, &QCheckBox::toggled, this, [this](bool on) { settings_.WebpLossless = on; });
     connect(avifSpeedBox, &QSpinBox::valueChanged, this, [this](int speed) { settings_.AvifSpeed = speed; });
     connect(filterList, &QComboBox::currentIndexChanged, this, [this](int index) {
-        settings_.Filter = filter::all().value(index);
+        settings_.Filter = isFilter(Filter(index)) ? Filter(index) : Filter::None;
         filterChanged();
     });
 
@@ -224,6 +266,17 @@ void BatchSettingsDialog::connectControls()
     connect(destinationFolderEdit, &QLineEdit::textChanged, this,
             [this](const QString& text) { settings_.DestFolder = text; });
 
+    connect(resizeModeList, &QComboBox::currentIndexChanged, this, [this](int index) {
+        settings_.Resize.mode = ResizeMode(std::max(index, 0));
+        resizeModeChanged();
+    });
+    connect(resizeWidthBox, &QSpinBox::valueChanged, this, [this](int value) { settings_.Resize.width = value; });
+    connect(resizeHeightBox, &QSpinBox::valueChanged, this, [this](int value) { settings_.Resize.height = value; });
+    connect(resizePercentBox, &QDoubleSpinBox::valueChanged, this,
+            [this](double value) { settings_.Resize.percent = value; });
+    connect(shrinkOnlyBox, &QCheckBox::toggled, this, [this](bool on) { settings_.Resize.shrinkOnly = on; });
+    connect(autoOrientBox, &QCheckBox::toggled, this, [this](bool on) { settings_.AutoOrient = on; });
+
     connect(browseButton, &QPushButton::clicked, this, &BatchSettingsDialog::chooseDestination);
     connect(closeButton, &QPushButton::clicked, this, &BatchSettingsDialog::closeDialog);
     connect(defaultsButton, &QPushButton::clicked, this, &BatchSettingsDialog::restoreDefaults);
@@ -244,7 +297,9 @@ bool BatchSettingsDialog::accepts(const BatchSettings& s)
             return false;
     }
     return s.AvifSpeed >= kMinAvifSpeed && s.AvifSpeed <= kMaxAvifSpeed && s.Quality >= kMinQuality && s.Quality <= kMaxQuality && s.PngLevel >= 0 && s.PngLevel <= 2
-           && filter::all().contains(s.Filter);
+           && isFilter(s.Filter) && s.Resize.width >= 1 && s.Resize.width <= kMaxResizePixels
+           && s.Resize.height >= 1 && s.Resize.height <= kMaxResizePixels
+           && s.Resize.percent >= kMinResizePercent && s.Resize.percent <= kMaxResizePercent;
 }
 
 bool BatchSettingsDialog::setSettings(const BatchSettings& s)
@@ -265,7 +320,10 @@ bool BatchSettingsDialog::setSettings(const BatchSettings& s)
     avifSpeedBox->setValue(s.AvifSpeed);
     setSameFolder(s.SameFolder);
     setDestFolder(s.DestFolder);
-    return setFilter(s.Filter);
+    if (!setFilter(s.Filter))
+        return false;
+    setAutoOrient(s.AutoOrient);
+    return setResize(s.Resize);
 }
 
 void BatchSettingsDialog::setStartupDefaults(const QString& programFolder)
@@ -276,7 +334,7 @@ void BatchSettingsDialog::setStartupDefaults(const QString& programFolder)
     s.JpegTo = defaults.JpegTo;
     s.PngTo = defaults.PngTo;
     s.OtherTo = defaults.OtherTo;
-    s.Filter = filter::None;
+    s.Filter = Filter::None;
     s.DestFolder = inFolder(programFolder, QStringLiteral("savepic"));
     setSettings(s);
 }
@@ -285,7 +343,13 @@ bool BatchSettingsDialog::setBmpTo(const QString& text) { return selectText(bmpT
 bool BatchSettingsDialog::setJpegTo(const QString& text) { return selectText(jpegTargetList, text); }
 bool BatchSettingsDialog::setPngTo(const QString& text) { return selectText(pngTargetList, text); }
 bool BatchSettingsDialog::setOtherTo(const QString& text) { return selectText(otherTargetList, text); }
-bool BatchSettingsDialog::setFilter(const QString& name) { return selectText(filterList, name); }
+bool BatchSettingsDialog::setFilter(Filter filter)
+{
+    if (!isFilter(filter))
+        return false;
+    filterList->setCurrentIndex(int(filter));
+    return true;
+}
 
 void BatchSettingsDialog::setOnExisting(ExistingPolicy policy)
 {
@@ -325,10 +389,34 @@ void BatchSettingsDialog::setDestFolder(const QString& folder)
     destinationFolderEdit->setText(folder);
 }
 
+bool BatchSettingsDialog::setResize(const ResizeSettings& r)
+{
+    if (r.width < 1 || r.width > kMaxResizePixels || r.height < 1 || r.height > kMaxResizePixels
+        || r.percent < kMinResizePercent || r.percent > kMaxResizePercent)
+        return false;
+    resizeWidthBox->setValue(r.width);
+    resizeHeightBox->setValue(r.height);
+    resizePercentBox->setValue(r.percent);
+    shrinkOnlyBox->setChecked(r.shrinkOnly);
+    resizeModeList->setCurrentIndex(int(r.mode));
+    settings_.Resize = r; // the percentage as given, not as the field rounds it for showing
+    return true;
+}
+
+void BatchSettingsDialog::setAutoOrient(bool on) { autoOrientBox->setChecked(on); }
+
+void BatchSettingsDialog::resizeModeChanged()
+{
+    const ResizeMode mode = settings_.Resize.mode;
+    resizeWidthBox->setEnabled(mode == ResizeMode::LongSide || mode == ResizeMode::Width || mode == ResizeMode::Box);
+    resizeHeightBox->setEnabled(mode == ResizeMode::Height || mode == ResizeMode::Box);
+    resizePercentBox->setEnabled(mode == ResizeMode::Percent);
+    shrinkOnlyBox->setEnabled(mode != ResizeMode::None);
+}
+
 void BatchSettingsDialog::filterChanged()
 {
-    const QString& name = settings_.Filter;
-    optionsButton->setEnabled(name == filter::Mosaic || name == filter::Edge || name == filter::Bright);
+    optionsButton->setEnabled(filterRow(settings_.Filter).dialog != FilterDialog::None);
 }
 
 void BatchSettingsDialog::chooseDestination()
@@ -366,13 +454,7 @@ void BatchSettingsDialog::restoreDefaults()
 
 void BatchSettingsDialog::openFilterOptions()
 {
-    const QString& name = settings_.Filter;
-    if (name == filter::Mosaic)
-        openOptionDialog(optionDialogs_.mosaic);
-    else if (name == filter::Edge)
-        openOptionDialog(optionDialogs_.edge);
-    else if (name == filter::Bright)
-        openOptionDialog(optionDialogs_.brightness);
+    openOptionDialog(optionDialog(optionDialogs_, filterRow(settings_.Filter).dialog));
 }
 
 // The option dialog takes its batch layout (OK moved, Cancel hidden, topmost) and disables this

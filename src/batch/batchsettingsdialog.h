@@ -3,6 +3,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -58,7 +59,7 @@ public:
     bool setJpegTo(const QString& text);
     bool setPngTo(const QString& text);
     bool setOtherTo(const QString& text);
-    bool setFilter(const QString& name);
+    bool setFilter(Filter filter);
     void setOnExisting(ExistingPolicy policy);
     void setDeleteSource(bool on);
     void setProgressive(bool on);
@@ -66,6 +67,8 @@ public:
     bool setPngLevel(int level);   // 0..2
     void setSameFolder(bool same);
     void setDestFolder(const QString& folder);
+    bool setResize(const ResizeSettings& resize); // numbers outside their fields' ranges: false
+    void setAutoOrient(bool on);
 
     // Called when a dialog opened from here (folder picker, option dialogs) closes: enabled and shown.
     void returnFromDialog();
@@ -110,6 +113,16 @@ public:
     QRadioButton* chosenFolderButton = nullptr;      // "場所を指定して保存"
     QLineEdit* destinationFolderEdit = nullptr;
     QPushButton* browseButton = nullptr;             // "参照": the destination folder picker
+    QGroupBox* resizeFrame = nullptr;                // "サイズ変更"
+    QComboBox* resizeModeList = nullptr;             // by ResizeMode: "変更しない", "長辺", "幅", "高さ", "枠内に収める", "倍率"
+    QSpinBox* resizeWidthBox = nullptr;              // the long side, the width or the box's width, in pixels
+    QLabel* resizeTimesLabel = nullptr;              // "×"
+    QSpinBox* resizeHeightBox = nullptr;             // the height or the box's height, in pixels
+    QLabel* resizePixelLabel = nullptr;              // "px"
+    QDoubleSpinBox* resizePercentBox = nullptr;      // 倍率, 1..1000 with up to three decimals
+    QLabel* resizePercentLabel = nullptr;            // "%"
+    QCheckBox* shrinkOnlyBox = nullptr;              // "縮小のみ"
+    QCheckBox* autoOrientBox = nullptr;              // "向きを補正"
 
 public slots:
     void chooseDestination();  // opens the folder picker at the destination
@@ -124,6 +137,7 @@ private:
     void createControls();
     void connectControls();
     void filterChanged();
+    void resizeModeChanged(); // enables the number fields the mode reads
     void openOptionDialog(OptionDialog* dialog);
 
     Services& services_;

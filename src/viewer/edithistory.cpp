@@ -180,6 +180,19 @@ void EditHistory::restoreInto(QImage& picture, const Step& step)
                     row);
 }
 
+bool EditHistory::storeReplaced(QImage before)
+{
+    if (!roomForStep())
+        return false;
+    Step step;
+    step.area = before.rect();
+    step.whole = true;
+    step.replaced = true;
+    step.pixels = std::move(before);
+    steps_.push_back(std::move(step));
+    return true;
+}
+
 bool EditHistory::storeInverted(const QImage& picture, const QRect& area)
 {
     if (!roomForStep())
@@ -214,13 +227,7 @@ bool EditHistory::storeReplaced(Canvas& canvas, QSize size,
         return false;
     write(picture, result);
     canvas.swapImage(result); // `result` holds the picture before the edit now
-    Step step;
-    step.area = result.rect();
-    step.pixels = std::move(result);
-    step.whole = true;
-    step.replaced = true;
-    steps_.push_back(std::move(step));
-    return true;
+    return storeReplaced(std::move(result));
 }
 
 bool EditHistory::storeWholeWhileEditing(Canvas& canvas, const std::function<void(int top, int count)>& editRows,
@@ -262,6 +269,7 @@ void EditHistory::undo(Canvas& canvas)
     if (top.replaced) {
         // The picture before the edit, its size included; the edit's memory is the next spare.
         canvas.swapImage(top.pixels);
+        canvas.Refresh();
         settleSpare();
         spare_ = std::move(top.pixels);
         return;

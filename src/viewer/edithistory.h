@@ -40,8 +40,8 @@ public:
         // The edit mirrored the whole picture (Qt::Horizontal: left and right swapped, Qt::Vertical:
         // top and bottom): mirroring it again undoes it, no pixels kept. 0 for any other edit.
         int mirrored = 0;
-        // The edit gave the picture new memory, of another size maybe (a rotation): `pixels` is the
-        // picture before it, which an undo hands back whole, size and all.
+        // The edit gave the picture new memory, of another size maybe (a rotation, a resize): `pixels`
+        // is the picture before it, which an undo hands back whole, size and all.
         bool replaced = false;
     };
 
@@ -84,6 +84,10 @@ public:
     // memory from `allocate`). False when the memory cannot be had: canvas and history unchanged.
     bool storeReplaced(Canvas& canvas, QSize size, const std::function<void(const QImage& before, QImage& into)>& write,
                        const Allocator& allocate);
+    // The step of an edit that replaces the canvas's picture with one it made itself: `before`
+    // (the picture's own memory, no copy) comes back whole on undo, at its size. False when even
+    // the step's place in the history cannot be had.
+    bool storeReplaced(QImage before);
 
     // Asks `allocate` for a spare buffer of `size` when there is none of that size, and has its
     // pages touched in the background. Memory that cannot be had leaves no spare, silently: the

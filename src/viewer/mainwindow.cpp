@@ -30,10 +30,13 @@
 #include "viewer/savedialog.h"
 #include "conversion/configfile.h"
 #include "conversion/formats.h"
+#include "conversion/inifile.h"
 #include "imagefiles/codeclibrary.h"
 #include "imagefiles/bmpfile.h"
 #include "imagefiles/jpegfile.h"
 #include "imagefiles/loadpng.h"
+#include "imagefiles/metadata.h"
+#include "effects/resample.h"
 #include "imagefiles/picturefiles.h"
 #include "conversion/folderlisting.h"
 #include "platform/files.h"
@@ -331,24 +334,27 @@ void MainWindow::createMenus()
     revertAction_ = item(effectMenu_, "rev", QStringLiteral("最初の状態に戻す"), QKeySequence(Qt::CTRL | Qt::Key_R));
     clearSelectionAction_ = item(effectMenu_, "clr", QStringLiteral("選択範囲の解除"), QKeySequence(Qt::CTRL | Qt::Key_C));
     separator(effectMenu_, "h3");
-    edgeAction_ = item(effectMenu_, "ti2", QStringLiteral("輪郭抽出"));
-    embossAction_ = item(effectMenu_, "embos", QStringLiteral("エンボス"));
-    grayscaleAction_ = item(effectMenu_, "grs", QStringLiteral("グレースケール"));
-    brightnessAction_ = item(effectMenu_, "kido", QStringLiteral("輝度"));
-    negativeAction_ = item(effectMenu_, "hant", QStringLiteral("ネガ反転"));
-    mosaicAction_ = item(effectMenu_, "moza", QStringLiteral("モザイク"));
-    sepiaAction_ = item(effectMenu_, "sepia", QStringLiteral("セピア風"));
-    cobaltBlueAction_ = item(effectMenu_, "cova", QStringLiteral("コバルトブルー"));
-    for (QAction* a : {undoAction_, revertAction_, clearSelectionAction_, edgeAction_, embossAction_, grayscaleAction_,
-                       brightnessAction_, negativeAction_, mosaicAction_, sepiaAction_, cobaltBlueAction_})
+    for (const FilterRow& row : filterTable()) {
+        if (row.filter == Filter::None)
+            continue;
+        QAction* a = item(effectMenu_, row.menuObjectName, filterName(row.filter));
+        a->setData(int(row.filter)); // the command it runs
+        effectActions_.push_back(a);
+    }
+    for (QAction* a : {undoAction_, revertAction_, clearSelectionAction_})
+        a->setEnabled(false);
+    for (QAction* a : effectActions_)
         a->setEnabled(false);
 
-    pictureMenu_ = menuBar()->addMenu(QStringLiteral("画像"));
-    pictureMenu_->setObjectName(QStringLiteral("imageMenu"));
-    rotateRightAction_ = item(pictureMenu_, "rotateRight", QStringLiteral("右に90度回転"));
-    rotateLeftAction_ = item(pictureMenu_, "rotateLeft", QStringLiteral("左に90度回転"));
-    flipHorizontalAction_ = item(pictureMenu_, "flipHorizontal", QStringLiteral("左右反転"));
-    flipVerticalAction_ = item(pictureMenu_, "flipVertical", QStringLiteral("上下反転"));
+    imageMenu_ = menuBar()->addMenu(QStringLiteral("画像"));
+    imageMenu_->setObjectName(QStringLiteral("imageMenu"));
+    resizeAction_ = item(imageMenu_, "resize", QStringLiteral("サイズ変更..."));
+    resizeAction_->setEnabled(false);
+    separator(imageMenu_, "imageSeparator");
+    rotateRightAction_ = item(imageMenu_, "rotateRight", QStringLiteral("右に90度回転"));
+    rotateLeftAction_ = item(imageMenu_, "rotateLeft", QStringLiteral("左に90度回転"));
+    flipHorizontalAction_ = item(imageMenu_, "flipHorizontal", QStringLiteral("左右反転"));
+    flipVerticalAction_ = item(imageMenu_, "flipVertical", QStringLiteral("上下反転"));
 
     viewMenu_ = menuBar()->addMenu(QStringLiteral("表示"));
     viewMenu_->setObjectName(QStringLiteral("viewMenu"));
@@ -396,16 +402,13 @@ void MainWindow::connectMenus()
     connect(exitAction_, &QAction::triggered, this, &QWidget::close);
 
     connect(undoAction_, &QAction::triggered, this, &MainWindow::undoLastEdit);
+    connect(resizeAction_, &QAction::triggered, this, &MainWindow::openResizeDialog);
     connect(revertAction_, &QAction::triggered, this, &MainWindow::revertToOpened);
     connect(clearSelectionAction_, &QAction::triggered, this, &MainWindow::clearSelection);
-    connect(edgeAction_, &QAction::triggered, this, &MainWindow::applyEdges);
-    connect(embossAction_, &QAction::triggered, this, &MainWindow::applyEmboss);
-    connect(grayscaleAction_, &QAction::triggered, this, &MainWindow::applyGrayscale);
-    connect(brightnessAction_, &QAction::triggered, this, &MainWindow::applyBrightness);
-    connect(negativeAction_, &QAction::triggered, this, &MainWindow::applyNegative);
-    connect(mosaicAction_, &QAction::triggered, this, &MainWindow::applyMosaic);
-    connect(sepiaAction_, &QAction::triggered, this, &MainWindow::applySepia);
-    connect(cobaltBlueAction_, &QAction::triggered, this, &MainWindow::applyCobaltBlue);
+    for (QAction* a : effectActions_) {
+        const Filter filter = Filter(a->data().toInt());
+        connect(a, &QAction::triggered, this, [this, filter] { applyEffect(filter); });
+    }
 
     connect(rotateRightAction_, &QAction::triggered, this, &MainWindow::rotateRight);
     connect(rotateLeftAction_, &QAction::triggered, this, &MainWindow::rotateLeft);
@@ -441,7 +444,8 @@ bool MainWindow::start()
     measureClientFrame();
     emit batchDefaultsRequested();
     recentFiles_ = {};
-    if (fileExists(settingsLocation(services_.programFolder).readPath))
+    if (fileExists(settingsLocation(services_.programFolder).readPath)
+        || fileExists(extraSettingsLocation(services_.programFolder).readPath))
         emit settingsReadRequested();
     centreOnScreen();
     show();
@@ -488,7 +492,13 @@ bool MainWindow::loadCodecLibrary()
         instanceLock_.reset();
         return false;
     }
-    CodecLibrary::instance().load(folder);
+    // A copy of another interface version is refused as a missing one is.
+    if (!CodecLibrary::instance().load(folder) && CodecLibrary::instance().wrongVersion()) {
+        services_.prompts->message(this, QStringLiteral("「") + CodecLibrary::fileName() + QStringLiteral("」はこのバージョンのものではありません。"),
+                                 Icon::Error, Buttons::Ok, QStringLiteral("エラー"));
+        instanceLock_.reset();
+        return false;
+    }
     return true;
 }
 
@@ -641,6 +651,17 @@ void MainWindow::loadCurrentFile()
         }
         pictureView_->syncSize();
     }
+    // Photos stand upright as their EXIF orientation says.
+    if (const int orientation = exifOrientation(readMetadata(currentPath_).exif); orientation != 1) {
+        QImage upright = orientedPicture(canvas.Image(), orientation);
+        if (!upright.isNull()) {
+            if (!canvas.Picture().isNull())
+                canvas.setPicture(upright);
+            else
+                canvas.swapImage(upright);
+            pictureView_->syncSize();
+        }
+    }
     layoutPicture();
 }
 
@@ -730,9 +751,9 @@ void MainWindow::updateCaption()
 
 void MainWindow::enableEffects()
 {
-    for (QAction* a : {negativeAction_, grayscaleAction_, sepiaAction_, cobaltBlueAction_, edgeAction_, mosaicAction_,
-                       brightnessAction_, embossAction_})
+    for (QAction* a : effectActions_)
         a->setEnabled(true);
+    resizeAction_->setEnabled(true);
 }
 
 // No bars, the picture at the origin, the bars' positions agreeing with it.
@@ -835,9 +856,10 @@ void MainWindow::showNoPicture()
     pictureView_->setCanvasSize(320, 240);
     picture().Cls();
     saveAction_->setEnabled(false);
-    for (QAction* a : {negativeAction_, grayscaleAction_, sepiaAction_, cobaltBlueAction_, edgeAction_, mosaicAction_,
-                       brightnessAction_, embossAction_, revertAction_})
+    for (QAction* a : effectActions_)
         a->setEnabled(false);
+    resizeAction_->setEnabled(false);
+    revertAction_->setEnabled(false);
     setWindowTitle(QStringLiteral("Quirn"));
     if (fullScreen_) {
         resetScrolling();
@@ -1103,6 +1125,38 @@ void MainWindow::revertToOpened()
     picture().Cls();
     loadCurrentFile();
     revertAction_->setEnabled(false);
+}
+
+void MainWindow::openResizeDialog()
+{
+    if (!resizeDialog_) {
+        resizeDialog_ = std::make_unique<ResizeDialog>(this);
+        connect(resizeDialog_.get(), &ResizeDialog::resizeChosen, this, &MainWindow::resizePicture);
+    }
+    resizeDialog_->openFor(picture().Image().size());
+}
+
+bool MainWindow::resizePicture(const ResizeSettings& settings)
+{
+    Canvas& canvas = picture();
+    const QSize to = resizedSize(canvas.Image().size(), settings);
+    if (to == canvas.Image().size())
+        return false;
+    QImage resized = resampled(canvas.Image(), to.width(), to.height());
+    if (resized.isNull() || !history_.storeReplaced(canvas.Image())) {
+        services_.prompts->message(this, kNoMemoryText, Icon::Warning, Buttons::Ok);
+        return false;
+    }
+    // The step holds the picture's memory; the canvas takes the resized picture's. A background
+    // picture kept for redrawing goes first, as it no longer fits.
+    if (!canvas.Picture().isNull())
+        canvas.setPicture(QImage());
+    canvas.swapImage(resized);
+    canvas.Refresh();
+    undoAction_->setEnabled(true);
+    revertAction_->setEnabled(true);
+    pictureResized();
+    return true;
 }
 
 // The effect commands are in effectcommands.cpp.

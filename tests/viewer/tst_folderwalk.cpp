@@ -70,8 +70,8 @@ private slots:
         QTest::newRow("letter case aside") << QStringList{"b.bmp", "C.bmp", "A.bmp"} << "A.bmp" << "nnpp"
                                            << QStringList{"b.bmp", "C.bmp", "b.bmp", "A.bmp"};
         QTest::newRow("mixed types, others skipped")
-            << QStringList{"1.bmp", "2.txt", "3.JPG", "4.tif", "5.gif", "6"} << "1.bmp" << "nn"
-            << QStringList{"3.JPG", "5.gif"};
+            << QStringList{"1.bmp", "2.txt", "3.JPG", "4.psd", "5.tiff", "6", "7.gif"} << "1.bmp" << "nnn"
+            << QStringList{"3.JPG", "5.tiff", "7.gif"};
         QTest::newRow("no wrap at the end") << QStringList{"a.bmp", "b.bmp"} << "b.bmp" << "nN"
                                             << QStringList{"b.bmp", "b.bmp"};
         QTest::newRow("no wrap at the start") << QStringList{"a.bmp", "b.bmp"} << "a.bmp" << "pP"
