@@ -83,5 +83,11 @@ package: build
 test-package: package
 	packaging/test-deb.sh $(BUILD)
 
+# Brings src/ui/translations/quirn_en.ts up to date with the windows' texts (lupdate): a new text comes in
+# unfinished, and viewer.tst_interfacelanguage fails until its English is filled in.
+.PHONY: translations
+translations: deps $(BUILD)/build.ninja
+	cmake --build $(BUILD) --target update_translations
+
 clean:
 	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-sanitize $(BUILD)-fuzz $(BUILD)-before

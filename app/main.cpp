@@ -3,12 +3,15 @@
 
 #include "ui/prompts.h"
 #include "ui/services.h"
+#include "ui/translation.h"
 #include "app/application.h"
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quirn"));
+    // English on an English desktop, before any window is made; Japanese, the program's own, otherwise.
+    quirn::installInterfaceLanguage(quirn::systemInterfaceLanguage());
     // Only the main window's unload ends the program; hiding it for the batch window must not.
     QApplication::setQuitOnLastWindowClosed(false);
     quirn::QtPrompts prompts;

@@ -14,18 +14,19 @@ namespace {
 constexpr int kRateLabelWidth = 81;
 }
 
-BrightnessOptionsDialog::BrightnessOptionsDialog(Services& services) : OptionDialog(services, QStringLiteral("輝度オプション"), 312, 128, 168)
+BrightnessOptionsDialog::BrightnessOptionsDialog(Services& services) : OptionDialog(services, tr("輝度オプション"), 312, 128, 168)
 {
     // The rate label ends where the scroll bar begins, so no two rectangles share a pixel.
     rateLabel = addLabel(QString(), QRect(8, 5, kRateLabelWidth, 15));
     amountSlider = addScrollBar(QRect(8, 20, 297, 17), 3, 255, 1, 10);
     // The row starts at the left margin, so both buttons fitted to their captions end before OK.
-    brighterButton = new QRadioButton(QStringLiteral("明るく"), this);
+    brighterButton = new QRadioButton(tr("明るく"), this);
     brighterButton->setGeometry(8, 48, 49, 17);
-    darkerButton = new QRadioButton(QStringLiteral("暗く"), this);
+    darkerButton = new QRadioButton(tr("暗く"), this);
     darkerButton->setGeometry(72, 48, 41, 17);
     fitRow({brighterButton, darkerButton});
     addButtons(45, QSize(73, 25), 216);
+    keepButtonsClearOf(darkerButton);
 
     setEffectOptions(EffectOptions{});
     connect(amountSlider, &QScrollBar::valueChanged, this, [this](int value) {
@@ -71,12 +72,13 @@ QString BrightnessOptionsDialog::rateCaption(int v)
     const double t = std::floor(double(v) / 255.0 * 1000.0);
     const double p = t / 10.0;
     // 1.1 (only v = 3 gives it) is shown as a plain 1%.
-    if (p == 1.1)
-        return QStringLiteral("変化率：1%");
-    QString caption = QStringLiteral("変化率：") + QString::number(p, 'g', QLocale::FloatingPointShortest);
-    if (std::fmod(t, 10.0) == 0.0)
-        caption += QStringLiteral(".0");
-    return caption + QStringLiteral("%");
+    QString rate = QStringLiteral("1");
+    if (p != 1.1) {
+        rate = QString::number(p, 'g', QLocale::FloatingPointShortest);
+        if (std::fmod(t, 10.0) == 0.0)
+            rate += QStringLiteral(".0");
+    }
+    return tr("変化率：%1%").arg(rate);
 }
 
 void BrightnessOptionsDialog::showRate()

@@ -6,19 +6,21 @@
 
 namespace quirn {
 
-EdgeOptionsDialog::EdgeOptionsDialog(Services& services) : OptionDialog(services, QStringLiteral("エッジオプション"), 297, 56, 112)
+EdgeOptionsDialog::EdgeOptionsDialog(Services& services) : OptionDialog(services, tr("エッジオプション"), 297, 56, 112)
 {
     // Each label ends where the control below or beside it begins, so no two rectangles share a pixel.
-    thicknessCaption = addLabel(QStringLiteral("輪郭の太さ"), QRect(8, 8, 73, 16));
-    thickLabel = addLabel(QStringLiteral("太い"), QRect(8, 26, 24, 17));
+    thicknessCaption = addLabel(tr("輪郭の太さ"), QRect(8, 8, 73, 16));
+    thickLabel = addLabel(tr("太い"), QRect(8, 26, 24, 17));
     thresholdSlider = addScrollBar(QRect(32, 24, 225, 17), 10, 900, 10, 100);
-    thinLabel = addLabel(QStringLiteral("細い"), QRect(264, 26, 25, 17));
-    lineColorCaption = addLabel(QStringLiteral("輪郭線"), QRect(32, 48, 40, 17));
+    thinLabel = addLabel(tr("細い"), QRect(264, 26, 25, 17));
+    lineColorCaption = addLabel(tr("輪郭線"), QRect(32, 48, 40, 17));
     lineColorSwatch = new ColorSwatch(this);
     lineColorSwatch->setGeometry(72, 48, 49, 25);
-    backColorCaption = addLabel(QStringLiteral("背景"), QRect(152, 48, 25, 17));
+    backColorCaption = addLabel(tr("背景"), QRect(152, 48, 25, 17));
     backColorSwatch = new ColorSwatch(this);
     backColorSwatch->setGeometry(184, 48, 49, 25);
+    keepApart({thickLabel, thresholdSlider, thinLabel});
+    keepApart({lineColorCaption, lineColorSwatch, backColorCaption, backColorSwatch});
     addButtons(80, QSize(73, 25), 160);
 
     setEffectOptions(EffectOptions{});

@@ -11,13 +11,13 @@ namespace {
 constexpr int kSizeLabelWidth = 153;
 }
 
-MosaicOptionsDialog::MosaicOptionsDialog(Services& services) : OptionDialog(services, QStringLiteral("モザイクオプション"), 241, 32, 88)
+MosaicOptionsDialog::MosaicOptionsDialog(Services& services) : OptionDialog(services, tr("モザイクオプション"), 241, 32, 88)
 {
     // Each label ends where the control below it begins, so no two rectangles share a pixel.
     sizeLabel = addLabel(QString(), QRect(8, 8, kSizeLabelWidth, 16));
     sizeSlider = addScrollBar(QRect(8, 24, 225, 17), 2, 24, 1, 10);
-    styleCaption = addLabel(QStringLiteral("モザイクの種類"), QRect(8, 48, 89, 16));
-    const QString captions[kStyles] = {QStringLiteral("標準"), QStringLiteral("ブロックタイル"), QStringLiteral("円形")};
+    styleCaption = addLabel(tr("モザイクの種類"), QRect(8, 48, 89, 16));
+    const QString captions[kStyles] = {tr("標準"), tr("ブロックタイル"), tr("円形")};
     const QRect places[kStyles] = {QRect(16, 64, 49, 17), QRect(72, 64, 97, 17), QRect(176, 64, 49, 17)};
     for (int i = 0; i < kStyles; ++i) {
         styleButtons_[i] = new QRadioButton(captions[i], this);
@@ -69,7 +69,7 @@ void MosaicOptionsDialog::showValues()
 
 void MosaicOptionsDialog::showSize()
 {
-    sizeLabel->setText(QStringLiteral("モザイクの大きさ：") + QString::number(size_) + QStringLiteral("ピクセル"));
+    sizeLabel->setText(tr("モザイクの大きさ：%1ピクセル").arg(size_));
     fitCaption(sizeLabel, kSizeLabelWidth);
 }
 

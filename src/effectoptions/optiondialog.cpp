@@ -42,6 +42,9 @@ namespace {
 constexpr int kMargin = 8;
 // Space between two option buttons of a row.
 constexpr int kRowGap = 7;
+// Space kept right of the rightmost control when captions push the controls out: the narrowest the
+// designed dialogs have (the brightness dialog's scroll bar), so no designed width changes.
+constexpr int kRightMargin = 7;
 } // namespace
 
 OptionDialog::OptionDialog(Services& services, const QString& caption, int clientWidth, int okLeft, int okBatchLeft)
@@ -80,7 +83,7 @@ void OptionDialog::addButtons(int top, QSize size, int cancelLeft)
 {
     okButton = new QPushButton(QStringLiteral("OK"), this);
     okButton->setGeometry(QRect(QPoint(okLeft_, top), size));
-    cancelButton = new QPushButton(QStringLiteral("キャンセル"), this);
+    cancelButton = new QPushButton(tr("キャンセル"), this);
     cancelButton->setGeometry(QRect(QPoint(cancelLeft, top), size));
     connect(okButton, &QPushButton::clicked, this, &OptionDialog::acceptValues);
     connect(cancelButton, &QPushButton::clicked, this, &OptionDialog::returnToCaller);
@@ -94,14 +97,40 @@ void OptionDialog::fitCaption(QWidget* control, int designedWidth)
 
 void OptionDialog::fitRow(std::initializer_list<QWidget*> row)
 {
-    int nextFree = 0;
-    for (QWidget* button : row) {
+    for (QWidget* button : row)
         fitCaption(button, button->width());
-        // Clicks go to the button whose rectangle they hit, so the rectangles must not overlap.
-        if (button->x() < nextFree)
-            button->move(nextFree, button->y());
-        nextFree = button->x() + button->width() + kRowGap;
+    // Clicks go to the button whose rectangle they hit, so the rectangles must not overlap.
+    keepApart(row, kRowGap);
+}
+
+void OptionDialog::keepApart(std::initializer_list<QWidget*> row, int gap)
+{
+    int nextFree = 0;
+    for (QWidget* control : row) {
+        if (control->x() < nextFree)
+            control->move(nextFree, control->y());
+        nextFree = control->x() + control->width() + gap;
     }
+}
+
+void OptionDialog::keepButtonsClearOf(QWidget* control)
+{
+    const int shift = control->x() + control->width() + kRowGap - okLeft_;
+    if (shift <= 0)
+        return;
+    okLeft_ += shift;
+    okBatchLeft_ += shift;
+    okButton->move(okLeft_, okButton->y());
+    cancelButton->move(cancelButton->x() + shift, cancelButton->y());
+}
+
+void OptionDialog::fitWidthToControls()
+{
+    int right = 0;
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        right = std::max(right, child->x() + child->width());
+    if (right + kRightMargin > width())
+        setFixedWidth(right + kRightMargin);
 }
 
 bool OptionDialog::inRange(const QScrollBar* bar, int value)
@@ -166,6 +195,7 @@ void OptionDialog::centreOnScreen()
 
 void OptionDialog::showAbove(QWidget* caller)
 {
+    fitWidthToControls();
     // Centred the first time; later openings keep where the user left it.
     if (!placed_) {
         centreOnScreen();

@@ -76,6 +76,12 @@ protected:
     // Fits each option button of a row to its caption and moves a button right where the one before
     // it grew into its place, keeping the designed gap between them.
     static void fitRow(std::initializer_list<QWidget*> row);
+    // Moves each control of a row right where the one before it reaches into its place, `gap` pixels
+    // after it; a control that still fits where it was designed stays there. For captions that grew
+    // with their text (English ones are longer than the Japanese the places were drawn for).
+    static void keepApart(std::initializer_list<QWidget*> row, int gap = 0);
+    // Moves OK and Cancel right, in both modes' places, where `control` beside them reaches into OK.
+    void keepButtonsClearOf(QWidget* control);
     // Whether `value` lies within the scroll bar's range.
     static bool inRange(const QScrollBar* bar, int value);
 
@@ -88,6 +94,7 @@ private:
     enum class Mode { Picture, Batch };
 
     void takeCaller(QWidget* caller, Mode mode);
+    void fitWidthToControls();
     void useBatchLayout();
     void usePictureLayout();
     void stayOnTop();

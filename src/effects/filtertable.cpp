@@ -2,6 +2,8 @@
 // the whole picture and strips of rows. A new effect is its kernel file and a row here.
 #include "effects/filtertable.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <climits>
 #include <cstdint>
@@ -60,12 +62,12 @@ Selection rowsSelection(const Canvas& c, int top, int count)
 }
 
 constexpr FilterRow kRows[] = {
-    {Filter::None, "通常", "none", "", FilterDialog::None, StripWay::PerPixel, false,
+    {Filter::None, QT_TRANSLATE_NOOP("quirn::Filter", "通常"), "none", "", FilterDialog::None, StripWay::PerPixel, false,
      [](Canvas&, const Selection&, const EffectOptions&) {}, selectionRect,
      [](Canvas&, int, int, const EffectOptions&) {}, nullptr},
 
     // Leaves out the selection's first row and column.
-    {Filter::Edge, "輪郭抽出", "edge", "ti2", FilterDialog::Edge, StripWay::Edge, false,
+    {Filter::Edge, QT_TRANSLATE_NOOP("quirn::Filter", "輪郭抽出"), "edge", "ti2", FilterDialog::Edge, StripWay::Edge, false,
      [](Canvas& c, const Selection& s, const EffectOptions& o) {
          EdgeDraw(c, s, o.EdgeLineColor, o.EdgeBackColor, o.EdgeThreshold);
      },
@@ -73,7 +75,7 @@ constexpr FilterRow kRows[] = {
      nullptr},
 
     // Leaves out the selection's first column.
-    {Filter::Emboss, "エンボス", "emboss", "embos", FilterDialog::None, StripWay::Emboss, false,
+    {Filter::Emboss, QT_TRANSLATE_NOOP("quirn::Filter", "エンボス"), "emboss", "embos", FilterDialog::None, StripWay::Emboss, false,
      [](Canvas& c, const Selection& s, const EffectOptions&) {
          const Region r = effectRegion(s, c);
          EmbossDraw(c, r.left, r.top, r.width, r.height);
@@ -81,7 +83,7 @@ constexpr FilterRow kRows[] = {
      [](const Selection& s, const EffectOptions& o) { return selectionRect(s, o).adjusted(1, 0, 0, 0); }, nullptr,
      nullptr},
 
-    {Filter::Gray, "グレースケール", "grayscale", "grs", FilterDialog::None, StripWay::PerPixel, false,
+    {Filter::Gray, QT_TRANSLATE_NOOP("quirn::Filter", "グレースケール"), "grayscale", "grs", FilterDialog::None, StripWay::PerPixel, false,
      [](Canvas& c, const Selection& s, const EffectOptions&) {
          const Region r = effectRegion(s, c);
          GrayScaleBlt(c, r.left, r.top, r.width, r.height);
@@ -91,7 +93,7 @@ constexpr FilterRow kRows[] = {
      [](Canvas& c, int top, int count, const EffectOptions&) { GrayScaleBlt(c, 0, top, c.ScaleWidth(), count); },
      nullptr},
 
-    {Filter::Bright, "輝度", "brightness", "kido", FilterDialog::Brightness, StripWay::PerPixel, false,
+    {Filter::Bright, QT_TRANSLATE_NOOP("quirn::Filter", "輝度"), "brightness", "kido", FilterDialog::Brightness, StripWay::PerPixel, false,
      [](Canvas& c, const Selection& s, const EffectOptions& o) {
          const Region r = effectRegion(s, c);
          BrightBlt(c, r.left, r.top, r.right, r.bottom, !o.BrightDarker, o.BrightAmount);
@@ -103,19 +105,19 @@ constexpr FilterRow kRows[] = {
      },
      nullptr},
 
-    {Filter::Negative, "ネガ反転", "negative", "hant", FilterDialog::None, StripWay::PerPixel, true,
+    {Filter::Negative, QT_TRANSLATE_NOOP("quirn::Filter", "ネガ反転"), "negative", "hant", FilterDialog::None, StripWay::PerPixel, true,
      [](Canvas& c, const Selection& s, const EffectOptions&) { NegaBlt(c, s); }, selectionRect,
      [](Canvas& c, int top, int count, const EffectOptions&) { NegaBlt(c, rowsSelection(c, top, count)); }, nullptr},
 
     // No events run while the tiles are drawn.
-    {Filter::Mosaic, "モザイク", "mosaic", "moza", FilterDialog::Mosaic, StripWay::Mosaic, false,
+    {Filter::Mosaic, QT_TRANSLATE_NOOP("quirn::Filter", "モザイク"), "mosaic", "moza", FilterDialog::Mosaic, StripWay::Mosaic, false,
      [](Canvas& c, const Selection& s, const EffectOptions& o) {
          MosaicBlt(c, s, o.MosaicSize, o.MosaicStyle, false); // refusals leave it as is
      },
      [](const Selection& s, const EffectOptions& o) { return MosaicArea(s, o.MosaicSize, o.MosaicStyle); }, nullptr,
      [](const EffectOptions& o) { return !mosaicBusy() && mosaicTakes(o.MosaicSize, o.MosaicStyle); }},
 
-    {Filter::Sepia, "セピア風", "sepia", "sepia", FilterDialog::None, StripWay::PerPixel, false,
+    {Filter::Sepia, QT_TRANSLATE_NOOP("quirn::Filter", "セピア風"), "sepia", "sepia", FilterDialog::None, StripWay::PerPixel, false,
      [](Canvas& c, const Selection& s, const EffectOptions&) {
          const Region r = effectRegion(s, c);
          SepiaBlt(c, r.left, r.top, r.width, r.height);
@@ -126,7 +128,7 @@ constexpr FilterRow kRows[] = {
      nullptr},
 
     // Negative, sepia (shown at once), negative: one command, one undo step.
-    {Filter::Cobalt, "コバルトブルー", "cobalt", "cova", FilterDialog::None, StripWay::PerPixel, false,
+    {Filter::Cobalt, QT_TRANSLATE_NOOP("quirn::Filter", "コバルトブルー"), "cobalt", "cova", FilterDialog::None, StripWay::PerPixel, false,
      [](Canvas& c, const Selection& s, const EffectOptions&) {
          const Region r = effectRegion(s, c);
          CobaltBlt(c, s, r.left, r.top, r.width, r.height);
@@ -171,6 +173,11 @@ const FilterRow& filterRow(Filter filter)
 QString filterName(Filter filter)
 {
     return QString::fromUtf8(filterRow(filter).name);
+}
+
+QString filterCaption(Filter filter)
+{
+    return QCoreApplication::translate("quirn::Filter", filterRow(filter).name);
 }
 
 std::optional<Filter> filterNamed(const QString& name)

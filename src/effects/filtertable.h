@@ -25,7 +25,7 @@ enum class StripWay { PerPixel, Edge, Emboss, Mosaic };
 
 struct FilterRow {
     Filter filter;
-    const char* name;         // UTF-8: what the windows show and config.ini stores
+    const char* name;         // UTF-8: what config.ini stores, and what the windows show in Japanese
     const char* terminalName; // quirn-convert --filter
     const char* menuObjectName; // the main window's menu item; empty for None
     FilterDialog dialog;
@@ -51,9 +51,11 @@ const FilterRow& filterRow(Filter filter);
 // False for values outside the enum.
 bool isFilter(Filter filter);
 
-// The name the windows show and config.ini stores, and back; nullopt for an unknown name.
+// The name config.ini and the command line's names store, and back; nullopt for an unknown name.
 QString filterName(Filter filter);
 std::optional<Filter> filterNamed(const QString& name);
+// The name the windows show: the stored name in the interface's language.
+QString filterCaption(Filter filter);
 
 // The filter over the whole canvas with no selection, as the batch conversion runs it. None and
 // values outside the enum change nothing.

@@ -1,6 +1,8 @@
 // versionbox.cpp — the version box both windows show from their "バージョン" command.
 #include "ui/versionbox.h"
 
+#include <QCoreApplication>
+
 #include "ui/prompts.h"
 
 namespace quirn {
@@ -16,14 +18,14 @@ QString versionText(int major, int minor, int revision)
         text += QLatin1Char('0');
     text += QString::number(minor);
     if (revision > 0)
-        text += QStringLiteral(" （SP") + QString::number(revision) + QStringLiteral("）");
+        text += QCoreApplication::translate("quirn::VersionBox", " （SP%1）").arg(revision);
     return text + QStringLiteral("\r\n") + kCopyright;
 }
 
 void showVersionBox(Prompts& prompts, QWidget* parent)
 {
     prompts.message(parent, versionText(QUIRN_VERSION_MAJOR, QUIRN_VERSION_MINOR, QUIRN_VERSION_PATCH),
-                    Icon::Information, Buttons::Ok, QStringLiteral("バージョン情報"));
+                    Icon::Information, Buttons::Ok, QCoreApplication::translate("quirn::VersionBox", "バージョン情報"));
 }
 
 } // namespace quirn

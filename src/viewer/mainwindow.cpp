@@ -46,10 +46,6 @@ namespace quirn {
 
 namespace {
 
-const QString kConfirmText = QStringLiteral("情報が変更されています。続行しますか？");
-const QString kNoMemoryText = QStringLiteral("メモリが不足しているため、この編集を行えませんでした。");
-const QString kTrashQuestion = QStringLiteral("ゴミ箱に移動しますか？");
-const QString kTrashFailed = QStringLiteral("ゴミ箱に移動できませんでした。");
 constexpr ColorValue kGrey = 0x808080;
 constexpr int kBar = 17;          // scroll bar thickness and corner box size
 constexpr int kMinClientW = 320;  // narrowest client area a picture is shown in
@@ -308,15 +304,15 @@ void MainWindow::createMenus()
         menu->addSeparator()->setObjectName(QString::fromLatin1(name));
     };
 
-    fileMenu_ = menuBar()->addMenu(QStringLiteral("ファイル(&F)"));
+    fileMenu_ = menuBar()->addMenu(tr("ファイル(&F)"));
     fileMenu_->setObjectName(QStringLiteral("fl"));
-    openAction_ = item(fileMenu_, "op", QStringLiteral("開く"), QKeySequence(Qt::CTRL | Qt::Key_O));
-    saveAction_ = item(fileMenu_, "sv", QStringLiteral("保存"), QKeySequence(Qt::CTRL | Qt::Key_S));
+    openAction_ = item(fileMenu_, "op", tr("開く"), QKeySequence(Qt::CTRL | Qt::Key_O));
+    saveAction_ = item(fileMenu_, "sv", tr("保存"), QKeySequence(Qt::CTRL | Qt::Key_S));
     saveAction_->setEnabled(false);
-    recentMenu_ = fileMenu_->addMenu(QStringLiteral("最近開いたファイル"));
+    recentMenu_ = fileMenu_->addMenu(tr("最近開いたファイル"));
     recentMenu_->setObjectName(QStringLiteral("sai"));
     recentMenu_->setSeparatorsCollapsible(false); // the separator under "初期化" shows even with no entries
-    clearRecentAction_ = item(recentMenu_, "syoki", QStringLiteral("初期化"), QKeySequence(Qt::SHIFT | Qt::Key_Delete));
+    clearRecentAction_ = item(recentMenu_, "syoki", tr("初期化"), QKeySequence(Qt::SHIFT | Qt::Key_Delete));
     separator(recentMenu_, "h2");
     static const Qt::Key keys[RecentFiles::kCount] = {Qt::Key_F1, Qt::Key_F2, Qt::Key_F3, Qt::Key_F4, Qt::Key_F5};
     for (int n = 0; n < RecentFiles::kCount; ++n) {
@@ -326,18 +322,18 @@ void MainWindow::createMenus()
         recentActions_[std::size_t(n)] = a;
     }
     separator(fileMenu_, "h1");
-    exitAction_ = item(fileMenu_, "ed", QStringLiteral("終了"), QKeySequence(Qt::CTRL | Qt::Key_E));
+    exitAction_ = item(fileMenu_, "ed", tr("終了"), QKeySequence(Qt::CTRL | Qt::Key_E));
 
-    effectMenu_ = menuBar()->addMenu(QStringLiteral("効果(&E)"));
+    effectMenu_ = menuBar()->addMenu(tr("効果(&E)"));
     effectMenu_->setObjectName(QStringLiteral("picb"));
-    undoAction_ = item(effectMenu_, "undo", QStringLiteral("ひとつ前の状態に戻す"), QKeySequence(Qt::CTRL | Qt::Key_U));
-    revertAction_ = item(effectMenu_, "rev", QStringLiteral("最初の状態に戻す"), QKeySequence(Qt::CTRL | Qt::Key_R));
-    clearSelectionAction_ = item(effectMenu_, "clr", QStringLiteral("選択範囲の解除"), QKeySequence(Qt::CTRL | Qt::Key_C));
+    undoAction_ = item(effectMenu_, "undo", tr("ひとつ前の状態に戻す"), QKeySequence(Qt::CTRL | Qt::Key_U));
+    revertAction_ = item(effectMenu_, "rev", tr("最初の状態に戻す"), QKeySequence(Qt::CTRL | Qt::Key_R));
+    clearSelectionAction_ = item(effectMenu_, "clr", tr("選択範囲の解除"), QKeySequence(Qt::CTRL | Qt::Key_C));
     separator(effectMenu_, "h3");
     for (const FilterRow& row : filterTable()) {
         if (row.filter == Filter::None)
             continue;
-        QAction* a = item(effectMenu_, row.menuObjectName, filterName(row.filter));
+        QAction* a = item(effectMenu_, row.menuObjectName, filterCaption(row.filter));
         a->setData(int(row.filter)); // the command it runs
         effectActions_.push_back(a);
     }
@@ -346,27 +342,27 @@ void MainWindow::createMenus()
     for (QAction* a : effectActions_)
         a->setEnabled(false);
 
-    imageMenu_ = menuBar()->addMenu(QStringLiteral("画像"));
+    imageMenu_ = menuBar()->addMenu(tr("画像"));
     imageMenu_->setObjectName(QStringLiteral("imageMenu"));
-    resizeAction_ = item(imageMenu_, "resize", QStringLiteral("サイズ変更..."));
+    resizeAction_ = item(imageMenu_, "resize", tr("サイズ変更..."));
     resizeAction_->setEnabled(false);
     separator(imageMenu_, "imageSeparator");
-    rotateRightAction_ = item(imageMenu_, "rotateRight", QStringLiteral("右に90度回転"));
-    rotateLeftAction_ = item(imageMenu_, "rotateLeft", QStringLiteral("左に90度回転"));
-    flipHorizontalAction_ = item(imageMenu_, "flipHorizontal", QStringLiteral("左右反転"));
-    flipVerticalAction_ = item(imageMenu_, "flipVertical", QStringLiteral("上下反転"));
+    rotateRightAction_ = item(imageMenu_, "rotateRight", tr("右に90度回転"));
+    rotateLeftAction_ = item(imageMenu_, "rotateLeft", tr("左に90度回転"));
+    flipHorizontalAction_ = item(imageMenu_, "flipHorizontal", tr("左右反転"));
+    flipVerticalAction_ = item(imageMenu_, "flipVertical", tr("上下反転"));
 
-    viewMenu_ = menuBar()->addMenu(QStringLiteral("表示"));
+    viewMenu_ = menuBar()->addMenu(tr("表示"));
     viewMenu_->setObjectName(QStringLiteral("viewMenu"));
-    fitAction_ = item(viewMenu_, "fitToWindow", QStringLiteral("画面に合わせる"));
-    realSizeAction_ = item(viewMenu_, "realSize", QStringLiteral("実寸表示"));
+    fitAction_ = item(viewMenu_, "fitToWindow", tr("画面に合わせる"));
+    realSizeAction_ = item(viewMenu_, "realSize", tr("実寸表示"));
     for (QAction* a : {fitAction_, realSizeAction_})
         a->setCheckable(true);
-    zoomInAction_ = item(viewMenu_, "zoomIn", QStringLiteral("拡大"));
+    zoomInAction_ = item(viewMenu_, "zoomIn", tr("拡大"));
     zoomInAction_->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
-    zoomOutAction_ = item(viewMenu_, "zoomOut", QStringLiteral("縮小"), QKeySequence(Qt::CTRL | Qt::Key_Minus));
+    zoomOutAction_ = item(viewMenu_, "zoomOut", tr("縮小"), QKeySequence(Qt::CTRL | Qt::Key_Minus));
     viewMenu_->addSeparator();
-    fullScreenAction_ = item(viewMenu_, "fullScreen", QStringLiteral("全画面表示"), QKeySequence(Qt::Key_F11));
+    fullScreenAction_ = item(viewMenu_, "fullScreen", tr("全画面表示"), QKeySequence(Qt::Key_F11));
 
     // The folder keys, the Delete key and Esc: on the window, so they work while the menu bar is hidden.
     auto key = [this](const char* name, std::initializer_list<QKeySequence> keys) {
@@ -386,9 +382,9 @@ void MainWindow::createMenus()
     addAction(fullScreenAction_);
     updateActions();
 
-    batchAction_ = menuBar()->addAction(QStringLiteral("一括変換(&M)"));
+    batchAction_ = menuBar()->addAction(tr("一括変換(&M)"));
     batchAction_->setObjectName(QStringLiteral("multi"));
-    versionAction_ = menuBar()->addAction(QStringLiteral("バージョン(&V)"));
+    versionAction_ = menuBar()->addAction(tr("バージョン(&V)"));
     versionAction_->setObjectName(QStringLiteral("vs"));
 }
 
@@ -487,15 +483,15 @@ bool MainWindow::loadCodecLibrary()
 {
     const QString folder = services_.programFolder;
     if (!fileExists(folder + pathSep(folder) + CodecLibrary::fileName())) {
-        services_.prompts->message(this, QStringLiteral("必要なファイル「") + CodecLibrary::fileName() + QStringLiteral("」が見つかりませんでした。"),
-                                 Icon::Error, Buttons::Ok, QStringLiteral("エラー"));
+        services_.prompts->message(this, tr("必要なファイル「%1」が見つかりませんでした。").arg(CodecLibrary::fileName()),
+                                 Icon::Error, Buttons::Ok, tr("エラー"));
         instanceLock_.reset();
         return false;
     }
     // A copy of another interface version is refused as a missing one is.
     if (!CodecLibrary::instance().load(folder) && CodecLibrary::instance().wrongVersion()) {
-        services_.prompts->message(this, QStringLiteral("「") + CodecLibrary::fileName() + QStringLiteral("」はこのバージョンのものではありません。"),
-                                 Icon::Error, Buttons::Ok, QStringLiteral("エラー"));
+        services_.prompts->message(this, tr("「%1」はこのバージョンのものではありません。").arg(CodecLibrary::fileName()),
+                                 Icon::Error, Buttons::Ok, tr("エラー"));
         instanceLock_.reset();
         return false;
     }
@@ -841,7 +837,7 @@ bool MainWindow::confirmDiscard()
 {
     if (undoSteps() <= 0)
         return true;
-    return services_.prompts->message(this, kConfirmText, Icon::Question, Buttons::YesNo) == Answer::Yes;
+    return services_.prompts->message(this, tr("情報が変更されています。続行しますか？"), Icon::Question, Buttons::YesNo) == Answer::Yes;
 }
 
 void MainWindow::showNoPicture()
@@ -890,8 +886,8 @@ void MainWindow::openFile()
     if (!confirmDiscard())
         return;
     FileDialogRequest request;
-    request.title = QStringLiteral("画像を開く");
-    request.filter = QStringLiteral("画像ファイル|") + readableNamePatterns().join(QLatin1Char(';'));
+    request.title = tr("画像を開く");
+    request.filter = tr("画像ファイル") + QLatin1Char('|') + readableNamePatterns().join(QLatin1Char(';'));
     const std::optional<FileDialogResult> chosen = services_.prompts->openFile(this, request);
     if (!chosen)
         return;
@@ -1084,7 +1080,7 @@ bool MainWindow::pushSnapshot(const QRect& area)
 bool MainWindow::stepTaken(bool stored)
 {
     if (!stored) {
-        services_.prompts->message(this, kNoMemoryText, Icon::Warning, Buttons::Ok);
+        services_.prompts->message(this, tr("メモリが不足しているため、この編集を行えませんでした。"), Icon::Warning, Buttons::Ok);
         return false;
     }
     if (history_.step(history_.size() - 1).whole) {
@@ -1145,7 +1141,7 @@ bool MainWindow::resizePicture(const ResizeSettings& settings)
         return false;
     QImage resized = resampled(canvas.Image(), to.width(), to.height());
     if (resized.isNull() || !history_.storeReplaced(canvas.Image())) {
-        services_.prompts->message(this, kNoMemoryText, Icon::Warning, Buttons::Ok);
+        services_.prompts->message(this, tr("メモリが不足しているため、この編集を行えませんでした。"), Icon::Warning, Buttons::Ok);
         return false;
     }
     // The step holds the picture's memory; the canvas takes the resized picture's. A background
@@ -1440,12 +1436,12 @@ void MainWindow::moveToTrash()
     if (currentPath_.isEmpty() || !fileExists(currentPath_))
         return;
     const QString name = QFileInfo(currentPath_).fileName();
-    if (services_.prompts->message(this, name + QLatin1Char('\n') + kTrashQuestion, Icon::Question, Buttons::YesNo)
+    if (services_.prompts->message(this, name + QLatin1Char('\n') + tr("ゴミ箱に移動しますか？"), Icon::Question, Buttons::YesNo)
         != Answer::Yes)
         return;
     const int at = folderIndex(folderPictures());
     if (!moveFileToTrash(currentPath_)) {
-        services_.prompts->message(this, name + QLatin1Char('\n') + kTrashFailed, Icon::Warning, Buttons::Ok);
+        services_.prompts->message(this, name + QLatin1Char('\n') + tr("ゴミ箱に移動できませんでした。"), Icon::Warning, Buttons::Ok);
         return;
     }
     // The picture that took its place, else the one before it, else none.

@@ -15,11 +15,10 @@ const ResizeMode kModes[] = {ResizeMode::LongSide, ResizeMode::Width, ResizeMode
 
 ResizeDialog::ResizeDialog(QWidget* parent) : QDialog(parent)
 {
-    setWindowTitle(QStringLiteral("サイズ変更"));
+    setWindowTitle(tr("サイズ変更"));
     setFixedSize(336, 168);
     modeList = new QComboBox(this);
-    modeList->addItems({QStringLiteral("長辺"), QStringLiteral("幅"), QStringLiteral("高さ"), QStringLiteral("枠内に収める"),
-                        QStringLiteral("倍率")});
+    modeList->addItems({tr("長辺"), tr("幅"), tr("高さ"), tr("枠内に収める"), tr("倍率")});
     modeList->setGeometry(12, 12, 116, 24);
     widthBox = new QSpinBox(this);
     widthBox->setRange(1, kMaxResizePixels);
@@ -35,14 +34,14 @@ ResizeDialog::ResizeDialog(QWidget* parent) : QDialog(parent)
     percentBox->setGeometry(136, 42, 80, 24);
     percentLabel = new QLabel(QStringLiteral("%"), this);
     percentLabel->setGeometry(222, 45, 14, 20);
-    shrinkOnlyBox = new QCheckBox(QStringLiteral("縮小のみ"), this);
+    shrinkOnlyBox = new QCheckBox(tr("縮小のみ"), this);
     shrinkOnlyBox->setGeometry(12, 74, 116, 20);
     resultLabel = new QLabel(this);
     resultLabel->setGeometry(12, 100, 312, 20);
     okButton = new QPushButton(QStringLiteral("OK"), this);
     okButton->setGeometry(148, 130, 84, 28);
     okButton->setDefault(true);
-    cancelButton = new QPushButton(QStringLiteral("キャンセル"), this);
+    cancelButton = new QPushButton(tr("キャンセル"), this);
     cancelButton->setGeometry(240, 130, 84, 28);
 
     // A whole picture resized on request: enlarging is allowed unless the user asks otherwise.

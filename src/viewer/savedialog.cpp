@@ -48,7 +48,7 @@ SaveDialog::SaveDialog(Services& services, QWidget* parent) : QWidget(parent), s
 {
     // A fixed tool window with a close box only.
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setWindowTitle(QStringLiteral("保存"));
+    setWindowTitle(tr("保存"));
     setFixedSize(320, 242);
     createControls();
     connectControls();
@@ -56,7 +56,7 @@ SaveDialog::SaveDialog(Services& services, QWidget* parent) : QWidget(parent), s
 
 void SaveDialog::createControls()
 {
-    formatGroup_ = new QGroupBox(QStringLiteral("保存形式"), this);
+    formatGroup_ = new QGroupBox(tr("保存形式"), this);
     formatGroup_->setGeometry(8, 6, 172, 158);
     auto formatButton = [this](const QString& caption, int y) {
         auto* button = new QRadioButton(caption, formatGroup_);
@@ -71,10 +71,10 @@ void SaveDialog::createControls()
     avifButton_ = formatButton(QStringLiteral("AVIF"), 128);
     bmpButton_->setChecked(true);
 
-    saveButton_ = new QPushButton(QStringLiteral("保存"), this);
+    saveButton_ = new QPushButton(tr("保存"), this);
     saveButton_->setGeometry(196, 14, 112, 30);
     saveButton_->setDefault(true);
-    cancelButton_ = new QPushButton(QStringLiteral("キャンセル"), this);
+    cancelButton_ = new QPushButton(tr("キャンセル"), this);
     cancelButton_->setGeometry(196, 52, 112, 30);
 
     // The separator: a shadow line over a highlight line.
@@ -90,19 +90,19 @@ void SaveDialog::createControls()
     lineShadow_ = line(172, QPalette::Dark);
     lineHighlight_ = line(173, QPalette::Light);
 
-    optionsCaption_ = new QLabel(QStringLiteral("画質：80"), this);
+    optionsCaption_ = new QLabel(tr("画質：%1").arg(80), this);
     optionsCaption_->setGeometry(14, 184, 110, 22);
     optionsCaption_->setAutoFillBackground(false);
-    progressiveBox_ = new QCheckBox(QStringLiteral("プログレッシブタイプ"), this);
+    progressiveBox_ = new QCheckBox(tr("プログレッシブタイプ"), this);
     progressiveBox_->setGeometry(130, 184, 182, 22);
-    webpLosslessBox_ = new QCheckBox(QStringLiteral("可逆圧縮"), this);
+    webpLosslessBox_ = new QCheckBox(tr("可逆圧縮"), this);
     webpLosslessBox_->setGeometry(130, 184, 182, 22);
     avifSpeedBox_ = new QSpinBox(this);
     avifSpeedBox_->setGeometry(130, 183, 100, 24);
-    avifSpeedBox_->setPrefix(QStringLiteral("速度 "));
+    avifSpeedBox_->setPrefix(tr("速度 "));
     avifSpeedBox_->setRange(kMinAvifSpeed, kMaxAvifSpeed);
     avifSpeedBox_->setValue(kDefaultAvifSpeed);
-    avifSpeedBox_->setToolTip(QStringLiteral("0 は遅く小さく、9 は速く大きく"));
+    avifSpeedBox_->setToolTip(tr("0 は遅く小さく、9 は速く大きく"));
 
     qualitySlider_ = new QScrollBar(Qt::Horizontal, this);
     qualitySlider_->setGeometry(14, 212, 292, 18);
@@ -115,13 +115,13 @@ void SaveDialog::createControls()
     pngModeGroup_ = new QButtonGroup(this);
     const struct {
         int level;
-        const char16_t* caption;
+        const char* caption;
         QRect geometry;
-    } modes[] = {{1, u"速度重視", QRect(14, 210, 96, 22)},
-                 {0, u"標準", QRect(116, 210, 70, 22)},
-                 {2, u"圧縮率重視", QRect(192, 210, 118, 22)}};
+    } modes[] = {{1, QT_TR_NOOP("速度重視"), QRect(14, 210, 96, 22)},
+                 {0, QT_TR_NOOP("標準"), QRect(116, 210, 70, 22)},
+                 {2, QT_TR_NOOP("圧縮率重視"), QRect(192, 210, 118, 22)}};
     for (const auto& mode : modes) {
-        auto* button = new QRadioButton(QString::fromUtf16(mode.caption), this);
+        auto* button = new QRadioButton(tr(mode.caption), this);
         button->setGeometry(mode.geometry);
         pngModeGroup_->addButton(button, mode.level);
         pngModeButtons_[std::size_t(mode.level)] = button;
@@ -312,7 +312,7 @@ void SaveDialog::showOptions(SaveFormat format)
 
 QString SaveDialog::qualityCaption() const
 {
-    return QStringLiteral("画質：") + QString::number(qualitySlider_->value());
+    return tr("画質：%1").arg(qualitySlider_->value());
 }
 
 void SaveDialog::formatChosen(SaveFormat format)
@@ -330,7 +330,7 @@ void SaveDialog::formatChosen(SaveFormat format)
         extension_ = QStringLiteral(".jpg");
         break;
     case SaveFormat::PNG:
-        optionsCaption_->setText(QStringLiteral("圧縮方法"));
+        optionsCaption_->setText(tr("圧縮方法"));
         optionsCaption_->show();
         fileFilter_ = QStringLiteral("PNG|*.png");
         extension_ = QStringLiteral(".png");
@@ -364,7 +364,7 @@ void SaveDialog::qualityChanged()
 void SaveDialog::chooseNameAndSave()
 {
     FileDialogRequest request;
-    request.title = QStringLiteral("画像の保存");
+    request.title = tr("画像の保存");
     request.filter = fileFilter_;
     request.initialPath = fileName_;
     const std::optional<FileDialogResult> chosen = services_.prompts->saveFile(this, request);
@@ -375,8 +375,7 @@ void SaveDialog::chooseNameAndSave()
     fileName_ = name;
     if (fileExists(name)) {
         const Answer answer = services_.prompts->message(
-            this, QStringLiteral("「") + name + QStringLiteral("」は既に存在します。上書きしますか？"), Icon::Question,
-            Buttons::YesNo, QStringLiteral("確認"));
+            this, tr("「%1」は既に存在します。上書きしますか？").arg(name), Icon::Question, Buttons::YesNo, tr("確認"));
         if (answer != Answer::Yes)
             return;
     }
@@ -429,9 +428,9 @@ bool SaveDialog::saveTo(const QString& path)
     // The reason, where the library knows one ("disk full", "permission denied", "too large (W × H)").
     const QString why = codecFailureReason(status, size);
     services_.prompts->message(this,
-                               QStringLiteral("「") + path + QStringLiteral("」を保存できませんでした")
-                                   + (why.isEmpty() ? QStringLiteral("。") : QStringLiteral("（") + why + QStringLiteral("）。")),
-                               Icon::Warning, Buttons::Ok, QStringLiteral("エラー"));
+                               why.isEmpty() ? tr("「%1」を保存できませんでした。").arg(path)
+                                             : tr("「%1」を保存できませんでした（%2）。").arg(path, why),
+                               Icon::Warning, Buttons::Ok, tr("エラー"));
     return false;
 }
 

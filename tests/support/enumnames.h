@@ -7,6 +7,7 @@
 #include "conversion/batchsettings.h"
 #include "conversion/conversion.h"
 #include "effects/filtertable.h"
+#include "ui/translation.h"
 
 namespace quirn {
 
@@ -20,6 +21,12 @@ inline char* named(const char* name, int value)
 inline char* toString(Filter filter)
 {
     return enumnames::named(isFilter(filter) ? filterRow(filter).terminalName : nullptr, int(filter));
+}
+
+inline char* toString(InterfaceLanguage language)
+{
+    const char* name = language == InterfaceLanguage::English ? "English" : language == InterfaceLanguage::Japanese ? "Japanese" : nullptr;
+    return enumnames::named(name, int(language));
 }
 
 inline char* toString(Outcome outcome)

@@ -14,6 +14,7 @@
 #include "enumnames.h"
 #include "ui/scriptedprompts.h"
 #include "ui/services.h"
+#include "ui/translation.h"
 
 namespace quirn::test {
 
@@ -35,6 +36,15 @@ struct ProgramFolder {
     QRect screen{0, 0, 1920, 1080};
     Services services();
     QString path(const QString& name) const;
+};
+
+// An interface language for the windows made while it lasts; Japanese, the program's own, again after.
+struct InterfaceLanguageScope {
+    explicit InterfaceLanguageScope(InterfaceLanguage language) : installed(installInterfaceLanguage(language)) {}
+    ~InterfaceLanguageScope() { installInterfaceLanguage(InterfaceLanguage::Japanese); }
+    InterfaceLanguageScope(const InterfaceLanguageScope&) = delete;
+    InterfaceLanguageScope& operator=(const InterfaceLanguageScope&) = delete;
+    bool installed;
 };
 
 // Writes `image` as a file of the given Qt format ("BMP", "PNG", "JPG", "GIF", "ICO") at `path`.

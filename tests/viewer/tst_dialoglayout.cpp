@@ -1,8 +1,10 @@
-// tst_dialoglayout.cpp — every dialog in each of its states: no two sibling controls overlap, each fits its controls.
+// tst_dialoglayout.cpp — every dialog in each of its states and in both languages: no two sibling controls overlap,
+// each fits its controls.
 #include <QAbstractButton>
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QtTest>
 
@@ -13,6 +15,7 @@
 #include "batch/conversionprogressdialog.h"
 #include "batch/folderimportdialog.h"
 #include "mainwindowsession.h"
+#include "viewer/resizedialog.h"
 #include "viewer/savedialog.h"
 #include "effectoptions/edgeoptionsdialog.h"
 #include "effectoptions/mosaicoptionsdialog.h"
@@ -27,6 +30,13 @@ namespace {
 constexpr int kMargin = 8;
 
 using Prepare = std::function<QWidget*(Application&)>;
+
+} // namespace
+
+Q_DECLARE_METATYPE(Prepare)
+Q_DECLARE_METATYPE(quirn::InterfaceLanguage)
+
+namespace {
 
 QString describe(const QWidget* w)
 {
@@ -71,6 +81,34 @@ QStringList overlaps(QWidget* container)
     return found;
 }
 
+// The width a control's caption needs, 0 for a control without one. Push buttons have a style minimum
+// wider than a short caption, so theirs is the text's advance with a margin each side.
+int captionWidth(const QWidget* w)
+{
+    if (auto* button = qobject_cast<const QPushButton*>(w))
+        return button->text().isEmpty() ? 0 : button->fontMetrics().horizontalAdvance(QString(button->text()).remove(QLatin1Char('&'))) + 8;
+    if (auto* button = qobject_cast<const QAbstractButton*>(w))
+        return button->text().isEmpty() ? 0 : button->sizeHint().width();
+    if (auto* label = qobject_cast<const QLabel*>(w))
+        return label->text().isEmpty() || label->wordWrap() ? 0 : label->sizeHint().width();
+    if (auto* frame = qobject_cast<const QGroupBox*>(w))
+        return frame->fontMetrics().horizontalAdvance(frame->title()) + 16;
+    return 0;
+}
+
+// Visible controls, here and in the frames, whose caption is cut off at their right edge.
+QStringList cutCaptions(QWidget* container)
+{
+    QStringList found;
+    for (QWidget* control : visibleControls(container)) {
+        if (const int needed = captionWidth(control); needed > control->width())
+            found << QStringLiteral("%1 needs %2 of %3").arg(describe(control)).arg(needed).arg(control->width());
+        if (qobject_cast<QGroupBox*>(control))
+            found << cutCaptions(control);
+    }
+    return found;
+}
+
 QRect controlsExtent(QWidget* dialog)
 {
     QRect extent;
@@ -86,77 +124,98 @@ BrightnessOptionsDialog* brightness(Application& forms, int value)
     return dialog;
 }
 
-} // namespace
+// The rows of every dialog and state in one language; `tag` ends their names.
+void addDialogRows(InterfaceLanguage language, const char* tag)
+{
+    auto row = [language, tag](const char* name) -> QTestData& {
+        return QTest::addRow("%s, %s", name, tag) << language;
+    };
+    auto saveAs = [](SaveFormat format) {
+        return Prepare([format](Application& forms) {
+            forms.saveDialog()->setFormatButton(format, true);
+            forms.saveDialog()->openFromMainWindow();
+            return static_cast<QWidget*>(forms.saveDialog());
+        });
+    };
+    row("保存, BMP") << saveAs(SaveFormat::BMP) << false;
+    row("保存, JPEG") << saveAs(SaveFormat::JPEG) << false;
+    row("保存, PNG") << saveAs(SaveFormat::PNG) << false;
+    row("保存, WebP") << saveAs(SaveFormat::WebP) << false;
+    row("保存, AVIF") << saveAs(SaveFormat::AVIF) << false;
+    if (language == InterfaceLanguage::Japanese) {
+        row("一括変換設定") << Prepare([](Application& forms) {
+            forms.batchSettingsDialog()->open();
+            return static_cast<QWidget*>(forms.batchSettingsDialog());
+        }) << false;
+        row("フォルダ指定 (保存先)") << Prepare([](Application& forms) {
+            forms.destinationFolderDialog()->show();
+            return static_cast<QWidget*>(forms.destinationFolderDialog());
+        }) << false;
+        row("変換中") << Prepare([](Application& forms) {
+            forms.conversionProgressDialog()->show();
+            return static_cast<QWidget*>(forms.conversionProgressDialog());
+        }) << false;
+        row("フォルダ指定 (一括)") << Prepare([](Application& forms) {
+            forms.folderImportDialog()->show();
+            return static_cast<QWidget*>(forms.folderImportDialog());
+        }) << false;
+    }
 
-Q_DECLARE_METATYPE(Prepare)
+    row("サイズ変更") << Prepare([](Application& forms) {
+        auto* dialog = new ResizeDialog(forms.mainWindow()); // the main window's own is made with a picture
+        dialog->openFor(QSize(6000, 4000));
+        return static_cast<QWidget*>(dialog);
+    }) << false;
+
+    for (bool batch : {false, true}) {
+        const char* mode = batch ? "batch" : "viewer";
+        auto open = [batch](Application& forms, OptionDialog* dialog) {
+            if (batch)
+                dialog->openForBatch(forms.batchSettingsDialog());
+            else
+                dialog->openForPicture(forms.mainWindow());
+            return static_cast<QWidget*>(dialog);
+        };
+        QTest::addRow("エッジオプション, %s, %s", mode, tag) << language << Prepare([open](Application& forms) {
+            return open(forms, forms.edgeOptionsDialog());
+        }) << true;
+        QTest::addRow("モザイクオプション, size 24, %s, %s", mode, tag) << language << Prepare([open](Application& forms) {
+            forms.mosaicOptionsDialog()->sizeSlider->setValue(24);
+            return open(forms, forms.mosaicOptionsDialog());
+        }) << true;
+        QTest::addRow("輝度オプション, 100.0%%, %s, %s", mode, tag) << language << Prepare([open](Application& forms) {
+            return open(forms, brightness(forms, 255));
+        }) << true;
+        QTest::addRow("輝度オプション, 1%%, %s, %s", mode, tag) << language << Prepare([open](Application& forms) {
+            return open(forms, brightness(forms, 3));
+        }) << true;
+    }
+}
+
+} // namespace
 
 class TestDialogLayout : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { quietOffscreenWarnings(); }
 
-    // Each row opens one dialog in one of its states, with the widest captions it can show.
+    // Each row opens one dialog in one of its states, with the widest captions it can show, in one of
+    // the two languages: the English captions are longer than the Japanese the places were drawn for.
     void dialogs_data()
     {
+        QTest::addColumn<InterfaceLanguage>("language");
         QTest::addColumn<Prepare>("prepare");
         QTest::addColumn<bool>("sizedToControls"); // the window ends kMargin below its lowest control
-        auto saveAs = [](SaveFormat format) {
-            return Prepare([format](Application& forms) {
-                forms.saveDialog()->setFormatButton(format, true);
-                forms.saveDialog()->openFromMainWindow();
-                return static_cast<QWidget*>(forms.saveDialog());
-            });
-        };
-        QTest::newRow("保存, BMP") << saveAs(SaveFormat::BMP) << false;
-        QTest::newRow("保存, JPEG") << saveAs(SaveFormat::JPEG) << false;
-        QTest::newRow("保存, PNG") << saveAs(SaveFormat::PNG) << false;
-        QTest::newRow("保存, WebP") << saveAs(SaveFormat::WebP) << false;
-        QTest::newRow("保存, AVIF") << saveAs(SaveFormat::AVIF) << false;
-        QTest::newRow("一括変換設定") << Prepare([](Application& forms) {
-            forms.batchSettingsDialog()->open();
-            return static_cast<QWidget*>(forms.batchSettingsDialog());
-        }) << false;
-        QTest::newRow("フォルダ指定 (保存先)") << Prepare([](Application& forms) {
-            forms.destinationFolderDialog()->show();
-            return static_cast<QWidget*>(forms.destinationFolderDialog());
-        }) << false;
-        QTest::newRow("変換中") << Prepare([](Application& forms) {
-            forms.conversionProgressDialog()->show();
-            return static_cast<QWidget*>(forms.conversionProgressDialog());
-        }) << false;
-        QTest::newRow("フォルダ指定 (一括)") << Prepare([](Application& forms) {
-            forms.folderImportDialog()->show();
-            return static_cast<QWidget*>(forms.folderImportDialog());
-        }) << false;
-
-        for (bool batch : {false, true}) {
-            const char* mode = batch ? "batch" : "viewer";
-            auto open = [batch](Application& forms, OptionDialog* dialog) {
-                if (batch)
-                    dialog->openForBatch(forms.batchSettingsDialog());
-                else
-                    dialog->openForPicture(forms.mainWindow());
-                return static_cast<QWidget*>(dialog);
-            };
-            QTest::addRow("エッジオプション, %s", mode) << Prepare([open](Application& forms) {
-                return open(forms, forms.edgeOptionsDialog());
-            }) << true;
-            QTest::addRow("モザイクオプション, size 24, %s", mode) << Prepare([open](Application& forms) {
-                forms.mosaicOptionsDialog()->sizeSlider->setValue(24);
-                return open(forms, forms.mosaicOptionsDialog());
-            }) << true;
-            QTest::addRow("輝度オプション, 100.0%%, %s", mode) << Prepare([open](Application& forms) {
-                return open(forms, brightness(forms, 255));
-            }) << true;
-            QTest::addRow("輝度オプション, 1%%, %s", mode) << Prepare([open](Application& forms) {
-                return open(forms, brightness(forms, 3));
-            }) << true;
-        }
+        for (InterfaceLanguage language : {InterfaceLanguage::Japanese, InterfaceLanguage::English})
+            addDialogRows(language, language == InterfaceLanguage::Japanese ? "ja" : "en");
     }
     void dialogs()
     {
+        QFETCH(InterfaceLanguage, language);
         QFETCH(Prepare, prepare);
         QFETCH(bool, sizedToControls);
+        InterfaceLanguageScope shown(language);
+        QVERIFY(shown.installed);
         ProgramFolder program;
         Application forms(program.services());
         QWidget* dialog = prepare(forms);
@@ -172,6 +231,12 @@ private slots:
                  qPrintable(QStringLiteral("controls reach %1, %2").arg(extent.right()).arg(extent.bottom())));
         if (sizedToControls)
             QCOMPARE(dialog->height() - 1 - extent.bottom(), kMargin);
+        // English captions get the room their text needs; the Japanese places are the designed ones, kept
+        // to the pixel.
+        if (language == InterfaceLanguage::English) {
+            const QStringList cut = cutCaptions(dialog);
+            QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
+        }
     }
 };
 

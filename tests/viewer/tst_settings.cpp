@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <utility>
 #include <sys/resource.h>
 
 #include "batch/batchwindow.h"
@@ -168,6 +169,8 @@ struct Session {
 
 } // namespace
 
+Q_DECLARE_METATYPE(quirn::InterfaceLanguage)
+
 class TestSettings : public QObject {
     Q_OBJECT
 private slots:
@@ -294,6 +297,33 @@ private slots:
         }
         QVERIFY(second.close());
         QCOMPARE(readBytes(second.configPath()), written);
+    }
+
+    // config.ini is data: the English interface reads and writes the same bytes as the Japanese one, the
+    // Japanese filter and format names in it included.
+    void sameFileInEitherLanguage_data()
+    {
+        QTest::addColumn<InterfaceLanguage>("language");
+        QTest::addColumn<QStringList>("lines"); // empty: no file, the first run's defaults
+        for (const auto& [language, tag] : {std::pair{InterfaceLanguage::Japanese, "ja"}, std::pair{InterfaceLanguage::English, "en"}}) {
+            QTest::addRow("first run, %s", tag) << language << QStringList();
+            QTest::addRow("PNG, skip, mosaic, %s", tag) << language << pngSkipLines();
+            QTest::addRow("JPEG, rename, brightness, %s", tag) << language << jpegRenameLines();
+        }
+    }
+    void sameFileInEitherLanguage()
+    {
+        QFETCH(InterfaceLanguage, language);
+        QFETCH(QStringList, lines);
+        InterfaceLanguageScope shown(language);
+        QVERIFY(shown.installed);
+        Session run;
+        const bool firstRun = lines.isEmpty();
+        if (firstRun)
+            lines = run.defaults();
+        QVERIFY(run.start(firstRun ? QByteArray() : fileBytes(lines)));
+        QVERIFY(run.close());
+        QCOMPARE(readBytes(run.configPath()), fileBytes(lines));
     }
 
     // The resize and orientation settings live in quirn.ini: config.ini keeps its 31 lines byte for

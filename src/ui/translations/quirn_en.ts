@@ -1,0 +1,379 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en_US">
+<context>
+    <name>quirn::BrightnessOptionsDialog</name>
+    <message>
+        <source>輝度オプション</source>
+        <translation>Brightness Options</translation>
+    </message>
+    <message>
+        <source>明るく</source>
+        <translation>Brighter</translation>
+    </message>
+    <message>
+        <source>暗く</source>
+        <translation>Darker</translation>
+    </message>
+    <message>
+        <source>変化率：%1%</source>
+        <translation>Change: %1%</translation>
+    </message>
+</context>
+<context>
+    <name>quirn::EdgeOptionsDialog</name>
+    <message>
+        <source>エッジオプション</source>
+        <translation>Edge Options</translation>
+    </message>
+    <message>
+        <source>輪郭の太さ</source>
+        <translation>Edge thickness</translation>
+    </message>
+    <message>
+        <source>太い</source>
+        <translation>Thick</translation>
+    </message>
+    <message>
+        <source>細い</source>
+        <translation>Thin</translation>
+    </message>
+    <message>
+        <source>輪郭線</source>
+        <translation>Lines</translation>
+    </message>
+    <message>
+        <source>背景</source>
+        <translation>Background</translation>
+    </message>
+</context>
+<context>
+    <name>quirn::Filter</name>
+    <message>
+        <source>通常</source>
+        <translation>None</translation>
+    </message>
+    <message>
+        <source>輪郭抽出</source>
+        <translation>Find Edges</translation>
+    </message>
+    <message>
+        <source>エンボス</source>
+        <translation>Emboss</translation>
+    </message>
+    <message>
+        <source>グレースケール</source>
+        <translation>Grayscale</translation>
+    </message>
+    <message>
+        <source>輝度</source>
+        <translation>Brightness</translation>
+    </message>
+    <message>
+        <source>ネガ反転</source>
+        <translation>Negative</translation>
+    </message>
+    <message>
+        <source>モザイク</source>
+        <translation>Mosaic</translation>
+    </message>
+    <message>
+        <source>セピア風</source>
+        <translation>Sepia</translation>
+    </message>
+    <message>
+        <source>コバルトブルー</source>
+        <translation>Cobalt Blue</translation>
+    </message>
+</context>
+<context>
+    <name>quirn::MainWindow</name>
+    <message>
+        <source>ファイル(&amp;F)</source>
+        <translation>&amp;File</translation>
+    </message>
+    <message>
+        <source>開く</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>最近開いたファイル</source>
+        <translation>Recent Files</translation>
+    </message>
+    <message>
+        <source>初期化</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>終了</source>
+        <translation>Exit</translation>
+    </message>
+    <message>
+        <source>効果(&amp;E)</source>
+        <translation>&amp;Effects</translation>
+    </message>
+    <message>
+        <source>ひとつ前の状態に戻す</source>
+        <translation>Undo</translation>
+    </message>
+    <message>
+        <source>最初の状態に戻す</source>
+        <translation>Revert to Original</translation>
+    </message>
+    <message>
+        <source>選択範囲の解除</source>
+        <translation>Clear Selection</translation>
+    </message>
+    <message>
+        <source>画像</source>
+        <translation>Picture</translation>
+    </message>
+    <message>
+        <source>サイズ変更...</source>
+        <translation>Resize...</translation>
+    </message>
+    <message>
+        <source>右に90度回転</source>
+        <translation>Rotate 90° Right</translation>
+    </message>
+    <message>
+        <source>左に90度回転</source>
+        <translation>Rotate 90° Left</translation>
+    </message>
+    <message>
+        <source>左右反転</source>
+        <translation>Flip Horizontal</translation>
+    </message>
+    <message>
+        <source>上下反転</source>
+        <translation>Flip Vertical</translation>
+    </message>
+    <message>
+        <source>表示</source>
+        <translation>View</translation>
+    </message>
+    <message>
+        <source>画面に合わせる</source>
+        <translation>Fit to Window</translation>
+    </message>
+    <message>
+        <source>実寸表示</source>
+        <translation>Actual Size</translation>
+    </message>
+    <message>
+        <source>拡大</source>
+        <translation>Zoom In</translation>
+    </message>
+    <message>
+        <source>縮小</source>
+        <translation>Zoom Out</translation>
+    </message>
+    <message>
+        <source>全画面表示</source>
+        <translation>Full Screen</translation>
+    </message>
+    <message>
+        <source>一括変換(&amp;M)</source>
+        <translation>&amp;Batch</translation>
+    </message>
+    <message>
+        <source>バージョン(&amp;V)</source>
+        <translation>&amp;Version</translation>
+    </message>
+    <message>
+        <source>必要なファイル「%1」が見つかりませんでした。</source>
+        <translation>The required file &quot;%1&quot; was not found.</translation>
+    </message>
+    <message>
+        <source>エラー</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>「%1」はこのバージョンのものではありません。</source>
+        <translation>&quot;%1&quot; does not belong to this version.</translation>
+    </message>
+    <message>
+        <source>情報が変更されています。続行しますか？</source>
+        <translation>The picture has been changed. Continue?</translation>
+    </message>
+    <message>
+        <source>画像を開く</source>
+        <translation>Open Picture</translation>
+    </message>
+    <message>
+        <source>画像ファイル</source>
+        <translation>Picture files</translation>
+    </message>
+    <message>
+        <source>メモリが不足しているため、この編集を行えませんでした。</source>
+        <translation>There was not enough memory for this edit.</translation>
+    </message>
+    <message>
+        <source>ゴミ箱に移動しますか？</source>
+        <translation>Move to the trash?</translation>
+    </message>
+    <message>
+        <source>ゴミ箱に移動できませんでした。</source>
+        <translation>Could not move to the trash.</translation>
+    </message>
+</context>
+<context>
+    <name>quirn::MosaicOptionsDialog</name>
+    <message>
+        <source>モザイクオプション</source>
+        <translation>Mosaic Options</translation>
+    </message>
+    <message>
+        <source>モザイクの種類</source>
+        <translation>Mosaic style</translation>
+    </message>
+    <message>
+        <source>標準</source>
+        <translation>Standard</translation>
+    </message>
+    <message>
+        <source>ブロックタイル</source>
+        <translation>Block tiles</translation>
+    </message>
+    <message>
+        <source>円形</source>
+        <translation>Circles</translation>
+    </message>
+    <message>
+        <source>モザイクの大きさ：%1ピクセル</source>
+        <translation>Mosaic size: %1 pixels</translation>
+    </message>
+</context>
+<context>
+    <name>quirn::OptionDialog</name>
+    <message>
+        <source>キャンセル</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>quirn::ResizeDialog</name>
+    <message>
+        <source>サイズ変更</source>
+        <translation>Resize</translation>
+    </message>
+    <message>
+        <source>長辺</source>
+        <translation>Long side</translation>
+    </message>
+    <message>
+        <source>幅</source>
+        <translation>Width</translation>
+    </message>
+    <message>
+        <source>高さ</source>
+        <translation>Height</translation>
+    </message>
+    <message>
+        <source>枠内に収める</source>
+        <translation>Fit in box</translation>
+    </message>
+    <message>
+        <source>倍率</source>
+        <translation>Percent</translation>
+    </message>
+    <message>
+        <source>縮小のみ</source>
+        <translation>Shrink only</translation>
+    </message>
+    <message>
+        <source>キャンセル</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>quirn::SaveDialog</name>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>保存形式</source>
+        <translation>Format</translation>
+    </message>
+    <message>
+        <source>キャンセル</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>画質：%1</source>
+        <translation>Quality: %1</translation>
+    </message>
+    <message>
+        <source>プログレッシブタイプ</source>
+        <translation>Progressive</translation>
+    </message>
+    <message>
+        <source>可逆圧縮</source>
+        <translation>Lossless</translation>
+    </message>
+    <message>
+        <source>速度 </source>
+        <translation>Speed </translation>
+    </message>
+    <message>
+        <source>0 は遅く小さく、9 は速く大きく</source>
+        <translation>0 is slow and small, 9 fast and large</translation>
+    </message>
+    <message>
+        <source>速度重視</source>
+        <translation>Faster</translation>
+    </message>
+    <message>
+        <source>標準</source>
+        <translation>Normal</translation>
+    </message>
+    <message>
+        <source>圧縮率重視</source>
+        <translation>Smaller</translation>
+    </message>
+    <message>
+        <source>圧縮方法</source>
+        <translation>Compression</translation>
+    </message>
+    <message>
+        <source>画像の保存</source>
+        <translation>Save Picture</translation>
+    </message>
+    <message>
+        <source>「%1」は既に存在します。上書きしますか？</source>
+        <translation>&quot;%1&quot; already exists. Overwrite it?</translation>
+    </message>
+    <message>
+        <source>確認</source>
+        <translation>Confirm</translation>
+    </message>
+    <message>
+        <source>「%1」を保存できませんでした。</source>
+        <translation>&quot;%1&quot; could not be saved.</translation>
+    </message>
+    <message>
+        <source>「%1」を保存できませんでした（%2）。</source>
+        <translation>&quot;%1&quot; could not be saved (%2).</translation>
+    </message>
+    <message>
+        <source>エラー</source>
+        <translation>Error</translation>
+    </message>
+</context>
+<context>
+    <name>quirn::VersionBox</name>
+    <message>
+        <source> （SP%1）</source>
+        <translation> (SP%1)</translation>
+    </message>
+    <message>
+        <source>バージョン情報</source>
+        <translation>About Quirn</translation>
+    </message>
+</context>
+</TS>
