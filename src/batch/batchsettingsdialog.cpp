@@ -5,7 +5,7 @@
 
 #include <utility>
 
-#include "batch/windowstate.h"
+#include "ui/windowstate.h"
 #include "platform/files.h"
 #include "effectoptions/brightnessoptionsdialog.h"
 #include "effectoptions/optiondialog.h"

@@ -10,10 +10,13 @@
 #include <QMimeData>
 #include <QMouseEvent>
 
+#include <algorithm>
+#include <thread>
+
 #include "batch/conversionrun.h"
 #include "batch/batchsettingsdialog.h"
 #include "batch/folderimportdialog.h"
-#include "batch/windowstate.h"
+#include "ui/windowstate.h"
 #include "imagefiles/loadpng.h"
 #include "imagefiles/picturefiles.h"
 #include "platform/files.h"
@@ -73,29 +76,19 @@ void FileListBox::mousePressEvent(QMouseEvent* event)
 
 void FileListBox::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (!droppedFiles(event->mimeData()).isEmpty())
-        event->acceptProposedAction();
-    else
-        event->ignore();
+    acceptFileDrag(event);
 }
 
 void FileListBox::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (!droppedFiles(event->mimeData()).isEmpty())
-        event->acceptProposedAction();
-    else
-        event->ignore();
+    acceptFileDrag(event);
 }
 
 void FileListBox::dropEvent(QDropEvent* event)
 {
-    const QStringList paths = droppedFiles(event->mimeData());
-    if (paths.isEmpty()) {
-        event->ignore();
-        return;
-    }
-    event->acceptProposedAction();
-    emit filesDropped(paths);
+    const QStringList paths = acceptDroppedFiles(event);
+    if (!paths.isEmpty())
+        emit filesDropped(paths);
 }
 
 // ---- Construction -----------------------------------------------------------------------------
@@ -544,7 +537,11 @@ public:
     int entryCount() const override { return window_.entryCount(); }
     QString entryPath(int index) const override { return window_.entryPath(index); }
     QString entryTitle(int index) const override { return window_.entryTitle(index); }
-    ConversionResult convertEntry(const QString& path, int index) override { return window_.convertEntry(path, index); }
+    RunOutcome convertEntries(const RunHooks& hooks) override
+    {
+        const ConversionJob job = window_.conversionJob();
+        return runWhileHandlingEvents([&] { return runConversions(job, hooks); });
+    }
     void setLastOutputPath(const QString& path) override { window_.lastOutputPath = path; }
     void markConverted() override { window_.listConverted = true; }
     bool deleteSource() override { return settings_.settings().DeleteSource; }
@@ -557,9 +554,17 @@ private:
 
 } // namespace
 
-ConversionResult BatchWindow::convertEntry(const QString& path, int index)
+ConversionJob BatchWindow::conversionJob() const
 {
-    return convertFile(workCanvas, path, entryTitle(index), settingsDialog_.settings(), effectOptions(optionDialogs_));
+    ConversionJob job;
+    const int count = entryCount();
+    job.entries.reserve(std::size_t(count));
+    for (int i = 0; i < count; ++i)
+        job.entries.push_back({entryPath(i), entryTitle(i)});
+    job.settings = settingsDialog_.settings();
+    job.options = effectOptions(optionDialogs_);
+    job.jobs = int(std::max(1u, std::thread::hardware_concurrency()));
+    return job;
 }
 
 void BatchWindow::convert()

@@ -22,6 +22,24 @@ QStringList droppedFiles(const QMimeData* mime)
     return paths;
 }
 
+void acceptFileDrag(QDragMoveEvent* event)
+{
+    if (!droppedFiles(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+QStringList acceptDroppedFiles(QDropEvent* event)
+{
+    const QStringList paths = droppedFiles(event->mimeData());
+    if (paths.isEmpty())
+        event->ignore();
+    else
+        event->acceptProposedAction();
+    return paths;
+}
+
 CanvasView::CanvasView(QWidget* parent, ColorValue backColor) : QWidget(parent), canvas_(1, 1, backColor)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -76,17 +94,14 @@ void CanvasView::mouseReleaseEvent(QMouseEvent* event)
 
 void CanvasView::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (!droppedFiles(event->mimeData()).isEmpty())
-        event->acceptProposedAction();
+    acceptFileDrag(event);
 }
 
 void CanvasView::dropEvent(QDropEvent* event)
 {
-    const QStringList paths = droppedFiles(event->mimeData());
-    if (paths.isEmpty())
-        return;
-    event->acceptProposedAction();
-    emit filesDropped(paths);
+    const QStringList paths = acceptDroppedFiles(event);
+    if (!paths.isEmpty())
+        emit filesDropped(paths);
 }
 
 } // namespace quirn

@@ -131,12 +131,15 @@ void MainWindow::runEffectNow(const SelectionArea& writes, const PictureEffect& 
 
 void MainWindow::runNow(const std::function<bool()>& stepAndEdit)
 {
-    const bool revertWasEnabled = revertAction_->isEnabled();
-    revertAction_->setEnabled(true);
+    const bool editedBefore = editedSinceOpen_;
+    editedSinceOpen_ = true;
+    updateActions();
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     QCoreApplication::processEvents();
-    if (!stepAndEdit())
-        revertAction_->setEnabled(revertWasEnabled);
+    if (!stepAndEdit()) {
+        editedSinceOpen_ = editedBefore;
+        updateActions();
+    }
     QGuiApplication::restoreOverrideCursor();
 }
 
@@ -146,8 +149,10 @@ void MainWindow::runNow(const std::function<bool()>& stepAndEdit)
 void MainWindow::runEffectAfterOk(const SelectionArea& writes, const PictureEffect& effect, const RowsEffect& onRows)
 {
     QCoreApplication::processEvents();
-    if (snapshotAndApply(writes, effect, onRows))
-        revertAction_->setEnabled(true);
+    if (snapshotAndApply(writes, effect, onRows)) {
+        editedSinceOpen_ = true;
+        updateActions();
+    }
 }
 
 void MainWindow::applyEdges()

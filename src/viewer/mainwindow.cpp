@@ -4,21 +4,18 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLayout>
-#include <QLockFile>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QResizeEvent>
 #include <QScrollBar>
-#include <QStandardPaths>
 #include <QTimer>
 
 #include <algorithm>
@@ -26,14 +23,13 @@
 #include <cmath>
 
 #include "viewer/savedialog.h"
-#include "conversion/configfile.h"
-#include "imagefiles/codeclibrary.h"
 #include "imagefiles/bmpfile.h"
 #include "imagefiles/jpegfile.h"
 #include "imagefiles/loadpng.h"
 #include "imagefiles/picturefiles.h"
 #include "platform/files.h"
 #include "ui/versionbox.h"
+#include "ui/windowstate.h"
 
 namespace quirn {
 
@@ -191,7 +187,6 @@ void MainWindow::createMenus()
     fileMenu_->setObjectName(QStringLiteral("fl"));
     openAction_ = item(fileMenu_, "op", QStringLiteral("開く"), QKeySequence(Qt::CTRL | Qt::Key_O));
     saveAction_ = item(fileMenu_, "sv", QStringLiteral("保存"), QKeySequence(Qt::CTRL | Qt::Key_S));
-    saveAction_->setEnabled(false);
     recentMenu_ = fileMenu_->addMenu(QStringLiteral("最近開いたファイル"));
     recentMenu_->setObjectName(QStringLiteral("sai"));
     recentMenu_->setSeparatorsCollapsible(false); // the separator under "初期化" shows even with no entries
@@ -221,14 +216,24 @@ void MainWindow::createMenus()
     mosaicAction_ = item(effectMenu_, "moza", QStringLiteral("モザイク"));
     sepiaAction_ = item(effectMenu_, "sepia", QStringLiteral("セピア風"));
     cobaltBlueAction_ = item(effectMenu_, "cova", QStringLiteral("コバルトブルー"));
-    for (QAction* a : {undoAction_, revertAction_, clearSelectionAction_, edgeAction_, embossAction_, grayscaleAction_,
-                       brightnessAction_, negativeAction_, mosaicAction_, sepiaAction_, cobaltBlueAction_})
-        a->setEnabled(false);
 
     batchAction_ = menuBar()->addAction(QStringLiteral("一括変換(&M)"));
     batchAction_->setObjectName(QStringLiteral("multi"));
     versionAction_ = menuBar()->addAction(QStringLiteral("バージョン(&V)"));
     versionAction_->setObjectName(QStringLiteral("vs"));
+    updateActions();
+}
+
+// Every menu item that comes and goes does so here, from the window's state alone.
+void MainWindow::updateActions()
+{
+    saveAction_->setEnabled(hasPicture_);
+    for (QAction* a : {edgeAction_, embossAction_, grayscaleAction_, brightnessAction_, negativeAction_, mosaicAction_,
+                       sepiaAction_, cobaltBlueAction_})
+        a->setEnabled(hasPicture_);
+    undoAction_->setEnabled(!history_.empty());
+    revertAction_->setEnabled(editedSinceOpen_);
+    clearSelectionAction_->setEnabled(selectionMade_);
 }
 
 void MainWindow::connectMenus()
@@ -258,67 +263,13 @@ void MainWindow::connectMenus()
 
 // ---- Start-up and unload --------------------------------------------------------------------------
 
-bool MainWindow::start()
+void MainWindow::showAtStart()
 {
-    // A second start ends silently.
-    if (!takeInstanceLock())
-        return false;
-    if (!loadCodecLibrary())
-        return false;
     // The frame, while the window has its designed size.
     setFixedSize(400, 300);
     measureClientFrame();
-    emit batchDefaultsRequested();
-    recentFiles_ = {};
-    if (fileExists(settingsLocation(services_.programFolder).readPath))
-        emit settingsReadRequested();
-    centreOnScreen();
+    centreOnScreen(this, services_);
     show();
-    return true;
-}
-
-bool MainWindow::takeInstanceLock()
-{
-    // One lock per user and per program folder. It lies in the user's runtime folder (its cache
-    // folder where there is none), never in the shared temporary folder, so another user of the
-    // same installed copy is never kept out, nor blocked by a lock that user left behind.
-#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
-    // Without a session's runtime folder Qt would make one up, and say so on every start.
-    const bool hasRuntimeFolder = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
-#else
-    const bool hasRuntimeFolder = true;
-#endif
-    QString lockFolder = hasRuntimeFolder ? QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) : QString();
-    if (lockFolder.isEmpty())
-        lockFolder = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
-    QDir().mkpath(lockFolder);
-    const QString folder = QDir::cleanPath(QFileInfo(services_.programFolder).absoluteFilePath());
-    const QByteArray key = QCryptographicHash::hash(folder.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
-    auto lock = std::make_unique<QLockFile>(QDir(lockFolder).filePath(QStringLiteral("quirn-%1.lock").arg(QString::fromLatin1(key))));
-    // Never stale by age (the program may run for days); a lock whose process no longer runs is
-    // taken over.
-    lock->setStaleLockTime(0);
-    if (!lock->tryLock(0)) {
-        // Only a lock held by a running instance keeps this one out; a folder where no lock can be
-        // made would otherwise stop the program silently at every start.
-        return lock->error() != QLockFile::LockFailedError;
-    }
-    instanceLock_ = std::move(lock);
-    return true;
-}
-
-// The codec library must lie in the program folder; without it the user is told and the program ends.
-bool MainWindow::loadCodecLibrary()
-{
-    const QString folder = services_.programFolder;
-    if (!fileExists(folder + pathSep(folder) + CodecLibrary::fileName())) {
-        services_.prompts->message(this, QStringLiteral("必要なファイル「") + CodecLibrary::fileName() + QStringLiteral("」が見つかりませんでした。"),
-                                 Icon::Error, Buttons::Ok, QStringLiteral("エラー"));
-        instanceLock_.reset();
-        return false;
-    }
-    CodecLibrary::instance().load(folder);
-    return true;
 }
 
 void MainWindow::measureClientFrame()
@@ -329,13 +280,6 @@ void MainWindow::measureClientFrame()
         l->activate();
     }
     clientFrame_ = size() - client_->size();
-}
-
-void MainWindow::centreOnScreen()
-{
-    const QRect area = services_.availableArea ? services_.availableArea() : QRect();
-    if (area.isValid())
-        move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)
@@ -466,26 +410,18 @@ void MainWindow::loadCurrentFile()
 void MainWindow::layoutPicture()
 {
     const QSize pictureSize(picture().ScaleWidth(), picture().ScaleHeight());
-    enableEffects();
+    hasPicture_ = true;
     resetScrolling();
     // The client area asked for is max(picture width, 320) x picture height.
     setOuterSize(std::max(pictureSize.width(), kMinClientW) + clientFrame_.width(),
                  pictureSize.height() + clientFrame_.height());
     setWindowTitle(QStringLiteral("Quirn [") + currentTitle_ + QStringLiteral("]"));
-    saveAction_->setEnabled(true);
+    editedSinceOpen_ = false;
     clearHistory();
-    revertAction_->setEnabled(false);
     const QSize barRoom = makeRoomForScrollBars(pictureSize);
     placeScrollBars(pictureSize, barRoom);
     show();
     keepOnScreen();
-}
-
-void MainWindow::enableEffects()
-{
-    for (QAction* a : {negativeAction_, grayscaleAction_, sepiaAction_, cobaltBlueAction_, edgeAction_, mosaicAction_,
-                       brightnessAction_, embossAction_})
-        a->setEnabled(true);
 }
 
 // No bars, the picture at the origin, the bars' positions agreeing with it.
@@ -614,17 +550,14 @@ void MainWindow::openDroppedFiles(const QStringList& paths)
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (!droppedFiles(event->mimeData()).isEmpty())
-        event->acceptProposedAction();
+    acceptFileDrag(event);
 }
 
 void MainWindow::dropEvent(QDropEvent* event)
 {
-    const QStringList paths = droppedFiles(event->mimeData());
-    if (paths.isEmpty())
-        return;
-    event->acceptProposedAction();
-    openDroppedFiles(paths);
+    const QStringList paths = acceptDroppedFiles(event);
+    if (!paths.isEmpty())
+        openDroppedFiles(paths);
 }
 
 // ---- Recent files -------------------------------------------------------------------------------
@@ -678,8 +611,8 @@ void MainWindow::showBatchWindow()
 void MainWindow::pressOnPicture(Qt::MouseButton button, QPointF pos)
 {
     if (button == Qt::LeftButton) {
-        if (!saveAction_->isEnabled())
-            return; // no picture yet
+        if (!hasPicture_)
+            return;
         const QPoint p(toPixelCoord(pos.x()), toPixelCoord(pos.y()));
         dragging_ = true;
         selectionBlinkTimer_->stop();
@@ -726,7 +659,8 @@ void MainWindow::releaseOnPicture(Qt::MouseButton button)
     if (button != Qt::LeftButton)
         return;
     dragging_ = false;
-    clearSelectionAction_->setEnabled(true);
+    selectionMade_ = true;
+    updateActions();
     selectionBlinkTimer_->start();
     if (selectionFrame_->width() <= 1 || selectionFrame_->height() <= 1)
         clearSelection();
@@ -744,7 +678,8 @@ void MainWindow::blinkSelection()
 
 void MainWindow::clearSelection()
 {
-    clearSelectionAction_->setEnabled(false);
+    selectionMade_ = false;
+    updateActions();
     selectionBlinkTimer_->stop();
     selectionFrame_->hide();
 }
@@ -783,14 +718,14 @@ bool MainWindow::stepTaken(bool stored)
                 history_.prepareSpare(picture().Image().size(), allocateForSnapshot_);
         });
     }
-    undoAction_->setEnabled(true);
+    updateActions();
     return true;
 }
 
 void MainWindow::clearHistory()
 {
     history_.clear();
-    undoAction_->setEnabled(false);
+    updateActions();
 }
 
 void MainWindow::undoLastEdit()
@@ -798,10 +733,9 @@ void MainWindow::undoLastEdit()
     if (history_.empty())
         return;
     history_.undo(picture());
-    if (history_.empty()) {
-        undoAction_->setEnabled(false);
-        revertAction_->setEnabled(false);
-    }
+    if (history_.empty())
+        editedSinceOpen_ = false; // back at the picture as opened
+    updateActions();
 }
 
 void MainWindow::revertToOpened()
@@ -810,7 +744,18 @@ void MainWindow::revertToOpened()
     clearHistory();
     picture().Cls();
     loadCurrentFile();
-    revertAction_->setEnabled(false);
+    editedSinceOpen_ = false;
+    updateActions();
+}
+
+bool MainWindow::editPicture(const std::function<void(Canvas&)>& draw)
+{
+    if (!pushSnapshot())
+        return false;
+    draw(picture());
+    editedSinceOpen_ = true;
+    updateActions();
+    return true;
 }
 
 // The effect commands are in effectcommands.cpp.

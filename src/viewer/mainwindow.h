@@ -21,7 +21,6 @@
 
 class QAction;
 class QLabel;
-class QLockFile;
 class QMenu;
 class QPushButton;
 class QScrollBar;
@@ -66,8 +65,8 @@ public:
                QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    // The start-up steps; false when the program must end at once (the window is not shown).
-    bool start();
+    // Shows the window at its designed size in the middle of the screen, as the program starts.
+    void showAtStart();
 
     // Makes the file at `path` the current one, puts it at the top of the recent list and loads it
     // (File > 開く and drops). A file that cannot be loaded stays current and shows no pixel.
@@ -102,6 +101,9 @@ public:
     // must not apply its effect.
     bool pushSnapshot();
     bool pushSnapshot(const QRect& area);
+    // An edit of the whole picture as a command makes one: its undo step, `draw`, revert offered.
+    // False (the user told) when the step could not be stored; `draw` has not run then.
+    bool editPicture(const std::function<void(Canvas&)>& draw);
 
     // The client area now, and what the window adds around it (measured once at start-up).
     QSize clientSize() const { return size() - clientFrame_; }
@@ -117,9 +119,7 @@ public:
     void setBlinkColourPicker(std::function<int()> pick) { pickBlinkColour_ = std::move(pick); }
 
 signals:
-    // Each is handled before emit returns: the start-up and unload steps go on in their order.
-    void batchDefaultsRequested();
-    void settingsReadRequested();
+    // Handled before emit returns: the program ends once config.ini is written.
     void settingsWriteRequested();
     // "一括変換": this window has hidden itself; the batch window is to show.
     void batchWindowRequested();
@@ -166,11 +166,11 @@ private:
     void createMenus();
     void connectMenus();
 
+    // Sets every menu item's enabled state from the state below.
+    void updateActions();
+
     // Start-up and unload.
-    bool takeInstanceLock();
-    bool loadCodecLibrary();
     void measureClientFrame();
-    void centreOnScreen();
     void unload();
 
     // Opening.
@@ -185,7 +185,6 @@ private:
 
     // Layout.
     void layoutPicture();
-    void enableEffects();
     void resetScrolling();
     // Grows the window by a scroll bar's thickness for each way the picture still overflows the
     // client area; returns the room taken (width for a vertical bar, height for a horizontal one).
@@ -271,6 +270,9 @@ private:
     QAction* versionAction_ = nullptr;          // "vs"
 
     // ---- State ----------------------------------------------------------------------------
+    bool hasPicture_ = false;      // a picture has been shown since the program started
+    bool editedSinceOpen_ = false; // an effect changed it since it was opened (revert offered)
+    bool selectionMade_ = false;   // a dragged selection stands (its clearing offered)
     QString currentPath_;
     QString currentTitle_;
     RecentFiles recentFiles_;
@@ -278,7 +280,6 @@ private:
     bool dragging_ = false;
     QPoint dragAnchor_;
     EditHistory history_;
-    std::unique_ptr<QLockFile> instanceLock_;
     bool unloading_ = false;
 
     EditHistory::Allocator allocateForSnapshot_;
