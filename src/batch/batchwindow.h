@@ -12,6 +12,7 @@
 
 #include "conversion/conversion.h"
 #include "conversion/listfile.h"
+#include "conversion/runplan.h"
 #include "effectoptions/effectoptionsdialogs.h"
 #include "platform/canvas.h"
 #include "ui/canvasview.h"
@@ -53,9 +54,9 @@ public:
     static constexpr int kMinClientWidth = 337;
     static constexpr int kMinClientHeight = 292;
 
-    // Converts entry `index` (its full path `path`) on the working canvas with the batch settings and
-    // effect options as the dialogs hold them now.
-    ConversionResult convertEntry(const QString& path, int index);
+    // The list as the engine converts it: every entry with the batch settings and effect options as
+    // the dialogs hold them now, on as many threads as the machine has cores.
+    ConversionJob conversionJob() const;
 
     // The list: each entry is a full path shown in the list and the title (file name) it is saved under.
     QList<ListEntry> entries() const;
