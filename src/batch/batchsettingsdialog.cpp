@@ -58,14 +58,12 @@ BatchSettingsDialog::BatchSettingsDialog(Services& services, DestinationFolderDi
     connectControls();
 
     // Designed state: the default settings, the destination disabled, no options for "通常".
-    overwriteButton->setChecked(true);
-    qualitySlider->setValue(80);
-    qualityLabel->setText(QStringLiteral("画質：80"));
-    pngModeButtons[0]->setChecked(true);
-    sameFolderButton->setChecked(true);
-    destinationFolderEdit->setEnabled(false);
-    browseButton->setEnabled(false);
-    optionsButton->setEnabled(false);
+    overwriteButton_->setChecked(true);
+    qualitySlider_->setValue(80);
+    qualityLabel_->setText(QStringLiteral("画質：80"));
+    pngModeButtons_[0]->setChecked(true);
+    sameFolderButton_->setChecked(true);
+    updateControls();
 }
 
 BatchSettingsDialog::~BatchSettingsDialog() = default;
@@ -73,81 +71,115 @@ BatchSettingsDialog::~BatchSettingsDialog() = default;
 void BatchSettingsDialog::createControls()
 {
     // Left column.
-    existingFileFrame = new QGroupBox(QStringLiteral("同じファイルがある場合"), this);
-    existingFileFrame->setGeometry(8, 6, 200, 88);
-    overwriteButton = new QRadioButton(QStringLiteral("上書き保存する"), existingFileFrame);
-    overwriteButton->setGeometry(12, 22, 180, 20);
-    renameButton = new QRadioButton(QStringLiteral("名前を変えて保存する"), existingFileFrame);
-    renameButton->setGeometry(12, 42, 180, 20);
-    skipButton = new QRadioButton(QStringLiteral("保存しない"), existingFileFrame);
-    skipButton->setGeometry(12, 62, 180, 20);
+    existingFileFrame_ = new QGroupBox(QStringLiteral("同じファイルがある場合"), this);
+    existingFileFrame_->setGeometry(8, 6, 200, 88);
+    overwriteButton_ = new QRadioButton(QStringLiteral("上書き保存する"), existingFileFrame_);
+    overwriteButton_->setGeometry(12, 22, 180, 20);
+    renameButton_ = new QRadioButton(QStringLiteral("名前を変えて保存する"), existingFileFrame_);
+    renameButton_->setGeometry(12, 42, 180, 20);
+    skipButton_ = new QRadioButton(QStringLiteral("保存しない"), existingFileFrame_);
+    skipButton_->setGeometry(12, 62, 180, 20);
 
-    otherFrame = new QGroupBox(QStringLiteral("その他"), this);
-    otherFrame->setGeometry(8, 98, 200, 66);
-    deleteSourceBox = new QCheckBox(QStringLiteral("元ファイルを削除する"), otherFrame);
-    deleteSourceBox->setGeometry(12, 22, 184, 20);
-    progressiveBox = new QCheckBox(QStringLiteral("プログレッシブタイプ（JPEG）"), otherFrame);
-    progressiveBox->setGeometry(12, 42, 184, 20);
+    otherFrame_ = new QGroupBox(QStringLiteral("その他"), this);
+    otherFrame_->setGeometry(8, 98, 200, 66);
+    deleteSourceBox_ = new QCheckBox(QStringLiteral("元ファイルを削除する"), otherFrame_);
+    deleteSourceBox_->setGeometry(12, 22, 184, 20);
+    progressiveBox_ = new QCheckBox(QStringLiteral("プログレッシブタイプ（JPEG）"), otherFrame_);
+    progressiveBox_->setGeometry(12, 42, 184, 20);
 
-    filterFrame = new QGroupBox(QStringLiteral("フィルター"), this);
-    filterFrame->setGeometry(8, 168, 200, 56);
-    filterList = makeList(filterFrame, filter::all(), QRect(12, 22, 108, 24));
-    optionsButton = new QPushButton(QStringLiteral("オプション"), filterFrame);
-    optionsButton->setGeometry(124, 21, 68, 26);
+    filterFrame_ = new QGroupBox(QStringLiteral("フィルター"), this);
+    filterFrame_->setGeometry(8, 168, 200, 56);
+    filterList_ = makeList(filterFrame_, filter::all(), QRect(12, 22, 108, 24));
+    optionsButton_ = new QPushButton(QStringLiteral("オプション"), filterFrame_);
+    optionsButton_->setGeometry(124, 21, 68, 26);
 
     // Right column.
-    formatFrame = new QGroupBox(QStringLiteral("保存形式"), this);
-    formatFrame->setGeometry(216, 6, 184, 134);
-    bmpLabel = makeLabel(QStringLiteral("BMP 　→"), formatFrame, QRect(12, 25, 64, 20));
-    bmpTargetList = makeList(formatFrame, batchformat::bmpTargets(), QRect(80, 22, 92, 24));
-    jpegLabel = makeLabel(QStringLiteral("JPEG　→"), formatFrame, QRect(12, 53, 64, 20));
-    jpegTargetList = makeList(formatFrame, batchformat::jpegTargets(), QRect(80, 50, 92, 24));
-    pngLabel = makeLabel(QStringLiteral("PNG 　→"), formatFrame, QRect(12, 81, 64, 20));
-    pngTargetList = makeList(formatFrame, batchformat::pngTargets(), QRect(80, 78, 92, 24));
-    otherLabel = makeLabel(QStringLiteral("その他→"), formatFrame, QRect(12, 109, 64, 20));
-    otherTargetList = makeList(formatFrame, batchformat::otherTargets(), QRect(80, 106, 92, 24));
+    formatFrame_ = new QGroupBox(QStringLiteral("保存形式"), this);
+    formatFrame_->setGeometry(216, 6, 184, 134);
+    bmpLabel_ = makeLabel(QStringLiteral("BMP 　→"), formatFrame_, QRect(12, 25, 64, 20));
+    bmpTargetList_ = makeList(formatFrame_, batchformat::bmpTargets(), QRect(80, 22, 92, 24));
+    jpegLabel_ = makeLabel(QStringLiteral("JPEG　→"), formatFrame_, QRect(12, 53, 64, 20));
+    jpegTargetList_ = makeList(formatFrame_, batchformat::jpegTargets(), QRect(80, 50, 92, 24));
+    pngLabel_ = makeLabel(QStringLiteral("PNG 　→"), formatFrame_, QRect(12, 81, 64, 20));
+    pngTargetList_ = makeList(formatFrame_, batchformat::pngTargets(), QRect(80, 78, 92, 24));
+    otherLabel_ = makeLabel(QStringLiteral("その他→"), formatFrame_, QRect(12, 109, 64, 20));
+    otherTargetList_ = makeList(formatFrame_, batchformat::otherTargets(), QRect(80, 106, 92, 24));
 
-    defaultsButton = new QPushButton(QStringLiteral("初期値"), this);
-    defaultsButton->setGeometry(216, 190, 88, 30);
-    closeButton = new QPushButton(QStringLiteral("閉じる"), this);
-    closeButton->setGeometry(312, 190, 88, 30);
+    defaultsButton_ = new QPushButton(QStringLiteral("初期値"), this);
+    defaultsButton_->setGeometry(216, 190, 88, 30);
+    closeButton_ = new QPushButton(QStringLiteral("閉じる"), this);
+    closeButton_->setGeometry(312, 190, 88, 30);
 
     // Full width.
-    compressionFrame = new QGroupBox(QStringLiteral("圧縮品質"), this);
-    compressionFrame->setGeometry(8, 230, 392, 78);
-    jpegRowLabel = makeLabel(QStringLiteral("JPEG"), compressionFrame, QRect(12, 22, 40, 20));
-    qualitySlider = new QScrollBar(Qt::Horizontal, compressionFrame);
-    qualitySlider->setGeometry(56, 23, 236, 18);
-    qualitySlider->setRange(kMinQuality, kMaxQuality);
-    qualitySlider->setSingleStep(1);
-    qualitySlider->setPageStep(10);
-    qualityLabel = makeLabel(QString(), compressionFrame, QRect(302, 22, 82, 20));
-    pngRowLabel = makeLabel(QStringLiteral("PNG"), compressionFrame, QRect(12, 50, 40, 20));
-    pngModeButtons[1] = new QRadioButton(QStringLiteral("圧縮速度重視"), compressionFrame);
-    pngModeButtons[1]->setGeometry(56, 50, 112, 20);
-    pngModeButtons[0] = new QRadioButton(QStringLiteral("標準"), compressionFrame);
-    pngModeButtons[0]->setGeometry(172, 50, 64, 20);
-    pngModeButtons[2] = new QRadioButton(QStringLiteral("圧縮率重視"), compressionFrame);
-    pngModeButtons[2]->setGeometry(240, 50, 112, 20);
+    compressionFrame_ = new QGroupBox(QStringLiteral("圧縮品質"), this);
+    compressionFrame_->setGeometry(8, 230, 392, 78);
+    jpegRowLabel_ = makeLabel(QStringLiteral("JPEG"), compressionFrame_, QRect(12, 22, 40, 20));
+    qualitySlider_ = new QScrollBar(Qt::Horizontal, compressionFrame_);
+    qualitySlider_->setGeometry(56, 23, 236, 18);
+    qualitySlider_->setRange(kMinQuality, kMaxQuality);
+    qualitySlider_->setSingleStep(1);
+    qualitySlider_->setPageStep(10);
+    qualityLabel_ = makeLabel(QString(), compressionFrame_, QRect(302, 22, 82, 20));
+    pngRowLabel_ = makeLabel(QStringLiteral("PNG"), compressionFrame_, QRect(12, 50, 40, 20));
+    pngModeButtons_[1] = new QRadioButton(QStringLiteral("圧縮速度重視"), compressionFrame_);
+    pngModeButtons_[1]->setGeometry(56, 50, 112, 20);
+    pngModeButtons_[0] = new QRadioButton(QStringLiteral("標準"), compressionFrame_);
+    pngModeButtons_[0]->setGeometry(172, 50, 64, 20);
+    pngModeButtons_[2] = new QRadioButton(QStringLiteral("圧縮率重視"), compressionFrame_);
+    pngModeButtons_[2]->setGeometry(240, 50, 112, 20);
 
-    destinationFrame = new QGroupBox(QStringLiteral("保存先"), this);
-    destinationFrame->setGeometry(8, 312, 392, 82);
-    sameFolderButton = new QRadioButton(QStringLiteral("元ファイルと同じ場所に保存"), destinationFrame);
-    sameFolderButton->setGeometry(12, 22, 192, 20);
-    chosenFolderButton = new QRadioButton(QStringLiteral("場所を指定して保存"), destinationFrame);
-    chosenFolderButton->setGeometry(212, 22, 170, 20);
-    destinationFolderEdit = new QLineEdit(destinationFrame);
-    destinationFolderEdit->setGeometry(12, 48, 306, 24);
-    browseButton = new QPushButton(QStringLiteral("参照"), destinationFrame);
-    browseButton->setGeometry(324, 47, 56, 26);
+    destinationFrame_ = new QGroupBox(QStringLiteral("保存先"), this);
+    destinationFrame_->setGeometry(8, 312, 392, 82);
+    sameFolderButton_ = new QRadioButton(QStringLiteral("元ファイルと同じ場所に保存"), destinationFrame_);
+    sameFolderButton_->setGeometry(12, 22, 192, 20);
+    chosenFolderButton_ = new QRadioButton(QStringLiteral("場所を指定して保存"), destinationFrame_);
+    chosenFolderButton_->setGeometry(212, 22, 170, 20);
+    destinationFolderEdit_ = new QLineEdit(destinationFrame_);
+    destinationFolderEdit_->setGeometry(12, 48, 306, 24);
+    browseButton_ = new QPushButton(QStringLiteral("参照"), destinationFrame_);
+    browseButton_->setGeometry(324, 47, 56, 26);
+
+    existingFileFrame_->setObjectName(QStringLiteral("existingFileFrame"));
+    overwriteButton_->setObjectName(QStringLiteral("Option1"));
+    renameButton_->setObjectName(QStringLiteral("Option2"));
+    skipButton_->setObjectName(QStringLiteral("Option3"));
+    otherFrame_->setObjectName(QStringLiteral("otherFrame"));
+    deleteSourceBox_->setObjectName(QStringLiteral("Check1"));
+    progressiveBox_->setObjectName(QStringLiteral("Check2"));
+    filterFrame_->setObjectName(QStringLiteral("filterFrame"));
+    filterList_->setObjectName(QStringLiteral("Combo5"));
+    optionsButton_->setObjectName(QStringLiteral("Command4"));
+    formatFrame_->setObjectName(QStringLiteral("formatFrame"));
+    bmpLabel_->setObjectName(QStringLiteral("Label1"));
+    jpegLabel_->setObjectName(QStringLiteral("Label2"));
+    pngLabel_->setObjectName(QStringLiteral("Label3"));
+    otherLabel_->setObjectName(QStringLiteral("Label4"));
+    bmpTargetList_->setObjectName(QStringLiteral("Combo1"));
+    jpegTargetList_->setObjectName(QStringLiteral("Combo2"));
+    pngTargetList_->setObjectName(QStringLiteral("Combo3"));
+    otherTargetList_->setObjectName(QStringLiteral("Combo4"));
+    defaultsButton_->setObjectName(QStringLiteral("Command3"));
+    closeButton_->setObjectName(QStringLiteral("Command2"));
+    compressionFrame_->setObjectName(QStringLiteral("compressionFrame"));
+    jpegRowLabel_->setObjectName(QStringLiteral("jpegRowLabel"));
+    qualitySlider_->setObjectName(QStringLiteral("HS1"));
+    qualityLabel_->setObjectName(QStringLiteral("Label7"));
+    pngRowLabel_->setObjectName(QStringLiteral("pngRowLabel"));
+    destinationFrame_->setObjectName(QStringLiteral("destinationFrame"));
+    sameFolderButton_->setObjectName(QStringLiteral("Option4"));
+    chosenFolderButton_->setObjectName(QStringLiteral("Option5"));
+    destinationFolderEdit_->setObjectName(QStringLiteral("Text1"));
+    browseButton_->setObjectName(QStringLiteral("Command1"));
+    for (int level = 0; level < 3; ++level)
+        pngModeButtons_[std::size_t(level)]->setObjectName(QStringLiteral("Option6(%1)").arg(level));
 }
 
 // Each control writes its setting into the value as it changes, then the dialog reacts.
 void BatchSettingsDialog::connectControls()
 {
-    const std::pair<QRadioButton*, ExistingPolicy> policies[] = {{overwriteButton, ExistingPolicy::Overwrite},
-                                                                 {renameButton, ExistingPolicy::Rename},
-                                                                 {skipButton, ExistingPolicy::Skip}};
+    const std::pair<QRadioButton*, ExistingPolicy> policies[] = {{overwriteButton_, ExistingPolicy::Overwrite},
+                                                                 {renameButton_, ExistingPolicy::Rename},
+                                                                 {skipButton_, ExistingPolicy::Skip}};
     for (const auto& entry : policies) {
         const ExistingPolicy policy = entry.second; // a copy: clang 14 cannot capture a structured binding
         connect(entry.first, &QRadioButton::toggled, this, [this, policy](bool on) {
@@ -155,54 +187,52 @@ void BatchSettingsDialog::connectControls()
                 settings_.OnExisting = policy;
         });
     }
-    connect(deleteSourceBox, &QCheckBox::toggled, this, [this](bool on) { settings_.DeleteSource = on; });
-    connect(progressiveBox, &QCheckBox::toggled, this, [this](bool on) { settings_.Progressive = on; });
+    connect(deleteSourceBox_, &QCheckBox::toggled, this, [this](bool on) { settings_.DeleteSource = on; });
+    connect(progressiveBox_, &QCheckBox::toggled, this, [this](bool on) { settings_.Progressive = on; });
 
     // A list holds the texts it was filled with, in their order: the index picks the setting.
-    connect(bmpTargetList, &QComboBox::currentIndexChanged, this,
+    connect(bmpTargetList_, &QComboBox::currentIndexChanged, this,
             [this](int index) { settings_.BmpTo = batchformat::bmpTargets().value(index); });
-    connect(jpegTargetList, &QComboBox::currentIndexChanged, this,
+    connect(jpegTargetList_, &QComboBox::currentIndexChanged, this,
             [this](int index) { settings_.JpegTo = batchformat::jpegTargets().value(index); });
-    connect(pngTargetList, &QComboBox::currentIndexChanged, this,
+    connect(pngTargetList_, &QComboBox::currentIndexChanged, this,
             [this](int index) { settings_.PngTo = batchformat::pngTargets().value(index); });
-    connect(otherTargetList, &QComboBox::currentIndexChanged, this,
+    connect(otherTargetList_, &QComboBox::currentIndexChanged, this,
             [this](int index) { settings_.OtherTo = batchformat::otherTargets().value(index); });
-    connect(filterList, &QComboBox::currentIndexChanged, this, [this](int index) {
+    connect(filterList_, &QComboBox::currentIndexChanged, this, [this](int index) {
         settings_.Filter = filter::all().value(index);
-        filterChanged();
+        updateControls();
     });
 
-    connect(qualitySlider, &QScrollBar::valueChanged, this, [this](int value) {
+    connect(qualitySlider_, &QScrollBar::valueChanged, this, [this](int value) {
         settings_.Quality = value;
-        qualityLabel->setText(QStringLiteral("画質：") + QString::number(value));
+        qualityLabel_->setText(QStringLiteral("画質：") + QString::number(value));
     });
     for (int level = 0; level < 3; ++level)
-        connect(pngModeButtons[std::size_t(level)], &QRadioButton::toggled, this, [this, level](bool on) {
+        connect(pngModeButtons_[std::size_t(level)], &QRadioButton::toggled, this, [this, level](bool on) {
             if (on)
                 settings_.PngLevel = level;
         });
 
-    connect(sameFolderButton, &QRadioButton::toggled, this, [this](bool on) {
+    connect(sameFolderButton_, &QRadioButton::toggled, this, [this](bool on) {
         if (on) {
             settings_.SameFolder = true;
-            destinationFolderEdit->setEnabled(false);
-            browseButton->setEnabled(false);
+            updateControls();
         }
     });
-    connect(chosenFolderButton, &QRadioButton::toggled, this, [this](bool on) {
+    connect(chosenFolderButton_, &QRadioButton::toggled, this, [this](bool on) {
         if (on) {
             settings_.SameFolder = false;
-            destinationFolderEdit->setEnabled(true);
-            browseButton->setEnabled(true);
+            updateControls();
         }
     });
-    connect(destinationFolderEdit, &QLineEdit::textChanged, this,
+    connect(destinationFolderEdit_, &QLineEdit::textChanged, this,
             [this](const QString& text) { settings_.DestFolder = text; });
 
-    connect(browseButton, &QPushButton::clicked, this, &BatchSettingsDialog::chooseDestination);
-    connect(closeButton, &QPushButton::clicked, this, &BatchSettingsDialog::closeDialog);
-    connect(defaultsButton, &QPushButton::clicked, this, &BatchSettingsDialog::restoreDefaults);
-    connect(optionsButton, &QPushButton::clicked, this, &BatchSettingsDialog::openFilterOptions);
+    connect(browseButton_, &QPushButton::clicked, this, &BatchSettingsDialog::chooseDestination);
+    connect(closeButton_, &QPushButton::clicked, this, &BatchSettingsDialog::closeDialog);
+    connect(defaultsButton_, &QPushButton::clicked, this, &BatchSettingsDialog::restoreDefaults);
+    connect(optionsButton_, &QPushButton::clicked, this, &BatchSettingsDialog::openFilterOptions);
 }
 
 void BatchSettingsDialog::open()
@@ -247,29 +277,29 @@ void BatchSettingsDialog::setStartupDefaults(const QString& programFolder)
     setSettings(s);
 }
 
-bool BatchSettingsDialog::setBmpTo(const QString& text) { return selectText(bmpTargetList, text); }
-bool BatchSettingsDialog::setJpegTo(const QString& text) { return selectText(jpegTargetList, text); }
-bool BatchSettingsDialog::setPngTo(const QString& text) { return selectText(pngTargetList, text); }
-bool BatchSettingsDialog::setOtherTo(const QString& text) { return selectText(otherTargetList, text); }
-bool BatchSettingsDialog::setFilter(const QString& name) { return selectText(filterList, name); }
+bool BatchSettingsDialog::setBmpTo(const QString& text) { return selectText(bmpTargetList_, text); }
+bool BatchSettingsDialog::setJpegTo(const QString& text) { return selectText(jpegTargetList_, text); }
+bool BatchSettingsDialog::setPngTo(const QString& text) { return selectText(pngTargetList_, text); }
+bool BatchSettingsDialog::setOtherTo(const QString& text) { return selectText(otherTargetList_, text); }
+bool BatchSettingsDialog::setFilter(const QString& name) { return selectText(filterList_, name); }
 
 void BatchSettingsDialog::setOnExisting(ExistingPolicy policy)
 {
     switch (policy) {
-    case ExistingPolicy::Overwrite: overwriteButton->setChecked(true); break;
-    case ExistingPolicy::Rename: renameButton->setChecked(true); break;
-    case ExistingPolicy::Skip: skipButton->setChecked(true); break;
+    case ExistingPolicy::Overwrite: overwriteButton_->setChecked(true); break;
+    case ExistingPolicy::Rename: renameButton_->setChecked(true); break;
+    case ExistingPolicy::Skip: skipButton_->setChecked(true); break;
     }
 }
 
-void BatchSettingsDialog::setDeleteSource(bool on) { deleteSourceBox->setChecked(on); }
-void BatchSettingsDialog::setProgressive(bool on) { progressiveBox->setChecked(on); }
+void BatchSettingsDialog::setDeleteSource(bool on) { deleteSourceBox_->setChecked(on); }
+void BatchSettingsDialog::setProgressive(bool on) { progressiveBox_->setChecked(on); }
 
 bool BatchSettingsDialog::setQuality(int quality)
 {
     if (quality < kMinQuality || quality > kMaxQuality)
         return false;
-    qualitySlider->setValue(quality);
+    qualitySlider_->setValue(quality);
     return true;
 }
 
@@ -277,24 +307,28 @@ bool BatchSettingsDialog::setPngLevel(int level)
 {
     if (level < 0 || level > 2)
         return false;
-    pngModeButtons[std::size_t(level)]->setChecked(true);
+    pngModeButtons_[std::size_t(level)]->setChecked(true);
     return true;
 }
 
 void BatchSettingsDialog::setSameFolder(bool same)
 {
-    (same ? sameFolderButton : chosenFolderButton)->setChecked(true);
+    (same ? sameFolderButton_ : chosenFolderButton_)->setChecked(true);
 }
 
 void BatchSettingsDialog::setDestFolder(const QString& folder)
 {
-    destinationFolderEdit->setText(folder);
+    destinationFolderEdit_->setText(folder);
 }
 
-void BatchSettingsDialog::filterChanged()
+// Every control that comes and goes does so here: the destination with "場所を指定して保存", the
+// options with a filter that has an option dialog.
+void BatchSettingsDialog::updateControls()
 {
+    destinationFolderEdit_->setEnabled(!settings_.SameFolder);
+    browseButton_->setEnabled(!settings_.SameFolder);
     const QString& name = settings_.Filter;
-    optionsButton->setEnabled(name == filter::Mosaic || name == filter::Edge || name == filter::Bright);
+    optionsButton_->setEnabled(name == filter::Mosaic || name == filter::Edge || name == filter::Bright);
 }
 
 void BatchSettingsDialog::chooseDestination()

@@ -90,8 +90,8 @@ public:
         };
         return runConversions(job, sabotaged);
     }
-    void setLastOutputPath(const QString& path) override { batch_.lastOutputPath = path; }
-    void markConverted() override { batch_.listConverted = true; }
+    void setLastOutputPath(const QString&) override {}
+    void markConverted() override { batch_.setListConverted(true); }
     bool deleteSource() override { return false; }
     void clearList() override {}
 

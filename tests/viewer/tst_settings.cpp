@@ -9,6 +9,8 @@
 
 #include "batch/batchwindow.h"
 #include "batch/batchsettingsdialog.h"
+#include "../batch/batchcontrols.h"
+#include "../batch/settingscontrols.h"
 #include "mainwindowsession.h"
 #include "savedialogcontrols.h"
 #include "viewer/savedialog.h"
@@ -47,14 +49,14 @@ QStringList observed(Application& forms)
     QStringList lines{flagText(bmpButton(*save)->isChecked()), flagText(jpegButton(*save)->isChecked()),
                       flagText(pngButton(*save)->isChecked()), numberText(qualitySlider(*save)->value()),
                       numberText(progressiveBox(*save)->isChecked()), numberText(checkedIndex(pngModeButtons(*save))),
-                      flagText(batch->overwriteButton->isChecked()), flagText(batch->renameButton->isChecked()),
-                      flagText(batch->skipButton->isChecked()), batch->bmpTargetList->currentText(),
-                      batch->jpegTargetList->currentText(), batch->pngTargetList->currentText(),
-                      batch->otherTargetList->currentText(), numberText(batch->deleteSourceBox->isChecked()),
-                      numberText(batch->qualitySlider->value()), numberText(batch->progressiveBox->isChecked()),
-                      numberText(checkedIndex(batch->pngModeButtons)), flagText(batch->sameFolderButton->isChecked()),
-                      flagText(batch->chosenFolderButton->isChecked()), batch->destinationFolderEdit->text(),
-                      batch->filterList->currentText()};
+                      flagText(overwriteButton(*batch)->isChecked()), flagText(renameButton(*batch)->isChecked()),
+                      flagText(skipButton(*batch)->isChecked()), bmpTargetList(*batch)->currentText(),
+                      jpegTargetList(*batch)->currentText(), pngTargetList(*batch)->currentText(),
+                      otherTargetList(*batch)->currentText(), numberText(deleteSourceBox(*batch)->isChecked()),
+                      numberText(qualitySlider(*batch)->value()), numberText(progressiveBox(*batch)->isChecked()),
+                      numberText(checkedIndex(pngModeButtons(*batch))), flagText(sameFolderButton(*batch)->isChecked()),
+                      flagText(chosenFolderButton(*batch)->isChecked()), destinationFolderEdit(*batch)->text(),
+                      filterList(*batch)->currentText()};
     for (const RecentFiles::Entry& entry : main->recentFiles().entries)
         lines << entry.path << entry.title;
     return lines;
@@ -121,18 +123,18 @@ void setAsUser(Application& forms, const QStringList& l)
     BatchSettingsDialog* batch = forms.batchSettingsDialog();
     for (int i = 0; i < 3; ++i)
         if (l[6 + i] == "True")
-            (i == 0 ? batch->overwriteButton : i == 1 ? batch->renameButton : batch->skipButton)->click();
-    batch->bmpTargetList->setCurrentText(l[9]);
-    batch->jpegTargetList->setCurrentText(l[10]);
-    batch->pngTargetList->setCurrentText(l[11]);
-    batch->otherTargetList->setCurrentText(l[12]);
-    batch->deleteSourceBox->setChecked(number(14) == 1);
-    batch->qualitySlider->setValue(number(15));
-    batch->progressiveBox->setChecked(number(16) == 1);
-    batch->pngModeButtons[std::size_t(number(17))]->click();
-    (l[17] == "True" ? batch->sameFolderButton : batch->chosenFolderButton)->click();
-    batch->destinationFolderEdit->setText(l[19]);
-    batch->filterList->setCurrentText(l[20]);
+            (i == 0 ? overwriteButton(*batch) : i == 1 ? renameButton(*batch) : skipButton(*batch))->click();
+    bmpTargetList(*batch)->setCurrentText(l[9]);
+    jpegTargetList(*batch)->setCurrentText(l[10]);
+    pngTargetList(*batch)->setCurrentText(l[11]);
+    otherTargetList(*batch)->setCurrentText(l[12]);
+    deleteSourceBox(*batch)->setChecked(number(14) == 1);
+    qualitySlider(*batch)->setValue(number(15));
+    progressiveBox(*batch)->setChecked(number(16) == 1);
+    pngModeButtons(*batch)[std::size_t(number(17))]->click();
+    (l[17] == "True" ? sameFolderButton(*batch) : chosenFolderButton(*batch))->click();
+    destinationFolderEdit(*batch)->setText(l[19]);
+    filterList(*batch)->setCurrentText(l[20]);
     RecentFiles recent;
     for (int e = 0; e < RecentFiles::kCount; ++e)
         recent.entries[std::size_t(e)] = {l[21 + 2 * e], l[22 + 2 * e]};
@@ -219,11 +221,11 @@ private slots:
         QCOMPARE(qualitySlider(*save)->isVisibleTo(save), saveExt == ".jpg");
         QCOMPARE(pngModeButtons(*save)[0]->isVisibleTo(save), saveExt == ".png");
         BatchSettingsDialog* batch = second.forms().batchSettingsDialog();
-        QCOMPARE(batch->qualityLabel->text(), "画質：" + lines[14].trimmed());
+        QCOMPARE(qualityLabel(*batch)->text(), "画質：" + lines[14].trimmed());
         QCOMPARE(batch->settings().PngLevel, lines[16].trimmed().toInt());
-        QVERIFY(batch->destinationFolderEdit->isEnabled());
-        QVERIFY(batch->browseButton->isEnabled());
-        QVERIFY(batch->optionsButton->isEnabled());
+        QVERIFY(destinationFolderEdit(*batch)->isEnabled());
+        QVERIFY(browseButton(*batch)->isEnabled());
+        QVERIFY(optionsButton(*batch)->isEnabled());
         QCOMPARE(batch->settings().DestFolder, kDest);
         for (int e = 0; e < RecentFiles::kCount; ++e) {
             QVERIFY(recentAction(second.s.form, e)->isVisible());
@@ -427,7 +429,7 @@ private slots:
         QFETCH(bool, fromBatch);
         Session run;
         QVERIFY(run.start());
-        (fromBatch ? run.forms().batchWindow()->versionAction : versionAction(run.s.form))->trigger();
+        (fromBatch ? versionAction(*run.forms().batchWindow()) : versionAction(run.s.form))->trigger();
         const auto& records = run.s.env.prompts.records();
         QCOMPARE(records.size(), std::size_t(1));
         QCOMPARE(records[0].kind, ScriptedPrompts::Kind::Message);
