@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QThread>
 
 #include <new>
 #include <stdexcept>
@@ -34,6 +35,8 @@ struct FakeBatch : BatchRunHost {
     bool converted = false;
     bool deleteSourceSetting = false;
     int clearListCalls = 0;
+    // Converts on a thread of its own, as the batch window does, calling the hooks from there.
+    bool onWorkerThread = false;
 
     void fill(int count)
     {
@@ -50,6 +53,12 @@ struct FakeBatch : BatchRunHost {
     // One entry after the other on this thread, each through `convert`, with the hooks called and
     // throws caught as the engine's run calls and catches them.
     RunOutcome convertEntries(const RunHooks& hooks) override
+    {
+        if (onWorkerThread)
+            return runWhileHandlingEvents([&] { return convertInOrder(hooks); });
+        return convertInOrder(hooks);
+    }
+    RunOutcome convertInOrder(const RunHooks& hooks)
     {
         RunOutcome outcome;
         for (int i = 0; i < entryCount(); ++i) {
@@ -198,6 +207,35 @@ private slots:
         // With the throttle on, only the 1 ms pause before each file.
         QCOMPARE(p.folder.now, qint64(count));
         QCOMPARE(p.batch.clearListCalls, 0);
+    }
+
+    // The engine calls the hooks from its workers: the dialog, the clock and the window are still only
+    // touched on the thread the run started on, and the run ends as it would in order.
+    void hooksFromAWorkerThread()
+    {
+        Program p;
+        p.batch.onWorkerThread = true;
+        p.batch.fill(4);
+        QThread* const ui = QThread::currentThread();
+        QList<QThread*> converting, waiting;
+        p.batch.convert = [&](const QString&, int i) {
+            converting << QThread::currentThread();
+            return resultOf(Outcome::Written, QStringLiteral("/out/%1.bmp").arg(i));
+        };
+        p.forms.services().sleepMs = [&](int ms) {
+            waiting << QThread::currentThread();
+            p.folder.now += ms;
+        };
+        const RunReport report = p.run();
+        QCOMPARE(converting.size(), 4);
+        QVERIFY(!converting.contains(ui));
+        QCOMPARE(waiting, QList<QThread*>(4, ui)); // the pause before each file
+        QCOMPARE(p.batch.outPaths, (QStringList{"/out/0.bmp", "/out/1.bmp", "/out/2.bmp", "/out/3.bmp"}));
+        QCOMPARE(p.statusLabel()->text(), QStringLiteral("4/4： pic3.jpgの変換完了."));
+        QCOMPARE(p.progressBar()->value(), 100);
+        QCOMPARE(report.processed, 4);
+        QCOMPARE(p.folder.prompts.messages(), QStringList{"変換は正常に終了しました。"});
+        QVERIFY(p.batch.window.isEnabled() && p.dialog().isHidden());
     }
 
     void captionAnimation()
