@@ -70,12 +70,13 @@ PREFIX ?= /usr/local
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
-# $(BUILD)/quirn_VERSION_ARCH.deb; dpkg-shlibdeps finds its library dependencies.
+# $(BUILD)/quirn_VERSION_ARCH.deb; dpkg-shlibdeps finds its library dependencies; lintian and appstreamcli check it.
 package: build
 	@tools/install-deps.sh --package
 	cd $(BUILD) && cpack -G DEB
+	packaging/check-deb.sh $(BUILD)
 
-# Installs that package on this machine with apt-get, runs it and removes it again (root or sudo).
+# That package on a fresh minimal Debian 12 root (debootstrap, chroot; root or sudo): apt-get installs it, both programs run.
 test-package: package
 	packaging/test-deb.sh $(BUILD)
 
