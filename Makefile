@@ -8,6 +8,9 @@ LAUNCHER := -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=cca
 export CCACHE_BASEDIR ?= $(CURDIR)
 endif
 CMAKE_FLAGS += $(LAUNCHER)
+# In CI (CI=true, as CI services set it) a compiler warning fails the build.
+WERROR := $(if $(filter true 1,$(CI)),-DQUIRN_WERROR=ON,-DQUIRN_WERROR=OFF)
+CMAKE_FLAGS += $(WERROR)
 
 .PHONY: deps build run test test-sanitize test-cluster bench bench-peers fuzz clean
 
@@ -28,7 +31,7 @@ test: build
 
 # The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitize: deps
-	cmake -S . -B $(BUILD)-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUIRN_SANITIZE=ON $(LAUNCHER)
+	cmake -S . -B $(BUILD)-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUIRN_SANITIZE=ON $(LAUNCHER) $(WERROR)
 	cmake --build $(BUILD)-sanitize -j $(JOBS)
 	cd $(BUILD)-sanitize && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)

@@ -1,5 +1,5 @@
 // commandline.cpp — quirn-convert: settings from config.ini and options, entries from paths, the report.
-#include "commandline.h"
+#include "conversion/commandline.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

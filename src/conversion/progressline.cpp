@@ -1,5 +1,5 @@
 // progressline.cpp — quirn-convert's progress line: the parts that fit, in a fixed order.
-#include "progressline.h"
+#include "conversion/progressline.h"
 
 #include <QStringList>
 
