@@ -1,5 +1,5 @@
 // windowstate.cpp — changing a window's stay-on-top flag recreates it, so visibility and place are kept.
-#include "batch/windowstate.h"
+#include "ui/windowstate.h"
 
 #include <QGuiApplication>
 #include <QScreen>
