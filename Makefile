@@ -8,6 +8,9 @@ LAUNCHER := -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=cca
 export CCACHE_BASEDIR ?= $(CURDIR)
 endif
 CMAKE_FLAGS += $(LAUNCHER)
+# In CI (CI=true, as CI services set it) a compiler warning fails the build.
+WERROR := $(if $(filter true 1,$(CI)),-DQUIRN_WERROR=ON,-DQUIRN_WERROR=OFF)
+CMAKE_FLAGS += $(WERROR)
 
 .PHONY: deps build run test test-sanitize test-cluster bench bench-peers fuzz clean
 
@@ -28,7 +31,7 @@ test: build
 
 # The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitize: deps
-	cmake -S . -B $(BUILD)-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUIRN_SANITIZE=ON $(LAUNCHER)
+	cmake -S . -B $(BUILD)-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUIRN_SANITIZE=ON $(LAUNCHER) $(WERROR)
 	cmake --build $(BUILD)-sanitize -j $(JOBS)
 	cd $(BUILD)-sanitize && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
@@ -70,12 +73,13 @@ PREFIX ?= /usr/local
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
-# $(BUILD)/quirn_VERSION_ARCH.deb; dpkg-shlibdeps finds its library dependencies.
+# $(BUILD)/quirn_VERSION_ARCH.deb; dpkg-shlibdeps finds its library dependencies; lintian and appstreamcli check it.
 package: build
 	@tools/install-deps.sh --package
 	cd $(BUILD) && cpack -G DEB
+	packaging/check-deb.sh $(BUILD)
 
-# Installs that package on this machine with apt-get, runs it and removes it again (root or sudo).
+# That package on a fresh minimal Debian 12 root (debootstrap, chroot; root or sudo): apt-get installs it, both programs run.
 test-package: package
 	packaging/test-deb.sh $(BUILD)
 

@@ -1,5 +1,5 @@
 // application.cpp — creates every window once and connects the requests each one makes of the others.
-#include "application.h"
+#include "app/application.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -12,6 +12,7 @@
 #define fileno _fileno
 #else
 #include <pthread.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 #endif
 #if defined(__GLIBC__)
@@ -53,6 +54,19 @@ void takeStopSignals()
 #endif
 }
 
+// Columns of the terminal on standard error; COLUMNS, then 80, where it does not say.
+int terminalWidth()
+{
+#if !defined(_WIN32)
+    winsize size{};
+    if (ioctl(fileno(stderr), TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
+        return size.ws_col;
+#endif
+    bool ok = false;
+    const int columns = qEnvironmentVariableIntValue("COLUMNS", &ok);
+    return ok && columns > 0 ? columns : 80;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -73,5 +87,6 @@ int main(int argc, char* argv[])
     arguments.removeFirst();
     quirn::CliStreams streams{out, err, isatty(fileno(stderr)) != 0};
     streams.interruptedBy = [] { return interruptedBy.load(); };
+    streams.terminalWidth = terminalWidth;
     return quirn::runConvertCli(arguments, QCoreApplication::applicationDirPath(), streams);
 }

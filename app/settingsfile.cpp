@@ -1,5 +1,5 @@
 // settingsfile.cpp — config.ini read into the settings value and written from it.
-#include "settingsfile.h"
+#include "app/settingsfile.h"
 
 #include <QDir>
 #include <QFile>

@@ -8,12 +8,14 @@ packages=(
   libjpeg62-turbo-dev libpng-dev zlib1g-dev libisal-dev
   fonts-noto-cjk
   libimage-exiftool-perl desktop-file-utils
+  groff-base bash-completion
   xvfb xauth
 )
 case "${1:-}" in
   --bench) packages+=(libbenchmark-dev) ;;
   --fuzz) packages+=(clang libclang-rt-14-dev) ;;
-  --package) packages+=(dpkg-dev file) ;;
+  # lintian and appstreamcli check the package; debootstrap makes the fresh root of make test-package.
+  --package) packages+=(dpkg-dev file lintian appstream debootstrap) ;;
   --peers) packages+=(imagemagick libvips-tools libjpeg-turbo-progs time bc) ;;
   # A one-machine Slurm cluster for make test-cluster: controller, node daemon, clients and munge.
   --cluster) packages+=(slurm-wlm slurm-client munge) ;;

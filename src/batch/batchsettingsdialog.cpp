@@ -1,5 +1,5 @@
 // batchsettingsdialog.cpp — The batch settings dialog: output formats, clash policy, filter, quality and destination.
-#include "batchsettingsdialog.h"
+#include "batch/batchsettingsdialog.h"
 
 #include <QCloseEvent>
 

@@ -1,5 +1,5 @@
 // batchwindow.cpp — The batch window: the list of files to convert, with a preview.
-#include "batchwindow.h"
+#include "batch/batchwindow.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

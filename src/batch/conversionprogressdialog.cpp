@@ -1,5 +1,5 @@
 // conversionprogressdialog.cpp — The progress dialog of a conversion run: its controls, abort question, close box, caption animation.
-#include "conversionprogressdialog.h"
+#include "batch/conversionprogressdialog.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

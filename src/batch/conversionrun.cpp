@@ -1,5 +1,5 @@
 // conversionrun.cpp — the Convert button's run over the batch list on the engine, reporting to the progress dialog.
-#include "conversionrun.h"
+#include "batch/conversionrun.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -1,5 +1,5 @@
 // destinationfolderdialog.cpp — The destination folder picker of the batch settings: a folder tree, OK and Cancel.
-#include "destinationfolderdialog.h"
+#include "batch/destinationfolderdialog.h"
 
 #include <QCloseEvent>
 

@@ -4,7 +4,7 @@
 #include <QPushButton>
 #include <QWidget>
 
-#include "foldertree.h"
+#include "batch/foldertree.h"
 
 namespace quirn {
 

@@ -1,5 +1,5 @@
 // folderimportdialog.cpp — The folder import dialog: picks a folder and shows how many pictures it holds.
-#include "folderimportdialog.h"
+#include "batch/folderimportdialog.h"
 
 #include <QCloseEvent>
 #include <QDir>

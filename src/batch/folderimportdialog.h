@@ -6,7 +6,7 @@
 #include <QStringList>
 #include <QWidget>
 
-#include "foldertree.h"
+#include "batch/foldertree.h"
 
 namespace quirn {
 

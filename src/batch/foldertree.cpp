@@ -1,5 +1,5 @@
 // foldertree.cpp — a file-system model filtered to folders; the tree follows the current folder.
-#include "foldertree.h"
+#include "batch/foldertree.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -4,7 +4,7 @@
 #  define _POSIX_C_SOURCE 200809L
 #endif
 
-#include "codec_internal.h"
+#include "codec/codec_internal.h"
 
 #include <errno.h>
 #include <stdio.h>

@@ -1,5 +1,5 @@
 /* deflate.c — the fast zlib stream behind PNG speed-first writing: ISA-L level 3, or zlib level 1. */
-#include "deflate.h"
+#include "codec/deflate.h"
 
 #include <stdlib.h>
 

@@ -4,8 +4,8 @@
 #  define _POSIX_C_SOURCE 200809L
 #endif
 
-#include "codec_internal.h"
-#include "pngrows.h"
+#include "codec/codec_internal.h"
+#include "pngrows/pngrows.h"
 
 #include <png.h>
 #include <setjmp.h>

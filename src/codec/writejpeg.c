@@ -1,5 +1,5 @@
 /* writejpeg.c — the JPEG writer (libjpeg-turbo, baseline or progressive) and DCSavetoJPEG on top of it. */
-#include "codec_internal.h"
+#include "codec/codec_internal.h"
 
 #include <setjmp.h>
 #include <stdio.h>

@@ -1,8 +1,8 @@
 /* writepng.c — the PNG writer in one of three compression modes (libpng; speed first on our own
  * chunk writer over the fast deflate), and DCSavetoPNG on top of it. */
-#include "codec_internal.h"
-#include "deflate.h"
-#include "rowdeflate.h"
+#include "codec/codec_internal.h"
+#include "codec/deflate.h"
+#include "pngrows/rowdeflate.h"
 
 #include <png.h>
 #include <setjmp.h>
@@ -194,14 +194,18 @@ static int stream_row(Stream *stream, const uint8_t *row)
     return QUIRN_STATUS_OK;
 }
 
+static int stream_trailer(Stream *stream)
+{
+    if (setjmp(stream->jump))
+        return QUIRN_STATUS_WRITE_FAILED;
+    png_write_end(stream->png, NULL);
+    return QUIRN_STATUS_OK;
+}
+
 /* Writes the end of the file and frees the encoder; the bytes stay in the file's buffer. */
 static int stream_end(Stream *stream)
 {
-    int status = QUIRN_STATUS_OK;
-    if (setjmp(stream->jump))
-        status = QUIRN_STATUS_WRITE_FAILED;
-    else
-        png_write_end(stream->png, NULL);
+    const int status = stream_trailer(stream);
     const int live = status == QUIRN_STATUS_OK;
     stream_free(stream);
     stream->live = live;

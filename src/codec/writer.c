@@ -1,5 +1,5 @@
 /* writer.c — the incremental file writer's common part: passes and rows, commit and discard. */
-#include "codec_internal.h"
+#include "codec/codec_internal.h"
 
 #include <stdlib.h>
 #include <string.h>

@@ -1,8 +1,9 @@
 // commandline.cpp — quirn-convert: settings from config.ini and options, entries from paths, the report.
-#include "commandline.h"
+#include "conversion/commandline.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -19,6 +20,7 @@
 #include "conversion/configfile.h"
 #include "conversion/folderlisting.h"
 #include "conversion/listfile.h"
+#include "conversion/progressline.h"
 #include "imagefiles/codeclibrary.h"
 #include "platform/files.h"
 
@@ -117,6 +119,7 @@ void declareOptions(QCommandLineParser& p)
         "K/N");
     add("shard-count", "The number of shards when the shard index comes from JOB_COMPLETION_INDEX.", "N");
     add("json", "Report one JSON object per entry instead of the text lines.");
+    add("quiet", "Show no progress line. (It is shown only when standard error is a terminal and --json is not given.)");
     p.addPositionalArgument(QStringLiteral("PATH"), QStringLiteral("Picture files, folders or .qlf list files."), QStringLiteral("PATH..."));
 }
 
@@ -332,6 +335,7 @@ std::variant<ConvertCommand, CliAnswer> parseConvertOptions(const QStringList& a
         if (const std::optional<std::pair<int, int>> shard = shardWanted(p))
             job.entries = shardOf(job.entries, job.settings, shard->first, shard->second);
         command.json = p.isSet("json");
+        command.quiet = p.isSet("quiet");
     } catch (const UsageError& e) {
         return CliAnswer{exitstatus::Usage, {},
                          QStringLiteral("quirn-convert: ") + e.message
@@ -401,16 +405,30 @@ int runConvertCli(const QStringList& arguments, const QString& programFolder, Cl
     hooks.step = io.step;
     if (io.interruptedBy)
         hooks.stop = [&] { return io.interruptedBy() != 0; };
+    // The progress line talks to a person: not for a JSON reader, not when asked to be quiet.
+    const bool progress = io.progress && !command.json && !command.quiet;
+    ProgressFigures figures;
+    figures.total = count;
+    QElapsedTimer clock;
+    clock.start();
     hooks.reported = [&](int index, const TimedResult& timed) {
         const ConversionEntry& entry = job.entries[std::size_t(index)];
+        // The line is cleared first, so a report line on the same terminal does not run into it.
+        if (progress)
+            io.err << "\r\x1b[K" << Qt::flush;
         io.out << (command.json ? reportJson(entry, timed) : reportLine(entry, timed.result)) << '\n' << Qt::flush;
-        if (io.progress)
-            io.err << "\r" << index + 1 << "/" << count << (index + 1 == count ? "\n" : "") << Qt::flush;
+        if (progress) {
+            figures.done = index + 1;
+            figures.failed += timed.result.failed() ? 1 : 0;
+            figures.elapsedMs = clock.elapsed();
+            const int width = io.terminalWidth ? io.terminalWidth() : 80;
+            io.err << '\r' << progressLine(figures, width) << (index + 1 == count ? "\n" : "") << Qt::flush;
+        }
     };
     const RunOutcome outcome = runConversions(job, hooks);
     if (outcome.stopped) {
         const int signal = io.interruptedBy ? io.interruptedBy() : 0;
-        io.err << (io.progress ? "\n" : "") << "quirn-convert: interrupted after " << outcome.reported << " of " << count
+        io.err << (progress && outcome.reported > 0 ? "\n" : "") << "quirn-convert: interrupted after " << outcome.reported << " of " << count
                << " entries; the rest were not started" << Qt::endl;
         return exitstatus::Interrupted + signal;
     }

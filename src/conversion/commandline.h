@@ -25,17 +25,20 @@ constexpr int Interrupted = 128; // plus the signal: 130 for SIGINT, 143 for SIG
 struct CliStreams {
     QTextStream& out;
     QTextStream& err;
-    bool progress = false; // a progress line on the error stream
+    bool progress = false; // the error stream is a terminal: a progress line unless --json or --quiet
     // The signal that asked the run to stop, 0 while none did; read between entries.
     std::function<int()> interruptedBy = {};
     // Called between each entry's steps; tests widen the windows between read, write and delete.
     StepHook step = {};
+    // The terminal's width in columns, asked before each progress line (the window may be resized).
+    std::function<int()> terminalWidth = {};
 };
 
 // What the command line asks for: a job to run and how to report it, or an answer without converting.
 struct ConvertCommand {
     ConversionJob job; // the entries of this shard only, when the run is one of several
     bool json = false; // one JSON object per entry instead of the OK/SKIP/FAIL lines
+    bool quiet = false; // no progress line, even on a terminal
 };
 struct CliAnswer {
     int status = exitstatus::Done;

@@ -1,5 +1,5 @@
 // configfile.cpp — line-position settings file: parse with stop-at-first-bad-line, format with CR LF.
-#include "configfile.h"
+#include "conversion/configfile.h"
 
 #include <QDir>
 #include <QRegularExpression>

@@ -1,5 +1,5 @@
 // conversion.cpp — the conversion of one list entry, shared by the batch window and the command line.
-#include "conversion.h"
+#include "conversion/conversion.h"
 
 #include <QDir>
 #include <QFile>

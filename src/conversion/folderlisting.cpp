@@ -1,5 +1,5 @@
 // folderlisting.cpp — the picture files of one folder.
-#include "folderlisting.h"
+#include "conversion/folderlisting.h"
 
 #include <QDir>
 

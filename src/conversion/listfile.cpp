@@ -1,5 +1,5 @@
 // listfile.cpp — encoding and decoding of batch list files.
-#include "listfile.h"
+#include "conversion/listfile.h"
 
 #include <QFile>
 #include <QStringList>

@@ -1,5 +1,5 @@
 // runplan.cpp — which entries must wait for which, and the threads that convert them.
-#include "runplan.h"
+#include "conversion/runplan.h"
 
 #include <QDir>
 #include <QElapsedTimer>

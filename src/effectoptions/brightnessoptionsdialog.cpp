@@ -1,5 +1,5 @@
 // brightnessoptionsdialog.cpp — The brightness option dialog: rate of change and direction.
-#include "brightnessoptionsdialog.h"
+#include "effectoptions/brightnessoptionsdialog.h"
 
 #include <QLocale>
 #include <QRadioButton>

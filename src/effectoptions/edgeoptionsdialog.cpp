@@ -1,5 +1,5 @@
 // edgeoptionsdialog.cpp — The edge extraction option dialog: threshold, line colour and background colour.
-#include "edgeoptionsdialog.h"
+#include "effectoptions/edgeoptionsdialog.h"
 
 #include <QScrollBar>
 

@@ -1,5 +1,5 @@
 // effectoptionsdialogs.cpp — the effect options held by the three option dialogs, read and set together.
-#include "effectoptionsdialogs.h"
+#include "effectoptions/effectoptionsdialogs.h"
 
 #include "effectoptions/brightnessoptionsdialog.h"
 #include "effectoptions/edgeoptionsdialog.h"

@@ -1,5 +1,5 @@
 // mosaicoptionsdialog.cpp — The mosaic option dialog: tile size and style.
-#include "mosaicoptionsdialog.h"
+#include "effectoptions/mosaicoptionsdialog.h"
 
 #include <QRadioButton>
 #include <QScrollBar>

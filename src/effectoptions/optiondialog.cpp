@@ -1,5 +1,5 @@
 // optiondialog.cpp — shared behaviour of the effect option dialogs: modes, OK, Cancel, closing.
-#include "optiondialog.h"
+#include "effectoptions/optiondialog.h"
 
 #include <QApplication>
 #include <QCloseEvent>

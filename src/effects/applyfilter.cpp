@@ -1,6 +1,6 @@
 // applyfilter.cpp — the batch conversion's filter table: one display name, one effect over the
 // whole canvas with no selection.
-#include "effects.h"
+#include "effects/effects.h"
 
 namespace quirn {
 

@@ -1,6 +1,6 @@
 // bright.cpp — the brightness filter: every channel raised or lowered by one step.
-#include "effects.h"
-#include "pixelrows.h"
+#include "effects/effects.h"
+#include "effects/pixelrows.h"
 
 namespace quirn {
 

@@ -1,6 +1,6 @@
 // cobalt.cpp — cobalt blue: the sepia of the negative, inverted again.
-#include "effects.h"
-#include "pixelrows.h"
+#include "effects/effects.h"
+#include "effects/pixelrows.h"
 
 namespace quirn {
 

@@ -1,7 +1,7 @@
 // edgedraw.cpp — edge extraction: pixels differing from their right or lower neighbour take the
 // line colour, all others the background colour.
-#include "effects.h"
-#include "pixelrows.h"
+#include "effects/effects.h"
+#include "effects/pixelrows.h"
 
 #include <vector>
 

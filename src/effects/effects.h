@@ -4,7 +4,7 @@
 #include <QRect>
 #include <QString>
 
-#include "effectoptions.h"
+#include "effects/effectoptions.h"
 #include "platform/canvas.h"
 
 namespace quirn {

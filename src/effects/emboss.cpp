@@ -1,7 +1,7 @@
 // emboss.cpp — emboss: a gray relief of how much lighter each pixel's left, upper and upper-left
 // neighbours are than the pixel itself.
-#include "effects.h"
-#include "pixelrows.h"
+#include "effects/effects.h"
+#include "effects/pixelrows.h"
 
 #include <utility>
 #include <vector>

@@ -1,6 +1,6 @@
 // grayscale.cpp — the grayscale filter: every pixel becomes its gray level.
-#include "effects.h"
-#include "pixelrows.h"
+#include "effects/effects.h"
+#include "effects/pixelrows.h"
 
 namespace quirn {
 

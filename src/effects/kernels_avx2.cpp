@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "kernels.h"
+#include "effects/kernels.h"
 
 namespace quirn::fx::avx2 {
 

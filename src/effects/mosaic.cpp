@@ -1,7 +1,7 @@
 // mosaic.cpp — mosaic: square tiles coloured by one sample near their centre, drawn plain, as
 // bevelled block tiles, or as circles.
-#include "effects.h"
-#include "pixelrows.h"
+#include "effects/effects.h"
+#include "effects/pixelrows.h"
 
 #include <QCoreApplication>
 

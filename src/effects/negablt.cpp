@@ -1,6 +1,6 @@
 // negablt.cpp — the negative: an inverting box over the selection or the whole canvas.
-#include "effects.h"
-#include "pixelrows.h"
+#include "effects/effects.h"
+#include "effects/pixelrows.h"
 
 namespace quirn {
 

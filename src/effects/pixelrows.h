@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "kernels.h"
+#include "effects/kernels.h"
 #include "platform/canvas.h"
 
 namespace quirn {

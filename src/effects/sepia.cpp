@@ -1,6 +1,6 @@
 // sepia.cpp — the sepia filter: the gray level with red raised and blue lowered by 30.
-#include "effects.h"
-#include "pixelrows.h"
+#include "effects/effects.h"
+#include "effects/pixelrows.h"
 
 namespace quirn {
 

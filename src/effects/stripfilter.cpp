@@ -1,12 +1,12 @@
 // stripfilter.cpp — the batch filter over a picture given a strip of rows at a time: per-pixel
 // filters in place, the neighbourhood effects on a window of rows at their place in the picture.
-#include "stripfilter.h"
+#include "effects/stripfilter.h"
 
 #include <algorithm>
 #include <cstring>
 #include <utility>
 
-#include "effects.h"
+#include "effects/effects.h"
 
 namespace quirn {
 

@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-#include "effectoptions.h"
+#include "effects/effectoptions.h"
 #include "platform/canvas.h"
 
 namespace quirn {

@@ -1,5 +1,5 @@
 // tonerows.cpp — row kernels of the tone filters: gray level, sepia, cobalt blue and brightness.
-#include "pixelrows.h"
+#include "effects/pixelrows.h"
 
 #include <array>
 #include <atomic>

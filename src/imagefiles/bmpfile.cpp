@@ -1,5 +1,5 @@
 // bmpfile.cpp — BMP headers, palettes and bit fields, uncompressed rows read where they lie, RLE decoding.
-#include "bmpfile.h"
+#include "imagefiles/bmpfile.h"
 
 #include <QtEndian>
 
@@ -7,7 +7,7 @@
 #include <bit>
 #include <cstring>
 
-#include "picturefiles.h"
+#include "imagefiles/picturefiles.h"
 #include "platform/canvas.h"
 #include "platform/files.h"
 

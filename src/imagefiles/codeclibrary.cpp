@@ -1,5 +1,5 @@
 // codeclibrary.cpp — resolves the exported functions with QLibrary; the incremental writer wrapper.
-#include "codeclibrary.h"
+#include "imagefiles/codeclibrary.h"
 
 #include <QLibrary>
 

@@ -1,5 +1,5 @@
 // jpegfile.cpp — a libjpeg-turbo decoder writing BGRX rows where its caller says; any doubt falls back.
-#include "jpegfile.h"
+#include "imagefiles/jpegfile.h"
 
 #include <QFile>
 
@@ -10,7 +10,7 @@
 
 #include <jpeglib.h>
 
-#include "picturefiles.h"
+#include "imagefiles/picturefiles.h"
 #include "platform/files.h"
 
 namespace quirn {

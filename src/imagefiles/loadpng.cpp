@@ -1,10 +1,10 @@
 // loadpng.cpp — checks the signature, sizes the canvas from the header, lets the codec draw.
-#include "loadpng.h"
+#include "imagefiles/loadpng.h"
 
 #include <QFile>
 
-#include "codeclibrary.h"
-#include "picturefiles.h"
+#include "imagefiles/codeclibrary.h"
+#include "imagefiles/picturefiles.h"
 #include "platform/files.h"
 
 namespace quirn {

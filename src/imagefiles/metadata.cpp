@@ -1,6 +1,6 @@
 // metadata.cpp — reads a source's EXIF block and ICC profile from its markers or chunks, and takes
 // the thumbnail out of the EXIF block.
-#include "metadata.h"
+#include "imagefiles/metadata.h"
 
 #include <QFile>
 

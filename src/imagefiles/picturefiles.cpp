@@ -1,5 +1,5 @@
 // picturefiles.cpp — content-sniffed reading (BMP through our own reader, the rest through Qt's), and a 24-bit BMP writer.
-#include "picturefiles.h"
+#include "imagefiles/picturefiles.h"
 
 #include <QFile>
 #include <QImageReader>
@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "bmpfile.h"
+#include "imagefiles/bmpfile.h"
 #include "platform/files.h"
 
 namespace quirn {

@@ -1,5 +1,5 @@
 // rowsource.cpp — strip-wise JPEG (the shared libjpeg-turbo core), PNG (our fast row reader) and BMP (BmpReader) reading.
-#include "rowsource.h"
+#include "imagefiles/rowsource.h"
 
 #include <QFile>
 
@@ -9,10 +9,10 @@
 #include <memory>
 #include <vector>
 
-#include "bmpfile.h"
-#include "jpegfile.h"
-#include "pngrows.h"
-#include "picturefiles.h"
+#include "imagefiles/bmpfile.h"
+#include "imagefiles/jpegfile.h"
+#include "pngrows/pngrows.h"
+#include "imagefiles/picturefiles.h"
 #include "platform/files.h"
 
 namespace quirn {

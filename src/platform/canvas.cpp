@@ -1,5 +1,5 @@
 // canvas.cpp — persistent-image drawing operations, all on scanlines of the RGB32 image.
-#include "canvas.h"
+#include "platform/canvas.h"
 
 #include <QPainter>
 

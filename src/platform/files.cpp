@@ -1,5 +1,5 @@
 // files.cpp — file-system helpers shared by the windows and the conversion.
-#include "files.h"
+#include "platform/files.h"
 
 #include <QDir>
 #include <QFileInfo>

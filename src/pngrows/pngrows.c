@@ -7,8 +7,8 @@
  * not match, a filter type above 4, and a file that ends before IEND. What is let pass, as libpng
  * lets it pass: damaged or misplaced ancillary chunks, duplicate PLTE, excess image data after the
  * last row, palette indices beyond the palette (drawn black). */
-#include "pngrows.h"
-#include "pngrows_internal.h"
+#include "pngrows/pngrows.h"
+#include "pngrows/pngrows_internal.h"
 
 #include <stdlib.h>
 #include <string.h>

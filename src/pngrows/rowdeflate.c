@@ -1,5 +1,5 @@
 /* rowdeflate.c — a zlib stream of literals and runs of one byte under Huffman codes made for each block. */
-#include "rowdeflate.h"
+#include "pngrows/rowdeflate.h"
 
 #include <stdlib.h>
 #include <string.h>

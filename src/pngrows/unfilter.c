@@ -1,6 +1,6 @@
 /* unfilter.c — PNG's row filters undone: scalar for any pixel size, SSE2 for 3-byte pixels (RGB),
  * where the serial dependency runs per pixel, not per byte, and Paeth two rows at a time. */
-#include "pngrows_internal.h"
+#include "pngrows/pngrows_internal.h"
 
 #include <stdlib.h>
 #include <string.h>

@@ -1,5 +1,5 @@
 // canvasview.cpp — painting and input forwarding of the picture box.
-#include "canvasview.h"
+#include "ui/canvasview.h"
 
 #include <QDir>
 #include <QDragEnterEvent>

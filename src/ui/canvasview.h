@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "canvas.h"
+#include "platform/canvas.h"
 
 namespace quirn {
 

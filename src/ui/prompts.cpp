@@ -1,5 +1,5 @@
 // prompts.cpp — the desktop's message boxes and file and colour dialogs behind Prompts.
-#include "prompts.h"
+#include "ui/prompts.h"
 
 #include <QColorDialog>
 #include <QDir>

@@ -6,7 +6,7 @@
 
 #include <optional>
 
-#include "canvas.h"
+#include "platform/canvas.h"
 
 class QWidget;
 

@@ -1,5 +1,5 @@
 // scriptedprompts.cpp — replies popped in order; anything unscripted is noted and declined.
-#include "scriptedprompts.h"
+#include "ui/scriptedprompts.h"
 
 namespace quirn {
 

@@ -5,7 +5,7 @@
 #include <variant>
 #include <vector>
 
-#include "prompts.h"
+#include "ui/prompts.h"
 
 namespace quirn {
 

@@ -1,5 +1,5 @@
 // services.cpp — the real clock, sleep, screen and shell behind Services.
-#include "services.h"
+#include "ui/services.h"
 
 #include <QDesktopServices>
 #include <QElapsedTimer>

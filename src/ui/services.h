@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-#include "prompts.h"
+#include "ui/prompts.h"
 
 namespace quirn {
 

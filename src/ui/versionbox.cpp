@@ -1,7 +1,7 @@
 // versionbox.cpp — the version box both windows show from their "バージョン" command.
-#include "versionbox.h"
+#include "ui/versionbox.h"
 
-#include "prompts.h"
+#include "ui/prompts.h"
 
 namespace quirn {
 

@@ -1,5 +1,5 @@
 // edithistory.cpp — undo steps of the main window: storing, putting back, and the one spare buffer.
-#include "edithistory.h"
+#include "viewer/edithistory.h"
 
 #include <algorithm>
 #include <atomic>

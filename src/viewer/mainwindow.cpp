@@ -1,5 +1,5 @@
 // mainwindow.cpp — The main window: shows one picture at real size and runs the effects on it.
-#include "mainwindow.h"
+#include "viewer/mainwindow.h"
 
 #include <QAction>
 #include <QApplication>

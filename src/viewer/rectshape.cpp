@@ -1,5 +1,5 @@
 // rectshape.cpp — paints the outline with the pen of the current border style and colour.
-#include "rectshape.h"
+#include "viewer/rectshape.h"
 
 #include <QPainter>
 #include <QPen>

@@ -1,5 +1,5 @@
 // savedialog.cpp — The save dialog: writes the main picture as BMP, JPEG or PNG.
-#include "savedialog.h"
+#include "viewer/savedialog.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

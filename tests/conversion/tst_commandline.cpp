@@ -66,6 +66,53 @@ private slots:
         QCOMPARE(names(dir.path()), QStringList{"a.bmp"});
     }
 
+    // On a terminal the error stream carries a progress line that is cleared before each report line and
+    // ends with the run; --json and --quiet keep it off, and the report lines stay the same either way.
+    void progressOnATerminal_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("text report") << QStringList{} << true;
+        QTest::newRow("--quiet") << QStringList{"--quiet"} << false;
+        QTest::newRow("--json") << QStringList{"--json"} << false;
+    }
+    void progressOnATerminal()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(bool, shown);
+        test::ProgramFolder program;
+        QTemporaryDir in, out;
+        QVERIFY(test::writeImage(test::patternImage(8, 8), in.filePath("a.bmp"), "BMP"));
+        QVERIFY(test::writeFile(in.filePath("broken.bmp"), "BM not a picture"));
+        const QStringList arguments = options + QStringList{"--jobs", "1", "--on-existing", "overwrite", "--dest", out.path(), in.filePath("a.bmp"), in.filePath("broken.bmp")};
+
+        CliRun terminal;
+        QTextStream outStream(&terminal.out), errStream(&terminal.err);
+        CliStreams streams{outStream, errStream, true};
+        streams.terminalWidth = [] { return 30; };
+        terminal.status = runConvertCli(arguments, program.dir.path(), streams);
+        outStream.flush();
+        errStream.flush();
+        const CliRun plain = runCli(arguments, program.dir.path());
+        QCOMPARE(terminal.status, 1);
+        QCOMPARE(plain.status, 1);
+        QVERIFY(plain.err.isEmpty());
+        if (!options.contains("--json")) // JSON lines carry each entry's time
+            QCOMPARE(terminal.out, plain.out);
+        QCOMPARE(plain.out.count('\n'), 2);
+        if (!shown) {
+            QCOMPARE(terminal.err, QString());
+            return;
+        }
+        const QString clear = QStringLiteral("\r\x1b[K");
+        QVERIFY2(terminal.err.startsWith(clear), qPrintable(terminal.err));
+        QCOMPARE(terminal.err.count(clear), 2);
+        QVERIFY2(terminal.err.endsWith('\n'), qPrintable(terminal.err));
+        const QString last = terminal.err.section('\r', -1).chopped(1);
+        QVERIFY2(last.startsWith("2/2  100%  1 failed"), qPrintable(last));
+        QVERIFY2(last.size() < 30, qPrintable(last));
+    }
+
     void noPathIsAUsageError()
     {
         test::ProgramFolder program;

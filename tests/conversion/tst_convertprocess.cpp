@@ -90,6 +90,35 @@ private slots:
                             + QStringLiteral(" (not a picture that can be read: unsupported JPEG data precision 12)\n"));
     }
 
+    // A pipe or a file gets the report lines and nothing on the error stream; a terminal gets the
+    // progress line besides (script(1) gives the program one).
+    void progressOnlyOnATerminal()
+    {
+        QTemporaryDir in;
+        QVERIFY(test::writeImage(test::patternImage(9, 7), in.filePath("a.bmp"), "BMP"));
+        QVERIFY(test::writeImage(test::patternImage(9, 7), in.filePath("b.bmp"), "BMP"));
+        const QStringList arguments{"--same-folder", "--on-existing", "overwrite", in.filePath("a.bmp"), in.filePath("b.bmp")};
+        const QString report = "OK " + in.filePath("a.bmp") + " -> " + in.filePath("a.jpg") + "\nOK " + in.filePath("b.bmp")
+                               + " -> " + in.filePath("b.jpg") + "\n";
+        const Finished piped = run(converter(), arguments);
+        QCOMPARE(piped.status, 0);
+        QCOMPARE(piped.out, report);
+        QCOMPARE(piped.err, QString());
+
+        const QString script = QStandardPaths::findExecutable(QStringLiteral("script"));
+        if (script.isEmpty())
+            QSKIP("script(1) is not installed (bsdutils)");
+        QStringList quoted{converter()};
+        quoted += arguments;
+        for (QString& a : quoted)
+            a = "'" + a + "'";
+        // Standard output to the pipe, standard error to the terminal script makes.
+        const Finished onTerminal = run(script, {"-qec", quoted.join(' ') + " 2>&1 >/dev/null", "/dev/null"});
+        QCOMPARE(onTerminal.status, 0);
+        QVERIFY2(onTerminal.out.contains("2/2  100%  0 failed"), qPrintable(onTerminal.out));
+        QVERIFY2(!onTerminal.out.contains("OK "), qPrintable(onTerminal.out));
+    }
+
     void pathsFromStandardInput()
     {
         QTemporaryDir in;

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "pngrows.h"
+#include "pngrows/pngrows.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include <zlib.h>
 
-#include "rowdeflate.h"
+#include "pngrows/rowdeflate.h"
 
 namespace {
 

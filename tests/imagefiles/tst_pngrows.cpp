@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "pngrows_internal.h"
+#include "pngrows/pngrows_internal.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <zlib.h>
 
-#include "rowdeflate.h"
+#include "pngrows/rowdeflate.h"
 
 namespace {
 

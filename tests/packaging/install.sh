@@ -81,5 +81,14 @@ if [ -f "$entry" ]; then
   fi
 fi
 
+# Manual pages where man finds them, compressed; completion where bash-completion loads it; the rest.
+for page in quirn quirn-convert; do
+  gzip -t "$prefix/share/man/man1/$page.1.gz" 2>/dev/null || fail "share/man/man1/$page.1.gz is missing or not gzip"
+done
+for f in share/bash-completion/completions/quirn-convert share/metainfo/quirn.metainfo.xml \
+         share/doc/quirn/copyright share/doc/quirn/changelog.gz; do
+  [ -f "$prefix/$f" ] || fail "$f is missing"
+done
+
 [ "$failures" -eq 0 ] && echo "PASS: installed layout, launchers and menu entry"
 [ "$failures" -eq 0 ]

@@ -186,8 +186,8 @@ SessionStep mosaicOn(int style, int size, QPoint from, QPoint to)
 {
     return {SessionStep::Effect, Fx::Mosaic, from, to, style, size};
 }
-const SessionStep kUndo{SessionStep::Undo};
-const SessionStep kRevert{SessionStep::Revert};
+const SessionStep kUndo{SessionStep::Undo, Fx::Gray, {}, {}};
+const SessionStep kRevert{SessionStep::Revert, Fx::Gray, {}, {}};
 
 void clearSelectionByRightClick(MainWindow* f)
 {
