@@ -568,8 +568,6 @@ private:
     BatchSettingsDialog& settings_;
 };
 
-} // namespace
-
 ConversionJob BatchWindow::conversionJob() const
 {
     ConversionJob job;

@@ -357,7 +357,7 @@ private slots:
         QVERIFY(f.prompts().records().empty());
         const Canvas& work = f.batch().workCanvas();
         QCOMPARE(QSize(work.ScaleWidth(), work.ScaleHeight()), expected);
-        const Canvas& shown = preview(f.batch())->canvas();
+        const Canvas& shown = test::preview(f.batch())->canvas();
         QCOMPARE(QSize(shown.ScaleWidth(), shown.ScaleHeight()), QSize(100, 80));
         if (kind == QLatin1String("unreadable")) {
             // The 1 x 1 canvas stretched: one colour everywhere.
@@ -385,12 +385,12 @@ private slots:
         f.press(0, Qt::RightButton);
         QCOMPARE(f.batch().listPressButton(), Qt::RightButton);
         QVERIFY(!removeButton(f.batch())->isEnabled());
-        QCOMPARE(preview(f.batch())->canvas().Point(50, 40), RGB(0, 0, 0));
+        QCOMPARE(test::preview(f.batch())->canvas().Point(50, 40), RGB(0, 0, 0));
         fileList(f.batch())->clearSelection();
         f.press(0);
         QCOMPARE(f.batch().listPressButton(), Qt::LeftButton);
         QVERIFY(removeButton(f.batch())->isEnabled());
-        QVERIFY(preview(f.batch())->canvas().Point(50, 40) != RGB(0, 0, 0));
+        QVERIFY(test::preview(f.batch())->canvas().Point(50, 40) != RGB(0, 0, 0));
     }
 
     void doubleClickOpens_data()
@@ -639,7 +639,7 @@ private slots:
         const QRect screen = f.program.screen;
         QCOMPARE(w.frameGeometry().center().x() / 2, screen.center().x() / 2);
         QCOMPARE(previewFrame(w)->geometry(), QRect(224, 6, 104, 84));
-        QCOMPARE(preview(w)->size(), QSize(100, 80));
+        QCOMPARE(test::preview(w)->size(), QSize(100, 80));
         QVERIFY(!convertButton(w)->isEnabled());
         QVERIFY(!removeButton(w)->isEnabled());
         QVERIFY(!clearListButton(w)->isEnabled());

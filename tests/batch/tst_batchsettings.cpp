@@ -41,7 +41,7 @@ private slots:
         BatchSettingsDialog& d = f.settings();
         QCOMPARE(d.windowTitle(), QStringLiteral("一括変換設定"));
         QCOMPARE(d.settings(), BatchSettings{});
-        QCOMPARE(qualityLabel(d)->text(), QStringLiteral("画質：80"));
+        QCOMPARE(test::qualityLabel(d)->text(), QStringLiteral("画質：80"));
         QVERIFY(pngModeButtons(d)[0]->isChecked());
         QVERIFY(!optionsButton(d)->isEnabled());
         QVERIFY(!destinationFolderEdit(d)->isEnabled());
@@ -102,7 +102,7 @@ private slots:
         BatchFixture f;
         BatchSettingsDialog& d = f.settings();
         QVERIFY(d.setQuality(value));
-        QCOMPARE(qualityLabel(d)->text(), QStringLiteral("画質：") + QString::number(value));
+        QCOMPARE(test::qualityLabel(d)->text(), QStringLiteral("画質：") + QString::number(value));
         QCOMPARE(d.settings().Quality, value);
     }
 
@@ -111,7 +111,7 @@ private slots:
         BatchFixture f;
         BatchSettingsDialog& d = f.settings();
         qualitySlider(d)->triggerAction(QAbstractSlider::SliderPageStepAdd);
-        QCOMPARE(qualityLabel(d)->text(), QStringLiteral("画質：90"));
+        QCOMPARE(test::qualityLabel(d)->text(), QStringLiteral("画質：90"));
         qualitySlider(d)->triggerAction(QAbstractSlider::SliderPageStepAdd);
         qualitySlider(d)->triggerAction(QAbstractSlider::SliderPageStepAdd);
         QCOMPARE(d.settings().Quality, 100);
@@ -162,7 +162,7 @@ private slots:
         BatchSettings expected;
         expected.DestFolder = QStringLiteral("/my/out");
         QCOMPARE(d.settings(), expected);
-        QCOMPARE(qualityLabel(d)->text(), QStringLiteral("画質：80"));
+        QCOMPARE(test::qualityLabel(d)->text(), QStringLiteral("画質：80"));
         QVERIFY(pngModeButtons(d)[0]->isChecked());
         QVERIFY(!destinationFolderEdit(d)->isEnabled());
         QVERIFY(!browseButton(d)->isEnabled());
