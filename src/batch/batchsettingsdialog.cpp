@@ -3,8 +3,10 @@
 
 #include <QCloseEvent>
 
+#include <algorithm>
 #include <utility>
 
+#include "conversion/configfile.h"
 #include "ui/windowstate.h"
 #include "platform/files.h"
 #include "effectoptions/brightnessoptionsdialog.h"
@@ -53,7 +55,7 @@ BatchSettingsDialog::BatchSettingsDialog(Services& services, DestinationFolderDi
 {
     setWindowTitle(QStringLiteral("一括変換設定"));
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setFixedSize(408, 402);
+    setFixedSize(408, 458);
     createControls();
     connectControls();
 
@@ -99,13 +101,21 @@ void BatchSettingsDialog::createControls()
     formatFrame = new QGroupBox(QStringLiteral("保存形式"), this);
     formatFrame->setGeometry(216, 6, 184, 134);
     bmpLabel = makeLabel(QStringLiteral("BMP 　→"), formatFrame, QRect(12, 25, 64, 20));
-    bmpTargetList = makeList(formatFrame, batchformat::bmpTargets(), QRect(80, 22, 92, 24));
+    bmpTargetList = makeList(formatFrame, targetNames(SourceGroup::Bmp), QRect(80, 22, 92, 24));
     jpegLabel = makeLabel(QStringLiteral("JPEG　→"), formatFrame, QRect(12, 53, 64, 20));
-    jpegTargetList = makeList(formatFrame, batchformat::jpegTargets(), QRect(80, 50, 92, 24));
+    jpegTargetList = makeList(formatFrame, targetNames(SourceGroup::Jpeg), QRect(80, 50, 92, 24));
     pngLabel = makeLabel(QStringLiteral("PNG 　→"), formatFrame, QRect(12, 81, 64, 20));
-    pngTargetList = makeList(formatFrame, batchformat::pngTargets(), QRect(80, 78, 92, 24));
+    pngTargetList = makeList(formatFrame, targetNames(SourceGroup::Png), QRect(80, 78, 92, 24));
     otherLabel = makeLabel(QStringLiteral("その他→"), formatFrame, QRect(12, 109, 64, 20));
-    otherTargetList = makeList(formatFrame, batchformat::otherTargets(), QRect(80, 106, 92, 24));
+    otherTargetList = makeList(formatFrame, targetNames(SourceGroup::Other), QRect(80, 106, 92, 24));
+    // Which sources "その他" routes, from the format table.
+    QStringList others;
+    for (const FormatRow& row : formatTable())
+        if (row.group == SourceGroup::Other)
+            others << row.name;
+    otherTypesLabel = makeLabel(QStringLiteral("その他：") + others.join(QStringLiteral(" ")), this, QRect(220, 144, 180, 40));
+    otherTypesLabel->setWordWrap(true);
+    otherTypesLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     defaultsButton = new QPushButton(QStringLiteral("初期値"), this);
     defaultsButton->setGeometry(216, 190, 88, 30);
@@ -114,7 +124,7 @@ void BatchSettingsDialog::createControls()
 
     // Full width.
     compressionFrame = new QGroupBox(QStringLiteral("圧縮品質"), this);
-    compressionFrame->setGeometry(8, 230, 392, 78);
+    compressionFrame->setGeometry(8, 230, 392, 134);
     jpegRowLabel = makeLabel(QStringLiteral("JPEG"), compressionFrame, QRect(12, 22, 40, 20));
     qualitySlider = new QScrollBar(Qt::Horizontal, compressionFrame);
     qualitySlider->setGeometry(56, 23, 236, 18);
@@ -129,9 +139,18 @@ void BatchSettingsDialog::createControls()
     pngModeButtons[0]->setGeometry(172, 50, 64, 20);
     pngModeButtons[2] = new QRadioButton(QStringLiteral("圧縮率重視"), compressionFrame);
     pngModeButtons[2]->setGeometry(240, 50, 112, 20);
+    webpRowLabel = makeLabel(QStringLiteral("WebP"), compressionFrame, QRect(12, 78, 40, 20));
+    webpLosslessBox = new QCheckBox(QStringLiteral("可逆圧縮（オフならJPEGの画質）"), compressionFrame);
+    webpLosslessBox->setGeometry(56, 78, 320, 20);
+    avifRowLabel = makeLabel(QStringLiteral("AVIF"), compressionFrame, QRect(12, 106, 40, 20));
+    avifSpeedBox = new QSpinBox(compressionFrame);
+    avifSpeedBox->setGeometry(56, 104, 56, 24);
+    avifSpeedBox->setRange(kMinAvifSpeed, kMaxAvifSpeed);
+    avifSpeedBox->setValue(kDefaultAvifSpeed);
+    avifSpeedLabel = makeLabel(QStringLiteral("速度 0〜9（画質はJPEGと同じ）"), compressionFrame, QRect(118, 106, 268, 20));
 
     destinationFrame = new QGroupBox(QStringLiteral("保存先"), this);
-    destinationFrame->setGeometry(8, 312, 392, 82);
+    destinationFrame->setGeometry(8, 368, 392, 82);
     sameFolderButton = new QRadioButton(QStringLiteral("元ファイルと同じ場所に保存"), destinationFrame);
     sameFolderButton->setGeometry(12, 22, 192, 20);
     chosenFolderButton = new QRadioButton(QStringLiteral("場所を指定して保存"), destinationFrame);
@@ -159,14 +178,20 @@ void BatchSettingsDialog::connectControls()
     connect(progressiveBox, &QCheckBox::toggled, this, [this](bool on) { settings_.Progressive = on; });
 
     // A list holds the texts it was filled with, in their order: the index picks the setting.
-    connect(bmpTargetList, &QComboBox::currentIndexChanged, this,
-            [this](int index) { settings_.BmpTo = batchformat::bmpTargets().value(index); });
-    connect(jpegTargetList, &QComboBox::currentIndexChanged, this,
-            [this](int index) { settings_.JpegTo = batchformat::jpegTargets().value(index); });
-    connect(pngTargetList, &QComboBox::currentIndexChanged, this,
-            [this](int index) { settings_.PngTo = batchformat::pngTargets().value(index); });
-    connect(otherTargetList, &QComboBox::currentIndexChanged, this,
-            [this](int index) { settings_.OtherTo = batchformat::otherTargets().value(index); });
+    const std::pair<QComboBox*, SourceGroup> lists[] = {{bmpTargetList, SourceGroup::Bmp},
+                                                        {jpegTargetList, SourceGroup::Jpeg},
+                                                        {pngTargetList, SourceGroup::Png},
+                                                        {otherTargetList, SourceGroup::Other}};
+    for (const auto& entry : lists) {
+        const SourceGroup group = entry.second;
+        connect(entry.first, &QComboBox::currentIndexChanged, this, [this, group](int index) {
+            const std::vector<Target>& targets = targetsFor(group);
+            if (index >= 0 && std::size_t(index) < targets.size())
+                targetOf(settings_, group) = targets[std::size_t(index)];
+        });
+    }
+    connect(webpLosslessBox, &QCheckBox::toggled, this, [this](bool on) { settings_.WebpLossless = on; });
+    connect(avifSpeedBox, &QSpinBox::valueChanged, this, [this](int speed) { settings_.AvifSpeed = speed; });
     connect(filterList, &QComboBox::currentIndexChanged, this, [this](int index) {
         settings_.Filter = filter::all().value(index);
         filterChanged();
@@ -213,16 +238,20 @@ void BatchSettingsDialog::open()
 
 bool BatchSettingsDialog::accepts(const BatchSettings& s)
 {
-    return batchformat::bmpTargets().contains(s.BmpTo) && batchformat::jpegTargets().contains(s.JpegTo)
-           && batchformat::pngTargets().contains(s.PngTo) && batchformat::otherTargets().contains(s.OtherTo)
-           && s.Quality >= kMinQuality && s.Quality <= kMaxQuality && s.PngLevel >= 0 && s.PngLevel <= 2
+    for (SourceGroup group : {SourceGroup::Bmp, SourceGroup::Jpeg, SourceGroup::Png, SourceGroup::Other}) {
+        const std::vector<Target>& offered = targetsFor(group);
+        if (std::find(offered.begin(), offered.end(), targetOf(s, group)) == offered.end())
+            return false;
+    }
+    return s.AvifSpeed >= kMinAvifSpeed && s.AvifSpeed <= kMaxAvifSpeed && s.Quality >= kMinQuality && s.Quality <= kMaxQuality && s.PngLevel >= 0 && s.PngLevel <= 2
            && filter::all().contains(s.Filter);
 }
 
 bool BatchSettingsDialog::setSettings(const BatchSettings& s)
 {
     setOnExisting(s.OnExisting);
-    if (!setBmpTo(s.BmpTo) || !setJpegTo(s.JpegTo) || !setPngTo(s.PngTo) || !setOtherTo(s.OtherTo))
+    if (!setBmpTo(targetName(s.BmpTo)) || !setJpegTo(targetName(s.JpegTo)) || !setPngTo(targetName(s.PngTo))
+        || !setOtherTo(targetName(s.OtherTo)))
         return false;
     setDeleteSource(s.DeleteSource);
     if (!setQuality(s.Quality))
@@ -230,6 +259,10 @@ bool BatchSettingsDialog::setSettings(const BatchSettings& s)
     setProgressive(s.Progressive);
     if (!setPngLevel(s.PngLevel))
         return false;
+    webpLosslessBox->setChecked(s.WebpLossless);
+    if (s.AvifSpeed < kMinAvifSpeed || s.AvifSpeed > kMaxAvifSpeed)
+        return false;
+    avifSpeedBox->setValue(s.AvifSpeed);
     setSameFolder(s.SameFolder);
     setDestFolder(s.DestFolder);
     return setFilter(s.Filter);
@@ -238,10 +271,11 @@ bool BatchSettingsDialog::setSettings(const BatchSettings& s)
 void BatchSettingsDialog::setStartupDefaults(const QString& programFolder)
 {
     BatchSettings s = settings_;
-    s.BmpTo = batchformat::Jpeg;
-    s.JpegTo = batchformat::Bmp;
-    s.PngTo = batchformat::Bmp;
-    s.OtherTo = batchformat::Bmp;
+    const BatchSettings defaults;
+    s.BmpTo = defaults.BmpTo;
+    s.JpegTo = defaults.JpegTo;
+    s.PngTo = defaults.PngTo;
+    s.OtherTo = defaults.OtherTo;
     s.Filter = filter::None;
     s.DestFolder = inFolder(programFolder, QStringLiteral("savepic"));
     setSettings(s);

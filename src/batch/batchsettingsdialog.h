@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QWidget>
 
 #include <array>
@@ -89,7 +90,8 @@ public:
     QComboBox* bmpTargetList = nullptr;              // format of BMP sources
     QComboBox* jpegTargetList = nullptr;             // format of JPEG sources
     QComboBox* pngTargetList = nullptr;              // format of PNG sources
-    QComboBox* otherTargetList = nullptr;            // format of GIF and ICO sources
+    QComboBox* otherTargetList = nullptr;            // format of GIF, ICO, TIFF, WebP, HEIF and AVIF sources
+    QLabel* otherTypesLabel = nullptr;               // "その他：GIF ICO TIFF WebP HEIF AVIF"
     QPushButton* defaultsButton = nullptr;           // "初期値"
     QPushButton* closeButton = nullptr;              // "閉じる"
     QGroupBox* compressionFrame = nullptr;           // "圧縮品質"
@@ -98,6 +100,11 @@ public:
     QLabel* qualityLabel = nullptr;                  // "画質：" and the quality
     QLabel* pngRowLabel = nullptr;                   // "PNG"
     std::array<QRadioButton*, 3> pngModeButtons{};   // by PNG level: 0 "標準", 1 "圧縮速度重視", 2 "圧縮率重視"
+    QLabel* webpRowLabel = nullptr;                  // "WebP"
+    QCheckBox* webpLosslessBox = nullptr;            // lossless WebP, else at the JPEG quality
+    QLabel* avifRowLabel = nullptr;                  // "AVIF"
+    QSpinBox* avifSpeedBox = nullptr;                // AVIF encoder speed 0..9
+    QLabel* avifSpeedLabel = nullptr;
     QGroupBox* destinationFrame = nullptr;           // "保存先"
     QRadioButton* sameFolderButton = nullptr;        // "元ファイルと同じ場所に保存"
     QRadioButton* chosenFolderButton = nullptr;      // "場所を指定して保存"
