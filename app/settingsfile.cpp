@@ -9,6 +9,7 @@
 
 #include "app/application.h"
 #include "batch/batchsettingsdialog.h"
+#include "conversion/formats.h"
 #include "platform/files.h"
 
 namespace quirn {
@@ -25,10 +26,11 @@ StoredSettings storedSettings(const Settings& settings)
     const BatchSettings& batch = settings.batch;
     v.OnExisting = {batch.OnExisting == ExistingPolicy::Overwrite, batch.OnExisting == ExistingPolicy::Rename,
                     batch.OnExisting == ExistingPolicy::Skip};
-    v.BmpTo = batch.BmpTo;
-    v.JpegTo = batch.JpegTo;
-    v.PngTo = batch.PngTo;
-    v.OtherTo = batch.OtherTo;
+    // WebP and AVIF choices are kept in the second file; these lines then hold the group's default.
+    v.BmpTo = configTargetName(batch.BmpTo, SourceGroup::Bmp);
+    v.JpegTo = configTargetName(batch.JpegTo, SourceGroup::Jpeg);
+    v.PngTo = configTargetName(batch.PngTo, SourceGroup::Png);
+    v.OtherTo = configTargetName(batch.OtherTo, SourceGroup::Other);
     v.DeleteSource = batch.DeleteSource;
     v.BatchQuality = batch.Quality;
     v.BatchProgressive = batch.Progressive;
@@ -91,15 +93,58 @@ int applyReading(Settings& settings, const ConfigReading& reading)
     return good;
 }
 
+namespace {
+
+const QString kSaveFormatKey = QStringLiteral("save/format");
+const QString kSaveLosslessKey = QStringLiteral("save/webpLossless");
+const QString kSaveAvifSpeedKey = QStringLiteral("save/avifSpeed");
+
+} // namespace
+
+void applyExtraValues(Settings& settings, const ExtraValues& values)
+{
+    settings.batch = batchSettingsFrom(values, settings.batch);
+    SaveOptions& save = settings.save;
+    const QString format = values.value(kSaveFormatKey);
+    if (format == formatRow(PictureFormat::WebP).name)
+        save.Format = SaveFormat::WebP;
+    else if (format == formatRow(PictureFormat::Avif).name)
+        save.Format = SaveFormat::AVIF;
+    const QString lossless = values.value(kSaveLosslessKey);
+    if (lossless == QLatin1String("true") || lossless == QLatin1String("false"))
+        save.WebpLossless = lossless == QLatin1String("true");
+    bool ok = false;
+    const int speed = values.value(kSaveAvifSpeedKey).toInt(&ok);
+    if (ok && speed >= kMinAvifSpeed && speed <= kMaxAvifSpeed)
+        save.AvifSpeed = speed;
+}
+
+void storeExtraValues(const Settings& settings, ExtraValues& values)
+{
+    storeBatchSettings(settings.batch, values);
+    const SaveOptions& save = settings.save;
+    if (save.Format == SaveFormat::WebP || save.Format == SaveFormat::AVIF)
+        values.insert(kSaveFormatKey,
+                      formatRow(save.Format == SaveFormat::WebP ? PictureFormat::WebP : PictureFormat::Avif).name);
+    else
+        values.remove(kSaveFormatKey);
+    values.insert(kSaveLosslessKey, save.WebpLossless ? QStringLiteral("true") : QStringLiteral("false"));
+    values.insert(kSaveAvifSpeedKey, QString::number(save.AvifSpeed));
+}
+
 int readSettingsFile(Application& app)
 {
-    QFile file;
-    if (!openRegularFile(file, settingsLocation(app.services().programFolder).readPath))
-        return 0;
-    const QByteArray bytes = file.readAll();
-    // Lines that are not read keep the values held now: the defaults at start-up.
+    const QString path = settingsLocation(app.services().programFolder).readPath;
     Settings settings = app.settings();
-    const int applied = applyReading(settings, parseConfig(bytes, storedSettings(settings)));
+    int applied = 0;
+    QFile file;
+    if (openRegularFile(file, path)) {
+        // Lines that are not read keep the values held now: the defaults at start-up.
+        applied = applyReading(settings, parseConfig(file.readAll(), storedSettings(settings)));
+    }
+    QFile extra;
+    if (openRegularFile(extra, extraSettingsPath(path)))
+        applyExtraValues(settings, parseExtraSettings(extra.readAll()));
     app.setSettings(settings);
     return applied;
 }
@@ -108,7 +153,24 @@ bool writeSettingsFile(Application& app)
 {
     const QString path = settingsLocation(app.services().programFolder).writePath;
     QDir().mkpath(QFileInfo(path).absolutePath()); // the user's configuration folder may be new
-    return replaceFile(path, formatConfig(storedSettings(app.settings())));
+    if (!replaceFile(path, formatConfig(storedSettings(app.settings()))))
+        return false;
+    // The second file keeps the keys it holds that this version does not know. It is written once
+    // a setting differs from its default, so a user of the first formats only gets config.ini.
+    const QString extraPath = extraSettingsPath(path);
+    ExtraValues values;
+    QFile extra;
+    const bool exists = openRegularFile(extra, extraPath);
+    if (exists)
+        values = parseExtraSettings(extra.readAll());
+    extra.close();
+    ExtraValues defaults;
+    storeExtraValues(Settings{}, defaults);
+    ExtraValues wanted = values;
+    storeExtraValues(app.settings(), wanted);
+    if (!exists && wanted == defaults)
+        return true;
+    return replaceFile(extraPath, formatExtraSettings(wanted));
 }
 
 } // namespace quirn

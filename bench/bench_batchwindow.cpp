@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <type_traits>
 
 #include "app/application.h"
 #include "batch/batchsettingsdialog.h"
@@ -20,6 +21,21 @@
 #include "ui/scriptedprompts.h"
 
 using namespace quirn;
+
+namespace {
+
+// The format lists' settings by name: texts in earlier commits, enums now (the earlier window is
+// built from this same file).
+template <typename Field>
+void setTarget(Field& field, const char* text)
+{
+    if constexpr (std::is_same_v<Field, QString>)
+        field = QString::fromUtf8(text);
+    else
+        field = QString::fromUtf8(text) == QStringLiteral("再圧縮") ? Field::Recompress : Field::Jpeg;
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -58,8 +74,8 @@ int main(int argc, char* argv[])
     Application windows(services);
 
     BatchSettings settings = windows.batchSettingsDialog()->settings();
-    settings.JpegTo = batchformat::Recompress;
-    settings.PngTo = batchformat::Jpeg;
+    setTarget(settings.JpegTo, "再圧縮");
+    setTarget(settings.PngTo, "JPEG");
     settings.Quality = 80;
     settings.SameFolder = false;
     settings.DestFolder = dest;

@@ -80,7 +80,7 @@ int main(int argc, char* argv[])
     job.jobs = int(std::max(1u, std::thread::hardware_concurrency()));
 
     std::printf("skip rerun: %zu JPEG files (%dx%d), %d jobs\n", job.entries.size(), images[0].width(), images[0].height(), job.jobs);
-    for (const QString& target : {batchformat::Png, batchformat::Bmp}) {
+    for (const Target target : {Target::Png, Target::Bmp}) {
         job.settings.JpegTo = target;
         int written = 0, skipped = 0;
         const double first = runMs(job, written, skipped);
@@ -88,7 +88,7 @@ int main(int argc, char* argv[])
         const double second = runMs(job, written, skipped);
         std::printf("  JPEG -> %-4s first run %8.1f ms (%d written), second run %6.1f ms (%d skipped): %.2f%% of the first"
                     " (target at most 5%%)\n",
-                    qPrintable(target), first, firstWritten, second, skipped, 100.0 * second / first);
+                    target == Target::Png ? "PNG" : "BMP", first, firstWritten, second, skipped, 100.0 * second / first);
     }
     return 0;
 }

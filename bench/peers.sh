@@ -17,7 +17,8 @@ work="${TMPDIR:-/tmp}/quirn-peers"
 [ -x "$quirn" ] || { echo "build quirn-convert first: $quirn"; exit 1; }
 [ -x "$limit" ] || { echo "build jpeg-limit first: $limit"; exit 1; }
 
-# The photo set: each Kodak photo upscaled to about 6 megapixels, as JPEG, PNG and BMP.
+# The photo set: each Kodak photo upscaled to about 6 megapixels, as JPEG, PNG and BMP, and HEIC, AVIF
+# and WebP made by those formats' own encoders (made once, the first time a task needs them).
 set_dir="$work/set-$photos-${scale%\%}"
 if [ ! -f "$set_dir/.done" ]; then
   rm -rf "$set_dir"; mkdir -p "$set_dir/jpg" "$set_dir/png" "$set_dir/bmp"
@@ -28,6 +29,16 @@ if [ ! -f "$set_dir/.done" ]; then
     convert "$set_dir/png/$n.png" -type TrueColor "BMP3:$set_dir/bmp/$n.bmp"
   done
   touch "$set_dir/.done"
+fi
+if [ ! -f "$set_dir/.newer" ] && [[ " ${TASKS:-heic} " =~ (heic|avif|webp) ]]; then
+  rm -rf "$set_dir/heic" "$set_dir/avif" "$set_dir/webp"; mkdir -p "$set_dir/heic" "$set_dir/avif" "$set_dir/webp"
+  for f in "$set_dir"/png/*.png; do
+    n="$(basename "$f" .png)"
+    heif-enc -q 85 "$f" -o "$set_dir/heic/$n.heic" >/dev/null
+    avifenc -j 2 -s 8 --min 20 --max 24 "$f" "$set_dir/avif/$n.avif" >/dev/null
+    cwebp -quiet -q 85 "$f" -o "$set_dir/webp/$n.webp"
+  done
+  touch "$set_dir/.newer"
 fi
 size="$(identify -format '%wx%h' "$(ls "$set_dir"/jpg/*.jpg | head -n1)")"
 echo "photo set: $photos photos of $size, $runs runs each, $cores cores"
@@ -80,7 +91,7 @@ each1() { echo "for f in $set_dir/$1/*.$1; do $(echo "$2" | sed 's/{}/$f/g'); do
 
 declare -A cmd limit_of
 task_names=(${TASKS:-jpeg-gray-jpeg jpeg-negative-jpeg png-jpeg jpeg-png bmp-jpeg jpeg-edge-jpeg jpeg-emboss-jpeg
-                     jpeg-mosaic-jpeg jpeg-circles-jpeg})
+                     jpeg-mosaic-jpeg jpeg-circles-jpeg heic-jpeg avif-jpeg webp-jpeg jpeg-webp})
 q="$quirn"
 # Tasks writing JPEG at quality 80 and their sources, for the limit.
 limit_of[jpeg-gray-jpeg]=jpg; limit_of[jpeg-negative-jpeg]=jpg; limit_of[png-jpeg]=png; limit_of[bmp-jpeg]=bmp
@@ -119,6 +130,18 @@ cmd[jpeg-mosaic-jpeg,quirn]="$q $mosaic --dest $out $set_dir/jpg"
 cmd[jpeg-mosaic-jpeg,quirn1]="$q --jobs 1 $mosaic --dest $out $set_dir/jpg"
 cmd[jpeg-circles-jpeg,quirn]="$q $circles --dest $out $set_dir/jpg"
 cmd[jpeg-circles-jpeg,quirn1]="$q --jobs 1 $circles --dest $out $set_dir/jpg"
+
+# The newer formats: HEIC, AVIF and WebP read and written as JPEG at quality 80, JPEG written as WebP.
+for ext in heic avif webp; do
+  cmd[$ext-jpeg,quirn]="$q --other-to jpeg --quality 80 --dest $out $set_dir/$ext"
+  cmd[$ext-jpeg,quirn1]="$q --jobs 1 --other-to jpeg --quality 80 --dest $out $set_dir/$ext"
+  cmd[$ext-jpeg,magick]="mogrify -path $out -format jpg -quality 80 $set_dir/$ext/*.$ext"
+  cmd[$ext-jpeg,vips]="$(each $ext 'vips copy {} '$out'/$(basename {} .'$ext').jpg[Q=80]')"
+done
+cmd[jpeg-webp,quirn]="$q --jpeg-to webp --quality 80 --dest $out $set_dir/jpg"
+cmd[jpeg-webp,quirn1]="$q --jobs 1 --jpeg-to webp --quality 80 --dest $out $set_dir/jpg"
+cmd[jpeg-webp,magick]="mogrify -path $out -format webp -quality 80 $set_dir/jpg/*.jpg"
+cmd[jpeg-webp,vips]="$(each jpg 'vips copy {} '$out'/$(basename {} .jpg).webp[Q=80]')"
 
 # The earlier build runs each task exactly as quirn-convert does.
 if [ -n "${BEFORE:-}" ]; then

@@ -6,8 +6,10 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6test6 libgl1-mesa-dev qt6-qpa-plugins
   libjpeg62-turbo-dev libpng-dev zlib1g-dev libisal-dev
+  libwebp-dev libtiff-dev libheif-dev
   fonts-noto-cjk
   libimage-exiftool-perl desktop-file-utils
+  webp libavif-bin
   groff-base bash-completion
   xvfb xauth
 )

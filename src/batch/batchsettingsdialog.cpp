@@ -3,8 +3,10 @@
 
 #include <QCloseEvent>
 
+#include <algorithm>
 #include <utility>
 
+#include "conversion/configfile.h"
 #include "ui/windowstate.h"
 #include "platform/files.h"
 #include "effectoptions/brightnessoptionsdialog.h"
@@ -53,7 +55,7 @@ BatchSettingsDialog::BatchSettingsDialog(Services& services, DestinationFolderDi
 {
     setWindowTitle(QStringLiteral("一括変換設定"));
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setFixedSize(408, 402);
+    setFixedSize(408, 458);
     createControls();
     connectControls();
 
@@ -97,13 +99,21 @@ void BatchSettingsDialog::createControls()
     formatFrame_ = new QGroupBox(QStringLiteral("保存形式"), this);
     formatFrame_->setGeometry(216, 6, 184, 134);
     bmpLabel_ = makeLabel(QStringLiteral("BMP 　→"), formatFrame_, QRect(12, 25, 64, 20));
-    bmpTargetList_ = makeList(formatFrame_, batchformat::bmpTargets(), QRect(80, 22, 92, 24));
+    bmpTargetList_ = makeList(formatFrame_, targetNames(SourceGroup::Bmp), QRect(80, 22, 92, 24));
     jpegLabel_ = makeLabel(QStringLiteral("JPEG　→"), formatFrame_, QRect(12, 53, 64, 20));
-    jpegTargetList_ = makeList(formatFrame_, batchformat::jpegTargets(), QRect(80, 50, 92, 24));
+    jpegTargetList_ = makeList(formatFrame_, targetNames(SourceGroup::Jpeg), QRect(80, 50, 92, 24));
     pngLabel_ = makeLabel(QStringLiteral("PNG 　→"), formatFrame_, QRect(12, 81, 64, 20));
-    pngTargetList_ = makeList(formatFrame_, batchformat::pngTargets(), QRect(80, 78, 92, 24));
+    pngTargetList_ = makeList(formatFrame_, targetNames(SourceGroup::Png), QRect(80, 78, 92, 24));
     otherLabel_ = makeLabel(QStringLiteral("その他→"), formatFrame_, QRect(12, 109, 64, 20));
-    otherTargetList_ = makeList(formatFrame_, batchformat::otherTargets(), QRect(80, 106, 92, 24));
+    otherTargetList_ = makeList(formatFrame_, targetNames(SourceGroup::Other), QRect(80, 106, 92, 24));
+    // Which sources "その他" routes, from the format table.
+    QStringList others;
+    for (const FormatRow& row : formatTable())
+        if (row.group == SourceGroup::Other)
+            others << row.name;
+    otherTypesLabel_ = makeLabel(QStringLiteral("その他：") + others.join(QStringLiteral(" ")), this, QRect(220, 144, 180, 40));
+    otherTypesLabel_->setWordWrap(true);
+    otherTypesLabel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     defaultsButton_ = new QPushButton(QStringLiteral("初期値"), this);
     defaultsButton_->setGeometry(216, 190, 88, 30);
@@ -112,7 +122,7 @@ void BatchSettingsDialog::createControls()
 
     // Full width.
     compressionFrame_ = new QGroupBox(QStringLiteral("圧縮品質"), this);
-    compressionFrame_->setGeometry(8, 230, 392, 78);
+    compressionFrame_->setGeometry(8, 230, 392, 134);
     jpegRowLabel_ = makeLabel(QStringLiteral("JPEG"), compressionFrame_, QRect(12, 22, 40, 20));
     qualitySlider_ = new QScrollBar(Qt::Horizontal, compressionFrame_);
     qualitySlider_->setGeometry(56, 23, 236, 18);
@@ -127,9 +137,18 @@ void BatchSettingsDialog::createControls()
     pngModeButtons_[0]->setGeometry(172, 50, 64, 20);
     pngModeButtons_[2] = new QRadioButton(QStringLiteral("圧縮率重視"), compressionFrame_);
     pngModeButtons_[2]->setGeometry(240, 50, 112, 20);
+    webpRowLabel_ = makeLabel(QStringLiteral("WebP"), compressionFrame_, QRect(12, 78, 40, 20));
+    webpLosslessBox_ = new QCheckBox(QStringLiteral("可逆圧縮（オフならJPEGの画質）"), compressionFrame_);
+    webpLosslessBox_->setGeometry(56, 78, 320, 20);
+    avifRowLabel_ = makeLabel(QStringLiteral("AVIF"), compressionFrame_, QRect(12, 106, 40, 20));
+    avifSpeedBox_ = new QSpinBox(compressionFrame_);
+    avifSpeedBox_->setGeometry(56, 104, 56, 24);
+    avifSpeedBox_->setRange(kMinAvifSpeed, kMaxAvifSpeed);
+    avifSpeedBox_->setValue(kDefaultAvifSpeed);
+    avifSpeedLabel_ = makeLabel(QStringLiteral("速度 0〜9（画質はJPEGと同じ）"), compressionFrame_, QRect(118, 106, 268, 20));
 
     destinationFrame_ = new QGroupBox(QStringLiteral("保存先"), this);
-    destinationFrame_->setGeometry(8, 312, 392, 82);
+    destinationFrame_->setGeometry(8, 368, 392, 82);
     sameFolderButton_ = new QRadioButton(QStringLiteral("元ファイルと同じ場所に保存"), destinationFrame_);
     sameFolderButton_->setGeometry(12, 22, 192, 20);
     chosenFolderButton_ = new QRadioButton(QStringLiteral("場所を指定して保存"), destinationFrame_);
@@ -170,6 +189,12 @@ void BatchSettingsDialog::createControls()
     chosenFolderButton_->setObjectName(QStringLiteral("Option5"));
     destinationFolderEdit_->setObjectName(QStringLiteral("Text1"));
     browseButton_->setObjectName(QStringLiteral("Command1"));
+    otherTypesLabel_->setObjectName(QStringLiteral("otherTypesLabel"));
+    webpRowLabel_->setObjectName(QStringLiteral("webpRowLabel"));
+    webpLosslessBox_->setObjectName(QStringLiteral("webpLosslessBox"));
+    avifRowLabel_->setObjectName(QStringLiteral("avifRowLabel"));
+    avifSpeedBox_->setObjectName(QStringLiteral("avifSpeedBox"));
+    avifSpeedLabel_->setObjectName(QStringLiteral("avifSpeedLabel"));
     for (int level = 0; level < 3; ++level)
         pngModeButtons_[std::size_t(level)]->setObjectName(QStringLiteral("Option6(%1)").arg(level));
 }
@@ -191,14 +216,20 @@ void BatchSettingsDialog::connectControls()
     connect(progressiveBox_, &QCheckBox::toggled, this, [this](bool on) { settings_.Progressive = on; });
 
     // A list holds the texts it was filled with, in their order: the index picks the setting.
-    connect(bmpTargetList_, &QComboBox::currentIndexChanged, this,
-            [this](int index) { settings_.BmpTo = batchformat::bmpTargets().value(index); });
-    connect(jpegTargetList_, &QComboBox::currentIndexChanged, this,
-            [this](int index) { settings_.JpegTo = batchformat::jpegTargets().value(index); });
-    connect(pngTargetList_, &QComboBox::currentIndexChanged, this,
-            [this](int index) { settings_.PngTo = batchformat::pngTargets().value(index); });
-    connect(otherTargetList_, &QComboBox::currentIndexChanged, this,
-            [this](int index) { settings_.OtherTo = batchformat::otherTargets().value(index); });
+    const std::pair<QComboBox*, SourceGroup> lists[] = {{bmpTargetList_, SourceGroup::Bmp},
+                                                        {jpegTargetList_, SourceGroup::Jpeg},
+                                                        {pngTargetList_, SourceGroup::Png},
+                                                        {otherTargetList_, SourceGroup::Other}};
+    for (const auto& entry : lists) {
+        const SourceGroup group = entry.second;
+        connect(entry.first, &QComboBox::currentIndexChanged, this, [this, group](int index) {
+            const std::vector<Target>& targets = targetsFor(group);
+            if (index >= 0 && std::size_t(index) < targets.size())
+                targetOf(settings_, group) = targets[std::size_t(index)];
+        });
+    }
+    connect(webpLosslessBox_, &QCheckBox::toggled, this, [this](bool on) { settings_.WebpLossless = on; });
+    connect(avifSpeedBox_, &QSpinBox::valueChanged, this, [this](int speed) { settings_.AvifSpeed = speed; });
     connect(filterList_, &QComboBox::currentIndexChanged, this, [this](int index) {
         settings_.Filter = filter::all().value(index);
         updateControls();
@@ -243,16 +274,21 @@ void BatchSettingsDialog::open()
 
 bool BatchSettingsDialog::accepts(const BatchSettings& s)
 {
-    return batchformat::bmpTargets().contains(s.BmpTo) && batchformat::jpegTargets().contains(s.JpegTo)
-           && batchformat::pngTargets().contains(s.PngTo) && batchformat::otherTargets().contains(s.OtherTo)
-           && s.Quality >= kMinQuality && s.Quality <= kMaxQuality && s.PngLevel >= 0 && s.PngLevel <= 2
+    for (SourceGroup group : {SourceGroup::Bmp, SourceGroup::Jpeg, SourceGroup::Png, SourceGroup::Other}) {
+        const std::vector<Target>& offered = targetsFor(group);
+        if (std::find(offered.begin(), offered.end(), targetOf(s, group)) == offered.end())
+            return false;
+    }
+    return s.AvifSpeed >= kMinAvifSpeed && s.AvifSpeed <= kMaxAvifSpeed && s.Quality >= kMinQuality
+           && s.Quality <= kMaxQuality && s.PngLevel >= 0 && s.PngLevel <= 2
            && filter::all().contains(s.Filter);
 }
 
 bool BatchSettingsDialog::setSettings(const BatchSettings& s)
 {
     setOnExisting(s.OnExisting);
-    if (!setBmpTo(s.BmpTo) || !setJpegTo(s.JpegTo) || !setPngTo(s.PngTo) || !setOtherTo(s.OtherTo))
+    if (!setBmpTo(targetName(s.BmpTo)) || !setJpegTo(targetName(s.JpegTo)) || !setPngTo(targetName(s.PngTo))
+        || !setOtherTo(targetName(s.OtherTo)))
         return false;
     setDeleteSource(s.DeleteSource);
     if (!setQuality(s.Quality))
@@ -260,6 +296,10 @@ bool BatchSettingsDialog::setSettings(const BatchSettings& s)
     setProgressive(s.Progressive);
     if (!setPngLevel(s.PngLevel))
         return false;
+    webpLosslessBox_->setChecked(s.WebpLossless);
+    if (s.AvifSpeed < kMinAvifSpeed || s.AvifSpeed > kMaxAvifSpeed)
+        return false;
+    avifSpeedBox_->setValue(s.AvifSpeed);
     setSameFolder(s.SameFolder);
     setDestFolder(s.DestFolder);
     return setFilter(s.Filter);
@@ -268,10 +308,11 @@ bool BatchSettingsDialog::setSettings(const BatchSettings& s)
 void BatchSettingsDialog::setStartupDefaults(const QString& programFolder)
 {
     BatchSettings s = settings_;
-    s.BmpTo = batchformat::Jpeg;
-    s.JpegTo = batchformat::Bmp;
-    s.PngTo = batchformat::Bmp;
-    s.OtherTo = batchformat::Bmp;
+    const BatchSettings defaults;
+    s.BmpTo = defaults.BmpTo;
+    s.JpegTo = defaults.JpegTo;
+    s.PngTo = defaults.PngTo;
+    s.OtherTo = defaults.OtherTo;
     s.Filter = filter::None;
     s.DestFolder = inFolder(programFolder, QStringLiteral("savepic"));
     setSettings(s);

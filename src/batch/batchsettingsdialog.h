@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QWidget>
 
 #include <array>
@@ -113,7 +114,8 @@ private:
     QComboBox* bmpTargetList_ = nullptr;              // format of BMP sources ("Combo1")
     QComboBox* jpegTargetList_ = nullptr;             // format of JPEG sources ("Combo2")
     QComboBox* pngTargetList_ = nullptr;              // format of PNG sources ("Combo3")
-    QComboBox* otherTargetList_ = nullptr;            // format of GIF and ICO sources ("Combo4")
+    QComboBox* otherTargetList_ = nullptr;            // format of GIF, ICO, TIFF, WebP, HEIF and AVIF sources ("Combo4")
+    QLabel* otherTypesLabel_ = nullptr;               // "その他：GIF ICO TIFF WebP HEIF AVIF" ("otherTypesLabel")
     QPushButton* defaultsButton_ = nullptr;           // "初期値" ("Command3")
     QPushButton* closeButton_ = nullptr;              // "閉じる" ("Command2")
     QGroupBox* compressionFrame_ = nullptr;           // "圧縮品質" ("compressionFrame")
@@ -122,6 +124,11 @@ private:
     QLabel* qualityLabel_ = nullptr;                  // "画質：" and the quality ("Label7")
     QLabel* pngRowLabel_ = nullptr;                   // "PNG" ("pngRowLabel")
     std::array<QRadioButton*, 3> pngModeButtons_{};   // by PNG level: 0 "標準", 1 "圧縮速度重視", 2 "圧縮率重視" ("Option6(0)" …)
+    QLabel* webpRowLabel_ = nullptr;                  // "WebP" ("webpRowLabel")
+    QCheckBox* webpLosslessBox_ = nullptr;            // lossless WebP, else at the JPEG quality ("webpLosslessBox")
+    QLabel* avifRowLabel_ = nullptr;                  // "AVIF" ("avifRowLabel")
+    QSpinBox* avifSpeedBox_ = nullptr;                // AVIF encoder speed 0..9 ("avifSpeedBox")
+    QLabel* avifSpeedLabel_ = nullptr;                // ("avifSpeedLabel")
     QGroupBox* destinationFrame_ = nullptr;           // "保存先" ("destinationFrame")
     QRadioButton* sameFolderButton_ = nullptr;        // "元ファイルと同じ場所に保存" ("Option4")
     QRadioButton* chosenFolderButton_ = nullptr;      // "場所を指定して保存" ("Option5")

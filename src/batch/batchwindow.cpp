@@ -16,6 +16,7 @@
 #include "batch/conversionrun.h"
 #include "batch/batchsettingsdialog.h"
 #include "batch/folderimportdialog.h"
+#include "conversion/formats.h"
 #include "ui/windowstate.h"
 #include "imagefiles/loadpng.h"
 #include "imagefiles/picturefiles.h"
@@ -30,18 +31,17 @@ namespace {
 
 const QString kConfirmTitle = QStringLiteral("確認");
 const QString kErrorTitle = QStringLiteral("エラー");
-const QString kPictureFilter = QStringLiteral("画像ファイル|*.bmp;*.jpg;*.png;*.gif;*.ico");
+const QString kPictureFilter = QStringLiteral("画像ファイル|") + readableNamePatterns().join(QLatin1Char(';'));
 const QString kListFilter = QStringLiteral("Quirnリスト|*.qlf");
 
 // Each list item shows the entry's full path and carries its title, so the two move together.
 constexpr int kTitleRole = Qt::UserRole;
 
-// Dropped files are taken by the last three letters of their path, whatever precedes them.
+// Dropped files are taken by their extension, in any letter case.
 bool hasPictureEnding(const QString& path)
 {
-    static const QStringList endings = {QStringLiteral("BMP"), QStringLiteral("JPG"), QStringLiteral("PNG"),
-                                        QStringLiteral("ICO"), QStringLiteral("GIF")};
-    return endings.contains(path.right(3).toUpper());
+    const FormatRow* format = formatOfName(path);
+    return format && format->readable;
 }
 
 int selectedRow(const QListWidget* list)

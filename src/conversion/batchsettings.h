@@ -4,44 +4,55 @@
 #include <QString>
 #include <QStringList>
 
+#include "conversion/formats.h"
 #include "effects/effectoptions.h"
 
 namespace quirn {
 
-// Texts of the output-format lists, as the lists show them and config.ini stores them.
-namespace batchformat {
-inline const QString Bmp = QStringLiteral("BMP");
-inline const QString Jpeg = QStringLiteral("JPEG");
-inline const QString Png = QStringLiteral("PNG");
-inline const QString Recompress = QStringLiteral("再圧縮"); // the source's own format, encoded anew
-// The entries of each list, in list order.
-inline QStringList bmpTargets() { return {Jpeg, Png}; }
-inline QStringList jpegTargets() { return {Bmp, Png, Recompress}; }
-inline QStringList pngTargets() { return {Bmp, Jpeg, Recompress}; }
-inline QStringList otherTargets() { return {Bmp, Jpeg, Png}; }
-} // namespace batchformat
-
 // What to do when the output file already exists.
 enum class ExistingPolicy { Overwrite, Rename, Skip };
 
+constexpr int kMinAvifSpeed = 0;
+constexpr int kMaxAvifSpeed = 9;
+constexpr int kDefaultAvifSpeed = 6;
+
 struct BatchSettings {
-    QString BmpTo = batchformat::Jpeg;   // "JPEG" or "PNG"
-    QString JpegTo = batchformat::Bmp;   // "BMP", "PNG" or "再圧縮"
-    QString PngTo = batchformat::Bmp;    // "BMP", "JPEG" or "再圧縮"
-    QString OtherTo = batchformat::Bmp;  // GIF and ICO sources: "BMP", "JPEG" or "PNG"
+    // What each group of sources is written as; each takes only what targetsFor(group) offers.
+    Target BmpTo = Target::Jpeg;
+    Target JpegTo = Target::Bmp;
+    Target PngTo = Target::Bmp;
+    Target OtherTo = Target::Bmp;        // GIF, ICO, TIFF, WebP, HEIF and AVIF sources
     ExistingPolicy OnExisting = ExistingPolicy::Overwrite;
     bool DeleteSource = false;
     bool Progressive = false;            // progressive JPEG
     QString Filter = filter::None;       // one of filter::all()
-    int Quality = 80;                    // JPEG quality 1..100
+    int Quality = 80;                    // JPEG, lossy WebP and AVIF quality 1..100
     int PngLevel = 0;                    // 0 standard, 1 speed first, 2 size first
+    bool WebpLossless = false;           // WebP outputs lossless instead of at Quality
+    int AvifSpeed = kDefaultAvifSpeed;   // AVIF encoder speed, kMinAvifSpeed (slowest, smallest) .. kMaxAvifSpeed
     bool SameFolder = true;              // write next to the source, else into DestFolder
     QString DestFolder;                  // may lack the final separator
-    // Carry the source's EXIF (without thumbnail) and ICC profile into JPEG and PNG outputs. Set by
+    // Carry the source's EXIF (without thumbnail) and ICC profile into JPEG, PNG, WebP and AVIF outputs. Set by
     // quirn-convert --keep-metadata only: the window writes none, and config.ini never holds it.
     bool KeepMetadata = false;
 
     bool operator==(const BatchSettings&) const = default;
 };
+
+// The list entry chosen for a group of sources.
+inline Target& targetOf(BatchSettings& s, SourceGroup group)
+{
+    switch (group) {
+    case SourceGroup::Bmp: return s.BmpTo;
+    case SourceGroup::Jpeg: return s.JpegTo;
+    case SourceGroup::Png: return s.PngTo;
+    case SourceGroup::Other: break;
+    }
+    return s.OtherTo;
+}
+inline Target targetOf(const BatchSettings& s, SourceGroup group)
+{
+    return targetOf(const_cast<BatchSettings&>(s), group);
+}
 
 } // namespace quirn

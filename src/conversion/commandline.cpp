@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "conversion/configfile.h"
+#include "conversion/extrasettings.h"
 #include "conversion/folderlisting.h"
 #include "conversion/listfile.h"
 #include "conversion/progressline.h"
@@ -72,14 +73,30 @@ QString choice(const QCommandLineParser& p, const QString& name, const std::map<
     return it->second;
 }
 
+// A target option: the format's name in lower case, or "recompress", among what the group's list offers.
+Target targetChoice(const QCommandLineParser& p, const QString& name, SourceGroup group)
+{
+    const QString value = p.value(name).trimmed().toLower();
+    QStringList words;
+    for (Target target : targetsFor(group)) {
+        const QString word = target == Target::Recompress ? QStringLiteral("recompress") : targetName(target).toLower();
+        if (word == value)
+            return target;
+        words << word;
+    }
+    throw UsageError{QStringLiteral("--%1 takes one of %2, not \"%3\"").arg(name, words.join(QStringLiteral(", ")), p.value(name))};
+}
+
 // The options, their help texts and the parser's settings.
 void declareOptions(QCommandLineParser& p)
 {
     p.setApplicationDescription(QStringLiteral(
         "Converts picture files as the batch window of Quirn does: each file is loaded, passed through the\n"
         "chosen filter and written in the format set for its type. PATH is a picture file, a folder (its\n"
-        ".bmp .jpg .gif .ico .png files, not recursive) or a list file ending in .qlf. Settings start from\n"
-        "the batch settings in config.ini in the program folder; the options override them."));
+        "picture files, not recursive) or a list file ending in .qlf. Picture files are BMP (.bmp), JPEG (.jpg\n"
+        ".jpeg .jpe .jfif), PNG, GIF, ICO, TIFF (.tif .tiff), WebP, HEIF (.heic .heif .hif) and AVIF, in any\n"
+        "letter case. Settings start from the batch settings in config.ini in the program folder (and\n"
+        "quirn.ini beside it); the options override them."));
     p.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const auto add = [&](const QString& name, const QString& help, const QString& value = {}) {
         p.addOption(QCommandLineOption(name, help, value));
@@ -88,19 +105,22 @@ void declareOptions(QCommandLineParser& p)
     add("version", "Show the version.");
     add("config", "Read the settings from FILE instead of config.ini in the program folder.", "FILE");
     add("filter", "none, edge, emboss, grayscale, brightness, negative, mosaic, sepia, cobalt (or the Japanese name).", "NAME");
-    add("bmp-to", "Format for BMP sources: jpeg, png.", "FORMAT");
-    add("jpeg-to", "Format for JPEG sources: bmp, png, recompress.", "FORMAT");
-    add("png-to", "Format for PNG sources: bmp, jpeg, recompress.", "FORMAT");
-    add("other-to", "Format for GIF and ICO sources: bmp, jpeg, png.", "FORMAT");
+    add("bmp-to", "Format for BMP sources: jpeg, png, webp, avif.", "FORMAT");
+    add("jpeg-to", "Format for JPEG sources: bmp, png, recompress, webp, avif.", "FORMAT");
+    add("png-to", "Format for PNG sources: bmp, jpeg, recompress, webp, avif.", "FORMAT");
+    add("other-to", "Format for GIF, ICO, TIFF, WebP, HEIF and AVIF sources: bmp, jpeg, png, webp, avif.", "FORMAT");
     add("on-existing", "When the output exists: overwrite, rename (numbered name), skip.", "POLICY");
     add("dest", "Write the outputs into DIR.", "DIR");
     add("same-folder", "Write each output next to its source.");
-    add("quality", "JPEG quality, 1 to 100.", "N");
+    add("quality", "JPEG, lossy WebP and AVIF quality, 1 to 100.", "N");
     add("progressive", "Write progressive JPEG files.");
     add("png-level", "PNG compression: 0 standard, 1 speed first, 2 ratio first.", "N");
+    add("webp-lossless", "Write WebP files lossless (the quality is then not used).");
+    add("avif-speed", "AVIF encoder speed, 0 (slowest, smallest files) to 9 (6).", "N");
     add("delete-source", "Delete each source after its output was written completely.");
     add("keep-metadata", "Carry the EXIF (without thumbnail; Orientation kept as a tag, the pixels are not "
-                         "rotated) and ICC profile of JPEG and PNG sources into JPEG and PNG outputs.");
+                         "rotated) and ICC profile of JPEG, PNG, WebP, HEIF and AVIF sources into JPEG, PNG, WebP "
+                         "and AVIF outputs.");
     add("edge-threshold", "Edge extraction threshold, 10 to 900 (450).", "N");
     add("edge-line", "Edge line colour as RRGGBB (000000).", "RRGGBB");
     add("edge-back", "Edge background colour as RRGGBB (FFFFFF).", "RRGGBB");
@@ -156,21 +176,21 @@ void readSettings(const QCommandLineParser& p, const QString& programFolder, Con
             defaults.DestFolder = settings.DestFolder;
             settings = batchSettingsFrom(parseConfig(file.readAll(), defaults), settings);
         }
+        // The settings newer than config.ini's lines, from the file beside it.
+        QFile extra;
+        if (openRegularFile(extra, extraSettingsPath(configPath)))
+            settings = batchSettingsFrom(parseExtraSettings(extra.readAll()), settings);
     }
 
     if (p.isSet("filter")) {
         const QString name = p.value("filter").trimmed();
         settings.Filter = filter::all().contains(name) ? name : choice(p, "filter", filterNames());
     }
-    const QString recompress = batchformat::Recompress;
-    if (p.isSet("bmp-to"))
-        settings.BmpTo = choice(p, "bmp-to", {{"jpeg", "JPEG"}, {"png", "PNG"}});
-    if (p.isSet("jpeg-to"))
-        settings.JpegTo = choice(p, "jpeg-to", {{"bmp", "BMP"}, {"png", "PNG"}, {"recompress", recompress}});
-    if (p.isSet("png-to"))
-        settings.PngTo = choice(p, "png-to", {{"bmp", "BMP"}, {"jpeg", "JPEG"}, {"recompress", recompress}});
-    if (p.isSet("other-to"))
-        settings.OtherTo = choice(p, "other-to", {{"bmp", "BMP"}, {"jpeg", "JPEG"}, {"png", "PNG"}});
+    const std::pair<const char*, SourceGroup> targetOptions[] = {
+        {"bmp-to", SourceGroup::Bmp}, {"jpeg-to", SourceGroup::Jpeg}, {"png-to", SourceGroup::Png}, {"other-to", SourceGroup::Other}};
+    for (const auto& option : targetOptions)
+        if (p.isSet(option.first))
+            targetOf(settings, option.second) = targetChoice(p, option.first, option.second);
     if (p.isSet("on-existing")) {
         const QString policy = choice(p, "on-existing", {{"overwrite", "overwrite"}, {"rename", "rename"}, {"skip", "skip"}});
         settings.OnExisting = policy == QLatin1String("rename") ? ExistingPolicy::Rename
@@ -191,6 +211,10 @@ void readSettings(const QCommandLineParser& p, const QString& programFolder, Con
         settings.Progressive = true;
     if (p.isSet("png-level"))
         settings.PngLevel = intOption(p, "png-level", 0, 2);
+    if (p.isSet("webp-lossless"))
+        settings.WebpLossless = true;
+    if (p.isSet("avif-speed"))
+        settings.AvifSpeed = intOption(p, "avif-speed", kMinAvifSpeed, kMaxAvifSpeed);
     if (p.isSet("delete-source"))
         settings.DeleteSource = true;
     if (p.isSet("keep-metadata"))

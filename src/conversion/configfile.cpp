@@ -70,6 +70,49 @@ QString flagText(bool v)
 
 } // namespace
 
+QString targetName(Target target)
+{
+    switch (target) {
+    case Target::Recompress: return QStringLiteral("再圧縮");
+    case Target::Bmp: return formatRow(PictureFormat::Bmp).name;
+    case Target::Jpeg: return formatRow(PictureFormat::Jpeg).name;
+    case Target::Png: return formatRow(PictureFormat::Png).name;
+    case Target::WebP: return formatRow(PictureFormat::WebP).name;
+    case Target::Avif: break;
+    }
+    return formatRow(PictureFormat::Avif).name;
+}
+
+QStringList targetNames(SourceGroup group)
+{
+    QStringList names;
+    for (Target target : targetsFor(group))
+        names << targetName(target);
+    return names;
+}
+
+std::optional<Target> targetNamed(const QString& name, SourceGroup group)
+{
+    for (Target target : targetsFor(group))
+        if (targetName(target) == name)
+            return target;
+    return std::nullopt;
+}
+
+bool configHolds(Target target, SourceGroup group)
+{
+    // The first versions' lists: up to and including 再圧縮 where a list has it, else BMP, JPEG and PNG.
+    const bool old = target == Target::Bmp || target == Target::Jpeg || target == Target::Png
+                     || target == Target::Recompress;
+    const std::vector<Target>& offered = targetsFor(group);
+    return old && std::find(offered.begin(), offered.end(), target) != offered.end();
+}
+
+QString configTargetName(Target target, SourceGroup group)
+{
+    return targetName(configHolds(target, group) ? target : targetOf(BatchSettings{}, group));
+}
+
 ConfigReading parseConfig(const QByteArray& bytes, const StoredSettings& defaults)
 {
     ConfigReading r{defaults, 0};
@@ -96,6 +139,7 @@ ConfigReading parseConfig(const QByteArray& bytes, const StoredSettings& default
     auto listInto = [](QString& out, const QStringList& list) {
         return [&out, list](const QString& l) { if (!list.contains(l)) return false; out = l; return true; };
     };
+    auto targetInto = [&listInto](QString& out, SourceGroup group) { return listInto(out, targetNames(group)); };
     // Lines 1-3 take effect only together with line 5: the save dialog sets them after 4 and 5.
     std::array<bool, 3> format = v.SaveFormat;
     bool ok = step(1, flagInto(format[0])) && step(2, flagInto(format[1])) && step(3, flagInto(format[2]))
@@ -104,8 +148,8 @@ ConfigReading parseConfig(const QByteArray& bytes, const StoredSettings& default
         v.SaveFormat = format;
     ok = ok && step(6, rangeInto(v.SavePngLevel, 0, 2)) && step(7, flagInto(v.OnExisting[0]))
          && step(8, flagInto(v.OnExisting[1])) && step(9, flagInto(v.OnExisting[2]))
-         && step(10, listInto(v.BmpTo, batchformat::bmpTargets())) && step(11, listInto(v.JpegTo, batchformat::jpegTargets()))
-         && step(12, listInto(v.PngTo, batchformat::pngTargets())) && step(13, listInto(v.OtherTo, batchformat::otherTargets()))
+         && step(10, targetInto(v.BmpTo, SourceGroup::Bmp)) && step(11, targetInto(v.JpegTo, SourceGroup::Jpeg))
+         && step(12, targetInto(v.PngTo, SourceGroup::Png)) && step(13, targetInto(v.OtherTo, SourceGroup::Other))
          && step(14, boolInto(v.DeleteSource)) && step(15, rangeInto(v.BatchQuality, 1, 100))
          && step(16, boolInto(v.BatchProgressive)) && step(17, rangeInto(v.BatchPngLevel, 0, 2))
          && step(18, flagInto(v.SameFolder[0])) && step(19, flagInto(v.SameFolder[1]))
@@ -144,10 +188,11 @@ BatchSettings batchSettingsFrom(const ConfigReading& reading, BatchSettings b)
     for (int i = 0; i < 3; ++i)
         if (n >= 7 + i && v.OnExisting[i])
             b.OnExisting = policies[i];
-    if (n >= 10) b.BmpTo = v.BmpTo;
-    if (n >= 11) b.JpegTo = v.JpegTo;
-    if (n >= 12) b.PngTo = v.PngTo;
-    if (n >= 13) b.OtherTo = v.OtherTo;
+    // The reading holds only words of the lists; value_or keeps `base` for any other.
+    if (n >= 10) b.BmpTo = targetNamed(v.BmpTo, SourceGroup::Bmp).value_or(b.BmpTo);
+    if (n >= 11) b.JpegTo = targetNamed(v.JpegTo, SourceGroup::Jpeg).value_or(b.JpegTo);
+    if (n >= 12) b.PngTo = targetNamed(v.PngTo, SourceGroup::Png).value_or(b.PngTo);
+    if (n >= 13) b.OtherTo = targetNamed(v.OtherTo, SourceGroup::Other).value_or(b.OtherTo);
     if (n >= 14) b.DeleteSource = v.DeleteSource;
     if (n >= 15) b.Quality = v.BatchQuality;
     if (n >= 16) b.Progressive = v.BatchProgressive;

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <array>
+#include <optional>
 
 #include "conversion/batchsettings.h"
 
@@ -48,6 +49,19 @@ struct ConfigReading {
     StoredSettings values; // the defaults where a line was not read
     int goodLines = 0;     // lines 1..goodLines were read and valid; reading stopped after them
 };
+
+// The words config.ini and the batch settings dialog's lists use for a target: "BMP", "JPEG", "PNG",
+// "WebP", "AVIF" and "再圧縮".
+QString targetName(Target target);
+// The words a group's list holds, in list order.
+QStringList targetNames(SourceGroup group);
+// The target a word of a group's list names; nullopt for a word the list does not hold.
+std::optional<Target> targetNamed(const QString& name, SourceGroup group);
+// The word lines 10-13 keep for a group's target. Only the targets of the first versions' lists are
+// written as themselves, so that any version reads the file; a newer one is written as the group's
+// default and kept in the second settings file (extrasettings.h).
+QString configTargetName(Target target, SourceGroup group);
+bool configHolds(Target target, SourceGroup group);
 
 // Reads the lines in order and stops at the first missing or invalid one (a flag that is neither
 // True/False in any letter case nor a number, a number outside its range, a format or filter that

@@ -12,6 +12,8 @@
 #include "effects/effects.h"
 #include "effects/stripfilter.h"
 #include "imagefiles/codeclibrary.h"
+#include "imagefiles/heiffile.h"
+#include "imagefiles/webpfile.h"
 #include "imagefiles/jpegfile.h"
 #include "imagefiles/loadpng.h"
 #include "imagefiles/metadata.h"
@@ -23,28 +25,10 @@ namespace quirn {
 
 Route routeFor(const QString& sourcePath, const BatchSettings& s)
 {
-    const QString type = sourcePath.toUpper().right(3);
-    auto pick = [](const QString& value, const QString& own) -> Route {
-        const QString target = value == batchformat::Recompress ? own : value;
-        if (target == QLatin1String("JPEG"))
-            return {Writer::Jpeg, QStringLiteral(".jpg")};
-        if (target == QLatin1String("PNG"))
-            return {Writer::Png, QStringLiteral(".png")};
-        if (target == QLatin1String("BMP"))
-            return {Writer::Bmp, QStringLiteral(".bmp")};
+    const FormatRow* format = formatOfName(sourcePath);
+    if (!format)
         return {};
-    };
-    // Each source type takes only the values its list offers: a BMP is never written as BMP,
-    // a GIF or ICO never in its own format.
-    if (type == QLatin1String("BMP"))
-        return batchformat::bmpTargets().contains(s.BmpTo) ? pick(s.BmpTo, {}) : Route{};
-    if (type == QLatin1String("JPG"))
-        return batchformat::jpegTargets().contains(s.JpegTo) ? pick(s.JpegTo, batchformat::Jpeg) : Route{};
-    if (type == QLatin1String("PNG"))
-        return batchformat::pngTargets().contains(s.PngTo) ? pick(s.PngTo, batchformat::Png) : Route{};
-    if (type == QLatin1String("GIF") || type == QLatin1String("ICO"))
-        return batchformat::otherTargets().contains(s.OtherTo) ? pick(s.OtherTo, {}) : Route{};
-    return {};
+    return routeOf(format->group, targetOf(s, format->group));
 }
 
 bool isPlainFileName(const QString& title)
@@ -54,13 +38,24 @@ bool isPlainFileName(const QString& title)
     return !title.contains(QLatin1Char('/')) && !title.contains(QDir::separator());
 }
 
+// A name without its picture extension, or without its last four characters when it has none
+// known; empty when nothing is left.
+static QString withoutExtension(const QString& name)
+{
+    qsizetype cut = 4;
+    if (formatOfName(name))
+        cut = name.size() - name.lastIndexOf(QLatin1Char('.'));
+    return name.size() > cut ? name.left(name.size() - cut) : QString();
+}
+
 QString baseNameFor(const QString& sourcePath, const QString& title, const BatchSettings& settings)
 {
     if (settings.SameFolder)
-        return sourcePath.size() > 4 ? sourcePath.left(sourcePath.size() - 4) : QString();
-    if (title.size() <= 4 || !isPlainFileName(title))
+        return withoutExtension(sourcePath);
+    if (!isPlainFileName(title))
         return {};
-    return inFolder(settings.DestFolder, title.left(title.size() - 4));
+    const QString name = withoutExtension(title);
+    return name.isEmpty() ? QString() : inFolder(settings.DestFolder, name);
 }
 
 QString numberedName(const QString& baseName, int n, const QString& extension)
@@ -142,6 +137,10 @@ static bool writeCanvas(Canvas& canvas, Writer writer, const QString& path, cons
     const int w = canvas.ScaleWidth(), h = canvas.ScaleHeight();
     if (writer == Writer::Bmp)
         return SavePicture(canvas.Image(), path);
+    if (writer == Writer::WebP)
+        return SaveWebp(canvas.Image(), path, {s.Quality, s.WebpLossless}, metadata);
+    if (writer == Writer::Avif)
+        return SaveAvif(canvas.Image(), path, {s.Quality, s.AvifSpeed}, metadata);
     std::unique_ptr<CodecWriter> encoder = openWriter(writer, path, w, h, s, metadata);
     if (!encoder)
         return false;
@@ -268,7 +267,7 @@ ConversionResult convertFile(Canvas& canvas, const QString& sourcePath, const QS
 
     // Only markers and chunks are read for it, and only when asked: BMP outputs carry none.
     PictureMetadata metadata;
-    if (settings.KeepMetadata && (route.writer == Writer::Jpeg || route.writer == Writer::Png))
+    if (settings.KeepMetadata && route.writer != Writer::None && route.writer != Writer::Bmp)
         metadata = readMetadata(sourcePath);
 
     // Streamed when the writer takes rows: the same pixels and bytes as converting the whole picture

@@ -7,28 +7,24 @@
 #include <functional>
 
 #include "conversion/batchsettings.h"
+#include "conversion/formats.h"
 #include "effects/effectoptions.h"
 #include "platform/canvas.h"
 
 namespace quirn {
 
-enum class Writer { None, Bmp, Jpeg, Png };
-
-struct Route {
-    Writer writer = Writer::None;
-    QString extension; // ".jpg", ".png", ".bmp"
-};
-
-// The writer and extension for a source, judged by the last three characters of its upper-cased path.
+// The writer and extension for a source, judged by its extension (any letter case) and the list
+// of its group; none for a name without a known extension.
 Route routeFor(const QString& sourcePath, const BatchSettings& settings);
 
 // True when a title can name a file in the destination folder: a file name only, without a path
 // separator and other than "." or "..", so that no output lands outside that folder.
 bool isPlainFileName(const QString& title);
 
-// Output base name: the source path without its last four characters, or the destination folder and
-// the entry's title without its last four characters. Empty when the text is shorter than that, or
-// when the title is not a plain file name.
+// Output base name: the source path without its extension, or the destination folder and the entry's
+// title without its extension ("photo.jpeg" gives "photo"). A name without a known picture extension
+// loses its last four characters. Empty when nothing would be left, or when the title is not a plain
+// file name.
 QString baseNameFor(const QString& sourcePath, const QString& title, const BatchSettings& settings);
 
 // "_quirn" candidate n: at least three digits.

@@ -3,6 +3,7 @@
 
 #include <QDir>
 
+#include "conversion/formats.h"
 #include "platform/files.h"
 
 namespace quirn {
@@ -12,8 +13,7 @@ QStringList pictureFilesIn(const QString& folder)
     QDir dir(folder);
     if (folder.isEmpty() || !dir.exists())
         return {};
-    dir.setNameFilters({QStringLiteral("*.bmp"), QStringLiteral("*.jpg"), QStringLiteral("*.gif"),
-                        QStringLiteral("*.ico"), QStringLiteral("*.png")});
+    dir.setNameFilters(readableNamePatterns());
     dir.setFilter(QDir::Files | QDir::NoDotAndDotDot);
     dir.setSorting(QDir::Name | QDir::IgnoreCase);
     QStringList names;

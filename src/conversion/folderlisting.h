@@ -6,8 +6,8 @@
 
 namespace quirn {
 
-// The picture files a folder holds: ordinary (not hidden) files named *.bmp, *.jpg, *.gif, *.ico or
-// *.png in any letter case, sorted by name.
+// The picture files a folder holds: ordinary (not hidden) files with the extension of a readable
+// format (formats.h) in any letter case, sorted by name.
 QStringList pictureFilesIn(const QString& folder);
 
 } // namespace quirn

@@ -2,6 +2,9 @@
 // the thumbnail out of the EXIF block.
 #include "imagefiles/metadata.h"
 
+#include "imagefiles/heiffile.h"
+#include "imagefiles/webpfile.h"
+
 #include <QFile>
 
 #include <algorithm>
@@ -332,12 +335,16 @@ PictureMetadata readMetadata(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    const QByteArray signature = file.peek(8);
+    const QByteArray signature = file.peek(16);
     PictureMetadata metadata;
     if (signature.startsWith("\xFF\xD8"))
         metadata = readJpeg(file);
-    else if (signature == QByteArray("\x89PNG\r\n\x1A\n", 8))
+    else if (signature.startsWith(QByteArray("\x89PNG\r\n\x1A\n", 8)))
         metadata = readPng(file);
+    else if (isWebpHead(signature))
+        metadata = readWebpMetadata(file);
+    else if (isHeifHead(signature))
+        metadata = readHeifMetadata(path);
     if (!metadata.exif.isEmpty())
         metadata.exif = exifWithoutThumbnail(metadata.exif);
     if (metadata.exif.size() > QUIRN_MAX_EXIF)

@@ -1,4 +1,4 @@
-// metadata.h — the EXIF block and ICC profile of a JPEG or PNG source, read for --keep-metadata.
+// metadata.h — the EXIF block and ICC profile of a source, read for --keep-metadata.
 #pragma once
 
 #include <QByteArray>
@@ -13,7 +13,8 @@ struct PictureMetadata {
 };
 
 // Reads the metadata of the file at `path`, judged by its content: a JPEG's APP1 "Exif" marker and
-// APP2 "ICC_PROFILE" chunks, a PNG's eXIf and iCCP chunks. Only markers and chunks before the pixel
+// APP2 "ICC_PROFILE" chunks, a PNG's eXIf and iCCP chunks, a WebP's EXIF and ICCP chunks, a HEIF or
+// AVIF file's Exif item and colour profile of its primary picture. Only markers and chunks before the pixel
 // data are read. A malformed or oversized EXIF block or profile, or an incomplete set of profile
 // chunks, is left out; other files give nothing.
 PictureMetadata readMetadata(const QString& path);

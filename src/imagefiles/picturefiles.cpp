@@ -8,6 +8,9 @@
 #include <algorithm>
 
 #include "imagefiles/bmpfile.h"
+#include "imagefiles/heiffile.h"
+#include "imagefiles/tifffile.h"
+#include "imagefiles/webpfile.h"
 #include "platform/files.h"
 
 namespace quirn {
@@ -18,8 +21,20 @@ std::optional<QImage> LoadPicture(const QString& path)
     if (!openRegularFile(file, path))
         return std::nullopt;
     // BMP goes through the reader the strip-wise conversion uses, so both show the same pixels.
-    if (file.peek(2) == "BM")
+    const QByteArray head = file.peek(16);
+    if (head.startsWith("BM"))
         return LoadBmp(file);
+    // The newer formats through their own libraries.
+    if (isWebpHead(head))
+        return LoadWebp(file);
+    if (isTiffHead(head)) {
+        file.close();
+        return LoadTiff(path);
+    }
+    if (isHeifHead(head)) {
+        file.close();
+        return LoadHeif(path);
+    }
     QImageReader reader(&file);
     reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(false);

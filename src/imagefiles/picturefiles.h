@@ -1,4 +1,4 @@
-// picturefiles.h — the picture loader (BMP, JPEG, GIF, ICO) and the BMP writer.
+// picturefiles.h — the picture loader (BMP, JPEG, GIF, ICO, TIFF, WebP, HEIF, AVIF) and the BMP writer.
 #pragma once
 
 #include <QImage>
@@ -11,8 +11,8 @@ namespace quirn {
 // Largest picture any loader accepts, in pixels; beyond it a file is refused, not allocated.
 constexpr long long kMaxPicturePixels = 1LL << 28;
 
-// Reads a BMP (BmpReader), JPEG, GIF (first frame) or ICO (its largest image) file, judged by
-// content, as RGB32, or as ARGB32 when the picture has transparency (a canvas shows its BackColor
+// Reads a BMP (BmpReader), JPEG, GIF (first frame), ICO (its largest image), TIFF (first page), WebP
+// (first frame) or HEIF/AVIF (primary picture) file, judged by content, as RGB32, or as ARGB32 when the picture has transparency (a canvas shows its BackColor
 // through it); no EXIF rotation. nullopt for any other content, PNG included, and for an unreadable, corrupt or
 // oversized file; the size is checked before the pixels are allocated.
 std::optional<QImage> LoadPicture(const QString& path);

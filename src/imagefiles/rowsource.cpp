@@ -1,4 +1,4 @@
-// rowsource.cpp — strip-wise JPEG (the shared libjpeg-turbo core), PNG (our fast row reader) and BMP (BmpReader) reading.
+// rowsource.cpp — strip-wise JPEG (the shared libjpeg-turbo core), PNG (our fast row reader), BMP (BmpReader) and TIFF (libtiff) reading.
 #include "imagefiles/rowsource.h"
 
 #include <QFile>
@@ -7,12 +7,14 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "imagefiles/bmpfile.h"
 #include "imagefiles/jpegfile.h"
 #include "pngrows/pngrows.h"
 #include "imagefiles/picturefiles.h"
+#include "imagefiles/tifffile.h"
 #include "platform/files.h"
 
 namespace quirn {
@@ -187,6 +189,50 @@ RowRead readBmp(QFile& file, RowSink& sink, int stripRows)
     return RowRead::Done;
 }
 
+// TIFF: opaque pages, a band of whole strips or tile rows at a time, so each is decoded once. Pages
+// with alpha (composed on the canvas) and a band too large for a few rows' memory (a page in one
+// big strip) load whole.
+constexpr qint64 kMaxTiffBandBytes = 16LL * 1024 * 1024;
+
+RowRead readTiff(const QString& path, RowSink& sink, int stripRows)
+{
+    TiffReader tiff;
+    if (!tiff.open(path))
+        return RowRead::Failed;
+    if (tiff.hasAlpha() || qint64(tiff.bandRows()) * tiff.width() * 4 > kMaxTiffBandBytes)
+        return RowRead::NotThisWay;
+    std::vector<quint32> band;
+    Strip strip;
+    try {
+        band.resize(std::size_t(tiff.bandRows()) * std::size_t(tiff.width()));
+    } catch (const std::bad_alloc&) {
+        return RowRead::Failed;
+    }
+    if (!strip.allocate(tiff.width(), tiff.height(), stripRows))
+        return RowRead::Failed;
+    if (!sink.begin(tiff.width(), tiff.height()))
+        return RowRead::Stopped;
+    bool failed = false;
+    int filled = 0; // rows of the strip holding pixels not yet delivered
+    for (int first = 0; first < tiff.height();) {
+        const int count = std::min(tiff.bandRows(), tiff.height() - first);
+        if (!tiff.readRows(first, count, band.data()))
+            return RowRead::Failed;
+        for (int i = 0; i < count; ++i) {
+            std::memcpy(strip.row(filled), band.data() + std::size_t(i) * std::size_t(tiff.width()),
+                        std::size_t(tiff.width()) * 4);
+            const int row = first + i;
+            if (++filled == strip.rows() || row == tiff.height() - 1) {
+                if (!strip.deliver(sink, row + 1 - filled, filled, failed))
+                    return failed ? RowRead::Failed : RowRead::Stopped;
+                filled = 0;
+            }
+        }
+        first += count;
+    }
+    return RowRead::Done;
+}
+
 } // namespace
 
 RowRead readRows(const QString& path, RowSink& sink, int stripRows)
@@ -205,6 +251,10 @@ RowRead readRows(const QString& path, RowSink& sink, int stripRows)
     if (head[0] == 0xFF && head[1] == 0xD8) {
         file.close();
         return readJpeg(path, sink, stripRows);
+    }
+    if (isTiffHead(QByteArray(reinterpret_cast<const char*>(head), 4))) {
+        file.close();
+        return readTiff(path, sink, stripRows);
     }
     return RowRead::NotThisWay;
 }

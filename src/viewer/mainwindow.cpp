@@ -23,6 +23,7 @@
 #include <cmath>
 
 #include "viewer/savedialog.h"
+#include "conversion/formats.h"
 #include "imagefiles/bmpfile.h"
 #include "imagefiles/jpegfile.h"
 #include "imagefiles/loadpng.h"
@@ -515,7 +516,7 @@ void MainWindow::openFile()
         return;
     FileDialogRequest request;
     request.title = QStringLiteral("画像を開く");
-    request.filter = QStringLiteral("画像ファイル|*.bmp;*.jpg;*.gif;*.png;*.ico");
+    request.filter = QStringLiteral("画像ファイル|") + readableNamePatterns().join(QLatin1Char(';'));
     const std::optional<FileDialogResult> chosen = services_.prompts->openFile(this, request);
     if (!chosen)
         return;

@@ -1,4 +1,4 @@
-// savedialog.cpp — The save dialog: writes the main picture as BMP, JPEG or PNG.
+// savedialog.cpp — The save dialog: writes the main picture as BMP, JPEG, PNG, WebP or AVIF.
 #include "viewer/savedialog.h"
 
 #include <QButtonGroup>
@@ -12,12 +12,16 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QSpinBox>
 
 #include <exception>
 #include <utility>
 
 #include "imagefiles/codeclibrary.h"
+#include "conversion/formats.h"
 #include "imagefiles/picturefiles.h"
+#include "imagefiles/heiffile.h"
+#include "imagefiles/webpfile.h"
 #include "platform/files.h"
 #include "viewer/mainwindow.h"
 #include "ui/services.h"
@@ -27,6 +31,12 @@ namespace quirn {
 
 QString withSaveExtension(const QString& path, const QString& ext)
 {
+    // Longer picture extensions (".jpeg", ".webp", ".tiff"): one of the chosen format stays, another is
+    // replaced. Four-character ones keep the rule below.
+    const FormatRow* given = formatOfName(path);
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    if (given && path.size() - dot != 4)
+        return given == formatOfName(ext) ? path : path.left(dot) + ext;
     const qsizetype n = path.size();
     if (n < 4 || path[n - 4] != QLatin1Char('.'))
         return path + ext;
@@ -40,7 +50,7 @@ SaveDialog::SaveDialog(Services& services, QWidget* parent) : QWidget(parent), s
     // A fixed tool window with a close box only.
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setWindowTitle(QStringLiteral("保存"));
-    setFixedSize(320, 190);
+    setFixedSize(320, 242);
     createControls();
     connectControls();
 }
@@ -48,7 +58,7 @@ SaveDialog::SaveDialog(Services& services, QWidget* parent) : QWidget(parent), s
 void SaveDialog::createControls()
 {
     formatGroup_ = new QGroupBox(QStringLiteral("保存形式"), this);
-    formatGroup_->setGeometry(8, 6, 172, 106);
+    formatGroup_->setGeometry(8, 6, 172, 158);
     auto formatButton = [this](const QString& caption, int y) {
         auto* button = new QRadioButton(caption, formatGroup_);
         button->setToolTip(caption);
@@ -58,6 +68,8 @@ void SaveDialog::createControls()
     bmpButton_ = formatButton(QStringLiteral("BMP"), 24);
     jpegButton_ = formatButton(QStringLiteral("JPEG"), 50);
     pngButton_ = formatButton(QStringLiteral("PNG"), 76);
+    webpButton_ = formatButton(QStringLiteral("WebP"), 102);
+    avifButton_ = formatButton(QStringLiteral("AVIF"), 128);
     bmpButton_->setChecked(true);
 
     saveButton_ = new QPushButton(QStringLiteral("保存"), this);
@@ -76,17 +88,25 @@ void SaveDialog::createControls()
         frame->setAutoFillBackground(true);
         return frame;
     };
-    lineShadow_ = line(120, QPalette::Dark);
-    lineHighlight_ = line(121, QPalette::Light);
+    lineShadow_ = line(172, QPalette::Dark);
+    lineHighlight_ = line(173, QPalette::Light);
 
     optionsCaption_ = new QLabel(QStringLiteral("画質：80"), this);
-    optionsCaption_->setGeometry(14, 132, 110, 22);
+    optionsCaption_->setGeometry(14, 184, 110, 22);
     optionsCaption_->setAutoFillBackground(false);
     progressiveBox_ = new QCheckBox(QStringLiteral("プログレッシブタイプ"), this);
-    progressiveBox_->setGeometry(130, 132, 182, 22);
+    progressiveBox_->setGeometry(130, 184, 182, 22);
+    webpLosslessBox_ = new QCheckBox(QStringLiteral("可逆圧縮"), this);
+    webpLosslessBox_->setGeometry(130, 184, 182, 22);
+    avifSpeedBox_ = new QSpinBox(this);
+    avifSpeedBox_->setGeometry(130, 183, 100, 24);
+    avifSpeedBox_->setPrefix(QStringLiteral("速度 "));
+    avifSpeedBox_->setRange(kMinAvifSpeed, kMaxAvifSpeed);
+    avifSpeedBox_->setValue(kDefaultAvifSpeed);
+    avifSpeedBox_->setToolTip(QStringLiteral("0 は遅く小さく、9 は速く大きく"));
 
     qualitySlider_ = new QScrollBar(Qt::Horizontal, this);
-    qualitySlider_->setGeometry(14, 160, 292, 18);
+    qualitySlider_->setGeometry(14, 212, 292, 18);
     qualitySlider_->setRange(SaveOptions::kMinQuality, SaveOptions::kMaxQuality);
     qualitySlider_->setSingleStep(1);
     qualitySlider_->setPageStep(10);
@@ -98,9 +118,9 @@ void SaveDialog::createControls()
         int level;
         const char16_t* caption;
         QRect geometry;
-    } modes[] = {{1, u"速度重視", QRect(14, 158, 96, 22)},
-                 {0, u"標準", QRect(116, 158, 70, 22)},
-                 {2, u"圧縮率重視", QRect(192, 158, 118, 22)}};
+    } modes[] = {{1, u"速度重視", QRect(14, 210, 96, 22)},
+                 {0, u"標準", QRect(116, 210, 70, 22)},
+                 {2, u"圧縮率重視", QRect(192, 210, 118, 22)}};
     for (const auto& mode : modes) {
         auto* button = new QRadioButton(QString::fromUtf16(mode.caption), this);
         button->setGeometry(mode.geometry);
@@ -111,7 +131,8 @@ void SaveDialog::createControls()
 
     // The dialog opens on BMP, which has no options.
     for (QWidget* w : {static_cast<QWidget*>(optionsCaption_), static_cast<QWidget*>(progressiveBox_),
-                       static_cast<QWidget*>(qualitySlider_)})
+                       static_cast<QWidget*>(qualitySlider_), static_cast<QWidget*>(webpLosslessBox_),
+                       static_cast<QWidget*>(avifSpeedBox_)})
         w->hide();
     for (QRadioButton* b : pngModeButtons_)
         b->hide();
@@ -121,7 +142,8 @@ void SaveDialog::connectControls()
 {
     // Handlers run on every selection, by the user or from code, as the settings file relies on.
     const std::pair<QRadioButton*, SaveFormat> formats[] = {
-        {bmpButton_, SaveFormat::BMP}, {jpegButton_, SaveFormat::JPEG}, {pngButton_, SaveFormat::PNG}};
+        {bmpButton_, SaveFormat::BMP}, {jpegButton_, SaveFormat::JPEG}, {pngButton_, SaveFormat::PNG},
+        {webpButton_, SaveFormat::WebP}, {avifButton_, SaveFormat::AVIF}};
     for (const auto& entry : formats) {
         const SaveFormat format = entry.second; // a copy: clang 14 cannot capture a structured binding
         connect(entry.first, &QRadioButton::toggled, this, [this, format](bool on) {
@@ -179,12 +201,20 @@ SaveOptions SaveDialog::saveOptions() const
         options.Format = SaveFormat::JPEG;
     else if (pngButton_->isChecked())
         options.Format = SaveFormat::PNG;
+    else if (webpButton_->isChecked())
+        options.Format = SaveFormat::WebP;
+    else if (avifButton_->isChecked())
+        options.Format = SaveFormat::AVIF;
     else // no button selected: the format the writer would use
-        options.Format = extension_ == QLatin1String(".jpg")   ? SaveFormat::JPEG
-                         : extension_ == QLatin1String(".png") ? SaveFormat::PNG
-                                                               : SaveFormat::BMP;
+        options.Format = extension_ == QLatin1String(".jpg")    ? SaveFormat::JPEG
+                         : extension_ == QLatin1String(".png")  ? SaveFormat::PNG
+                         : extension_ == QLatin1String(".webp") ? SaveFormat::WebP
+                         : extension_ == QLatin1String(".avif") ? SaveFormat::AVIF
+                                                                : SaveFormat::BMP;
     options.Quality = qualitySlider_->value();
     options.Progressive = progressiveBox_->isChecked();
+    options.WebpLossless = webpLosslessBox_->isChecked();
+    options.AvifSpeed = avifSpeedBox_->value();
     options.PngLevel = pngLevel_;
     return options;
 }
@@ -192,10 +222,13 @@ SaveOptions SaveDialog::saveOptions() const
 bool SaveDialog::setSaveOptions(const SaveOptions& options)
 {
     if (options.Quality < qualitySlider_->minimum() || options.Quality > qualitySlider_->maximum()
-        || options.PngLevel < 0 || options.PngLevel >= SaveOptions::kPngLevels)
+        || options.PngLevel < 0 || options.PngLevel >= SaveOptions::kPngLevels || options.AvifSpeed < kMinAvifSpeed
+        || options.AvifSpeed > kMaxAvifSpeed)
         return false;
     setQuality(options.Quality);
     setProgressive(options.Progressive);
+    setWebpLossless(options.WebpLossless);
+    setAvifSpeed(options.AvifSpeed);
     setFormatButton(options.Format, true);
     selectPngLevel(options.PngLevel);
     return true;
@@ -214,9 +247,26 @@ void SaveDialog::setProgressive(bool on)
     progressiveBox_->setChecked(on);
 }
 
+void SaveDialog::setWebpLossless(bool on)
+{
+    webpLosslessBox_->setChecked(on);
+}
+
+bool SaveDialog::setAvifSpeed(int speed)
+{
+    if (speed < kMinAvifSpeed || speed > kMaxAvifSpeed)
+        return false;
+    avifSpeedBox_->setValue(speed);
+    return true;
+}
+
 void SaveDialog::setFormatButton(SaveFormat format, bool selected)
 {
-    QRadioButton* button = format == SaveFormat::JPEG ? jpegButton_ : format == SaveFormat::PNG ? pngButton_ : bmpButton_;
+    QRadioButton* button = format == SaveFormat::JPEG   ? jpegButton_
+                           : format == SaveFormat::PNG  ? pngButton_
+                           : format == SaveFormat::WebP ? webpButton_
+                           : format == SaveFormat::AVIF ? avifButton_
+                                                        : bmpButton_;
     if (selected) {
         // Selecting the button already selected runs its handler too, so a quality set meanwhile
         // cannot leave its caption over the PNG options.
@@ -246,12 +296,17 @@ bool SaveDialog::selectPngLevel(int level)
     return true;
 }
 
-void SaveDialog::showOptions(bool quality, bool pngModes)
+// Each format shows its own options under the caption: JPEG, WebP and AVIF the quality with their
+// switch beside the caption, PNG its modes.
+void SaveDialog::showOptions(SaveFormat format)
 {
+    const bool quality = format == SaveFormat::JPEG || format == SaveFormat::WebP || format == SaveFormat::AVIF;
     qualitySlider_->setVisible(quality);
-    progressiveBox_->setVisible(quality);
+    progressiveBox_->setVisible(format == SaveFormat::JPEG);
+    webpLosslessBox_->setVisible(format == SaveFormat::WebP);
+    avifSpeedBox_->setVisible(format == SaveFormat::AVIF);
     for (QRadioButton* b : pngModeButtons_)
-        b->setVisible(pngModes);
+        b->setVisible(format == SaveFormat::PNG);
 }
 
 QString SaveDialog::qualityCaption() const
@@ -264,25 +319,35 @@ void SaveDialog::formatChosen(SaveFormat format)
     switch (format) {
     case SaveFormat::BMP:
         optionsCaption_->hide();
-        showOptions(false, false);
         fileFilter_ = QStringLiteral("BitMap|*.bmp");
         extension_ = QStringLiteral(".bmp");
         break;
     case SaveFormat::JPEG:
         optionsCaption_->setText(qualityCaption());
         optionsCaption_->show();
-        showOptions(true, false);
         fileFilter_ = QStringLiteral("JPEG|*.jpg");
         extension_ = QStringLiteral(".jpg");
         break;
     case SaveFormat::PNG:
         optionsCaption_->setText(QStringLiteral("圧縮方法"));
         optionsCaption_->show();
-        showOptions(false, true);
         fileFilter_ = QStringLiteral("PNG|*.png");
         extension_ = QStringLiteral(".png");
         break;
+    case SaveFormat::WebP:
+        optionsCaption_->setText(qualityCaption());
+        optionsCaption_->show();
+        fileFilter_ = QStringLiteral("WebP|*.webp");
+        extension_ = QStringLiteral(".webp");
+        break;
+    case SaveFormat::AVIF:
+        optionsCaption_->setText(qualityCaption());
+        optionsCaption_->show();
+        fileFilter_ = QStringLiteral("AVIF|*.avif");
+        extension_ = QStringLiteral(".avif");
+        break;
     }
+    showOptions(format);
 }
 
 void SaveDialog::pngModeChosen(int level)
@@ -341,6 +406,10 @@ bool SaveDialog::saveTo(const QString& path)
                                                                 progressiveBox_->isChecked()) == 0;
             else if (extension_ == QLatin1String(".png"))
                 written = CodecLibrary::instance().DCSavetoPNG(canvas, width, height, path, pngLevel_) == 0;
+            else if (extension_ == QLatin1String(".webp"))
+                written = SaveWebp(canvas.Image(), path, {qualitySlider_->value(), webpLosslessBox_->isChecked()});
+            else if (extension_ == QLatin1String(".avif"))
+                written = SaveAvif(canvas.Image(), path, {qualitySlider_->value(), avifSpeedBox_->value()});
         }
     } catch (const std::exception&) {
         written = false; // out of memory while encoding: nothing was written

@@ -1,10 +1,12 @@
-// savedialog.h — The save dialog: writes the main picture as BMP, JPEG or PNG.
+// savedialog.h — The save dialog: writes the main picture as BMP, JPEG, PNG, WebP or AVIF.
 #pragma once
 
 #include <QString>
 #include <QWidget>
 
 #include <array>
+
+#include "conversion/batchsettings.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -14,13 +16,14 @@ class QLabel;
 class QPushButton;
 class QRadioButton;
 class QScrollBar;
+class QSpinBox;
 
 namespace quirn {
 
 class MainWindow;
 struct Services;
 
-enum class SaveFormat { BMP, JPEG, PNG };
+enum class SaveFormat { BMP, JPEG, PNG, WebP, AVIF };
 
 // The save dialog's settings as its controls hold them; config.ini keeps a copy between runs.
 struct SaveOptions {
@@ -32,15 +35,19 @@ struct SaveOptions {
     int Quality = 80;                    // JPEG quality, kMinQuality..kMaxQuality
     bool Progressive = false;            // progressive JPEG
     int PngLevel = 0;                    // PNG mode clicked last: 0 standard, 1 speed first, 2 ratio first
+    bool WebpLossless = false;           // WebP lossless, else lossy at Quality
+    int AvifSpeed = kDefaultAvifSpeed;   // AVIF encoder speed (its quality is Quality)
 
     bool operator==(const SaveOptions&) const = default;
 };
 
-// The name the saved file gets: `ext` (".bmp", ".jpg", ".png") is appended unless the name already
-// ends in a four-character extension, which is then replaced when it differs (case-sensitively).
+// The name the saved file gets: `ext` (".bmp", ".jpg", ".png", ".webp", ".avif") is appended unless
+// the name already ends in a four-character extension, which is then replaced when it differs
+// (case-sensitively), or in a longer picture extension, which stays when it is of the same format
+// ("a.jpeg" for JPEG) and is replaced otherwise.
 QString withSaveExtension(const QString& path, const QString& ext);
 
-// The save dialog "保存": picks the format and its options, asks for a name and writes the main canvas.
+// The save dialog "保存": picks the format (BMP, JPEG, PNG, WebP, AVIF) and its options, asks for a name and writes the main canvas.
 class SaveDialog : public QWidget {
     Q_OBJECT
 public:
@@ -60,6 +67,8 @@ public:
     bool setSaveOptions(const SaveOptions& options);
     bool setQuality(int value);
     void setProgressive(bool on);
+    void setWebpLossless(bool on);
+    bool setAvifSpeed(int speed);
     // Selects the format's button; false only deselects that one (the group may be left with none).
     void setFormatButton(SaveFormat format, bool selected);
     bool selectPngLevel(int level);
@@ -89,7 +98,7 @@ private:
     void chooseNameAndSave();
     void cancel();
     void closeDialog();
-    void showOptions(bool quality, bool pngModes);
+    void showOptions(SaveFormat format);
     QString qualityCaption() const;
 
     Services& services_;
@@ -100,6 +109,8 @@ private:
     QRadioButton* bmpButton_ = nullptr;
     QRadioButton* jpegButton_ = nullptr;
     QRadioButton* pngButton_ = nullptr;
+    QRadioButton* webpButton_ = nullptr;
+    QRadioButton* avifButton_ = nullptr;
     QPushButton* saveButton_ = nullptr;   // 保存
     QPushButton* cancelButton_ = nullptr; // キャンセル
     QFrame* lineShadow_ = nullptr;
@@ -107,6 +118,8 @@ private:
     // Lower part: the options of the chosen format under their caption ("画質：80", "圧縮方法").
     QLabel* optionsCaption_ = nullptr;
     QCheckBox* progressiveBox_ = nullptr;
+    QCheckBox* webpLosslessBox_ = nullptr; // "可逆圧縮", where JPEG shows progressive
+    QSpinBox* avifSpeedBox_ = nullptr;     // "速度 N", where JPEG shows progressive
     QScrollBar* qualitySlider_ = nullptr;
     std::array<QRadioButton*, SaveOptions::kPngLevels> pngModeButtons_{}; // 0 標準, 1 速度重視, 2 圧縮率重視
     QButtonGroup* pngModeGroup_ = nullptr;

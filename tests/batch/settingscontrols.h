@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QSpinBox>
 
 #include <array>
 
@@ -43,6 +44,7 @@ inline QComboBox* bmpTargetList(const BatchSettingsDialog& d) { return settingsC
 inline QComboBox* jpegTargetList(const BatchSettingsDialog& d) { return settingsControl<QComboBox>(d, "Combo2"); }
 inline QComboBox* pngTargetList(const BatchSettingsDialog& d) { return settingsControl<QComboBox>(d, "Combo3"); }
 inline QComboBox* otherTargetList(const BatchSettingsDialog& d) { return settingsControl<QComboBox>(d, "Combo4"); }
+inline QLabel* otherTypesLabel(const BatchSettingsDialog& d) { return settingsControl<QLabel>(d, "otherTypesLabel"); }
 inline QPushButton* defaultsButton(const BatchSettingsDialog& d) { return settingsControl<QPushButton>(d, "Command3"); }
 inline QPushButton* closeButton(const BatchSettingsDialog& d) { return settingsControl<QPushButton>(d, "Command2"); }
 inline QGroupBox* compressionFrame(const BatchSettingsDialog& d) { return settingsControl<QGroupBox>(d, "compressionFrame"); }
@@ -50,6 +52,11 @@ inline QLabel* jpegRowLabel(const BatchSettingsDialog& d) { return settingsContr
 inline QScrollBar* qualitySlider(const BatchSettingsDialog& d) { return settingsControl<QScrollBar>(d, "HS1"); }
 inline QLabel* qualityLabel(const BatchSettingsDialog& d) { return settingsControl<QLabel>(d, "Label7"); }
 inline QLabel* pngRowLabel(const BatchSettingsDialog& d) { return settingsControl<QLabel>(d, "pngRowLabel"); }
+inline QLabel* webpRowLabel(const BatchSettingsDialog& d) { return settingsControl<QLabel>(d, "webpRowLabel"); }
+inline QCheckBox* webpLosslessBox(const BatchSettingsDialog& d) { return settingsControl<QCheckBox>(d, "webpLosslessBox"); }
+inline QLabel* avifRowLabel(const BatchSettingsDialog& d) { return settingsControl<QLabel>(d, "avifRowLabel"); }
+inline QSpinBox* avifSpeedBox(const BatchSettingsDialog& d) { return settingsControl<QSpinBox>(d, "avifSpeedBox"); }
+inline QLabel* avifSpeedLabel(const BatchSettingsDialog& d) { return settingsControl<QLabel>(d, "avifSpeedLabel"); }
 inline QGroupBox* destinationFrame(const BatchSettingsDialog& d) { return settingsControl<QGroupBox>(d, "destinationFrame"); }
 inline QRadioButton* sameFolderButton(const BatchSettingsDialog& d) { return settingsControl<QRadioButton>(d, "Option4"); }
 inline QRadioButton* chosenFolderButton(const BatchSettingsDialog& d) { return settingsControl<QRadioButton>(d, "Option5"); }

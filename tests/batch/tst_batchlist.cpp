@@ -143,7 +143,7 @@ private slots:
         const QString folder = f.folder(QStringLiteral("pics"));
         f.picture(QStringLiteral("pics/b.JPG"), "JPG");
         f.picture(QStringLiteral("pics/a.bmp"));
-        f.picture(QStringLiteral("pics/c.jpeg"), "JPG");   // four-letter ending: not in the folder pattern
+        f.picture(QStringLiteral("pics/c.jpeg"), "JPG");   // a JPEG by its four-letter ending too
         f.picture(QStringLiteral("pics/.hidden.png"), "PNG"); // hidden: not listed
         f.picture(QStringLiteral("pics/sub/deep.bmp"));    // sub-folders are not entered
         const QString png = f.picture(QStringLiteral("top.png"), "PNG");
@@ -152,7 +152,8 @@ private slots:
         f.batch().addDropped({text, folder, png});
 
         QCOMPARE(f.listed(), (QStringList{inFolder(folder, QStringLiteral("a.bmp")),
-                                          inFolder(folder, QStringLiteral("b.JPG")), png}));
+                                          inFolder(folder, QStringLiteral("b.JPG")),
+                                          inFolder(folder, QStringLiteral("c.jpeg")), png}));
         QVERIFY(titlesPaired(f.batch()));
         QCOMPARE(f.batch().entryTitle(0), QStringLiteral("a.bmp"));
         QCOMPARE(f.batch().listConverted(), false);
@@ -165,12 +166,17 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("taken");
         QTest::newRow("Jpg") << "cat.Jpg" << true;
-        QTest::newRow("jpeg") << "cat.jpeg" << false;
+        QTest::newRow("jpeg") << "cat.jpeg" << true;
+        QTest::newRow("JFIF") << "cat.JFIF" << true;
         QTest::newRow("gif") << "cat.gif" << true;
         QTest::newRow("ICO") << "cat.ICO" << true;
-        QTest::newRow("bmp without a dot") << "catbmp" << true;
+        QTest::newRow("bmp without a dot") << "catbmp" << false; // no extension, no type
         QTest::newRow("png.txt") << "cat.png.txt" << false;
-        QTest::newRow("tiff") << "cat.tiff" << false;
+        QTest::newRow("tiff") << "cat.tiff" << true;
+        QTest::newRow("webp") << "cat.webp" << true;
+        QTest::newRow("HEIC") << "cat.HEIC" << true;
+        QTest::newRow("avif") << "cat.avif" << true;
+        QTest::newRow("heics (a sequence)") << "cat.heics" << false;
         QTest::newRow("hidden png, named directly") << ".cat.png" << true;
     }
     void dropEndings()
@@ -543,7 +549,7 @@ private slots:
         const auto& r = f.prompts().records().front();
         QCOMPARE(r.kind, ScriptedPrompts::Kind::OpenFile);
         QCOMPARE(r.request.title, QStringLiteral("画像の追加"));
-        QCOMPARE(r.request.filter, QStringLiteral("画像ファイル|*.bmp;*.jpg;*.png;*.gif;*.ico"));
+        QCOMPARE(r.request.filter, QStringLiteral("画像ファイル|*.bmp;*.jpg;*.jpeg;*.jpe;*.jfif;*.png;*.gif;*.ico;*.tif;*.tiff;*.webp;*.heic;*.heif;*.hif;*.avif"));
         QCOMPARE(f.listed(), QStringList{p});
         QCOMPARE(f.batch().entryTitle(0), QStringLiteral("one.bmp"));
         QCOMPARE(f.batch().listConverted(), false);

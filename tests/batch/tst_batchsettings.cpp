@@ -15,10 +15,10 @@ namespace {
 BatchSettings everythingChanged(const QString& dest)
 {
     BatchSettings s;
-    s.BmpTo = QStringLiteral("PNG");
-    s.JpegTo = QStringLiteral("再圧縮");
-    s.PngTo = QStringLiteral("JPEG");
-    s.OtherTo = QStringLiteral("PNG");
+    s.BmpTo = Target::Png;
+    s.JpegTo = Target::Recompress;
+    s.PngTo = Target::Jpeg;
+    s.OtherTo = Target::Png;
     s.OnExisting = ExistingPolicy::Skip;
     s.DeleteSource = true;
     s.Progressive = true;
@@ -56,10 +56,10 @@ private slots:
         d.setSettings(everythingChanged(QStringLiteral("/elsewhere")));
         d.setStartupDefaults(f.program.dir.path());
         const BatchSettings s = d.settings();
-        QCOMPARE(s.BmpTo, QStringLiteral("JPEG"));
-        QCOMPARE(s.JpegTo, QStringLiteral("BMP"));
-        QCOMPARE(s.PngTo, QStringLiteral("BMP"));
-        QCOMPARE(s.OtherTo, QStringLiteral("BMP"));
+        QCOMPARE(s.BmpTo, Target::Jpeg);
+        QCOMPARE(s.JpegTo, Target::Bmp);
+        QCOMPARE(s.PngTo, Target::Bmp);
+        QCOMPARE(s.OtherTo, Target::Bmp);
         QCOMPARE(s.Filter, QStringLiteral("通常"));
         QCOMPARE(s.DestFolder, QDir::toNativeSeparators(f.program.dir.path() + QStringLiteral("/savepic")));
         // The rest keeps what the dialog held.
@@ -206,10 +206,10 @@ private slots:
         BatchSettings refused; // the same value as part of a whole
         if (what == "jpeg") {
             taken = d.setJpegTo(QStringLiteral("JPEG"));
-            refused.JpegTo = QStringLiteral("JPEG");
+            refused.JpegTo = Target::Jpeg;
         } else if (what == "bmp") {
             taken = d.setBmpTo(QStringLiteral("BMP"));
-            refused.BmpTo = QStringLiteral("BMP");
+            refused.BmpTo = Target::Bmp;
         } else if (what == "filter") {
             taken = d.setFilter(QStringLiteral("ぼかし"));
             refused.Filter = QStringLiteral("ぼかし");
@@ -238,11 +238,11 @@ private slots:
     {
         BatchFixture f;
         BatchSettings s = everythingChanged(QStringLiteral("/out"));
-        s.JpegTo = QStringLiteral("GIF");
+        s.JpegTo = Target::Jpeg; // JPEG sources are re-compressed, never "written as JPEG"
         QVERIFY(!f.settings().setSettings(s));
         const BatchSettings now = f.settings().settings();
-        QCOMPARE(now.BmpTo, QStringLiteral("PNG"));   // before the refused value
-        QCOMPARE(now.JpegTo, QStringLiteral("BMP"));  // refused
+        QCOMPARE(now.BmpTo, Target::Png);   // before the refused value
+        QCOMPARE(now.JpegTo, Target::Bmp);  // refused
         QCOMPARE(now.Quality, 80);                    // after it: untouched
         QCOMPARE(now.Filter, QStringLiteral("通常"));
     }

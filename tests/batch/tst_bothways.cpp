@@ -12,7 +12,7 @@ namespace {
 // The command-line word for an output-format list entry.
 QString formatWord(const QString& entry)
 {
-    return entry == batchformat::Recompress ? QStringLiteral("recompress") : entry.toLower();
+    return entry == QStringLiteral("再圧縮") ? QStringLiteral("recompress") : entry.toLower();
 }
 
 QString hexColour(ColorValue c)
@@ -45,6 +45,7 @@ private slots:
         const Formats a{"JPEG", "PNG", "BMP", "JPEG", 85, true, 2};
         const Formats b{"PNG", "再圧縮", "JPEG", "PNG", 60, false, 1};
         const Formats c{"JPEG", "BMP", "再圧縮", "BMP", 95, false, 0};
+        const Formats d{"WebP", "AVIF", "WebP", "AVIF", 70, false, 0};
         QTest::newRow("no filter, formats a") << filter::None << 0 << a;
         QTest::newRow("no filter, formats b") << filter::None << 0 << b;
         QTest::newRow("no filter, formats c") << filter::None << 0 << c;
@@ -56,6 +57,8 @@ private slots:
         QTest::newRow("negative, formats a") << filter::Negative << 0 << a;
         QTest::newRow("sepia, formats b") << filter::Sepia << 0 << b;
         QTest::newRow("cobalt blue, formats c") << filter::Cobalt << 0 << c;
+        QTest::newRow("no filter, WebP and AVIF") << filter::None << 0 << d;
+        QTest::newRow("mosaic, WebP and AVIF") << filter::Mosaic << 1 << d;
     }
     void windowAndCommandLineWriteTheSameBytes()
     {
@@ -74,6 +77,12 @@ private slots:
             const QString path = QDir::toNativeSeparators(in.filePath(name));
             QDir().mkpath(QFileInfo(path).absolutePath());
             QVERIFY(makePicture(path, w, h, seed++));
+            sources << path;
+        }
+        // TIFF, WebP and HEIC sources, which the "その他" list routes.
+        for (const char* name : {"tiff-rgb-tiled-zip-quadrants.tif", "webp-lossy-quadrants.webp", "heif-quadrants.heic"}) {
+            const QString path = QDir::toNativeSeparators(in.filePath(QString::fromLatin1(name)));
+            QVERIFY(QFile::copy(fixturesFolder() + "/formats/" + QString::fromLatin1(name), path));
             sources << path;
         }
         QTemporaryDir windowOut, cliOut;
@@ -124,7 +133,7 @@ private slots:
         QVERIFY2(!report.contains("FAIL") && !report.contains("SKIP"), qPrintable(report));
 
         const QStringList names = filesIn(windowOut.path());
-        QCOMPARE(names.size(), 8); // two taken names and six outputs
+        QCOMPARE(names.size(), 11); // two taken names and nine outputs
         QCOMPARE(filesIn(cliOut.path()), names);
         for (const QString& name : names)
             QVERIFY2(fileContents(windowOut.filePath(name)) == fileContents(cliOut.filePath(name)), qPrintable(name));

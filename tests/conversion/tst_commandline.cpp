@@ -4,6 +4,7 @@
 #include "conversion/conversion.h"
 #include "conversion/commandline.h"
 #include "imagefiles/codeclibrary.h"
+#include "imagefiles/picturefiles.h"
 #include "platform/files.h"
 #include "clirun.h"
 #include "testenv.h"
@@ -40,6 +41,10 @@ private slots:
         QTest::newRow("bad colour") << QStringList{"--edge-line", "12345G"};
         QTest::newRow("unknown filter") << QStringList{"--filter", "blur"};
         QTest::newRow("bmp to bmp") << QStringList{"--bmp-to", "bmp"};
+        QTest::newRow("other to recompress") << QStringList{"--other-to", "recompress"};
+        QTest::newRow("jpeg to heic") << QStringList{"--jpeg-to", "heic"};
+        QTest::newRow("avif speed 10") << QStringList{"--avif-speed", "10"};
+        QTest::newRow("avif speed -1") << QStringList{"--avif-speed", "-1"};
         QTest::newRow("unknown policy") << QStringList{"--on-existing", "ask"};
         QTest::newRow("unknown option") << QStringList{"--colour"};
         QTest::newRow("jobs 0") << QStringList{"--jobs", "0"};
@@ -154,7 +159,7 @@ private slots:
         // The same conversion called directly gives the same bytes.
         BatchSettings s;
         s.Filter = display;
-        s.BmpTo = "PNG";
+        s.BmpTo = Target::Png;
         s.SameFolder = false;
         s.DestFolder = expectedDir.path();
         Canvas canvas;
@@ -178,14 +183,16 @@ private slots:
         QVERIFY(replaceFile(in.filePath("list.qlf"), crlfText({in.filePath("c.jpeg"), "c.jpeg", in.filePath("gone.bmp"), "gone.bmp", "lone"})));
         const CliRun r = runCli({"--dest", out.path(), in.path(), in.filePath("list.qlf")}, program.dir.path());
         const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
-        QCOMPARE(lines.size(), 5);
+        QCOMPARE(lines.size(), 6);
         QVERIFY2(lines[0].startsWith("OK " + in.filePath("a.jpg") + " -> " + out.filePath("a.bmp")), qPrintable(lines[0]));
         QVERIFY2(lines[1].startsWith("OK " + in.filePath("b.bmp") + " -> " + out.filePath("b.jpg")), qPrintable(lines[1]));
         QVERIFY2(lines[2].startsWith("FAIL " + in.filePath("broken.gif") + " ("), qPrintable(lines[2]));
-        QVERIFY2(lines[3].startsWith("SKIP " + in.filePath("c.jpeg") + " ("), qPrintable(lines[3]));
-        QVERIFY2(lines[4].startsWith("FAIL " + in.filePath("gone.bmp") + " ("), qPrintable(lines[4]));
+        // A .jpeg is a JPEG, from the folder and from the list alike, and its output drops ".jpeg".
+        QVERIFY2(lines[3].startsWith("OK " + in.filePath("c.jpeg") + " -> " + out.filePath("c.bmp")), qPrintable(lines[3]));
+        QVERIFY2(lines[4].startsWith("OK " + in.filePath("c.jpeg") + " -> " + out.filePath("c.bmp")), qPrintable(lines[4]));
+        QVERIFY2(lines[5].startsWith("FAIL " + in.filePath("gone.bmp") + " ("), qPrintable(lines[5]));
         QCOMPARE(r.status, 1);
-        QCOMPARE(names(out.path()), (QStringList{"a.bmp", "b.jpg"}));
+        QCOMPARE(names(out.path()), (QStringList{"a.bmp", "b.jpg", "c.bmp"}));
 
         const CliRun again = runCli({"--dest", out.path(), "--on-existing", "skip", in.filePath("a.jpg")}, program.dir.path());
         QCOMPARE(again.status, 0);
@@ -449,6 +456,62 @@ private slots:
         QCOMPARE(runCli({"--bmp-to", "jpeg", in.filePath("a.bmp")}, program.dir.path()).status, 0);
         QVERIFY(QFile::exists(dest.filePath("a.jpg")));
         QCOMPARE(test::fileContents(program.path("config.ini")), config); // read, never written
+        // The second file beside it holds the choices config.ini cannot: a BMP becomes WebP.
+        QVERIFY(replaceFile(program.path("quirn.ini"), "[batch]\nbmpTo=WebP\nwebpLossless=true\n"));
+        QCOMPARE(runCli({in.filePath("a.bmp")}, program.dir.path()).status, 0);
+        QVERIFY(QFile::exists(dest.filePath("a.webp")));
+        const std::optional<QImage> lossless = LoadPicture(dest.filePath("a.webp"));
+        QVERIFY(lossless);
+        QCOMPARE(*lossless, test::patternImage(8, 8).convertToFormat(QImage::Format_RGB32));
+    }
+
+    // Every new source type converts through the terminal; broken and hostile files fail and write nothing.
+    void newFormatsConvert_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("output"); // empty: FAIL, nothing written
+        QTest::addColumn<QSize>("size");
+        auto row = [](const char* name, const char* source, QStringList options, const char* output, QSize size) {
+            QTest::newRow(name) << QString::fromLatin1(source) << options << QString::fromLatin1(output) << size;
+        };
+        row("TIFF to PNG", "tiff-rgb-strips-quadrants.tif", {"--other-to", "png"}, "tiff-rgb-strips-quadrants.png", {32, 24});
+        row("tiled TIFF to JPEG", "tiff-rgb-tiled-zip-quadrants.tif", {"--other-to", "jpeg"}, "tiff-rgb-tiled-zip-quadrants.jpg", {32, 24});
+        row("WebP to BMP", "webp-lossy-quadrants.webp", {"--other-to", "bmp"}, "webp-lossy-quadrants.bmp", {32, 24});
+        row("HEIC to JPEG", "heif-quadrants.heic", {"--other-to", "jpeg"}, "heif-quadrants.jpg", {32, 24});
+        row("turned AVIF to PNG", "avif-quadrants-rotated-90-anticlockwise.avif", {"--other-to", "png"},
+            "avif-quadrants-rotated-90-anticlockwise.png", {24, 32});
+        row("TIFF to WebP", "tiff-palette-quadrants.tif", {"--other-to", "webp", "--quality", "50"}, "tiff-palette-quadrants.webp", {32, 24});
+        row("TIFF to AVIF", "tiff-cmyk-quadrants.tif", {"--other-to", "avif", "--avif-speed", "9"}, "tiff-cmyk-quadrants.avif", {32, 24});
+        row("truncated TIFF", "tiff-truncated-in-pixel-rows.tif", {"--other-to", "png"}, "", {});
+        row("hostile TIFF", "tiff-100000x100000-claimed-in-150-bytes.tif", {"--other-to", "png"}, "", {});
+        row("truncated WebP", "webp-truncated-in-bitstream.webp", {"--other-to", "png"}, "", {});
+        row("hostile WebP", "webp-16383x16383-claimed-in-40-bytes.webp", {"--other-to", "png"}, "", {});
+        row("truncated HEIC", "heif-truncated-in-bitstream.heic", {"--other-to", "png"}, "", {});
+        row("hostile AVIF", "avif-ispe-60000x60000.avif", {"--other-to", "png"}, "", {});
+    }
+    void newFormatsConvert()
+    {
+        QFETCH(QString, source);
+        QFETCH(QStringList, options);
+        QFETCH(QString, output);
+        QFETCH(QSize, size);
+        test::ProgramFolder program;
+        QTemporaryDir out;
+        const QString path = test::fixturesFolder() + "/formats/" + source;
+        const CliRun r = runCli(options + QStringList{"--dest", out.path(), path}, program.dir.path());
+        if (output.isEmpty()) {
+            QCOMPARE(r.status, 1);
+            QVERIFY2(r.out.startsWith("FAIL " + path + " ("), qPrintable(r.out));
+            QCOMPARE(names(out.path()), QStringList{});
+            return;
+        }
+        QCOMPARE(r.status, 0);
+        QCOMPARE(r.out, "OK " + path + " -> " + out.filePath(output) + "\n");
+        QCOMPARE(names(out.path()), QStringList{output});
+        const std::optional<QImage> written = LoadPicture(out.filePath(output));
+        const QImage png = written ? *written : QImage(out.filePath(output));
+        QCOMPARE(png.size(), size);
     }
 };
 

@@ -1,6 +1,7 @@
 // tst_conversion.cpp — converting one entry: routing, output names, clash policy, deletion, failures.
 #include <QtTest>
 
+#include "conversion/configfile.h"
 #include "conversion/conversion.h"
 #include "effects/effects.h"
 #include "imagefiles/codeclibrary.h"
@@ -104,9 +105,23 @@ private slots:
         row("GIF to BMP", "a/cat.gif", "OtherTo=BMP", Writer::Bmp, ".bmp");
         row("ICO to JPEG", "a/cat.ico", "OtherTo=JPEG", Writer::Jpeg, ".jpg");
         row("GIF to PNG", "a/cat.gif", "OtherTo=PNG", Writer::Png, ".png");
-        row("jpeg ending has no rule", "a/cat.jpeg", "JpegTo=BMP", Writer::None, "");
-        row("tif has no rule", "a/cat.tif", "OtherTo=BMP", Writer::None, "");
-        row("no dot needed", "a/catjpg", "JpegTo=PNG", Writer::Png, ".png");
+        row(".jpeg is JPEG", "a/cat.jpeg", "JpegTo=BMP", Writer::Bmp, ".bmp");
+        row(".JPE is JPEG", "a/cat.JPE", "JpegTo=再圧縮", Writer::Jpeg, ".jpg");
+        row(".jfif is JPEG", "a/cat.jfif", "JpegTo=PNG", Writer::Png, ".png");
+        row(".tif is other", "a/cat.tif", "OtherTo=BMP", Writer::Bmp, ".bmp");
+        row(".TIFF is other", "a/cat.TIFF", "OtherTo=JPEG", Writer::Jpeg, ".jpg");
+        row(".webp is other", "a/cat.webp", "OtherTo=PNG", Writer::Png, ".png");
+        row(".heic is other", "a/cat.heic", "OtherTo=AVIF", Writer::Avif, ".avif");
+        row(".Hif is other", "a/cat.Hif", "OtherTo=WebP", Writer::WebP, ".webp");
+        row(".heif is other", "a/cat.heif", "OtherTo=JPEG", Writer::Jpeg, ".jpg");
+        row(".avif is other", "a/cat.avif", "OtherTo=AVIF", Writer::Avif, ".avif");
+        row("BMP to WebP", "a/cat.bmp", "BmpTo=WebP", Writer::WebP, ".webp");
+        row("JPEG to AVIF", "a/cat.jpeg", "JpegTo=AVIF", Writer::Avif, ".avif");
+        row("PNG to WebP", "a/cat.png", "PngTo=WebP", Writer::WebP, ".webp");
+        row("unknown extension", "a/cat.xyz", "OtherTo=BMP", Writer::None, "");
+        // Only a real extension names a type: "catjpg" is no JPEG (it once gave "a/ca.png").
+        row("no dot, no type", "a/catjpg", "JpegTo=PNG", Writer::None, "");
+        row("dot in folder only", "a.jpg/cat", "JpegTo=PNG", Writer::None, "");
     }
     void routing()
     {
@@ -116,10 +131,11 @@ private slots:
         QFETCH(QString, extension);
         const QString field = setting.section(QLatin1Char('='), 0, 0), value = setting.section(QLatin1Char('='), 1);
         BatchSettings s;
-        if (field == QLatin1String("BmpTo")) s.BmpTo = value;
-        if (field == QLatin1String("JpegTo")) s.JpegTo = value;
-        if (field == QLatin1String("PngTo")) s.PngTo = value;
-        if (field == QLatin1String("OtherTo")) s.OtherTo = value;
+        // The value is a word of the lists, as the windows show it.
+        if (field == QLatin1String("BmpTo")) s.BmpTo = *targetNamed(value, SourceGroup::Bmp);
+        if (field == QLatin1String("JpegTo")) s.JpegTo = *targetNamed(value, SourceGroup::Jpeg);
+        if (field == QLatin1String("PngTo")) s.PngTo = *targetNamed(value, SourceGroup::Png);
+        if (field == QLatin1String("OtherTo")) s.OtherTo = *targetNamed(value, SourceGroup::Other);
         const Route route = routeFor(source, s);
         QCOMPARE(int(route.writer), writer);
         QCOMPARE(route.extension, extension);
@@ -137,6 +153,13 @@ private slots:
         QTest::newRow("dest with separator") << false << "/out/" << "/in/cat.bmp" << "cat.bmp" << "/out/cat";
         QTest::newRow("title not path") << false << "/out" << "/in/cat.bmp" << "dog.bmp" << "/out/dog";
         QTest::newRow("title too short") << false << "/out" << "/in/cat.bmp" << ".bmp" << "";
+        QTest::newRow("jpeg drops its whole extension") << true << "" << "/in/photo.jpeg" << "photo.jpeg" << "/in/photo";
+        QTest::newRow("title's JFIF in capitals") << false << "/out" << "/in/a.jfif" << "photo.JFIF" << "/out/photo";
+        QTest::newRow("tiff") << true << "" << "/in/scan.tiff" << "scan.tiff" << "/in/scan";
+        QTest::newRow("heic") << false << "/out" << "/in/IMG_0001.HEIC" << "IMG_0001.HEIC" << "/out/IMG_0001";
+        QTest::newRow("two dots") << true << "" << "/in/a.b.webp" << "a.b.webp" << "/in/a.b";
+        QTest::newRow("unknown extension loses four") << true << "" << "/in/cat.xyz" << "cat.xyz" << "/in/cat";
+        QTest::newRow("only an extension") << false << "/out" << "/in/x.webp" << ".webp" << "";
     }
     void baseNames()
     {
@@ -182,7 +205,7 @@ private slots:
         for (const QString& name : present)
             QVERIFY(replaceFile(dir.filePath(name), "old"));
         const BatchSettings s = settingsWith([&](BatchSettings& b) {
-            b.JpegTo = "BMP";
+            b.JpegTo = Target::Bmp;
             b.OnExisting = ExistingPolicy(policy);
             b.DeleteSource = true;
         });
@@ -239,7 +262,7 @@ private slots:
             for (const QString& name : existing)
                 QVERIFY(test::writeFile(dir.filePath(name), "old"));
         const BatchSettings s = settingsWith([&](BatchSettings& b) {
-            b.JpegTo = "BMP";
+            b.JpegTo = Target::Bmp;
             b.OnExisting = ExistingPolicy(policy);
         });
         Canvas canvas;
@@ -376,9 +399,9 @@ private slots:
 
         BatchSettings s;
         const bool jpegOut = output.startsWith("jpeg");
-        s.JpegTo = jpegOut ? batchformat::Recompress : batchformat::Png;
-        s.PngTo = jpegOut ? batchformat::Jpeg : batchformat::Recompress;
-        s.BmpTo = jpegOut ? batchformat::Jpeg : batchformat::Png;
+        s.JpegTo = jpegOut ? Target::Recompress : Target::Png;
+        s.PngTo = jpegOut ? Target::Jpeg : Target::Recompress;
+        s.BmpTo = jpegOut ? Target::Jpeg : Target::Png;
         s.Quality = output.contains("q95") ? 95 : 80;
         s.Progressive = output.contains("progressive");
         s.PngLevel = output.endsWith("speed") ? 1 : output.endsWith("ratio") ? 2 : 0;
@@ -424,7 +447,7 @@ private slots:
         QVERIFY(test::writeImage(picture, dir.filePath("cat.jpg"), "PNG")); // PNG content under a JPG name
         Canvas canvas;
         const ConversionResult r = convertFile(canvas, dir.filePath("cat.jpg"), "cat.jpg",
-                                               settingsWith([](BatchSettings& b) { b.JpegTo = "BMP"; }), {});
+                                               settingsWith([](BatchSettings& b) { b.JpegTo = Target::Bmp; }), {});
         QCOMPARE(int(r.outcome), int(Outcome::Written));
         QCOMPARE(decoded(r.outputPath), picture);
     }
@@ -436,7 +459,7 @@ private slots:
         QTest::newRow("missing") << "missing" << int(Outcome::Missing);
         QTest::newRow("unreadable") << "text" << int(Outcome::Unreadable);
         QTest::newRow("folder named like a picture") << "folder" << int(Outcome::Missing);
-        QTest::newRow("no rule") << "jpeg" << int(Outcome::NoRule);
+        QTest::newRow("no rule") << "unknown" << int(Outcome::NoRule);
         QTest::newRow("unwritable destination") << "nodest" << int(Outcome::WriteFailed);
     }
     void failuresWriteAndDeleteNothing()
@@ -446,14 +469,14 @@ private slots:
         QTemporaryDir dir;
         QString source = dir.filePath("cat.jpg");
         BatchSettings s;
-        s.JpegTo = "BMP";
+        s.JpegTo = Target::Bmp;
         s.DeleteSource = true;
         if (case_ == "text")
             QVERIFY(replaceFile(source, "not a picture"));
         if (case_ == "folder")
             QVERIFY(QDir(dir.path()).mkdir("cat.jpg"));
-        if (case_ == "jpeg") {
-            source = dir.filePath("cat.jpeg");
+        if (case_ == "unknown") {
+            source = dir.filePath("cat.pic"); // a JPEG under an extension no format has
             QVERIFY(test::writeImage(test::patternImage(4, 4), source, "JPG"));
         }
         if (case_ == "nodest") {
@@ -477,7 +500,7 @@ private slots:
         QVERIFY(test::writeImage(test::patternImage(32, 32), source, "JPG"));
         const QByteArray before = [&] { QFile f(source); f.open(QIODevice::ReadOnly); return f.readAll(); }();
         BatchSettings s;
-        s.JpegTo = batchformat::Recompress;
+        s.JpegTo = Target::Recompress;
         s.DeleteSource = true;
         s.Quality = 10;
         Canvas canvas;

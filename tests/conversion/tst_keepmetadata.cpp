@@ -1,10 +1,11 @@
 // tst_keepmetadata.cpp — --keep-metadata: a source's EXIF (no thumbnail, Orientation as a tag) and
-// ICC profile carried into JPEG and PNG outputs by both ways of converting, read back with exiftool.
+// ICC profile carried into JPEG, PNG, WebP and AVIF outputs by both ways of converting, read back with exiftool.
 #include <QtTest>
 
 #include "clirun.h"
 #include "conversion/conversion.h"
 #include "imagefiles/codeclibrary.h"
+#include "imagefiles/picturefiles.h"
 #include "metadatafixtures.h"
 #include "testenv.h"
 
@@ -26,16 +27,18 @@ QByteArray sourceBytes(const QString& type, QByteArray exif = {})
     return type == "jpg" ? jpegWithMetadata(image, exif, icc, 200) : pngWithMetadata(image, exif, icc);
 }
 
-BatchSettings settingsFor(const QString& type, const QString& output, const QString& filterName, bool keep)
+BatchSettings settingsFor(const QString& type, Target output, const QString& filterName, bool keep)
 {
     BatchSettings s;
     s.OnExisting = ExistingPolicy::Rename;
-    const QString own = type == "jpg" ? batchformat::Jpeg : batchformat::Png;
-    const QString target = output == own ? batchformat::Recompress : output;
+    const Target own = type == "jpg" ? Target::Jpeg : type == "png" ? Target::Png : Target::Recompress;
+    const Target target = output == own ? Target::Recompress : output;
     if (type == "jpg")
         s.JpegTo = target;
-    else
+    else if (type == "png")
         s.PngTo = target;
+    else
+        s.OtherTo = target;
     s.Filter = filterName;
     s.KeepMetadata = keep;
     return s;
@@ -56,12 +59,18 @@ private slots:
         QTest::addColumn<QString>("filterName");
         QTest::addColumn<bool>("streamed");
         for (const char* type : {"jpg", "png"})
-            for (const QString& output : {batchformat::Jpeg, batchformat::Png}) {
-                QTest::addRow("%s to %s, no filter", type, qPrintable(output))
-                    << QString::fromLatin1(type) << output << filter::None << true;
-                QTest::addRow("%s to %s, emboss", type, qPrintable(output))
-                    << QString::fromLatin1(type) << output << filter::Emboss << true;
+            for (const char* output : {"JPEG", "PNG"}) {
+                QTest::addRow("%s to %s, no filter", type, output)
+                    << QString::fromLatin1(type) << QString::fromLatin1(output) << filter::None << true;
+                QTest::addRow("%s to %s, emboss", type, output)
+                    << QString::fromLatin1(type) << QString::fromLatin1(output) << filter::Emboss << true;
             }
+        QTest::newRow("jpg to WEBP") << "jpg" << "WEBP" << filter::None << false;
+        QTest::newRow("png to AVIF, sepia") << "png" << "AVIF" << filter::Sepia << false;
+        // Sources written by the rows above, with their metadata.
+        QTest::newRow("webp to JPEG") << "webp" << "JPEG" << filter::None << false;
+        QTest::newRow("avif to PNG") << "avif" << "PNG" << filter::None << false;
+        QTest::newRow("webp to AVIF") << "webp" << "AVIF" << filter::None << false;
     }
     void carried()
     {
@@ -72,21 +81,36 @@ private slots:
         QFETCH(QString, filterName);
         QFETCH(bool, streamed);
         QTemporaryDir dir;
-        const QString source = dir.filePath("source." + type);
-        QVERIFY(writeFile(source, sourceBytes(type)));
-        QVERIFY(exifTool(source).contains("ThumbnailImage")); // the fixture has one to drop
+        QString source = dir.filePath("source." + type);
+        if (type == "webp" || type == "avif") {
+            // The JPEG fixture written as WebP or AVIF with its metadata.
+            const QString jpeg = dir.filePath("made.jpg");
+            QVERIFY(writeFile(jpeg, sourceBytes("jpg")));
+            Canvas canvas;
+            const ConversionResult made = convertFile(
+                canvas, jpeg, "made.jpg", settingsFor("jpg", type == "webp" ? Target::WebP : Target::Avif, filter::None, true), {});
+            QCOMPARE(made.outcome, Outcome::Written);
+            QVERIFY(QFile::rename(made.outputPath, source));
+        } else {
+            QVERIFY(writeFile(source, sourceBytes(type)));
+            QVERIFY(exifTool(source).contains("ThumbnailImage")); // the fixture has one to drop
+        }
+        const Target target = output == "JPEG" ? Target::Jpeg : output == "PNG" ? Target::Png
+                              : output == "WEBP" ? Target::WebP : Target::Avif;
 
         for (bool keep : {true, false}) {
             Canvas canvas;
             const ConversionResult r =
-                convertFile(canvas, source, "source." + type, settingsFor(type, output, filterName, keep), {});
+                convertFile(canvas, source, "source." + type, settingsFor(type, target, filterName, keep), {});
             QCOMPARE(r.outcome, Outcome::Written);
             QCOMPARE(r.streamed, streamed);
             const QJsonObject tags = exifTool(r.outputPath);
             QVERIFY(!tags.isEmpty());
-            QCOMPARE(tags.value("FileType").toString(), output);
+            // "Extended WEBP" for a WebP with metadata chunks.
+            QVERIFY2(tags.value("FileType").toString().contains(output), qPrintable(tags.value("FileType").toString()));
             if (keep) {
-                QCOMPARE(tags.value("Orientation").toInt(), 6);
+                // An AVIF source's own transforms turned its pixels: its Orientation comes over as 1.
+                QCOMPARE(tags.value("Orientation").toInt(), type == "avif" ? 1 : 6);
                 QCOMPARE(tags.value("Make").toString(), QStringLiteral("QuirnCam"));
                 QCOMPARE(tags.value("ProfileDescription").toString(), QString::fromLatin1(kDescription));
                 QVERIFY(!tags.contains("ThumbnailImage") && !tags.contains("ThumbnailLength")
@@ -96,7 +120,7 @@ private slots:
                 QVERIFY(!tags.contains("ProfileDescription"));
             }
             // The pixels are not rotated.
-            QCOMPARE(QImage(r.outputPath).size(), QSize(120, 80));
+            QCOMPARE(LoadPicture(r.outputPath).value_or(QImage(r.outputPath)).size(), QSize(120, 80));
         }
     }
 
@@ -125,7 +149,7 @@ private slots:
         QVERIFY(writeFile(source, sourceBytes(type, exif)));
         Canvas canvas;
         const ConversionResult r = convertFile(canvas, source, "source." + type,
-                                               settingsFor(type, batchformat::Jpeg, filterName, true), {});
+                                               settingsFor(type, Target::Jpeg, filterName, true), {});
         QCOMPARE(r.outcome, Outcome::Written);
         const QJsonObject tags = exifTool(r.outputPath);
         QVERIFY(!tags.contains("Orientation") && !tags.contains("Make") && !tags.contains("ThumbnailImage"));
@@ -142,7 +166,7 @@ private slots:
         QVERIFY(writeFile(source, sourceBytes("jpg")));
         Canvas canvas;
         const ConversionResult r =
-            convertFile(canvas, source, "source.jpg", settingsFor("jpg", batchformat::Bmp, filter::None, true), {});
+            convertFile(canvas, source, "source.jpg", settingsFor("jpg", Target::Bmp, filter::None, true), {});
         QCOMPARE(r.outcome, Outcome::Written);
         const QJsonObject tags = exifTool(r.outputPath);
         QCOMPARE(tags.value("FileType").toString(), QStringLiteral("BMP"));

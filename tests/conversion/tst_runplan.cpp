@@ -202,7 +202,7 @@ private slots:
         QTemporaryDir root;
         BatchSettings settings;
         settings.OnExisting = policy == "rename" ? ExistingPolicy::Rename : ExistingPolicy::Overwrite;
-        settings.OtherTo = batchformat::Png;
+        settings.OtherTo = Target::Png;
         settings.SameFolder = sameFolder;
         settings.DestFolder = root.filePath("dest");
         const std::vector<ConversionEntry> entries{{root.filePath(first), fileTitle(first)},

@@ -71,7 +71,7 @@ if [ -f "$entry" ]; then
   exec_program=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$entry")
   [ -x "$prefix/bin/$exec_program" ] || fail "the entry starts \"$exec_program\", which is not in bin"
   grep -q '^Exec=.* %f$' "$entry" || fail "the entry does not pass one file (%f)"
-  for type in image/bmp image/jpeg image/gif image/png image/vnd.microsoft.icon; do
+  for type in image/bmp image/jpeg image/gif image/png image/vnd.microsoft.icon image/tiff image/webp image/heic image/heif image/avif; do
     grep -q "^MimeType=.*$type;" "$entry" || fail "the entry does not offer $type"
   done
   if command -v desktop-file-validate >/dev/null; then

@@ -145,9 +145,9 @@ private slots:
         QVERIFY(QDir().mkpath(dest));
 
         BatchSettings s;
-        s.BmpTo = batchformat::Jpeg;
-        s.JpegTo = batchformat::Bmp;
-        s.OtherTo = batchformat::Png;
+        s.BmpTo = Target::Jpeg;
+        s.JpegTo = Target::Bmp;
+        s.OtherTo = Target::Png;
         s.DeleteSource = true;
         s.SameFolder = false;
         s.DestFolder = dest;

@@ -333,8 +333,8 @@ private slots:
         BatchSettings s;
         s.SameFolder = false;
         s.DestFolder = out.path();
-        s.JpegTo = s.PngTo = batchformat::Bmp;
-        s.BmpTo = batchformat::Png;
+        s.JpegTo = s.PngTo = Target::Bmp;
+        s.BmpTo = Target::Png;
         const ConversionResult r = convertFile(canvas, source, fileTitle(source), s, {});
         QVERIFY(timer.elapsed() < 3000);
         QCOMPARE(int(r.outcome), int(loaded ? Outcome::Written : Outcome::Unreadable));

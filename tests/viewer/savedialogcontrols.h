@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QSpinBox>
 
 #include <array>
 
@@ -36,9 +37,11 @@ T* onlyChild(const SaveDialog& dialog)
 
 inline QRadioButton* formatButton(const SaveDialog& dialog, SaveFormat format)
 {
-    return captioned<QRadioButton>(dialog, format == SaveFormat::JPEG ? QStringLiteral("JPEG")
-                                           : format == SaveFormat::PNG ? QStringLiteral("PNG")
-                                                                       : QStringLiteral("BMP"));
+    return captioned<QRadioButton>(dialog, format == SaveFormat::JPEG   ? QStringLiteral("JPEG")
+                                           : format == SaveFormat::PNG  ? QStringLiteral("PNG")
+                                           : format == SaveFormat::WebP ? QStringLiteral("WebP")
+                                           : format == SaveFormat::AVIF ? QStringLiteral("AVIF")
+                                                                        : QStringLiteral("BMP"));
 }
 inline QRadioButton* bmpButton(const SaveDialog& dialog) { return formatButton(dialog, SaveFormat::BMP); }
 inline QRadioButton* jpegButton(const SaveDialog& dialog) { return formatButton(dialog, SaveFormat::JPEG); }
@@ -54,7 +57,12 @@ inline QPushButton* cancelButton(const SaveDialog& dialog)
 // The caption over the chosen format's options ("画質：80", "圧縮方法").
 inline QLabel* optionsCaption(const SaveDialog& dialog) { return onlyChild<QLabel>(dialog); }
 inline QScrollBar* qualitySlider(const SaveDialog& dialog) { return onlyChild<QScrollBar>(dialog); }
-inline QCheckBox* progressiveBox(const SaveDialog& dialog) { return onlyChild<QCheckBox>(dialog); }
+inline QCheckBox* progressiveBox(const SaveDialog& dialog)
+{
+    return captioned<QCheckBox>(dialog, QStringLiteral("プログレッシブタイプ"));
+}
+inline QCheckBox* webpLosslessBox(const SaveDialog& dialog) { return captioned<QCheckBox>(dialog, QStringLiteral("可逆圧縮")); }
+inline QSpinBox* avifSpeedBox(const SaveDialog& dialog) { return onlyChild<QSpinBox>(dialog); }
 // The PNG mode buttons by level: 0 標準, 1 速度重視, 2 圧縮率重視.
 inline std::array<QRadioButton*, 3> pngModeButtons(const SaveDialog& dialog)
 {

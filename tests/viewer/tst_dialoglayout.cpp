@@ -1,5 +1,6 @@
 // tst_dialoglayout.cpp — every dialog in each of its states: no two sibling controls overlap, each fits its controls.
 #include <QAbstractButton>
+#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QScrollBar>
@@ -109,6 +110,8 @@ private slots:
         QTest::newRow("保存, BMP") << saveAs(SaveFormat::BMP) << false;
         QTest::newRow("保存, JPEG") << saveAs(SaveFormat::JPEG) << false;
         QTest::newRow("保存, PNG") << saveAs(SaveFormat::PNG) << false;
+        QTest::newRow("保存, WebP") << saveAs(SaveFormat::WebP) << false;
+        QTest::newRow("保存, AVIF") << saveAs(SaveFormat::AVIF) << false;
         QTest::newRow("一括変換設定") << Prepare([](Application& forms) {
             forms.batchSettingsDialog()->open();
             return static_cast<QWidget*>(forms.batchSettingsDialog());
@@ -158,6 +161,9 @@ private slots:
         Application forms(program.services());
         QWidget* dialog = prepare(forms);
         QVERIFY(dialog->isVisible());
+        // QUIRN_SHOT_DIR=folder keeps a picture of each dialog there, to look at.
+        if (qEnvironmentVariableIsSet("QUIRN_SHOT_DIR"))
+            dialog->grab().save(QDir(qEnvironmentVariable("QUIRN_SHOT_DIR")).filePath(QString::fromUtf8(QTest::currentDataTag()) + ".png"));
 
         const QStringList found = overlaps(dialog);
         QVERIFY2(found.isEmpty(), qPrintable(found.join(QStringLiteral("; "))));

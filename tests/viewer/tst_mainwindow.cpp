@@ -453,7 +453,7 @@ private slots:
         QCOMPARE(pictureView(s.form)->canvas().Point(40, 22), RGB(250, 0, 0));
         const auto& request = s.env.prompts.records().at(0).request;
         QCOMPARE(request.title, QStringLiteral("画像を開く"));
-        QCOMPARE(request.filter, QStringLiteral("画像ファイル|*.bmp;*.jpg;*.gif;*.png;*.ico"));
+        QCOMPARE(request.filter, QStringLiteral("画像ファイル|*.bmp;*.jpg;*.jpeg;*.jpe;*.jfif;*.png;*.gif;*.ico;*.tif;*.tiff;*.webp;*.heic;*.heif;*.hif;*.avif"));
     }
 
     // A JPEG shows exactly the pixels the platform loader reads from it, whether it is decoded
@@ -635,6 +635,33 @@ private slots:
         QVERIFY(saveAction(f)->isEnabled());
         QVERIFY(grayscaleAction(f)->isEnabled());
         QCOMPARE(f->size(), window);
+    }
+
+    // TIFF, WebP, HEIF and AVIF open as the other formats do; a hostile file shows no pixel.
+    void newFormatsOpen_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QSize>("size"); // empty: the load fails
+        QTest::newRow("TIFF by tiles") << "tiff-rgb-tiled-zip-quadrants.tif" << QSize(32, 24);
+        QTest::newRow("WebP") << "webp-lossy-quadrants.webp" << QSize(32, 24);
+        QTest::newRow("HEIC") << "heif-quadrants.heic" << QSize(32, 24);
+        QTest::newRow("AVIF turned by the file") << "avif-quadrants-rotated-90-anticlockwise.avif" << QSize(24, 32);
+        QTest::newRow("TIFF claiming 100000 x 100000") << "tiff-100000x100000-claimed-in-150-bytes.tif" << QSize();
+        QTest::newRow("HEIC claiming 60000 x 60000") << "heif-ispe-60000x60000.heic" << QSize();
+    }
+    void newFormatsOpen()
+    {
+        QFETCH(QString, name);
+        QFETCH(QSize, size);
+        MainWindowSession s;
+        QVERIFY(s.start());
+        const QString path = s.env.path(name);
+        QVERIFY(QFile::copy(fixturesFolder() + QStringLiteral("/formats/") + name, path));
+        s.open(path);
+        QCOMPARE(s.form->currentPath(), path);
+        QCOMPARE(pictureView(s.form)->size(), size.isEmpty() ? QSize(0, 0) : size);
+        QCOMPARE(saveAction(s.form)->isEnabled(), !size.isEmpty());
+        QVERIFY(s.env.prompts.unexpected().isEmpty());
     }
 
     void failedLoadBeforeAnyPicture()

@@ -14,6 +14,7 @@
 #include <sys/resource.h>
 
 #include "imagefiles/codeclibrary.h"
+#include "imagefiles/picturefiles.h"
 #include "platform/files.h"
 #include "mainwindowsession.h"
 #include "savedialogcontrols.h"
@@ -131,6 +132,8 @@ private slots:
         QTest::newRow("BMP") << SaveFormat::BMP << "BitMap|*.bmp" << ".bmp" << "" << false << false;
         QTest::newRow("JPEG") << SaveFormat::JPEG << "JPEG|*.jpg" << ".jpg" << "画質：80" << true << false;
         QTest::newRow("PNG") << SaveFormat::PNG << "PNG|*.png" << ".png" << "圧縮方法" << false << true;
+        QTest::newRow("WebP") << SaveFormat::WebP << "WebP|*.webp" << ".webp" << "画質：80" << true << false;
+        QTest::newRow("AVIF") << SaveFormat::AVIF << "AVIF|*.avif" << ".avif" << "画質：80" << true << false;
     }
     void formatControls()
     {
@@ -151,7 +154,10 @@ private slots:
         if (!caption.isEmpty())
             QCOMPARE(optionsCaption(f.dialog)->text(), caption);
         QCOMPARE(qualitySlider(f.dialog)->isVisible(), quality);
-        QCOMPARE(progressiveBox(f.dialog)->isVisible(), quality);
+        // Beside the caption, each lossy format's own switch.
+        QCOMPARE(progressiveBox(f.dialog)->isVisible(), format == SaveFormat::JPEG);
+        QCOMPARE(webpLosslessBox(f.dialog)->isVisible(), format == SaveFormat::WebP);
+        QCOMPARE(avifSpeedBox(f.dialog)->isVisible(), format == SaveFormat::AVIF);
         for (QRadioButton* mode : pngModeButtons(f.dialog))
             QCOMPARE(mode->isVisible(), pngModes);
         QCOMPARE(f.dialog.saveOptions().Format, format);
@@ -378,7 +384,9 @@ private slots:
             {"photo", "photo.bmp", "photo.jpg", "photo.png"},
             {"photo.png", "photo.bmp", "photo.jpg", "photo.png"},
             {"photo.JPG", "photo.bmp", "photo.jpg", "photo.png"},
-            {"photo.jpeg", "photo.jpeg.bmp", "photo.jpeg.jpg", "photo.jpeg.png"},
+            // A longer picture extension stays for its own format and is replaced for another.
+            {"photo.jpeg", "photo.bmp", "photo.jpeg", "photo.png"},
+            {"photo.tiff", "photo.bmp", "photo.jpg", "photo.png"},
             {"a", "a.bmp", "a.jpg", "a.png"},
             {"x.bmp", "x.bmp", "x.jpg", "x.png"},
         };
@@ -387,6 +395,11 @@ private slots:
             QTest::addRow("%s as JPEG", n.typed) << SaveFormat::JPEG << n.typed << n.jpeg;
             QTest::addRow("%s as PNG", n.typed) << SaveFormat::PNG << n.typed << n.png;
         }
+        QTest::newRow("photo as WebP") << SaveFormat::WebP << "photo" << "photo.webp";
+        QTest::newRow("photo.png as WebP") << SaveFormat::WebP << "photo.png" << "photo.webp";
+        QTest::newRow("photo.WEBP as WebP") << SaveFormat::WebP << "photo.WEBP" << "photo.WEBP";
+        QTest::newRow("photo.webp as AVIF") << SaveFormat::AVIF << "photo.webp" << "photo.avif";
+        QTest::newRow("photo.avif as JPEG") << SaveFormat::JPEG << "photo.avif" << "photo.jpg";
     }
     void extensionRule()
     {
@@ -465,6 +478,41 @@ private slots:
     }
 
     // BMP and all three PNG modes hold exactly the canvas's pixels, the drawn effect included.
+    // WebP lossless gives the canvas back exactly, lossy WebP and AVIF within their loss; read back
+    // by the loader the main window opens them with.
+    void webpAndAvifSaved_data()
+    {
+        QTest::addColumn<SaveFormat>("format");
+        QTest::addColumn<bool>("lossless");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("WebP lossless") << SaveFormat::WebP << true << "out.webp";
+        QTest::newRow("WebP") << SaveFormat::WebP << false << "out.webp";
+        QTest::newRow("AVIF") << SaveFormat::AVIF << false << "out.avif";
+    }
+    void webpAndAvifSaved()
+    {
+        QFETCH(SaveFormat, format);
+        QFETCH(bool, lossless);
+        QFETCH(QString, name);
+        Fixture f;
+        f.dialog.setFormatButton(format, true);
+        webpLosslessBox(f.dialog)->setChecked(lossless);
+        qualitySlider(f.dialog)->setValue(95);
+        f.save(f.path(QStringLiteral("out")));
+        QVERIFY2(f.errorBoxes().isEmpty(), qPrintable(f.errorBoxes().join('\n')));
+        QVERIFY(f.isClosed());
+        const std::optional<QImage> back = LoadPicture(f.path(name));
+        QVERIFY(back);
+        QCOMPARE(back->size(), QSize(kWidth, kHeight));
+        if (lossless) {
+            QCOMPARE(back->convertToFormat(QImage::Format_RGB32), expectedPixels());
+            return;
+        }
+        // The green box drawn on the canvas survives lossy coding: its middle is still green.
+        const QRgb middle = back->pixel(kBox.center());
+        QVERIFY2(qGreen(middle) > 150 && qRed(middle) < 80 && qBlue(middle) < 80, qPrintable(QString::number(middle, 16)));
+    }
+
     void savedPixelsMatchCanvas_data()
     {
         QTest::addColumn<SaveFormat>("format");

@@ -181,7 +181,70 @@ private slots:
         QCOMPARE(observed(run.forms()), run.defaults());
         QVERIFY(run.close());
         QCOMPARE(readBytes(run.configPath()), fileBytes(run.defaults()));
+        // Only the first formats' choices: no second file.
+        QVERIFY(!QFile::exists(run.s.env.path("quirn.ini")));
         QVERIFY(run.s.env.prompts.records().empty());
+    }
+
+    // WebP and AVIF choices cannot stand in config.ini's lines, which any version must read: those
+    // lines keep the defaults and the choices go to the second file, from which they come back.
+    void newChoicesInTheSecondFile()
+    {
+        QByteArray config, extra;
+        {
+            Session first;
+            QVERIFY(first.start());
+            SaveDialog* save = first.forms().saveDialog();
+            formatButton(*save, SaveFormat::WebP)->click();
+            webpLosslessBox(*save)->setChecked(true);
+            BatchSettingsDialog* batch = first.forms().batchSettingsDialog();
+            bmpTargetList(*batch)->setCurrentText("WebP");
+            jpegTargetList(*batch)->setCurrentText("PNG");
+            otherTargetList(*batch)->setCurrentText("AVIF");
+            avifSpeedBox(*batch)->setValue(3);
+            QVERIFY(first.close());
+            config = readBytes(first.configPath());
+            extra = readBytes(first.s.env.path("quirn.ini"));
+            QStringList lines = first.defaults();
+            lines[0] = "False"; // no BMP, JPEG or PNG button: an older version keeps its own choice
+            lines[10] = "PNG";
+            QCOMPARE(config, fileBytes(lines));
+            QCOMPARE(extra, QByteArray("[batch]\navifSpeed=3\nbmpTo=WebP\notherTo=AVIF\nwebpLossless=false\n\n"
+                                       "[save]\navifSpeed=6\nformat=WebP\nwebpLossless=true\n"));
+        }
+        Session second;
+        QVERIFY(writeBytes(second.s.env.path("quirn.ini"), extra));
+        QVERIFY(second.start(config));
+        SaveDialog* save = second.forms().saveDialog();
+        QCOMPARE(save->extension(), QStringLiteral(".webp"));
+        QVERIFY(webpLosslessBox(*save)->isChecked());
+        QVERIFY(webpLosslessBox(*save)->isVisibleTo(save));
+        BatchSettingsDialog* batch = second.forms().batchSettingsDialog();
+        QCOMPARE(bmpTargetList(*batch)->currentText(), QStringLiteral("WebP"));
+        QCOMPARE(jpegTargetList(*batch)->currentText(), QStringLiteral("PNG"));
+        QCOMPARE(otherTargetList(*batch)->currentText(), QStringLiteral("AVIF"));
+        QCOMPARE(batch->settings().AvifSpeed, 3);
+        QVERIFY(second.close());
+        QCOMPARE(readBytes(second.configPath()), config);
+        QCOMPARE(readBytes(second.s.env.path("quirn.ini")), extra);
+    }
+
+    // Bad values and unknown keys in the second file leave the settings they touch at their defaults.
+    void secondFileBadValues()
+    {
+        Session run;
+        QVERIFY(writeBytes(run.s.env.path("quirn.ini"),
+                           "[batch]\nbmpTo=GIF\notherTo=WebP\navifSpeed=12\nwebpLossless=yes\nlater=1\n[save]\nformat=TIFF\n"));
+        QVERIFY(run.start(fileBytes(run.defaults())));
+        BatchSettingsDialog* batch = run.forms().batchSettingsDialog();
+        QCOMPARE(bmpTargetList(*batch)->currentText(), QStringLiteral("JPEG"));
+        QCOMPARE(otherTargetList(*batch)->currentText(), QStringLiteral("WebP"));
+        QCOMPARE(batch->settings().AvifSpeed, kDefaultAvifSpeed);
+        QVERIFY(!batch->settings().WebpLossless);
+        QCOMPARE(run.forms().saveDialog()->extension(), QStringLiteral(".bmp"));
+        QVERIFY(run.close());
+        // A key this version does not know is kept for the version that wrote it.
+        QVERIFY(readBytes(run.s.env.path("quirn.ini")).contains("later=1\n"));
     }
 
     void roundTrip_data()

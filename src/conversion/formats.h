@@ -1,0 +1,57 @@
+// formats.h — the picture formats Quirn knows: one row each, with its names, extensions, routing group and writer.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace quirn {
+
+enum class PictureFormat { Bmp, Jpeg, Png, Gif, Ico, Tiff, WebP, Heif, Avif };
+
+// The encoder that writes a format; None for formats that are only read.
+enum class Writer { None, Bmp, Jpeg, Png, WebP, Avif };
+
+// Which of the batch settings' four lists decides what a source is written as.
+enum class SourceGroup { Bmp, Jpeg, Png, Other };
+
+// An entry of those lists: a format to write, or the source's own format encoded anew.
+enum class Target { Bmp, Jpeg, Png, WebP, Avif, Recompress };
+
+struct FormatRow {
+    PictureFormat format;
+    QString name;           // shown in lists and dialogs, and the word settings files store
+    QStringList extensions; // lower case with the dot; the first is the one outputs get
+    SourceGroup group;
+    bool readable;
+    Writer writer;
+    // The target that writes this format (Recompress for none: a format without a writer is never a target).
+    Target target;
+};
+
+// Every row, in the order dialogs list them.
+const std::vector<FormatRow>& formatTable();
+const FormatRow& formatRow(PictureFormat format);
+
+// The row whose extension ends `path`, compared ignoring case; nullptr when the name has none of them.
+const FormatRow* formatOfName(const QString& path);
+
+// "*.bmp", "*.jpg", "*.jpeg", … for every readable format, for folder listings.
+QStringList readableNamePatterns();
+
+// The targets each list offers, in list order. Older lists come first, so their positions stay.
+const std::vector<Target>& targetsFor(SourceGroup group);
+
+// The writer and output extension of a target for a source of `group`; None when the list does not
+// offer it (a BMP is never written as BMP, a GIF never in its own format).
+struct Route {
+    Writer writer = Writer::None;
+    QString extension; // ".jpg", ".png", ".bmp", ".webp", ".avif"
+};
+Route routeOf(SourceGroup group, Target target);
+
+// The format a target writes (for Recompress, the group's own format).
+PictureFormat formatOfTarget(Target target, SourceGroup group);
+
+} // namespace quirn

@@ -1,0 +1,292 @@
+// heiffile.cpp — libheif: reading the primary picture of HEIC/AVIF files, their metadata, and writing AVIF.
+#include "imagefiles/heiffile.h"
+
+#include <QFile>
+
+#include <libheif/heif.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "imagefiles/picturefiles.h"
+#include "platform/files.h"
+
+namespace quirn {
+
+namespace {
+
+// The whole file is handed to libheif; a file larger than this is not a picture we take.
+constexpr qint64 kMaxHeifFile = 512LL * 1024 * 1024;
+
+struct ContextDeleter {
+    void operator()(heif_context* c) const { heif_context_free(c); }
+};
+struct HandleDeleter {
+    void operator()(heif_image_handle* h) const { heif_image_handle_release(h); }
+};
+struct ImageDeleter {
+    void operator()(heif_image* i) const { heif_image_release(i); }
+};
+struct EncoderDeleter {
+    void operator()(heif_encoder* e) const { heif_encoder_release(e); }
+};
+struct OptionsDeleter {
+    void operator()(heif_decoding_options* o) const { heif_decoding_options_free(o); }
+};
+using Context = std::unique_ptr<heif_context, ContextDeleter>;
+using Handle = std::unique_ptr<heif_image_handle, HandleDeleter>;
+
+// The file's bytes and the primary picture's handle; the context reads from `bytes` without a copy.
+struct OpenedHeif {
+    QByteArray bytes;
+    Context context;
+    Handle primary;
+};
+
+// Registers libheif's built-in codecs once per process.
+void initHeif()
+{
+    static const bool initialised = [] {
+        heif_init(nullptr);
+        return true;
+    }();
+    Q_UNUSED(initialised);
+}
+
+bool sizeAllowed(long long width, long long height)
+{
+    return width > 0 && height > 0 && width * height <= kMaxPicturePixels;
+}
+
+std::optional<OpenedHeif> openHeif(const QString& path)
+{
+    QFile file;
+    if (!openRegularFile(file, path) || file.size() > kMaxHeifFile || !isHeifHead(file.peek(16)))
+        return std::nullopt;
+    initHeif();
+    OpenedHeif heif;
+    heif.bytes = file.readAll();
+    heif.context.reset(heif_context_alloc());
+    if (!heif.context)
+        return std::nullopt;
+    // libheif refuses pictures wider or taller than this before it allocates them; our own limit on
+    // the area follows once the sizes are known.
+    heif_context_set_maximum_image_size_limit(heif.context.get(), 1 << 16);
+    if (heif_context_read_from_memory_without_copy(heif.context.get(), heif.bytes.constData(),
+                                                   size_t(heif.bytes.size()), nullptr)
+            .code
+        != heif_error_Ok)
+        return std::nullopt;
+    heif_image_handle* handle = nullptr;
+    if (heif_context_get_primary_image_handle(heif.context.get(), &handle).code != heif_error_Ok || !handle)
+        return std::nullopt;
+    heif.primary.reset(handle);
+    return heif;
+}
+
+// The file's own transforms (irot, imir) already turn the decoded picture; an EXIF Orientation
+// carried into an output would make a viewer turn it a second time, so it becomes 1 (upright).
+void markUpright(QByteArray& exif)
+{
+    const qsizetype size = exif.size();
+    if (size < 8 || (!exif.startsWith("II") && !exif.startsWith("MM")))
+        return;
+    const bool little = exif[0] == 'I';
+    auto byte = [&](qsizetype at) { return quint32(uchar(exif[at])); };
+    auto u16 = [&](qsizetype at) { return little ? byte(at) | byte(at + 1) << 8 : byte(at) << 8 | byte(at + 1); };
+    auto u32 = [&](qsizetype at) {
+        return little ? byte(at) | byte(at + 1) << 8 | byte(at + 2) << 16 | byte(at + 3) << 24
+                      : byte(at) << 24 | byte(at + 1) << 16 | byte(at + 2) << 8 | byte(at + 3);
+    };
+    const qint64 ifd0 = u32(4);
+    if (ifd0 < 8 || ifd0 > size - 2)
+        return;
+    const qint64 count = u16(ifd0);
+    for (qint64 i = 0; i < count && ifd0 + 2 + (i + 1) * 12 <= size; ++i) {
+        const qsizetype entry = qsizetype(ifd0 + 2 + i * 12);
+        if (u16(entry) == 0x0112 && u16(entry + 2) == 3 && u32(entry + 4) == 1) {
+            exif[entry + 8] = char(little ? 1 : 0);
+            exif[entry + 9] = char(little ? 0 : 1);
+        }
+    }
+}
+
+} // namespace
+
+bool isHeifHead(const QByteArray& head)
+{
+    if (head.size() < 12 || head.mid(4, 4) != "ftyp")
+        return false;
+    static const char* const brands[] = {"heic", "heix", "hevc", "hevx", "heim", "heis",
+                                         "mif1", "msf1", "avif", "avis"};
+    const QByteArray brand = head.mid(8, 4);
+    return std::any_of(std::begin(brands), std::end(brands), [&](const char* b) { return brand == b; });
+}
+
+std::optional<QImage> LoadHeif(const QString& path)
+{
+    std::optional<OpenedHeif> heif = openHeif(path);
+    if (!heif)
+        return std::nullopt;
+    heif_image_handle* handle = heif->primary.get();
+    // The coded size and the size after the file's transforms, both before decoding.
+    if (!sizeAllowed(heif_image_handle_get_ispe_width(handle), heif_image_handle_get_ispe_height(handle))
+        || !sizeAllowed(heif_image_handle_get_width(handle), heif_image_handle_get_height(handle)))
+        return std::nullopt;
+    const bool alpha = heif_image_handle_has_alpha_channel(handle) != 0;
+    std::unique_ptr<heif_decoding_options, OptionsDeleter> options(heif_decoding_options_alloc());
+    if (!options)
+        return std::nullopt;
+    options->ignore_transformations = 0;
+    heif_image* decoded = nullptr;
+    if (heif_decode_image(handle, &decoded, heif_colorspace_RGB,
+                          alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, options.get())
+                .code
+            != heif_error_Ok
+        || !decoded)
+        return std::nullopt;
+    const std::unique_ptr<heif_image, ImageDeleter> picture(decoded);
+    const int width = heif_image_get_width(decoded, heif_channel_interleaved);
+    const int height = heif_image_get_height(decoded, heif_channel_interleaved);
+    int stride = 0;
+    const uint8_t* data = heif_image_get_plane_readonly(decoded, heif_channel_interleaved, &stride);
+    const int bytesPerPixel = alpha ? 4 : 3;
+    if (!data || !sizeAllowed(width, height) || stride < width * bytesPerPixel)
+        return std::nullopt;
+    // The planes hold 8 bits a sample here: libheif converts deeper pictures for interleaved RGB(A).
+    if (heif_image_get_bits_per_pixel_range(decoded, heif_channel_interleaved) != 8)
+        return std::nullopt;
+    QImage image(width, height, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    if (image.isNull())
+        return std::nullopt;
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* in = data + std::size_t(y) * std::size_t(stride);
+        QRgb* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x, in += bytesPerPixel)
+            out[x] = qRgba(in[0], in[1], in[2], alpha ? in[3] : 255);
+    }
+    return image;
+}
+
+PictureMetadata readHeifMetadata(const QString& path)
+{
+    PictureMetadata metadata;
+    std::optional<OpenedHeif> heif = openHeif(path);
+    if (!heif)
+        return metadata;
+    heif_image_handle* handle = heif->primary.get();
+    heif_item_id id = 0;
+    if (heif_image_handle_get_list_of_metadata_block_IDs(handle, "Exif", &id, 1) == 1) {
+        const size_t size = heif_image_handle_get_metadata_size(handle, id);
+        if (size > 4 && size < size_t(kMaxHeifFile)) {
+            QByteArray block(qsizetype(size), '\0');
+            if (heif_image_handle_get_metadata(handle, id, block.data()).code == heif_error_Ok) {
+                // The block starts with the offset of the TIFF header behind these four bytes.
+                const quint32 offset = (quint32(uchar(block[0])) << 24) | (quint32(uchar(block[1])) << 16)
+                                       | (quint32(uchar(block[2])) << 8) | quint32(uchar(block[3]));
+                if (offset < size - 4)
+                    metadata.exif = exifWithoutThumbnail(block.mid(4 + qsizetype(offset)));
+                markUpright(metadata.exif);
+            }
+        }
+    }
+    if (heif_image_handle_get_color_profile_type(handle) == heif_color_profile_type_prof
+        || heif_image_handle_get_color_profile_type(handle) == heif_color_profile_type_rICC) {
+        const size_t size = heif_image_handle_get_raw_color_profile_size(handle);
+        if (size > 0 && size < size_t(kMaxHeifFile)) {
+            QByteArray icc(qsizetype(size), '\0');
+            if (heif_image_handle_get_raw_color_profile(handle, icc.data()).code == heif_error_Ok && iccProfileSound(icc))
+                metadata.icc = icc;
+        }
+    }
+    return metadata;
+}
+
+namespace {
+
+heif_error appendBytes(heif_context*, const void* data, size_t size, void* user)
+{
+    static_cast<QByteArray*>(user)->append(static_cast<const char*>(data), qsizetype(size));
+    return heif_error{heif_error_Ok, heif_suberror_Unspecified, ""};
+}
+
+} // namespace
+
+bool SaveAvif(const QImage& picture, const QString& path, const AvifOptions& options, const PictureMetadata& metadata,
+              QString* error)
+{
+    auto fail = [error](const QString& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    auto failed = [&](const heif_error& e) { return fail(QStringLiteral("AVIF: ") + QString::fromUtf8(e.message)); };
+    if (picture.isNull())
+        return fail(QStringLiteral("no picture to save"));
+    const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+    const int width = image.width(), height = image.height();
+
+    initHeif();
+    Context context(heif_context_alloc());
+    if (!context)
+        return fail(QStringLiteral("out of memory"));
+    heif_encoder* encoderRaw = nullptr;
+    heif_error e = heif_context_get_encoder_for_format(context.get(), heif_compression_AV1, &encoderRaw);
+    if (e.code != heif_error_Ok || !encoderRaw)
+        return fail(QStringLiteral("this system's libheif has no AVIF encoder"));
+    const std::unique_ptr<heif_encoder, EncoderDeleter> encoder(encoderRaw);
+    if ((e = heif_encoder_set_lossy_quality(encoder.get(), std::clamp(options.quality, 1, 100))).code != heif_error_Ok)
+        return failed(e);
+    // One thread per conversion: the batch runs a conversion on every core already.
+    heif_encoder_set_parameter_integer(encoder.get(), "threads", 1);
+    if ((e = heif_encoder_set_parameter_integer(encoder.get(), "speed", std::clamp(options.speed, 0, 9))).code
+        != heif_error_Ok)
+        return failed(e);
+
+    heif_image* rawImage = nullptr;
+    if ((e = heif_image_create(width, height, heif_colorspace_RGB, heif_chroma_interleaved_RGB, &rawImage)).code
+            != heif_error_Ok
+        || !rawImage)
+        return failed(e);
+    const std::unique_ptr<heif_image, ImageDeleter> planes(rawImage);
+    if ((e = heif_image_add_plane(rawImage, heif_channel_interleaved, width, height, 8)).code != heif_error_Ok)
+        return failed(e);
+    int stride = 0;
+    uint8_t* data = heif_image_get_plane(rawImage, heif_channel_interleaved, &stride);
+    if (!data)
+        return fail(QStringLiteral("out of memory"));
+    for (int y = 0; y < height; ++y) {
+        const QRgb* in = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        uint8_t* out = data + std::size_t(y) * std::size_t(stride);
+        for (int x = 0; x < width; ++x, out += 3) {
+            out[0] = uchar(qRed(in[x]));
+            out[1] = uchar(qGreen(in[x]));
+            out[2] = uchar(qBlue(in[x]));
+        }
+    }
+    if (!metadata.icc.isEmpty()
+        && (e = heif_image_set_raw_color_profile(rawImage, "prof", metadata.icc.constData(), size_t(metadata.icc.size())))
+                   .code
+               != heif_error_Ok)
+        return failed(e);
+    heif_image_handle* handleRaw = nullptr;
+    if ((e = heif_context_encode_image(context.get(), rawImage, encoder.get(), nullptr, &handleRaw)).code != heif_error_Ok)
+        return failed(e);
+    const Handle handle(handleRaw);
+    if (!metadata.exif.isEmpty()
+        && (e = heif_context_add_exif_metadata(context.get(), handleRaw, metadata.exif.constData(), int(metadata.exif.size())))
+                   .code
+               != heif_error_Ok)
+        return failed(e);
+    QByteArray bytes;
+    heif_writer writer{1, appendBytes};
+    if ((e = heif_context_write(context.get(), &writer, &bytes)).code != heif_error_Ok)
+        return failed(e);
+    QString why;
+    if (!replaceFile(path, bytes, &why))
+        return fail(why);
+    return true;
+}
+
+} // namespace quirn

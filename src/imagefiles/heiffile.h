@@ -1,0 +1,36 @@
+// heiffile.h — HEIF (HEIC) and AVIF files through libheif: the primary picture read whole, AVIF written.
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+#include <optional>
+
+#include "imagefiles/metadata.h"
+
+namespace quirn {
+
+// An ISO base media file whose "ftyp" names a HEIF or AVIF brand.
+bool isHeifHead(const QByteArray& head);
+
+// The primary picture with the file's own rotation, mirror and crop applied, as RGB32, or ARGB32
+// when it has alpha. Its size (before and after those transforms) is checked against
+// kMaxPicturePixels before anything is decoded. nullopt for a broken, truncated or oversized file.
+std::optional<QImage> LoadHeif(const QString& path);
+
+// The primary picture's EXIF block (without its thumbnail; Orientation 1, as the file's own
+// transforms turn the picture upright) and ICC profile.
+PictureMetadata readHeifMetadata(const QString& path);
+
+struct AvifOptions {
+    int quality = 80; // 1..100
+    int speed = 6;    // 0 (slowest, smallest) .. 9
+};
+
+// Writes the picture as an 8-bit AVIF (libheif's AV1 encoder, aom), with the EXIF and ICC profile of
+// `metadata`, through a temporary file: false leaves an existing file intact.
+bool SaveAvif(const QImage& picture, const QString& path, const AvifOptions& options,
+              const PictureMetadata& metadata = {}, QString* error = nullptr);
+
+} // namespace quirn

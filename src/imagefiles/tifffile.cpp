@@ -1,0 +1,145 @@
+// tifffile.cpp — TIFF through libtiff's RGBA reader, a band of rows per call, with bounded allocations and quiet errors.
+#include "imagefiles/tifffile.h"
+
+#include <QFile>
+
+#include <tiffio.h>
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <vector>
+
+#include "imagefiles/picturefiles.h"
+
+namespace quirn {
+
+namespace {
+
+// No single allocation libtiff makes for a file may exceed this: a strip claiming gigabytes is
+// refused instead of allocated.
+constexpr tmsize_t kMaxTiffAllocation = 256LL * 1024 * 1024;
+
+int keepMessage(TIFF*, void* user, const char* module, const char* format, va_list args)
+{
+    char text[512];
+    std::vsnprintf(text, sizeof text, format, args);
+    *static_cast<QString*>(user) = QString::fromLocal8Bit(module ? module : "") + QStringLiteral(": ")
+                                   + QString::fromLocal8Bit(text);
+    return 1; // handled: nothing goes to the terminal
+}
+
+int ignoreMessage(TIFF*, void*, const char*, const char*, va_list)
+{
+    return 1;
+}
+
+} // namespace
+
+struct TiffReader::State {
+    TIFF* tiff = nullptr;
+    TIFFRGBAImage image{};
+    bool begun = false;
+    int bandRows = 1;
+    QString error;
+    ~State()
+    {
+        if (begun)
+            TIFFRGBAImageEnd(&image);
+        if (tiff)
+            TIFFClose(tiff);
+    }
+};
+
+bool isTiffHead(const QByteArray& head)
+{
+    return head.startsWith(QByteArray("II*\0", 4)) || head.startsWith(QByteArray("MM\0*", 4))
+           || head.startsWith(QByteArray("II+\0", 4)) || head.startsWith(QByteArray("MM\0+", 4));
+}
+
+TiffReader::TiffReader() : state_(std::make_unique<State>()) {}
+TiffReader::~TiffReader() = default;
+
+bool TiffReader::open(const QString& path)
+{
+    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+    if (!options)
+        return false;
+    TIFFOpenOptionsSetMaxSingleMemAlloc(options, kMaxTiffAllocation);
+    TIFFOpenOptionsSetErrorHandlerExtR(options, keepMessage, &state_->error);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, ignoreMessage, nullptr);
+    // "m": no memory mapping, so a file cut short under us gives read errors, not a fault.
+    state_->tiff = TIFFOpenExt(QFile::encodeName(path).constData(), "rm", options);
+    TIFFOpenOptionsFree(options);
+    if (!state_->tiff)
+        return false;
+    char message[1024] = {};
+    if (!TIFFRGBAImageOK(state_->tiff, message)) {
+        state_->error = QString::fromLocal8Bit(message);
+        return false;
+    }
+    // Checked before TIFFRGBAImageBegin, which may allocate palette and conversion tables.
+    uint32_t width = 0, height = 0;
+    if (!TIFFGetField(state_->tiff, TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(state_->tiff, TIFFTAG_IMAGELENGTH, &height)
+        || width == 0 || height == 0 || (long long)width * height > kMaxPicturePixels)
+        return false;
+    if (!TIFFRGBAImageBegin(&state_->image, state_->tiff, 1, message)) {
+        state_->error = QString::fromLocal8Bit(message);
+        return false;
+    }
+    state_->begun = true;
+    state_->image.req_orientation = ORIENTATION_TOPLEFT;
+    uint32_t rows = 0;
+    if (TIFFIsTiled(state_->tiff))
+        TIFFGetField(state_->tiff, TIFFTAG_TILELENGTH, &rows);
+    else
+        TIFFGetFieldDefaulted(state_->tiff, TIFFTAG_ROWSPERSTRIP, &rows);
+    state_->bandRows = int(std::clamp<uint32_t>(rows, 1, height));
+    return int(state_->image.width) == int(width) && int(state_->image.height) == int(height);
+}
+
+int TiffReader::width() const { return int(state_->image.width); }
+int TiffReader::height() const { return int(state_->image.height); }
+bool TiffReader::hasAlpha() const { return state_->image.alpha != 0; }
+int TiffReader::bandRows() const { return state_->bandRows; }
+QString TiffReader::lastError() const { return state_->error; }
+
+bool TiffReader::readRows(int first, int count, quint32* pixels)
+{
+    if (!state_->begun || first < 0 || count <= 0 || first + count > height())
+        return false;
+    state_->image.row_offset = first;
+    state_->image.col_offset = 0;
+    if (!TIFFRGBAImageGet(&state_->image, pixels, uint32_t(width()), uint32_t(count)))
+        return false;
+    // libtiff gives R in the lowest byte (TIFFGetR); Qt wants 0xAARRGGBB.
+    const std::size_t n = std::size_t(width()) * std::size_t(count);
+    for (std::size_t i = 0; i < n; ++i) {
+        const quint32 p = pixels[i];
+        pixels[i] = (p & 0xFF00FF00u) | ((p & 0xFFu) << 16) | ((p >> 16) & 0xFFu);
+    }
+    return true;
+}
+
+std::optional<QImage> LoadTiff(const QString& path)
+{
+    TiffReader reader;
+    if (!reader.open(path))
+        return std::nullopt;
+    QImage image(reader.width(), reader.height(),
+                 reader.hasAlpha() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    if (image.isNull())
+        return std::nullopt;
+    // Rows of a QImage are 32-bit aligned and packed for 32-bit formats, so a band is contiguous.
+    for (int first = 0; first < reader.height();) {
+        const int count = std::min(reader.bandRows(), reader.height() - first);
+        if (!reader.readRows(first, count, reinterpret_cast<quint32*>(image.scanLine(first))))
+            return std::nullopt;
+        first += count;
+    }
+    if (reader.hasAlpha())
+        return image.convertToFormat(QImage::Format_ARGB32);
+    return image;
+}
+
+} // namespace quirn

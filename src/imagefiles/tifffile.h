@@ -1,0 +1,46 @@
+// tifffile.h — TIFF files: the first page read by strips or tiles through libtiff, whole or a band of rows at a time.
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace quirn {
+
+// "II*\0" or "MM\0*" (classic TIFF), "II+\0" or "MM\0+" (BigTIFF).
+bool isTiffHead(const QByteArray& head);
+
+// The first page of a TIFF file, in bands of rows top to bottom. Every layout libtiff's RGBA reader
+// takes: 1 to 16 bits, gray, RGB, RGBA, palette, CMYK (turned into RGB), YCbCr; strips or tiles.
+// The page's size is checked against kMaxPicturePixels when it is opened, before any pixels.
+class TiffReader {
+public:
+    TiffReader();
+    ~TiffReader();
+    TiffReader(const TiffReader&) = delete;
+    TiffReader& operator=(const TiffReader&) = delete;
+
+    bool open(const QString& path); // false for anything libtiff cannot read or an oversized page
+    int width() const;
+    int height() const;
+    bool hasAlpha() const;
+    // Rows a band holds so each strip or tile row is decoded once: its strip's or tile's height.
+    int bandRows() const;
+    // Rows first .. first + count - 1 into `pixels` (count rows of width() 0xAARRGGBB values,
+    // premultiplied where the page has alpha). False on a read error.
+    bool readRows(int first, int count, quint32* pixels);
+    // What libtiff said last, for the report of a failed file.
+    QString lastError() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+// The whole first page as RGB32, or ARGB32 where it has alpha; nullopt for a broken or oversized file.
+std::optional<QImage> LoadTiff(const QString& path);
+
+} // namespace quirn

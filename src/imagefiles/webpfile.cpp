@@ -1,0 +1,211 @@
+// webpfile.cpp — WebP through libwebp: incremental decoding, the animation decoder for a first frame, libwebpmux for metadata.
+#include "imagefiles/webpfile.h"
+
+#include <webp/decode.h>
+#include <webp/demux.h>
+#include <webp/encode.h>
+#include <webp/mux.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "imagefiles/picturefiles.h"
+#include "platform/files.h"
+
+namespace quirn {
+
+namespace {
+
+constexpr qint64 kPiece = 64 * 1024;
+// An animation is decoded from memory: its file is read whole, up to this size.
+constexpr qint64 kMaxAnimationFile = 256LL * 1024 * 1024;
+
+struct IDecoderDeleter {
+    void operator()(WebPIDecoder* d) const { WebPIDelete(d); }
+};
+struct AnimDecoderDeleter {
+    void operator()(WebPAnimDecoder* d) const { WebPAnimDecoderDelete(d); }
+};
+struct MuxDeleter {
+    void operator()(WebPMux* m) const { WebPMuxDelete(m); }
+};
+
+bool sizeAllowed(int width, int height)
+{
+    return width > 0 && height > 0 && (long long)width * height <= kMaxPicturePixels;
+}
+
+std::optional<QImage> firstFrame(QFile& file, const WebPBitstreamFeatures& features)
+{
+    if (file.size() > kMaxAnimationFile || !file.seek(0))
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    WebPData data{reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size())};
+    WebPAnimDecoderOptions options;
+    if (!WebPAnimDecoderOptionsInit(&options))
+        return std::nullopt;
+    options.color_mode = MODE_BGRA;
+    options.use_threads = 0;
+    const std::unique_ptr<WebPAnimDecoder, AnimDecoderDeleter> decoder(WebPAnimDecoderNew(&data, &options));
+    if (!decoder)
+        return std::nullopt;
+    WebPAnimInfo info;
+    if (!WebPAnimDecoderGetInfo(decoder.get(), &info) || int(info.canvas_width) != features.width
+        || int(info.canvas_height) != features.height)
+        return std::nullopt;
+    uint8_t* pixels = nullptr;
+    int timestamp = 0;
+    if (!WebPAnimDecoderGetNext(decoder.get(), &pixels, &timestamp) || !pixels)
+        return std::nullopt;
+    QImage image(features.width, features.height, QImage::Format_ARGB32);
+    if (image.isNull())
+        return std::nullopt;
+    for (int y = 0; y < image.height(); ++y)
+        std::memcpy(image.scanLine(y), pixels + std::size_t(y) * std::size_t(features.width) * 4,
+                    std::size_t(features.width) * 4);
+    return image;
+}
+
+} // namespace
+
+bool isWebpHead(const QByteArray& head)
+{
+    return head.size() >= 12 && head.startsWith("RIFF") && head.mid(8, 4) == "WEBP";
+}
+
+std::optional<QImage> LoadWebp(QFile& file)
+{
+    if (!file.seek(0))
+        return std::nullopt;
+    QByteArray piece = file.read(kPiece);
+    WebPBitstreamFeatures features;
+    if (!isWebpHead(piece)
+        || WebPGetFeatures(reinterpret_cast<const uint8_t*>(piece.constData()), size_t(piece.size()), &features)
+               != VP8_STATUS_OK
+        || !sizeAllowed(features.width, features.height))
+        return std::nullopt;
+    if (features.has_animation)
+        return firstFrame(file, features);
+
+    QImage image(features.width, features.height, features.has_alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    if (image.isNull())
+        return std::nullopt;
+    // BGRA in memory is Qt's 0xAARRGGBB on a little-endian processor; opaque files give alpha 255.
+    const std::unique_ptr<WebPIDecoder, IDecoderDeleter> decoder(WebPINewRGB(
+        MODE_BGRA, image.bits(), size_t(image.sizeInBytes()), image.bytesPerLine()));
+    if (!decoder)
+        return std::nullopt;
+    for (;;) {
+        const VP8StatusCode status =
+            WebPIAppend(decoder.get(), reinterpret_cast<const uint8_t*>(piece.constData()), size_t(piece.size()));
+        if (status == VP8_STATUS_OK)
+            return image;
+        if (status != VP8_STATUS_SUSPENDED)
+            return std::nullopt;
+        piece = file.read(kPiece);
+        if (piece.isEmpty())
+            return std::nullopt; // truncated
+    }
+}
+
+PictureMetadata readWebpMetadata(QFile& file)
+{
+    PictureMetadata metadata;
+    if (file.size() > kMaxAnimationFile || !file.seek(0))
+        return metadata;
+    const QByteArray bytes = file.readAll();
+    const WebPData data{reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size())};
+    const std::unique_ptr<WebPMux, MuxDeleter> mux(WebPMuxCreate(&data, 0));
+    if (!mux)
+        return metadata;
+    WebPData chunk;
+    if (WebPMuxGetChunk(mux.get(), "EXIF", &chunk) == WEBP_MUX_OK) {
+        QByteArray exif(reinterpret_cast<const char*>(chunk.bytes), qsizetype(chunk.size));
+        // Some writers keep the JPEG marker's "Exif\0\0" in front of the TIFF structure.
+        if (exif.startsWith(QByteArray("Exif\0\0", 6)))
+            exif.remove(0, 6);
+        metadata.exif = exifWithoutThumbnail(exif);
+    }
+    if (WebPMuxGetChunk(mux.get(), "ICCP", &chunk) == WEBP_MUX_OK) {
+        const QByteArray icc(reinterpret_cast<const char*>(chunk.bytes), qsizetype(chunk.size));
+        if (iccProfileSound(icc))
+            metadata.icc = icc;
+    }
+    return metadata;
+}
+
+bool SaveWebp(const QImage& picture, const QString& path, const WebpOptions& options, const PictureMetadata& metadata,
+              QString* error)
+{
+    auto fail = [error](const QString& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    if (picture.isNull())
+        return fail(QStringLiteral("no picture to save"));
+    if (picture.width() > WEBP_MAX_DIMENSION || picture.height() > WEBP_MAX_DIMENSION)
+        return fail(QStringLiteral("too large for a WebP file (%1 × %2)").arg(picture.width()).arg(picture.height()));
+    const QImage image = picture.convertToFormat(picture.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+
+    WebPConfig config;
+    WebPPicture pic;
+    if (!WebPConfigInit(&config) || !WebPPictureInit(&pic))
+        return fail(QStringLiteral("the WebP encoder does not start"));
+    if (options.lossless) {
+        // Level 6 of 9: libwebp's own default for lossless, a balance of time and size.
+        if (!WebPConfigLosslessPreset(&config, 6))
+            return fail(QStringLiteral("the WebP encoder does not start"));
+    } else {
+        config.quality = float(std::clamp(options.quality, 1, 100));
+    }
+    config.thread_level = 0;
+    pic.use_argb = 1;
+    pic.width = image.width();
+    pic.height = image.height();
+    struct PictureFree {
+        WebPPicture* p;
+        ~PictureFree() { WebPPictureFree(p); }
+    } freePicture{&pic};
+    const bool imported = image.hasAlphaChannel()
+                              ? WebPPictureImportBGRA(&pic, image.constBits(), int(image.bytesPerLine()))
+                              : WebPPictureImportBGRX(&pic, image.constBits(), int(image.bytesPerLine()));
+    if (!imported)
+        return fail(QStringLiteral("out of memory"));
+    WebPMemoryWriter writer;
+    WebPMemoryWriterInit(&writer);
+    struct WriterFree {
+        WebPMemoryWriter* w;
+        ~WriterFree() { WebPMemoryWriterClear(w); }
+    } freeWriter{&writer};
+    pic.writer = WebPMemoryWrite;
+    pic.custom_ptr = &writer;
+    if (!WebPEncode(&config, &pic))
+        return fail(QStringLiteral("the WebP encoder failed (%1)").arg(int(pic.error_code)));
+    QByteArray bytes(reinterpret_cast<const char*>(writer.mem), qsizetype(writer.size));
+
+    if (!metadata.isEmpty()) {
+        const WebPData data{writer.mem, writer.size};
+        const std::unique_ptr<WebPMux, MuxDeleter> mux(WebPMuxCreate(&data, 1));
+        if (!mux)
+            return fail(QStringLiteral("the WebP metadata could not be added"));
+        const WebPData exif{reinterpret_cast<const uint8_t*>(metadata.exif.constData()), size_t(metadata.exif.size())};
+        const WebPData icc{reinterpret_cast<const uint8_t*>(metadata.icc.constData()), size_t(metadata.icc.size())};
+        if ((!metadata.exif.isEmpty() && WebPMuxSetChunk(mux.get(), "EXIF", &exif, 1) != WEBP_MUX_OK)
+            || (!metadata.icc.isEmpty() && WebPMuxSetChunk(mux.get(), "ICCP", &icc, 1) != WEBP_MUX_OK))
+            return fail(QStringLiteral("the WebP metadata could not be added"));
+        WebPData assembled;
+        WebPDataInit(&assembled);
+        if (WebPMuxAssemble(mux.get(), &assembled) != WEBP_MUX_OK)
+            return fail(QStringLiteral("the WebP metadata could not be added"));
+        bytes = QByteArray(reinterpret_cast<const char*>(assembled.bytes), qsizetype(assembled.size));
+        WebPDataClear(&assembled);
+    }
+    QString why;
+    if (!replaceFile(path, bytes, &why))
+        return fail(why);
+    return true;
+}
+
+} // namespace quirn

@@ -1,0 +1,37 @@
+// webpfile.h — WebP files: the first picture read (still or the first frame of an animation), written lossy or lossless.
+#pragma once
+
+#include <QByteArray>
+#include <QFile>
+#include <QImage>
+#include <QString>
+
+#include <optional>
+
+#include "imagefiles/metadata.h"
+
+namespace quirn {
+
+// "RIFF", a size and "WEBP".
+bool isWebpHead(const QByteArray& head);
+
+// Reads the picture of a WebP file as RGB32, or ARGB32 when it has alpha; an animation gives its
+// first frame on its canvas. The file is fed to libwebp's incremental decoder a piece at a time,
+// straight into the picture's memory, whose size is checked against kMaxPicturePixels first.
+// nullopt for a truncated, corrupt or oversized file.
+std::optional<QImage> LoadWebp(QFile& file);
+
+// The EXIF and ICCP chunks of a WebP file (EXIF without its thumbnail); malformed ones are left out.
+PictureMetadata readWebpMetadata(QFile& file);
+
+struct WebpOptions {
+    int quality = 80;      // 1..100, for lossy files
+    bool lossless = false;
+};
+
+// Writes the picture as WebP (opaque pixels as they are, alpha where the picture has it), with the
+// EXIF and ICC profile of `metadata`, through a temporary file: false leaves an existing file intact.
+bool SaveWebp(const QImage& picture, const QString& path, const WebpOptions& options,
+              const PictureMetadata& metadata = {}, QString* error = nullptr);
+
+} // namespace quirn

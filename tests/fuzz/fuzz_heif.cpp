@@ -1,0 +1,18 @@
+// fuzz_heif.cpp — the HEIF/AVIF reader and its metadata reader on arbitrary bytes.
+#include "fuzzinput.h"
+#include "imagefiles/heiffile.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    quirn::fuzz::application();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const QString path = quirn::fuzz::writeInput(data, size, ".heic");
+    if (std::optional<QImage> image = quirn::LoadHeif(path))
+        (void)image->pixel(image->width() - 1, image->height() - 1);
+    (void)quirn::readHeifMetadata(path);
+    return 0;
+}
