@@ -7,6 +7,7 @@
 #include <QLockFile>
 #include <QStandardPaths>
 
+#include "app/extrasettingsfile.h"
 #include "app/settingsfile.h"
 #include "batch/batchsettingsdialog.h"
 #include "batch/batchwindow.h"
@@ -14,6 +15,7 @@
 #include "batch/destinationfolderdialog.h"
 #include "batch/folderimportdialog.h"
 #include "conversion/configfile.h"
+#include "conversion/inifile.h"
 #include "effectoptions/brightnessoptionsdialog.h"
 #include "effectoptions/edgeoptionsdialog.h"
 #include "effectoptions/effectoptionsdialogs.h"
@@ -75,8 +77,11 @@ bool Application::start(const QStringList& arguments)
     if (!loadCodecLibrary())
         return false;
     batchSettingsDialog_->setStartupDefaults(services_.programFolder);
-    if (fileExists(settingsLocation(services_.programFolder).readPath))
+    if (fileExists(settingsLocation(services_.programFolder).readPath)
+        || fileExists(extraSettingsLocation(services_.programFolder).readPath)) {
         readSettingsFile(*this);
+        readExtraSettingsFile(*this);
+    }
     mainWindow_->showAtStart();
     // As a drop does: a name that is not an existing file opens nothing, and no entry joins the recent list.
     const QString path = pathArgument(arguments);
@@ -126,7 +131,15 @@ bool Application::loadCodecLibrary()
         instanceLock_.reset();
         return false;
     }
-    CodecLibrary::instance().load(folder);
+    // A copy of another interface version is refused as a missing one is.
+    if (!CodecLibrary::instance().load(folder) && CodecLibrary::instance().wrongVersion()) {
+        services_.prompts->message(mainWindow_.get(),
+                                   QStringLiteral("「") + CodecLibrary::fileName()
+                                       + QStringLiteral("」はこのバージョンのものではありません。"),
+                                   Icon::Error, Buttons::Ok, QStringLiteral("エラー"));
+        instanceLock_.reset();
+        return false;
+    }
     return true;
 }
 
@@ -158,9 +171,11 @@ void Application::wireWindows()
     folderImportDialog_->setBatchWindow(batch);
     batchSettingsDialog_->setBatchWindow(batch);
 
-    // Answered before the signal returns, so the program ends only once config.ini is written.
+    // Answered before the signal returns, so the program ends only once config.ini and quirn.ini are written.
     QObject::connect(main, &MainWindow::settingsWriteRequested, main, [this] {
         // A folder that cannot be written keeps the previous file; the program ends all the same.
+        // quirn.ini's resize keys first: writing config.ini then settles quirn.ini's order for good.
+        writeExtraSettingsFile(*this);
         writeSettingsFile(*this);
     });
     QObject::connect(main, &MainWindow::batchWindowRequested, batch, [batch] { batch->show(); });

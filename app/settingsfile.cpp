@@ -37,7 +37,7 @@ StoredSettings storedSettings(const Settings& settings)
     v.BatchPngLevel = batch.PngLevel;
     v.SameFolder = {batch.SameFolder, !batch.SameFolder};
     v.DestFolder = batch.DestFolder;
-    v.Filter = batch.Filter;
+    v.Filter = filterName(batch.Filter);
 
     for (std::size_t e = 0; e < settings.recent.entries.size(); ++e) {
         v.RecentPath[e] = settings.recent.entries[e].path;

@@ -91,7 +91,8 @@ each1() { echo "for f in $set_dir/$1/*.$1; do $(echo "$2" | sed 's/{}/$f/g'); do
 
 declare -A cmd limit_of
 task_names=(${TASKS:-jpeg-gray-jpeg jpeg-negative-jpeg png-jpeg jpeg-png bmp-jpeg jpeg-edge-jpeg jpeg-emboss-jpeg
-                     jpeg-mosaic-jpeg jpeg-circles-jpeg heic-jpeg avif-jpeg webp-jpeg jpeg-webp})
+                     jpeg-mosaic-jpeg jpeg-circles-jpeg heic-jpeg avif-jpeg webp-jpeg jpeg-webp jpeg-resize-jpeg
+                     png-resize-png})
 q="$quirn"
 # Tasks writing JPEG at quality 80 and their sources, for the limit.
 limit_of[jpeg-gray-jpeg]=jpg; limit_of[jpeg-negative-jpeg]=jpg; limit_of[png-jpeg]=png; limit_of[bmp-jpeg]=bmp
@@ -131,6 +132,16 @@ cmd[jpeg-mosaic-jpeg,quirn1]="$q --jobs 1 $mosaic --dest $out $set_dir/jpg"
 cmd[jpeg-circles-jpeg,quirn]="$q $circles --dest $out $set_dir/jpg"
 cmd[jpeg-circles-jpeg,quirn1]="$q --jobs 1 $circles --dest $out $set_dir/jpg"
 
+# Shrinking to a long side of 1600: libvips' thumbnailer (its own shrink on load) as many at once as there are
+# cores, and ImageMagick's Lanczos resize.
+cmd[jpeg-resize-jpeg,quirn]="$q --resize 1600 --jpeg-to recompress --quality 80 --dest $out $set_dir/jpg"
+cmd[jpeg-resize-jpeg,quirn1]="$q --jobs 1 --resize 1600 --jpeg-to recompress --quality 80 --dest $out $set_dir/jpg"
+cmd[jpeg-resize-jpeg,vips]="$(each jpg 'vipsthumbnail {} --size 1600 -o '$out'/%s.jpg[Q=80]')"
+cmd[jpeg-resize-jpeg,magick]="mogrify -path $out -resize 1600x1600 -quality 80 $set_dir/jpg/*.jpg"
+cmd[png-resize-png,quirn]="$q --resize 1600 --png-to recompress --dest $out $set_dir/png"
+cmd[png-resize-png,quirn1]="$q --jobs 1 --resize 1600 --png-to recompress --dest $out $set_dir/png"
+cmd[png-resize-png,vips]="$(each png 'vipsthumbnail {} --size 1600 -o '$out'/%s.png')"
+cmd[png-resize-png,magick]="mogrify -path $out -resize 1600x1600 -format png $set_dir/png/*.png"
 # The newer formats: HEIC, AVIF and WebP read and written as JPEG at quality 80, JPEG written as WebP.
 for ext in heic avif webp; do
   cmd[$ext-jpeg,quirn]="$q --other-to jpeg --quality 80 --dest $out $set_dir/$ext"
@@ -186,3 +197,35 @@ for task in "${task_names[@]}"; do
   fi
 done
 echo "quirn_peak_MiB: the peak resident size of one quirn-convert run over the set (target: at most 25 MiB)."
+
+# How close the shrunk photos come to ImageMagick's Lanczos resize of the full decode: mean PSNR (dB) over the set.
+mean_psnr() { # FOLDER_A FOLDER_B: files of the same names
+  local sum=0 n=0 p
+  for a in "$1"/*; do
+    p="$(compare -metric PSNR "$a" "$2/$(basename "$a")" null: 2>&1 || true)"
+    case "$p" in inf*) p=99;; esac
+    sum="$(echo "$sum + ${p%% *}" | bc -l)"; n=$((n + 1))
+  done
+  echo "$sum / $n" | bc -l
+}
+if [[ " ${task_names[*]} " == *" jpeg-resize-jpeg "* ]]; then
+  q_dir="$work/psnr/quirn"; v_dir="$work/psnr/vips"; r_dir="$work/psnr/reference"
+  full_dir="$work/psnr/full"; sol_dir="$work/psnr/shrunk-on-load"; small_dir="$work/psnr/from-full"
+  rm -rf "$work/psnr"; mkdir -p "$q_dir" "$v_dir" "$r_dir" "$full_dir" "$sol_dir" "$small_dir"
+  # Lossless outputs, so that only the resampling is compared.
+  "$q" --resize 1600 --jpeg-to png --dest "$q_dir" "$set_dir/jpg" > /dev/null
+  for f in "$set_dir"/jpg/*.jpg; do
+    n="$(basename "$f" .jpg)"
+    vipsthumbnail "$f" --size 1600 -o "$v_dir/$n.png"
+    convert "$f" -filter Lanczos -resize 1600x1600 "$r_dir/$n.png"
+  done
+  printf '\nmean PSNR against ImageMagick Lanczos of the full decode (long side 1600): quirn %.2f dB, vipsthumbnail %.2f dB\n' \
+    "$(mean_psnr "$q_dir" "$r_dir")" "$(mean_psnr "$v_dir" "$r_dir")"
+  # Shrink on load (DCT scaling 1/2 here) against the full decode and the resampler alone: the full decode goes
+  # through a lossless BMP first, which has no shrink on load.
+  "$q" --jpeg-to bmp --dest "$full_dir" "$set_dir/jpg" > /dev/null
+  "$q" --resize 600 --jpeg-to png --dest "$sol_dir" "$set_dir/jpg" > /dev/null
+  "$q" --resize 600 --bmp-to png --dest "$small_dir" "$full_dir" > /dev/null
+  printf 'shrink on load (long side 600): mean PSNR %.2f dB against the full decode resampled\n' \
+    "$(mean_psnr "$sol_dir" "$small_dir")"
+fi

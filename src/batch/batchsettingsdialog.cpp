@@ -31,6 +31,15 @@ QComboBox* makeList(QWidget* parent, const QStringList& items, const QRect& plac
     return combo;
 }
 
+// The filters' names, in the effect table's order: the list's index is the Filter value.
+QStringList filterNames()
+{
+    QStringList names;
+    for (const FilterRow& row : filterTable())
+        names << filterName(row.filter);
+    return names;
+}
+
 QLabel* makeLabel(const QString& text, QWidget* parent, const QRect& place)
 {
     auto* label = new QLabel(text, parent);
@@ -55,7 +64,7 @@ BatchSettingsDialog::BatchSettingsDialog(Services& services, DestinationFolderDi
 {
     setWindowTitle(QStringLiteral("一括変換設定"));
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setFixedSize(408, 458);
+    setFixedSize(408, 570);
     createControls();
     connectControls();
 
@@ -91,7 +100,7 @@ void BatchSettingsDialog::createControls()
 
     filterFrame_ = new QGroupBox(QStringLiteral("フィルター"), this);
     filterFrame_->setGeometry(8, 168, 200, 56);
-    filterList_ = makeList(filterFrame_, filter::all(), QRect(12, 22, 108, 24));
+    filterList_ = makeList(filterFrame_, filterNames(), QRect(12, 22, 108, 24));
     optionsButton_ = new QPushButton(QStringLiteral("オプション"), filterFrame_);
     optionsButton_->setGeometry(124, 21, 68, 26);
 
@@ -158,6 +167,38 @@ void BatchSettingsDialog::createControls()
     browseButton_ = new QPushButton(QStringLiteral("参照"), destinationFrame_);
     browseButton_->setGeometry(324, 47, 56, 26);
 
+    resizeFrame_ = new QGroupBox(QStringLiteral("サイズ変更"), this);
+    resizeFrame_->setGeometry(8, 454, 392, 108);
+    resizeModeList_ = makeList(resizeFrame_,
+                              {QStringLiteral("変更しない"), QStringLiteral("長辺"), QStringLiteral("幅"),
+                               QStringLiteral("高さ"), QStringLiteral("枠内に収める"), QStringLiteral("倍率")},
+                              QRect(12, 22, 116, 24));
+    auto pixelBox = [this](const QRect& place) {
+        auto* box = new QSpinBox(resizeFrame_);
+        box->setRange(1, kMaxResizePixels);
+        box->setGeometry(place);
+        return box;
+    };
+    resizeWidthBox_ = pixelBox(QRect(136, 22, 80, 24));
+    resizeTimesLabel_ = makeLabel(QStringLiteral("×"), resizeFrame_, QRect(222, 25, 14, 20));
+    resizeHeightBox_ = pixelBox(QRect(240, 22, 80, 24));
+    resizePixelLabel_ = makeLabel(QStringLiteral("px"), resizeFrame_, QRect(326, 25, 24, 20));
+    resizePercentBox_ = new QDoubleSpinBox(resizeFrame_);
+    resizePercentBox_->setRange(kMinResizePercent, kMaxResizePercent);
+    resizePercentBox_->setDecimals(3);
+    resizePercentBox_->setGeometry(136, 50, 80, 24);
+    resizePercentLabel_ = makeLabel(QStringLiteral("%"), resizeFrame_, QRect(222, 53, 14, 20));
+    shrinkOnlyBox_ = new QCheckBox(QStringLiteral("縮小のみ"), resizeFrame_);
+    shrinkOnlyBox_->setGeometry(12, 80, 116, 20);
+    autoOrientBox_ = new QCheckBox(QStringLiteral("向きを補正"), resizeFrame_);
+    autoOrientBox_->setGeometry(136, 80, 180, 20);
+    const BatchSettings defaults;
+    resizeWidthBox_->setValue(defaults.Resize.width);
+    resizeHeightBox_->setValue(defaults.Resize.height);
+    resizePercentBox_->setValue(defaults.Resize.percent);
+    shrinkOnlyBox_->setChecked(defaults.Resize.shrinkOnly);
+    autoOrientBox_->setChecked(defaults.AutoOrient);
+
     existingFileFrame_->setObjectName(QStringLiteral("existingFileFrame"));
     overwriteButton_->setObjectName(QStringLiteral("Option1"));
     renameButton_->setObjectName(QStringLiteral("Option2"));
@@ -195,6 +236,16 @@ void BatchSettingsDialog::createControls()
     avifRowLabel_->setObjectName(QStringLiteral("avifRowLabel"));
     avifSpeedBox_->setObjectName(QStringLiteral("avifSpeedBox"));
     avifSpeedLabel_->setObjectName(QStringLiteral("avifSpeedLabel"));
+    resizeFrame_->setObjectName(QStringLiteral("resizeFrame"));
+    resizeModeList_->setObjectName(QStringLiteral("resizeModeList"));
+    resizeWidthBox_->setObjectName(QStringLiteral("resizeWidthBox"));
+    resizeTimesLabel_->setObjectName(QStringLiteral("resizeTimesLabel"));
+    resizeHeightBox_->setObjectName(QStringLiteral("resizeHeightBox"));
+    resizePixelLabel_->setObjectName(QStringLiteral("resizePixelLabel"));
+    resizePercentBox_->setObjectName(QStringLiteral("resizePercentBox"));
+    resizePercentLabel_->setObjectName(QStringLiteral("resizePercentLabel"));
+    shrinkOnlyBox_->setObjectName(QStringLiteral("shrinkOnlyBox"));
+    autoOrientBox_->setObjectName(QStringLiteral("autoOrientBox"));
     for (int level = 0; level < 3; ++level)
         pngModeButtons_[std::size_t(level)]->setObjectName(QStringLiteral("Option6(%1)").arg(level));
 }
@@ -231,7 +282,7 @@ void BatchSettingsDialog::connectControls()
     connect(webpLosslessBox_, &QCheckBox::toggled, this, [this](bool on) { settings_.WebpLossless = on; });
     connect(avifSpeedBox_, &QSpinBox::valueChanged, this, [this](int speed) { settings_.AvifSpeed = speed; });
     connect(filterList_, &QComboBox::currentIndexChanged, this, [this](int index) {
-        settings_.Filter = filter::all().value(index);
+        settings_.Filter = isFilter(Filter(index)) ? Filter(index) : Filter::None;
         updateControls();
     });
 
@@ -260,6 +311,17 @@ void BatchSettingsDialog::connectControls()
     connect(destinationFolderEdit_, &QLineEdit::textChanged, this,
             [this](const QString& text) { settings_.DestFolder = text; });
 
+    connect(resizeModeList_, &QComboBox::currentIndexChanged, this, [this](int index) {
+        settings_.Resize.mode = ResizeMode(std::max(index, 0));
+        updateControls();
+    });
+    connect(resizeWidthBox_, &QSpinBox::valueChanged, this, [this](int value) { settings_.Resize.width = value; });
+    connect(resizeHeightBox_, &QSpinBox::valueChanged, this, [this](int value) { settings_.Resize.height = value; });
+    connect(resizePercentBox_, &QDoubleSpinBox::valueChanged, this,
+            [this](double value) { settings_.Resize.percent = value; });
+    connect(shrinkOnlyBox_, &QCheckBox::toggled, this, [this](bool on) { settings_.Resize.shrinkOnly = on; });
+    connect(autoOrientBox_, &QCheckBox::toggled, this, [this](bool on) { settings_.AutoOrient = on; });
+
     connect(browseButton_, &QPushButton::clicked, this, &BatchSettingsDialog::chooseDestination);
     connect(closeButton_, &QPushButton::clicked, this, &BatchSettingsDialog::closeDialog);
     connect(defaultsButton_, &QPushButton::clicked, this, &BatchSettingsDialog::restoreDefaults);
@@ -280,8 +342,10 @@ bool BatchSettingsDialog::accepts(const BatchSettings& s)
             return false;
     }
     return s.AvifSpeed >= kMinAvifSpeed && s.AvifSpeed <= kMaxAvifSpeed && s.Quality >= kMinQuality
-           && s.Quality <= kMaxQuality && s.PngLevel >= 0 && s.PngLevel <= 2
-           && filter::all().contains(s.Filter);
+           && s.Quality <= kMaxQuality && s.PngLevel >= 0 && s.PngLevel <= 2 && isFilter(s.Filter)
+           && s.Resize.width >= 1 && s.Resize.width <= kMaxResizePixels && s.Resize.height >= 1
+           && s.Resize.height <= kMaxResizePixels && s.Resize.percent >= kMinResizePercent
+           && s.Resize.percent <= kMaxResizePercent;
 }
 
 bool BatchSettingsDialog::setSettings(const BatchSettings& s)
@@ -302,7 +366,10 @@ bool BatchSettingsDialog::setSettings(const BatchSettings& s)
     avifSpeedBox_->setValue(s.AvifSpeed);
     setSameFolder(s.SameFolder);
     setDestFolder(s.DestFolder);
-    return setFilter(s.Filter);
+    if (!setFilter(s.Filter))
+        return false;
+    setAutoOrient(s.AutoOrient);
+    return setResize(s.Resize);
 }
 
 void BatchSettingsDialog::setStartupDefaults(const QString& programFolder)
@@ -313,7 +380,7 @@ void BatchSettingsDialog::setStartupDefaults(const QString& programFolder)
     s.JpegTo = defaults.JpegTo;
     s.PngTo = defaults.PngTo;
     s.OtherTo = defaults.OtherTo;
-    s.Filter = filter::None;
+    s.Filter = Filter::None;
     s.DestFolder = inFolder(programFolder, QStringLiteral("savepic"));
     setSettings(s);
 }
@@ -322,7 +389,13 @@ bool BatchSettingsDialog::setBmpTo(const QString& text) { return selectText(bmpT
 bool BatchSettingsDialog::setJpegTo(const QString& text) { return selectText(jpegTargetList_, text); }
 bool BatchSettingsDialog::setPngTo(const QString& text) { return selectText(pngTargetList_, text); }
 bool BatchSettingsDialog::setOtherTo(const QString& text) { return selectText(otherTargetList_, text); }
-bool BatchSettingsDialog::setFilter(const QString& name) { return selectText(filterList_, name); }
+bool BatchSettingsDialog::setFilter(Filter filter)
+{
+    if (!isFilter(filter))
+        return false;
+    filterList_->setCurrentIndex(int(filter));
+    return true;
+}
 
 void BatchSettingsDialog::setOnExisting(ExistingPolicy policy)
 {
@@ -362,14 +435,34 @@ void BatchSettingsDialog::setDestFolder(const QString& folder)
     destinationFolderEdit_->setText(folder);
 }
 
+bool BatchSettingsDialog::setResize(const ResizeSettings& r)
+{
+    if (r.width < 1 || r.width > kMaxResizePixels || r.height < 1 || r.height > kMaxResizePixels
+        || r.percent < kMinResizePercent || r.percent > kMaxResizePercent)
+        return false;
+    resizeWidthBox_->setValue(r.width);
+    resizeHeightBox_->setValue(r.height);
+    resizePercentBox_->setValue(r.percent);
+    shrinkOnlyBox_->setChecked(r.shrinkOnly);
+    resizeModeList_->setCurrentIndex(int(r.mode));
+    settings_.Resize = r; // the percentage as given, not as the field rounds it for showing
+    return true;
+}
+
+void BatchSettingsDialog::setAutoOrient(bool on) { autoOrientBox_->setChecked(on); }
+
 // Every control that comes and goes does so here: the destination with "場所を指定して保存", the
-// options with a filter that has an option dialog.
+// options with a filter that has an option dialog, the size fields the resize mode reads.
 void BatchSettingsDialog::updateControls()
 {
     destinationFolderEdit_->setEnabled(!settings_.SameFolder);
     browseButton_->setEnabled(!settings_.SameFolder);
-    const QString& name = settings_.Filter;
-    optionsButton_->setEnabled(name == filter::Mosaic || name == filter::Edge || name == filter::Bright);
+    optionsButton_->setEnabled(filterRow(settings_.Filter).dialog != FilterDialog::None);
+    const ResizeMode mode = settings_.Resize.mode;
+    resizeWidthBox_->setEnabled(mode == ResizeMode::LongSide || mode == ResizeMode::Width || mode == ResizeMode::Box);
+    resizeHeightBox_->setEnabled(mode == ResizeMode::Height || mode == ResizeMode::Box);
+    resizePercentBox_->setEnabled(mode == ResizeMode::Percent);
+    shrinkOnlyBox_->setEnabled(mode != ResizeMode::None);
 }
 
 void BatchSettingsDialog::chooseDestination()
@@ -407,13 +500,7 @@ void BatchSettingsDialog::restoreDefaults()
 
 void BatchSettingsDialog::openFilterOptions()
 {
-    const QString& name = settings_.Filter;
-    if (name == filter::Mosaic)
-        openOptionDialog(optionDialogs_.mosaic);
-    else if (name == filter::Edge)
-        openOptionDialog(optionDialogs_.edge);
-    else if (name == filter::Bright)
-        openOptionDialog(optionDialogs_.brightness);
+    openOptionDialog(optionDialog(optionDialogs_, filterRow(settings_.Filter).dialog));
 }
 
 // The option dialog takes its batch layout (OK moved, Cancel hidden, topmost) and disables this

@@ -3,6 +3,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -58,7 +59,7 @@ public:
     bool setJpegTo(const QString& text);
     bool setPngTo(const QString& text);
     bool setOtherTo(const QString& text);
-    bool setFilter(const QString& name);
+    bool setFilter(Filter filter);
     void setOnExisting(ExistingPolicy policy);
     void setDeleteSource(bool on);
     void setProgressive(bool on);
@@ -66,6 +67,8 @@ public:
     bool setPngLevel(int level);   // 0..2
     void setSameFolder(bool same);
     void setDestFolder(const QString& folder);
+    bool setResize(const ResizeSettings& resize); // numbers outside their fields' ranges: false
+    void setAutoOrient(bool on);
 
     // Called when a dialog opened from here (folder picker, option dialogs) closes: enabled and shown.
     void returnFromDialog();
@@ -134,6 +137,16 @@ private:
     QRadioButton* chosenFolderButton_ = nullptr;      // "場所を指定して保存" ("Option5")
     QLineEdit* destinationFolderEdit_ = nullptr;      // the destination folder ("Text1")
     QPushButton* browseButton_ = nullptr;             // "参照": the destination folder picker ("Command1")
+    QGroupBox* resizeFrame_ = nullptr;                // "サイズ変更" ("resizeFrame")
+    QComboBox* resizeModeList_ = nullptr;             // by ResizeMode: "変更しない", "長辺", "幅", "高さ", "枠内に収める", "倍率" ("resizeModeList")
+    QSpinBox* resizeWidthBox_ = nullptr;              // the long side, the width or the box's width, in pixels ("resizeWidthBox")
+    QLabel* resizeTimesLabel_ = nullptr;              // "×" ("resizeTimesLabel")
+    QSpinBox* resizeHeightBox_ = nullptr;             // the height or the box's height, in pixels ("resizeHeightBox")
+    QLabel* resizePixelLabel_ = nullptr;              // "px" ("resizePixelLabel")
+    QDoubleSpinBox* resizePercentBox_ = nullptr;      // 倍率, 1..1000 with up to three decimals ("resizePercentBox")
+    QLabel* resizePercentLabel_ = nullptr;            // "%" ("resizePercentLabel")
+    QCheckBox* shrinkOnlyBox_ = nullptr;              // "縮小のみ" ("shrinkOnlyBox")
+    QCheckBox* autoOrientBox_ = nullptr;              // "向きを補正" ("autoOrientBox")
 };
 
 } // namespace quirn

@@ -30,11 +30,16 @@ typedef struct CodecFile {
     size_t used;          /* bytes waiting in `buffer` */
     uint64_t flushed;     /* bytes already handed to the system */
     int failed;
+    int error;            /* errno of the first failure, 0 when none is known */
 } CodecFile;
 
-/* Creates the temporary file in the folder of `path`. QUIRN_STATUS_OK, QUIRN_STATUS_NO_MEMORY or
- * QUIRN_STATUS_WRITE_FAILED (no folder, no permission, `path` names no file); on failure `file`
- * holds nothing to release. */
+/* The status for a failed write that set `error` (an errno value): disk full, permission denied, or
+ * QUIRN_STATUS_WRITE_FAILED. */
+int codec_write_status(int error);
+
+/* Creates the temporary file in the folder of `path`. QUIRN_STATUS_OK, QUIRN_STATUS_NO_MEMORY or a
+ * write failure's status (no folder, no permission, a full disk, `path` names no file); on failure
+ * `file` holds nothing to release. */
 int codec_file_open(CodecFile *file, const char *path);
 /* Appends bytes; false once any write has failed. */
 int codec_file_write(CodecFile *file, const void *data, size_t size);
@@ -47,7 +52,7 @@ static inline uint64_t codec_file_size(const CodecFile *file)
 }
 /* Flushes the file to disk and renames it over `path`, giving it the permissions of the file it
  * replaces. On failure the temporary file is removed and a file at `path` is left as it was.
- * Releases `file` in every case. QUIRN_STATUS_OK or QUIRN_STATUS_WRITE_FAILED. */
+ * Releases `file` in every case. QUIRN_STATUS_OK or a write failure's status. */
 int codec_file_commit(CodecFile *file, const char *path);
 /* Closes and removes the temporary file and releases `file`; an unopened one is left alone. */
 void codec_file_discard(CodecFile *file);

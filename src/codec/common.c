@@ -24,6 +24,45 @@
 #  include <unistd.h>
 #endif
 
+TRANSG32_API uint32_t QuirnCodecVersion(void)
+{
+    return QUIRN_CODEC_VERSION;
+}
+
+TRANSG32_API const char *QuirnStatusText(int32_t status)
+{
+    switch (status) {
+    case QUIRN_STATUS_OK: return "done";
+    case QUIRN_STATUS_BAD_ARGUMENT: return "bad argument";
+    case QUIRN_STATUS_OPEN_FAILED: return "cannot be opened";
+    case QUIRN_STATUS_NOT_PNG: return "not a PNG file";
+    case QUIRN_STATUS_CORRUPT: return "damaged file";
+    case QUIRN_STATUS_TOO_LARGE: return "too large";
+    case QUIRN_STATUS_NO_MEMORY: return "out of memory";
+    case QUIRN_STATUS_WRITE_FAILED: return "write error";
+    case QUIRN_STATUS_DISK_FULL: return "disk full";
+    case QUIRN_STATUS_PERMISSION_DENIED: return "permission denied";
+    default: return "unknown status";
+    }
+}
+
+int codec_write_status(int error)
+{
+    switch (error) {
+    case ENOSPC:
+#if defined(EDQUOT)
+    case EDQUOT:
+#endif
+        return QUIRN_STATUS_DISK_FULL; /* a file size limit (EFBIG) stays a plain write error */
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return QUIRN_STATUS_PERMISSION_DENIED;
+    default:
+        return QUIRN_STATUS_WRITE_FAILED;
+    }
+}
+
 int codec_dc_valid(const QuirnDC *dc)
 {
     return dc && dc->bits && dc->pixel_format == QUIRN_DC_BGRX32 && dc->width > 0 && dc->height > 0
@@ -43,8 +82,9 @@ static int is_separator(char c)
  * out of folder listings while it is being written. Outside Windows the folder itself is held open
  * too, so that the file is renamed or removed where it really is even when somebody moves the
  * folder while the file is being written. */
-static int open_temporary(const char *path, char **temp_path, size_t *temp_name, int *dir_fd)
+static int open_temporary(const char *path, char **temp_path, size_t *temp_name, int *dir_fd, int *error)
 {
+    *error = 0;
     size_t folder_length = strlen(path);
     while (folder_length > 0 && !is_separator(path[folder_length - 1]))
         --folder_length;
@@ -58,6 +98,7 @@ static int open_temporary(const char *path, char **temp_path, size_t *temp_name,
     name[folder_length] = '\0';
     *dir_fd = open(folder_length ? name : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (*dir_fd < 0) {
+        *error = errno;
         free(name);
         return -1;
     }
@@ -83,6 +124,7 @@ static int open_temporary(const char *path, char **temp_path, size_t *temp_name,
             *temp_path = name;
             return fd;
         }
+        *error = errno;
         if (errno != EEXIST)
             break;
     }
@@ -104,6 +146,7 @@ static void remove_temporary(const CodecFile *file)
 #endif
 }
 
+/* 0 when every byte was written, else the errno of the failure. */
 static int write_all(int fd, const uint8_t *data, size_t size)
 {
     while (size > 0) {
@@ -116,11 +159,11 @@ static int write_all(int fd, const uint8_t *data, size_t size)
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0)
-            return 0;
+            return written < 0 ? errno : ENOSPC; /* nothing taken: the disk is full */
         data += written;
         size -= (size_t)written;
     }
-    return 1;
+    return 0;
 }
 
 /* A target must name a file: not empty, not ending in a separator. */
@@ -154,10 +197,11 @@ int codec_file_open(CodecFile *file, const char *path)
     file->buffer = (uint8_t *)malloc(CODEC_FILE_BUFFER);
     if (!file->buffer)
         return QUIRN_STATUS_NO_MEMORY;
-    file->fd = open_temporary(path, &file->temp_path, &file->temp_name, &file->dir_fd);
+    int error = 0;
+    file->fd = open_temporary(path, &file->temp_path, &file->temp_name, &file->dir_fd, &error);
     if (file->fd < 0) {
         release(file);
-        return QUIRN_STATUS_WRITE_FAILED;
+        return codec_write_status(error);
     }
     return QUIRN_STATUS_OK;
 }
@@ -166,8 +210,10 @@ int codec_file_flush(CodecFile *file)
 {
     if (file->failed)
         return 0;
-    if (file->used > 0 && !write_all(file->fd, file->buffer, file->used)) {
+    const int error = file->used > 0 ? write_all(file->fd, file->buffer, file->used) : 0;
+    if (error) {
         file->failed = 1;
+        file->error = error;
         return 0;
     }
     file->flushed += file->used;
@@ -199,23 +245,35 @@ int codec_file_commit(CodecFile *file, const char *path)
     if (file->fd < 0)
         return QUIRN_STATUS_WRITE_FAILED;
     int ok = names_file(path) && codec_file_flush(file);
+    int error = file->error; /* the first failure's errno says why */
 #if defined(_WIN32)
-    ok = _commit(file->fd) == 0 && ok;
+    if (ok && _commit(file->fd) != 0) { ok = 0; error = errno; }
     ok = _close(file->fd) == 0 && ok;
     ok = ok && MoveFileExA(file->temp_path, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
 #else
     /* A file that is replaced keeps its permissions; a new one gets the usual ones (umask). */
     struct stat old;
-    if (ok && stat(path, &old) == 0 && S_ISREG(old.st_mode))
-        ok = fchmod(file->fd, old.st_mode & 07777) == 0;
-    ok = ok && fsync(file->fd) == 0;
-    ok = close(file->fd) == 0 && ok;
-    ok = ok && renameat(file->dir_fd, file->temp_path + file->temp_name, AT_FDCWD, path) == 0;
+    if (ok && stat(path, &old) == 0 && S_ISREG(old.st_mode) && fchmod(file->fd, old.st_mode & 07777) != 0) {
+        ok = 0;
+        error = errno;
+    }
+    if (ok && fsync(file->fd) != 0) {
+        ok = 0;
+        error = errno;
+    }
+    if (close(file->fd) != 0 && ok) {
+        ok = 0;
+        error = errno;
+    }
+    if (ok && renameat(file->dir_fd, file->temp_path + file->temp_name, AT_FDCWD, path) != 0) {
+        ok = 0;
+        error = errno;
+    }
 #endif
     if (!ok)
         remove_temporary(file);
     release(file);
-    return ok ? QUIRN_STATUS_OK : QUIRN_STATUS_WRITE_FAILED;
+    return ok ? QUIRN_STATUS_OK : codec_write_status(error);
 }
 
 void codec_file_discard(CodecFile *file)

@@ -71,6 +71,17 @@ static uint8_t *copy_of(const uint8_t *data, uint32_t length)
     return copy;
 }
 
+/* A format reports a failed file write as QUIRN_STATUS_WRITE_FAILED; the file knows why. */
+static int with_reason(const QuirnWriter *writer, int status)
+{
+    if (status != QUIRN_STATUS_WRITE_FAILED)
+        return status;
+    for (int i = 0; i < writer->file_count; ++i)
+        if (writer->files[i].error)
+            return codec_write_status(writer->files[i].error);
+    return status;
+}
+
 TRANSG32_API int32_t WriterSetMetadata(QuirnWriter *writer, const uint8_t *exif, uint32_t exifLength,
                                        const uint8_t *icc, uint32_t iccLength)
 {
@@ -94,7 +105,7 @@ TRANSG32_API int32_t WriterSetMetadata(QuirnWriter *writer, const uint8_t *exif,
     if ((exifLength && !writer->exif) || (iccLength && !writer->icc))
         status = QUIRN_STATUS_NO_MEMORY;
     else if (writer->ops->metadata)
-        status = writer->ops->metadata(writer);
+        status = with_reason(writer, writer->ops->metadata(writer));
     writer->status = status;
     return status;
 }
@@ -114,7 +125,7 @@ TRANSG32_API int32_t WriterWriteRows(QuirnWriter *writer, const QuirnDC *rows)
     if (!codec_dc_valid(rows) || rows->width != writer->width || writer->pass >= writer->passes
         || rows->height > writer->height - writer->next_row)
         return QUIRN_STATUS_BAD_ARGUMENT;
-    const int status = writer->ops->write_rows(writer, rows, writer->pass, writer->next_row);
+    const int status = with_reason(writer, writer->ops->write_rows(writer, rows, writer->pass, writer->next_row));
     if (status != QUIRN_STATUS_OK) {
         writer->status = status;
         return status;
@@ -136,7 +147,7 @@ TRANSG32_API int32_t WriterCommit(QuirnWriter *writer, const char *path)
         status = QUIRN_STATUS_BAD_ARGUMENT; /* not every row of every pass was given */
     int keep = 0;
     if (status == QUIRN_STATUS_OK)
-        status = writer->ops->finish(writer, &keep);
+        status = with_reason(writer, writer->ops->finish(writer, &keep));
     if (status == QUIRN_STATUS_OK)
         status = codec_file_commit(&writer->files[keep], path ? path : writer->path);
     WriterDiscard(writer);

@@ -6,6 +6,8 @@
 
 #include "conversion/formats.h"
 #include "effects/effectoptions.h"
+#include "effects/filtertable.h"
+#include "effects/picturesize.h"
 
 namespace quirn {
 
@@ -25,7 +27,7 @@ struct BatchSettings {
     ExistingPolicy OnExisting = ExistingPolicy::Overwrite;
     bool DeleteSource = false;
     bool Progressive = false;            // progressive JPEG
-    QString Filter = filter::None;       // one of filter::all()
+    quirn::Filter Filter = quirn::Filter::None;
     int Quality = 80;                    // JPEG, lossy WebP and AVIF quality 1..100
     int PngLevel = 0;                    // 0 standard, 1 speed first, 2 size first
     bool WebpLossless = false;           // WebP outputs lossless instead of at Quality
@@ -35,6 +37,10 @@ struct BatchSettings {
     // Carry the source's EXIF (without thumbnail) and ICC profile into JPEG, PNG, WebP and AVIF outputs. Set by
     // quirn-convert --keep-metadata only: the window writes none, and config.ini never holds it.
     bool KeepMetadata = false;
+    // Kept in quirn.ini, not config.ini. The size each picture is resized to (None: as it is), after
+    // it was turned upright by its EXIF orientation when AutoOrient is on.
+    ResizeSettings Resize;
+    bool AutoOrient = true;
 
     bool operator==(const BatchSettings&) const = default;
 };

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTextStream>
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include "conversion/configfile.h"
 #include "conversion/extrasettings.h"
 #include "conversion/folderlisting.h"
+#include "conversion/inifile.h"
 #include "conversion/listfile.h"
 #include "conversion/progressline.h"
 #include "imagefiles/codeclibrary.h"
@@ -33,12 +35,12 @@ struct UsageError {
     QString message;
 };
 
-const std::map<QString, QString>& filterNames()
+// quirn-convert --filter's names, from the effect table.
+std::map<QString, QString> filterTerminalNames()
 {
-    static const std::map<QString, QString> names{
-        {"none", filter::None},         {"edge", filter::Edge},     {"emboss", filter::Emboss},
-        {"grayscale", filter::Gray},    {"brightness", filter::Bright}, {"negative", filter::Negative},
-        {"mosaic", filter::Mosaic},     {"sepia", filter::Sepia},   {"cobalt", filter::Cobalt}};
+    std::map<QString, QString> names;
+    for (const FilterRow& row : filterTable())
+        names[QString::fromLatin1(row.terminalName)] = filterName(row.filter);
     return names;
 }
 
@@ -87,6 +89,16 @@ Target targetChoice(const QCommandLineParser& p, const QString& name, SourceGrou
     throw UsageError{QStringLiteral("--%1 takes one of %2, not \"%3\"").arg(name, words.join(QStringLiteral(", ")), p.value(name))};
 }
 
+// The parser's help names the program by the path it was started by: "Usage: quirn-convert" instead.
+QString helpWithOwnName(QString help)
+{
+    const QString usage = QStringLiteral("Usage: ");
+    const QString started = QCoreApplication::instance() ? QCoreApplication::arguments().value(0) : QString();
+    if (!started.isEmpty() && help.startsWith(usage + started))
+        help.replace(usage.size(), started.size(), QStringLiteral("quirn-convert"));
+    return help;
+}
+
 // The options, their help texts and the parser's settings.
 void declareOptions(QCommandLineParser& p)
 {
@@ -96,7 +108,8 @@ void declareOptions(QCommandLineParser& p)
         "picture files, not recursive) or a list file ending in .qlf. Picture files are BMP (.bmp), JPEG (.jpg\n"
         ".jpeg .jpe .jfif), PNG, GIF, ICO, TIFF (.tif .tiff), WebP, HEIF (.heic .heif .hif) and AVIF, in any\n"
         "letter case. Settings start from the batch settings in config.ini in the program folder (and\n"
-        "quirn.ini beside it); the options override them."));
+        "quirn.ini beside it); the options override them. Photos are turned upright by their EXIF\n"
+        "orientation before they are resized and filtered."));
     p.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const auto add = [&](const QString& name, const QString& help, const QString& value = {}) {
         p.addOption(QCommandLineOption(name, help, value));
@@ -104,7 +117,10 @@ void declareOptions(QCommandLineParser& p)
     add("help", "Show this help.");
     add("version", "Show the version.");
     add("config", "Read the settings from FILE instead of config.ini in the program folder.", "FILE");
-    add("filter", "none, edge, emboss, grayscale, brightness, negative, mosaic, sepia, cobalt (or the Japanese name).", "NAME");
+    QStringList filters;
+    for (const FilterRow& row : filterTable())
+        filters << QString::fromLatin1(row.terminalName);
+    add("filter", filters.join(QStringLiteral(", ")) + QStringLiteral(" (or the Japanese name)."), "NAME");
     add("bmp-to", "Format for BMP sources: jpeg, png, webp, avif.", "FORMAT");
     add("jpeg-to", "Format for JPEG sources: bmp, png, recompress, webp, avif.", "FORMAT");
     add("png-to", "Format for PNG sources: bmp, jpeg, recompress, webp, avif.", "FORMAT");
@@ -118,9 +134,14 @@ void declareOptions(QCommandLineParser& p)
     add("webp-lossless", "Write WebP files lossless (the quality is then not used).");
     add("avif-speed", "AVIF encoder speed, 0 (slowest, smallest files) to 9 (6).", "N");
     add("delete-source", "Delete each source after its output was written completely.");
-    add("keep-metadata", "Carry the EXIF (without thumbnail; Orientation kept as a tag, the pixels are not "
-                         "rotated) and ICC profile of JPEG, PNG, WebP, HEIF and AVIF sources into JPEG, PNG, WebP "
-                         "and AVIF outputs.");
+    add("keep-metadata", "Carry the EXIF (without thumbnail) and ICC profile of JPEG, PNG, WebP, HEIF and AVIF "
+                         "sources into JPEG, PNG, WebP and AVIF outputs. Where the pixels were turned upright the "
+                         "Orientation tag becomes 1, and the EXIF pixel dimensions are those of the output.");
+    add("resize", "Resize each picture: 1600 fits it in 1600 x 1600 (the long side), 1600x sets the width, x1200 "
+                  "the height, 1600x1200 fits it in that box, 50% or 12.5% scales it (1 to 1000 %). The aspect "
+                  "ratio is kept; pictures are only made smaller unless --enlarge is given.", "GEOMETRY");
+    add("enlarge", "With --resize: make smaller pictures larger too.");
+    add("no-auto-orient", "Keep the pixels as stored instead of turning photos upright by their EXIF orientation.");
     add("edge-threshold", "Edge extraction threshold, 10 to 900 (450).", "N");
     add("edge-line", "Edge line colour as RRGGBB (000000).", "RRGGBB");
     add("edge-back", "Edge background colour as RRGGBB (FFFFFF).", "RRGGBB");
@@ -181,10 +202,18 @@ void readSettings(const QCommandLineParser& p, const QString& programFolder, Con
         if (openRegularFile(extra, extraSettingsPath(configPath)))
             settings = batchSettingsFrom(parseExtraSettings(extra.readAll()), settings);
     }
+    // The newer batch settings (size, orientation) from quirn.ini beside it.
+    const QString extraPath = p.isSet("config") ? extraSettingsBeside(configPath)
+                                                : extraSettingsLocation(programFolder).readPath;
+    QFile extra;
+    if (fileExists(extraPath) && openRegularFile(extra, extraPath))
+        settings = batchSettingsFrom(IniDocument::parse(extra.read(1 << 20)), settings);
 
     if (p.isSet("filter")) {
         const QString name = p.value("filter").trimmed();
-        settings.Filter = filter::all().contains(name) ? name : choice(p, "filter", filterNames());
+        // The windows' names are taken too.
+        const std::optional<Filter> named = filterNamed(name);
+        settings.Filter = named ? *named : *filterNamed(choice(p, "filter", filterTerminalNames()));
     }
     const std::pair<const char*, SourceGroup> targetOptions[] = {
         {"bmp-to", SourceGroup::Bmp}, {"jpeg-to", SourceGroup::Jpeg}, {"png-to", SourceGroup::Png}, {"other-to", SourceGroup::Other}};
@@ -219,6 +248,20 @@ void readSettings(const QCommandLineParser& p, const QString& programFolder, Con
         settings.DeleteSource = true;
     if (p.isSet("keep-metadata"))
         settings.KeepMetadata = true;
+    if (p.isSet("resize")) {
+        QString error;
+        const std::optional<ResizeSettings> resize = parseResizeGeometry(p.value("resize"), &error);
+        if (!resize)
+            throw UsageError{QStringLiteral("--resize %1").arg(error)};
+        settings.Resize = *resize;
+    }
+    if (p.isSet("enlarge")) {
+        if (!p.isSet("resize"))
+            throw UsageError{QStringLiteral("--enlarge needs --resize")};
+        settings.Resize.shrinkOnly = false;
+    }
+    if (p.isSet("no-auto-orient"))
+        settings.AutoOrient = false;
     if (p.isSet("edge-threshold"))
         options.EdgeThreshold = intOption(p, "edge-threshold", 10, 900);
     if (p.isSet("edge-line"))
@@ -334,6 +377,63 @@ std::optional<std::pair<int, int>> shardWanted(const QCommandLineParser& p)
 
 } // namespace
 
+std::optional<ResizeSettings> parseResizeGeometry(const QString& text, QString* error)
+{
+    auto fail = [&](const QString& why) {
+        if (error)
+            *error = QStringLiteral("takes 1600, 1600x, x1200, 1600x1200, 50% or 12.5%: \"%1\" %2").arg(text, why);
+        return std::nullopt;
+    };
+    // A side in pixels: digits only, 1 .. kMaxResizePixels.
+    auto side = [&](const QString& digits, int& value) -> std::optional<QString> {
+        if (digits.isEmpty())
+            return QStringLiteral("lacks a number");
+        for (const QChar c : digits)
+            if (!c.isDigit() || c.unicode() > '9')
+                return QStringLiteral("holds \"%1\", which is not a whole number").arg(digits);
+        bool ok = false;
+        value = digits.toInt(&ok);
+        if (!ok || value < 1 || value > kMaxResizePixels)
+            return QStringLiteral("asks for %1 pixels; a side takes 1 to %2").arg(digits).arg(kMaxResizePixels);
+        return std::nullopt;
+    };
+    const QString t = text.trimmed();
+    ResizeSettings r;
+    if (t.isEmpty())
+        return fail(QStringLiteral("is empty"));
+    if (t.endsWith(QLatin1Char('%'))) {
+        static const QRegularExpression decimal(QStringLiteral("^[0-9]+(\\.[0-9]+)?$"));
+        const QString number = t.chopped(1);
+        if (!decimal.match(number).hasMatch())
+            return fail(QStringLiteral("is not a percentage such as 50% or 12.5%"));
+        if (number.contains(QLatin1Char('.')) && number.size() - number.indexOf(QLatin1Char('.')) - 1 > 3)
+            return fail(QStringLiteral("has more than three decimals"));
+        r.percent = number.toDouble();
+        if (r.percent < kMinResizePercent || r.percent > kMaxResizePercent)
+            return fail(QStringLiteral("is outside 1% to 1000%"));
+        r.mode = ResizeMode::Percent;
+        return r;
+    }
+    const qsizetype x = t.indexOf(QLatin1Char('x'), 0, Qt::CaseInsensitive);
+    if (x < 0) {
+        if (const auto why = side(t, r.width))
+            return fail(*why);
+        r.mode = ResizeMode::LongSide;
+        return r;
+    }
+    const QString left = t.left(x), right = t.mid(x + 1);
+    if (left.isEmpty() && right.isEmpty())
+        return fail(QStringLiteral("gives neither a width nor a height"));
+    if (!left.isEmpty())
+        if (const auto why = side(left, r.width))
+            return fail(*why);
+    if (!right.isEmpty())
+        if (const auto why = side(right, r.height))
+            return fail(*why);
+    r.mode = left.isEmpty() ? ResizeMode::Height : right.isEmpty() ? ResizeMode::Width : ResizeMode::Box;
+    return r;
+}
+
 std::variant<ConvertCommand, CliAnswer> parseConvertOptions(const QStringList& arguments, const QString& programFolder)
 {
     QCommandLineParser p;
@@ -344,7 +444,7 @@ std::variant<ConvertCommand, CliAnswer> parseConvertOptions(const QStringList& a
         if (!p.parse(QStringList{QStringLiteral("quirn-convert")} + arguments))
             throw UsageError{p.errorText()};
         if (p.isSet("help"))
-            return CliAnswer{exitstatus::Done, p.helpText() + QString::fromLatin1(kReportHelp), {}};
+            return CliAnswer{exitstatus::Done, helpWithOwnName(p.helpText()) + QString::fromLatin1(kReportHelp), {}};
         if (p.isSet("version"))
             return CliAnswer{exitstatus::Done, QStringLiteral("quirn-convert " QUIRN_VERSION "\n"), {}};
         readSettings(p, programFolder, job);
@@ -419,8 +519,13 @@ int runConvertCli(const QStringList& arguments, const QString& programFolder, Cl
     const ConversionJob& job = command.job;
 
     if (!CodecLibrary::instance().isLoaded() && !CodecLibrary::instance().load(programFolder)) {
-        io.err << "quirn-convert: the codec library " << CodecLibrary::fileName() << " is missing from " << programFolder
-               << "; it must lie beside quirn-convert. Nothing was converted." << Qt::endl;
+        if (CodecLibrary::instance().wrongVersion())
+            io.err << "quirn-convert: the codec library " << CodecLibrary::fileName() << " in " << programFolder
+                   << " belongs to another version of Quirn; the one built with quirn-convert must lie beside it."
+                   << " Nothing was converted." << Qt::endl;
+        else
+            io.err << "quirn-convert: the codec library " << CodecLibrary::fileName() << " is missing from "
+                   << programFolder << "; it must lie beside quirn-convert. Nothing was converted." << Qt::endl;
         return exitstatus::Setup;
     }
 

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 #include <variant>
 
 #include "conversion/runplan.h"
@@ -45,6 +46,11 @@ struct CliAnswer {
     QString out; // text for the output stream (help, version)
     QString err; // text for the error stream (usage errors)
 };
+// The geometry of --resize: "1600" (the long side), "1600x" (width), "x1200" (height), "1600x1200"
+// (fit in the box), "50%" or "12.5%" (1 to 1000, up to three decimals). Shrink only, as the option
+// has it without --enlarge. Nothing, and in `error` what is wrong, for a malformed one.
+std::optional<ResizeSettings> parseResizeGeometry(const QString& text, QString* error = nullptr);
+
 // Reads the environment too: the shard of a Slurm array task or of a Kubernetes indexed job.
 std::variant<ConvertCommand, CliAnswer> parseConvertOptions(const QStringList& arguments, const QString& programFolder);
 

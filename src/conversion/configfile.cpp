@@ -154,7 +154,7 @@ ConfigReading parseConfig(const QByteArray& bytes, const StoredSettings& default
          && step(16, boolInto(v.BatchProgressive)) && step(17, rangeInto(v.BatchPngLevel, 0, 2))
          && step(18, flagInto(v.SameFolder[0])) && step(19, flagInto(v.SameFolder[1]))
          && step(20, [&](const QString& l) { v.DestFolder = l; return true; })
-         && step(21, listInto(v.Filter, filter::all()));
+         && step(21, [&](const QString& l) { if (!filterNamed(l)) return false; v.Filter = l; return true; });
     // A path is kept as soon as its line is read; a missing title line stops the reading after it.
     for (int e = 0; ok && e < 5; ++e)
         ok = step(22 + 2 * e, [&](const QString& l) { v.RecentPath[e] = l; return true; })
@@ -200,7 +200,7 @@ BatchSettings batchSettingsFrom(const ConfigReading& reading, BatchSettings b)
     if (n >= 18 && v.SameFolder[0]) b.SameFolder = true;
     if (n >= 19 && v.SameFolder[1]) b.SameFolder = false;
     if (n >= 20) b.DestFolder = v.DestFolder;
-    if (n >= 21) b.Filter = v.Filter;
+    if (n >= 21) b.Filter = filterNamed(v.Filter).value_or(b.Filter);
     return b;
 }
 

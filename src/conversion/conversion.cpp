@@ -5,11 +5,15 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <system_error>
 
 #include "effects/effects.h"
+#include "effects/picturesize.h"
+#include "effects/resample.h"
 #include "effects/stripfilter.h"
 #include "imagefiles/codeclibrary.h"
 #include "imagefiles/heiffile.h"
@@ -76,12 +80,45 @@ QString chooseOutputPath(const QString& baseName, const QString& extension, Exis
     return path;
 }
 
-bool loadOntoCanvas(Canvas& canvas, const QString& sourcePath)
+QSize resampledSize(QSize stored, int orientation, const ResizeSettings& resize)
+{
+    if (!orientationSwapsSides(orientation))
+        return resizedSize(stored, resize);
+    return resizedSize(stored.transposed(), resize).transposed();
+}
+
+int jpegShrinkFor(QSize stored, QSize target)
+{
+    for (const int n : {8, 4, 2})
+        if ((stored.width() + n - 1) / n >= 2 * target.width() && (stored.height() + n - 1) / n >= 2 * target.height())
+            return n;
+    return 1;
+}
+
+bool uprightAndResize(Canvas& canvas, int orientation, QSize target)
+{
+    QImage image = canvas.Image();
+    if (image.size() == target && normalOrientation(orientation) == 1)
+        return true;
+    if (!canvas.Picture().isNull())
+        canvas.setPicture(QImage()); // the picture drawn on the background is now in `image`
+    if (image.size() != target)
+        image = resampled(image, target.width(), target.height());
+    image = orientedPicture(image, orientation);
+    if (image.isNull())
+        return false;
+    canvas.swapImage(image);
+    image = QImage();
+    canvas.Refresh();
+    return true;
+}
+
+bool loadOntoCanvas(Canvas& canvas, const QString& sourcePath, const std::function<int(int, int)>& jpegShrink)
 {
     canvas.setAutoSize(true);
     // A JPEG goes straight into the canvas's image (same pixels as the platform loader, without a
     // second picture-sized buffer per file); anything it leaves takes the platform loader's way.
-    if (LoadJpegOnto(canvas, sourcePath))
+    if (LoadJpegOnto(canvas, sourcePath, jpegShrink))
         return true;
     // Whatever comes next replaces the picture, so the canvas lets go of its memory first (the next
     // picture can take it over), and nothing of an earlier picture may show through a transparent
@@ -103,6 +140,16 @@ bool loadOntoCanvas(Canvas& canvas, const QString& sourcePath)
     return LoadPng(canvas, sourcePath);
 }
 
+// Whether a file's content is a JPEG or PNG picture (by its first bytes).
+static bool jpegOrPng(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.read(8);
+    return head.startsWith("\xFF\xD8") || head == QByteArray("\x89PNG\r\n\x1A\n", 8);
+}
+
 // Whether two paths name one file (links included). The paths go over as UTF-16, so names outside
 // the system's 8-bit code page survive on Windows too.
 static bool sameFile(const QString& a, const QString& b)
@@ -113,53 +160,74 @@ static bool sameFile(const QString& a, const QString& b)
     return !error && same;
 }
 
+// The source's metadata as an output of `output` carries it: the EXIF pixel dimensions are the
+// output's, and Orientation is 1 once the pixels were turned upright.
+static PictureMetadata metadataFor(QSize output, const PictureMetadata& source, int orientation)
+{
+    PictureMetadata metadata = source;
+    if (!metadata.exif.isEmpty())
+        metadata.exif = exifForOutput(metadata.exif, output.width(), output.height(), orientation != 1);
+    return metadata;
+}
+
 // Opens the codec library's writer for the route. JPEG files get the standard Huffman tables:
 // optimised ones would make the encoder keep every coefficient of the picture, which streaming
 // is there to avoid, and both ways of converting must give the same bytes.
 // The source's metadata goes in before the first rows.
+// `status` receives the codec library's status when it fails.
 static std::unique_ptr<CodecWriter> openWriter(Writer writer, const QString& path, int width, int height,
-                                               const BatchSettings& s, const PictureMetadata& metadata)
+                                               const BatchSettings& s, const PictureMetadata& metadata,
+                                               std::int32_t* status = nullptr)
 {
-    std::int32_t status = 0;
+    std::int32_t opened = QUIRN_STATUS_BAD_ARGUMENT;
     std::unique_ptr<CodecWriter> encoder;
     if (writer == Writer::Jpeg)
-        encoder = CodecWriter::openJpeg(path, width, height, s.Quality, s.Progressive, false, &status);
+        encoder = CodecWriter::openJpeg(path, width, height, s.Quality, s.Progressive, false, &opened);
     else if (writer == Writer::Png)
-        encoder = CodecWriter::openPng(path, width, height, s.PngLevel, &status);
-    if (encoder && !metadata.isEmpty() && encoder->setMetadata(metadata.exif, metadata.icc) != 0)
-        return nullptr;
-    return encoder;
+        encoder = CodecWriter::openPng(path, width, height, s.PngLevel, &opened);
+    if (encoder && !metadata.isEmpty())
+        opened = encoder->setMetadata(metadata.exif, metadata.icc);
+    if (status)
+        *status = opened;
+    return opened == 0 ? std::move(encoder) : nullptr;
 }
 
-static bool writeCanvas(Canvas& canvas, Writer writer, const QString& path, const BatchSettings& s,
-                        const PictureMetadata& metadata)
+// 0 when written, else the codec library's status (QUIRN_STATUS_WRITE_FAILED when nothing more is known).
+static std::int32_t writeCanvas(Canvas& canvas, Writer writer, const QString& path, const BatchSettings& s,
+                                const PictureMetadata& metadata)
 {
     const int w = canvas.ScaleWidth(), h = canvas.ScaleHeight();
     if (writer == Writer::Bmp)
-        return SavePicture(canvas.Image(), path);
+        return SavePicture(canvas.Image(), path) ? QUIRN_STATUS_OK : QUIRN_STATUS_WRITE_FAILED;
     if (writer == Writer::WebP)
-        return SaveWebp(canvas.Image(), path, {s.Quality, s.WebpLossless}, metadata);
+        return SaveWebp(canvas.Image(), path, {s.Quality, s.WebpLossless}, metadata) ? QUIRN_STATUS_OK
+                                                                                   : QUIRN_STATUS_WRITE_FAILED;
     if (writer == Writer::Avif)
-        return SaveAvif(canvas.Image(), path, {s.Quality, s.AvifSpeed}, metadata);
-    std::unique_ptr<CodecWriter> encoder = openWriter(writer, path, w, h, s, metadata);
+        return SaveAvif(canvas.Image(), path, {s.Quality, s.AvifSpeed}, metadata) ? QUIRN_STATUS_OK
+                                                                                 : QUIRN_STATUS_WRITE_FAILED;
+    std::int32_t status = QUIRN_STATUS_OK;
+    std::unique_ptr<CodecWriter> encoder = openWriter(writer, path, w, h, s, metadata, &status);
     if (!encoder)
-        return false;
+        return status;
     for (int pass = 0; pass < encoder->passes(); ++pass)
-        if (encoder->writeRows(canvas.Image(), 0, h) != 0)
-            return false;
-    return encoder->commit() == 0;
+        if ((status = encoder->writeRows(canvas.Image(), 0, h)) != 0)
+            return status;
+    return encoder->commit();
 }
 
 namespace {
 
-// Takes the rows of a picture as they are decoded, filters them and hands the finished rows to the
-// encoder, so that a conversion holds a few rows rather than the picture. The encoder writes a
-// temporary file; the output's name is settled only once the picture is complete.
+// Takes the rows of a picture as they are decoded, resizes them, turns them upright, filters them
+// and hands the finished rows to the encoder (the codec library's for JPEG and PNG, BmpRowWriter for
+// BMP), so that a conversion holds a few rows rather than the picture. Turning by a half turn, a
+// vertical flip or a transpose needs the last row first: those hold the picture once, at its resized
+// size. The encoder writes a temporary file; the output's name is settled only once the picture is
+// complete.
 class StripConversion : public RowSink {
 public:
     StripConversion(Writer writer, const QString& path, const BatchSettings& settings, const EffectOptions& options,
-                    ColorValue fillColor, const PictureMetadata& metadata)
-        : writer_(writer), path_(path), settings_(settings), metadata_(metadata),
+                    ColorValue fillColor, const PictureMetadata& metadata, int orientation)
+        : writer_(writer), path_(path), settings_(settings), metadata_(metadata), orientation_(orientation),
           filter_(settings.Filter, options, fillColor)
     {
     }
@@ -169,44 +237,131 @@ public:
     // picture instead, which settles each of those cases as before.
     bool run(const QString& sourcePath)
     {
-        for (int pass = 0; !encoder_ || pass < encoder_->passes(); ++pass)
-            if (readRows(sourcePath, *this) != RowRead::Done || !encoder_)
+        for (int pass = 0; !started_ || pass < passes(); ++pass)
+            if (readRows(sourcePath, *this) != RowRead::Done || !started_)
                 return false;
         return true;
     }
-    CodecWriter& encoder() { return *encoder_; }
+    // Completes the output under `output`: 0, or the codec library's status.
+    std::int32_t commit(const QString& output)
+    {
+        if (bmp_)
+            return bmp_->commit(output) ? QUIRN_STATUS_OK : QUIRN_STATUS_WRITE_FAILED;
+        return encoder_->commit(output);
+    }
+    QSize size() const { return QSize(width_, height_); }
+
+    int shrinkOnLoad(int width, int height) override
+    {
+        stored_ = QSize(width, height);
+        return jpegShrinkFor(stored_, resampledSize(stored_, orientation_, settings_.Resize));
+    }
 
     bool begin(int width, int height) override
     {
-        if (encoder_) {
+        if (!stored_.isValid())
+            stored_ = QSize(width, height); // a source that does not shrink on load
+        target_ = resampledSize(stored_, orientation_, settings_.Resize);
+        if (qint64(target_.width()) * target_.height() > kMaxPicturePixels)
+            return false; // the whole-picture way says why
+        const QSize output = orientationSwapsSides(orientation_) ? target_.transposed() : target_;
+        if (started_) {
             if (width != width_ || height != height_)
                 return false; // a later pass over the same file
         } else {
             width_ = width;
             height_ = height;
-            encoder_ = openWriter(writer_, path_, width, height, settings_, metadata_);
-            if (!encoder_)
+            if (writer_ == Writer::Bmp) {
+                bmp_ = std::make_unique<BmpRowWriter>();
+                if (!bmp_->open(path_, output.width(), output.height()))
+                    return false;
+            } else if (!(encoder_ = openWriter(writer_, path_, output.width(), output.height(), settings_,
+                                                metadataFor(output, metadata_, orientation_)))) {
+                return false;
+            }
+            started_ = true;
+        }
+        resampling_ = target_ != QSize(width, height);
+        if (resampling_ && !resampler_.begin(width, height, target_.width(), target_.height()))
+            return false;
+        held_ = QImage();
+        if (orientation_ >= 3) {
+            held_ = newPictureImage(target_.width(), target_.height());
+            if (held_.isNull())
                 return false;
         }
-        return filter_.begin(width, height);
+        return filter_.begin(output.width(), output.height());
     }
 
-    bool rows(QImage& strip, int, int count) override
+    bool rows(QImage& strip, int first, int count) override
     {
-        return filter_.rows(strip, count, [this](const QImage& image, int first, int rows) {
-            return encoder_->writeRows(image, first, rows) == 0;
-        });
+        if (!resampling_)
+            return upright(strip, first, count);
+        return resampler_.rows(strip, count, [this](QImage& resized, int at, int rows) { return upright(resized, at, rows); });
     }
 
 private:
+    bool filtered(QImage& strip, int count)
+    {
+        return filter_.rows(strip, count, [this](const QImage& image, int first, int rows) {
+            return bmp_ ? bmp_->writeRows(image, first, rows) : encoder_->writeRows(image, first, rows) == 0;
+        });
+    }
+
+    int passes() const { return bmp_ ? 1 : encoder_->passes(); }
+
+    // Rows first .. first + count - 1 of the resized picture as stored, on their way upright.
+    bool upright(QImage& strip, int first, int count)
+    {
+        if (orientation_ == 1)
+            return filtered(strip, count);
+        if (orientation_ == 2) {
+            for (int i = 0; i < count; ++i) {
+                auto* row = reinterpret_cast<std::uint32_t*>(strip.scanLine(i));
+                std::reverse(row, row + target_.width());
+            }
+            return filtered(strip, count);
+        }
+        for (int i = 0; i < count; ++i)
+            std::memcpy(held_.scanLine(first + i), strip.constScanLine(i), std::size_t(target_.width()) * 4);
+        if (first + count < target_.height())
+            return true;
+        // The whole picture is here: out it goes upright, a strip at a time.
+        const int width = orientationSwapsSides(orientation_) ? target_.height() : target_.width();
+        const int height = orientationSwapsSides(orientation_) ? target_.width() : target_.height();
+        QImage out(width, std::min(16, height), QImage::Format_RGB32);
+        if (out.isNull())
+            return false;
+        for (int y = 0; y < height;) {
+            const int rows = std::min(16, height - y);
+            if (out.width() != width || out.height() < rows || out.format() != QImage::Format_RGB32)
+                out = QImage(width, std::min(16, height), QImage::Format_RGB32);
+            for (int i = 0; i < rows; ++i)
+                orientedRow(held_, orientation_, y + i, reinterpret_cast<std::uint32_t*>(out.scanLine(i)));
+            if (!filtered(out, rows))
+                return false;
+            y += rows;
+        }
+        held_ = QImage();
+        return true;
+    }
+
     Writer writer_;
     QString path_;
     const BatchSettings& settings_;
     const PictureMetadata& metadata_;
+    int orientation_;
     StripFilter filter_;
+    bool started_ = false;
     std::unique_ptr<CodecWriter> encoder_;
+    std::unique_ptr<BmpRowWriter> bmp_;
     int width_ = 0;
     int height_ = 0;
+    QSize stored_;  // the picture's size in the file
+    QSize target_;  // its resized size, not yet upright
+    bool resampling_ = false;
+    Resampler resampler_;
+    QImage held_;   // the resized picture, for the orientations that need its last row first
 };
 
 } // namespace
@@ -243,16 +398,19 @@ ConversionResult convertFile(Canvas& canvas, const QString& sourcePath, const QS
         && fileExists(base + route.extension))
         return skipped();
 
-    // Names the output as the files stand once the picture is ready, writes through `write` and
-    // settles the result.
-    auto writeOutput = [&](const std::function<bool(const QString& output)>& write) {
+    // Names the output as the files stand once the picture of `size` is ready, writes through `write`
+    // (a codec status) and settles the result.
+    auto writeOutput = [&](QSize size, const std::function<std::int32_t(const QString& output)>& write) {
         step(ConversionStep::SourceRead);
         const QString output = chooseOutputPath(base, route.extension, settings.OnExisting);
         if (output.isEmpty())
             return skipped();
-        if (!write(output) || !fileExists(output)) {
+        const std::int32_t status = write(output);
+        if (status != 0 || !fileExists(output)) {
             result.outcome = Outcome::WriteFailed;
             result.reason = QStringLiteral("could not write ") + output;
+            if (const QString why = codecFailureReason(status, size); !why.isEmpty())
+                result.reason += QStringLiteral(": ") + why;
             return result;
         }
         result.outcome = Outcome::Written;
@@ -265,25 +423,54 @@ ConversionResult convertFile(Canvas& canvas, const QString& sourcePath, const QS
         return result;
     };
 
-    // Only markers and chunks are read for it, and only when asked: BMP outputs carry none.
+    // Only markers and chunks are read for it: for the orientation, and for the outputs that carry
+    // metadata when asked (BMP outputs carry none).
     PictureMetadata metadata;
-    if (settings.KeepMetadata && route.writer != Writer::None && route.writer != Writer::Bmp)
+    int orientation = 1;
+    const bool carries = settings.KeepMetadata && route.writer != Writer::None && route.writer != Writer::Bmp;
+    if (carries || (settings.AutoOrient && route.writer != Writer::None)) {
         metadata = readMetadata(sourcePath);
+        // JPEG and PNG sources: the other readers apply their formats' own transforms.
+        if (settings.AutoOrient && jpegOrPng(sourcePath))
+            orientation = exifOrientation(metadata.exif);
+        if (!carries)
+            metadata = {};
+    }
 
     // Streamed when the writer takes rows: the same pixels and bytes as converting the whole picture
     // (on this canvas, whose fill colour the mosaic's circles start with), in a few rows of memory.
-    if ((route.writer == Writer::Jpeg || route.writer == Writer::Png) && !base.isEmpty()) {
+    if ((route.writer == Writer::Jpeg || route.writer == Writer::Png || route.writer == Writer::Bmp) && !base.isEmpty()) {
         StripConversion streamed(route.writer, base + route.extension, settings, options, canvas.FillColor(),
-                                 metadata);
+                                 metadata, orientation);
         if (streamed.run(sourcePath)) {
             result.streamed = true;
-            return writeOutput([&](const QString& output) { return streamed.encoder().commit(output) == 0; });
+            return writeOutput(streamed.size(), [&](const QString& output) { return streamed.commit(output); });
         }
     }
 
-    if (!loadOntoCanvas(canvas, sourcePath)) {
+    // A JPEG shrinks on load as it does streamed; the size it is resized to follows from its stored size.
+    QSize stored;
+    const auto shrink = [&](int width, int height) {
+        stored = QSize(width, height);
+        return jpegShrinkFor(stored, resampledSize(stored, orientation, settings.Resize));
+    };
+    if (!loadOntoCanvas(canvas, sourcePath, shrink)) {
         result.outcome = Outcome::Unreadable;
-        result.reason = QStringLiteral("not a picture that can be read");
+        const std::optional<QSize> oversized = oversizedPicture(sourcePath);
+        result.reason = oversized ? tooLargeReason(*oversized) : QStringLiteral("not a picture that can be read");
+        return result;
+    }
+    if (!stored.isValid())
+        stored = canvas.Image().size();
+    const QSize target = resampledSize(stored, orientation, settings.Resize);
+    if (route.writer != Writer::None && qint64(target.width()) * target.height() > kMaxPicturePixels) {
+        result.outcome = Outcome::WriteFailed;
+        result.reason = QStringLiteral("the resized picture would have more than %1 pixels").arg(kMaxPicturePixels);
+        return result;
+    }
+    if (route.writer != Writer::None && !uprightAndResize(canvas, orientation, target)) {
+        result.outcome = Outcome::WriteFailed;
+        result.reason = QStringLiteral("not enough memory to resize the picture");
         return result;
     }
     applyFilter(settings.Filter, canvas, options);
@@ -298,7 +485,10 @@ ConversionResult convertFile(Canvas& canvas, const QString& sourcePath, const QS
         result.reason = QStringLiteral("name too short for an output name");
         return result;
     }
-    return writeOutput([&](const QString& output) { return writeCanvas(canvas, route.writer, output, settings, metadata); });
+    const PictureMetadata carried = metadataFor(canvas.Image().size(), metadata, orientation);
+    return writeOutput(QSize(canvas.ScaleWidth(), canvas.ScaleHeight()), [&](const QString& output) {
+        return writeCanvas(canvas, route.writer, output, settings, carried);
+    });
 }
 
 } // namespace quirn

@@ -1,6 +1,7 @@
 // conversion.h — converting one list entry: load, filter, route by type, name, write, delete the source.
 #pragma once
 
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -77,6 +78,17 @@ ConversionResult convertFile(Canvas& canvas, const QString& sourcePath, const QS
 // Reads a source onto the canvas: platform loader first (a JPEG decoded straight onto the canvas,
 // with the platform loader's pixels), the PNG loader as the fallback. False when neither reads it;
 // the canvas then holds nothing of an earlier picture.
-bool loadOntoCanvas(Canvas& canvas, const QString& sourcePath);
+// `jpegShrink` as for LoadJpegOnto: a JPEG may be decoded at a fraction of its size.
+bool loadOntoCanvas(Canvas& canvas, const QString& sourcePath, const std::function<int(int, int)>& jpegShrink = {});
+
+// The size a stored w × h picture is resampled to before it is turned upright by `orientation`
+// (the size rules apply to the upright picture).
+QSize resampledSize(QSize stored, int orientation, const ResizeSettings& resize);
+// The DCT scaling (8, 4, 2, or 1 for none) for a JPEG stored at `stored` going to `target`: the
+// largest that leaves at least twice the target on both sides, the resampler doing the rest.
+int jpegShrinkFor(QSize stored, QSize target);
+// Resamples the canvas's picture to `target` (as stored) and turns it upright. False when the memory
+// for it could not be had.
+bool uprightAndResize(Canvas& canvas, int orientation, QSize target);
 
 } // namespace quirn

@@ -100,15 +100,17 @@ std::set<QString> tokensOf(const ConversionEntry& entry, const BatchSettings& jo
 }
 
 // Messages Qt's picture plug-ins print while a worker converts an entry belong to that entry: they
-// go into its result, not onto the terminal.
+// go into its result, not onto the terminal. A file read twice (streamed, then whole) says the same
+// thing twice; it is kept once.
 thread_local QStringList* entryWarnings = nullptr;
 QtMessageHandler handlerBefore = nullptr;
 
 void keepEntryWarning(QtMsgType type, const QMessageLogContext& context, const QString& text)
 {
-    if (entryWarnings && type != QtFatalMsg)
-        entryWarnings->append(text);
-    else if (handlerBefore)
+    if (entryWarnings && type != QtFatalMsg) {
+        if (!entryWarnings->contains(text, Qt::CaseInsensitive))
+            entryWarnings->append(text);
+    } else if (handlerBefore)
         handlerBefore(type, context, text);
 }
 

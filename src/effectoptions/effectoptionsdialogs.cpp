@@ -7,6 +7,21 @@
 
 namespace quirn {
 
+OptionDialog* optionDialog(const EffectOptionsDialogs& dialogs, FilterDialog which)
+{
+    switch (which) {
+    case FilterDialog::Edge:
+        return dialogs.edge;
+    case FilterDialog::Mosaic:
+        return dialogs.mosaic;
+    case FilterDialog::Brightness:
+        return dialogs.brightness;
+    case FilterDialog::None:
+        break;
+    }
+    return nullptr;
+}
+
 EffectOptions effectOptions(const EffectOptionsDialogs& dialogs)
 {
     EffectOptions options;

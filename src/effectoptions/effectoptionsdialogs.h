@@ -2,12 +2,14 @@
 #pragma once
 
 #include "effects/effectoptions.h"
+#include "effects/filtertable.h"
 
 namespace quirn {
 
 class BrightnessOptionsDialog;
 class EdgeOptionsDialog;
 class MosaicOptionsDialog;
+class OptionDialog;
 
 // The option dialogs both windows open; one of each lives for the whole run, owned where the windows are wired.
 struct EffectOptionsDialogs {
@@ -15,6 +17,9 @@ struct EffectOptionsDialogs {
     MosaicOptionsDialog* mosaic = nullptr;
     BrightnessOptionsDialog* brightness = nullptr;
 };
+
+// The dialog that holds an effect's options; null for FilterDialog::None.
+OptionDialog* optionDialog(const EffectOptionsDialogs& dialogs, FilterDialog which);
 
 // The values the option dialogs hold now (the default options until a user changed them). The dialogs
 // are the only store of these values; the batch conversion reads them afresh for every file.

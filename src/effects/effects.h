@@ -72,13 +72,4 @@ MosaicRowSpan mosaicTileRowSpan(int size, int style, int tileRow);
 int MosaicBand(Canvas& band, int top, int pictureHeight, int size, int style, int firstTileRow, int lastTileRow,
                ColorValue& fill);
 
-// Applies the filter named by its display name (effectoptions.h) to the whole canvas with no
-// selection, as the batch conversion does. Unknown names and "通常" change nothing.
-void applyFilter(const QString& filterName, Canvas& canvas, const EffectOptions& options);
-
-// True when applyFilter's result for each pixel depends on that pixel alone, so that applying it to
-// successive strips of a picture gives what applying it to the whole picture gives. The others
-// (edge extraction, emboss, mosaic) read neighbouring rows: StripFilter (stripfilter.h) runs them.
-bool filterIsPerPixel(const QString& filterName);
-
 } // namespace quirn

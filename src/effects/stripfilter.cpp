@@ -10,17 +10,12 @@
 
 namespace quirn {
 
-StripFilter::StripFilter(const QString& filterName, const EffectOptions& options, ColorValue fillColor)
-    : filterName_(filterName), options_(options), fillColor_(fillColor)
+StripFilter::StripFilter(Filter filter, const EffectOptions& options, ColorValue fillColor)
+    : filter_(filter), options_(options), fillColor_(fillColor), way_(filterRow(filter).strip)
 {
-    if (filterName == filter::Edge)
-        kind_ = Kind::Edge;
-    else if (filterName == filter::Emboss)
-        kind_ = Kind::Emboss;
-    else if (filterName == filter::Mosaic && mosaicTakes(options.MosaicSize, options.MosaicStyle))
-        kind_ = Kind::Mosaic; // refused options leave the picture as it is: the per-pixel way, unchanged
-    else
-        kind_ = Kind::PerPixel;
+    // Refused options leave the picture as it is: the per-pixel way, unchanged.
+    if (way_ == StripWay::Mosaic && !mosaicTakes(options.MosaicSize, options.MosaicStyle))
+        way_ = StripWay::PerPixel;
 }
 
 bool StripFilter::begin(int width, int height)
@@ -55,10 +50,10 @@ bool StripFilter::rows(QImage& strip, int count, const Output& out)
     count = std::min(count, height_ - received_);
     if (count <= 0)
         return true;
-    if (kind_ == Kind::PerPixel) {
+    if (way_ == StripWay::PerPixel) {
         // The filter sees the strip as a canvas of its own; the image is lent, not copied.
         std::swap(canvas_.image(), strip);
-        applyFilter(filterName_, canvas_, options_);
+        applyFilter(filter_, canvas_, options_);
         std::swap(canvas_.image(), strip);
         received_ += count;
         return out(strip, 0, count);
@@ -76,9 +71,9 @@ bool StripFilter::rows(QImage& strip, int count, const Output& out)
     held_ += count;
     received_ += count;
     bool written = true;
-    if (kind_ == Kind::Edge)
+    if (way_ == StripWay::Edge)
         written = edgeRows(out);
-    else if (kind_ == Kind::Emboss)
+    else if (way_ == StripWay::Emboss)
         written = embossRows(out, count);
     else
         written = mosaicRows(out);

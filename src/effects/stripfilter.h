@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "effects/effectoptions.h"
+#include "effects/filtertable.h"
 #include "platform/canvas.h"
 
 namespace quirn {
@@ -23,7 +24,7 @@ public:
 
     // `fillColor` is the fill colour of the canvas the whole picture would be filtered on (the mosaic's
     // circles start with it).
-    StripFilter(const QString& filterName, const EffectOptions& options, ColorValue fillColor);
+    StripFilter(Filter filter, const EffectOptions& options, ColorValue fillColor);
 
     // Starts a picture, or the same picture again for another pass. False when the window cannot be had.
     bool begin(int width, int height);
@@ -33,7 +34,6 @@ public:
     bool rows(QImage& strip, int count, const Output& out);
 
 private:
-    enum class Kind { PerPixel, Edge, Emboss, Mosaic };
 
     bool edgeRows(const Output& out);
     bool embossRows(const Output& out, int count);
@@ -43,10 +43,10 @@ private:
     // Drops the window's top `count` rows; the rows below move up.
     void drop(int count);
 
-    QString filterName_;
+    Filter filter_;
     EffectOptions options_;
     ColorValue fillColor_;
-    Kind kind_ = Kind::PerPixel;
+    StripWay way_ = StripWay::PerPixel;
     Canvas canvas_;
     int width_ = 0;
     int height_ = 0;

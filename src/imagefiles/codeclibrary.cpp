@@ -29,6 +29,13 @@ bool CodecLibrary::load(const QString& programFolder)
     QLibrary library(inFolder(programFolder, fileName()));
     if (!library.load())
         return false;
+    // A library of another interface version may take the same calls with other meanings: refused.
+    using VersionFn = std::uint32_t (*)();
+    const auto version = reinterpret_cast<VersionFn>(library.resolve("QuirnCodecVersion"));
+    if (!version || version() != QUIRN_CODEC_VERSION) {
+        wrongVersion_ = true;
+        return false;
+    }
     read_ = reinterpret_cast<ReadFn>(library.resolve("DCReadPNG"));
     saveJpeg_ = reinterpret_cast<JpegFn>(library.resolve("DCSavetoJPEG"));
     savePng_ = reinterpret_cast<PngFn>(library.resolve("DCSavetoPNG"));
@@ -73,6 +80,25 @@ std::int32_t CodecLibrary::DCSavetoPNG(Canvas& canvas, int width, int height, co
         return -1;
     const QuirnDC dc = canvas.hDC();
     return savePng_(&dc, width, height, toSystem8Bit(path).constData(), std::uint8_t(mode));
+}
+
+QString tooLargeReason(QSize size)
+{
+    return QStringLiteral("too large (%1 × %2)").arg(size.width()).arg(size.height());
+}
+
+QString codecFailureReason(std::int32_t status, QSize size)
+{
+    switch (status) {
+    case QUIRN_STATUS_DISK_FULL:
+        return QStringLiteral("disk full");
+    case QUIRN_STATUS_PERMISSION_DENIED:
+        return QStringLiteral("permission denied");
+    case QUIRN_STATUS_TOO_LARGE:
+        return tooLargeReason(size);
+    default:
+        return {};
+    }
 }
 
 std::unique_ptr<CodecWriter> CodecWriter::openJpeg(const QString& path, int width, int height, int quality,

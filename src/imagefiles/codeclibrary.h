@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QSize>
 #include <QString>
 
 #include <cstdint>
@@ -19,7 +20,10 @@ public:
     // The process-wide library; load() binds it to the copy in `programFolder`.
     static CodecLibrary& instance();
 
+    // Binds the library in `programFolder`. False when there is none that loads, or when it is of
+    // another interface version (a stale or foreign copy: wrongVersion() tells); nothing is bound then.
     bool load(const QString& programFolder);
+    bool wrongVersion() const { return wrongVersion_; }
     bool isLoaded() const
     {
         return read_ && saveJpeg_ && savePng_ && openJpeg_ && openPng_ && passes_ && writeRows_ && commit_ && discard_
@@ -35,6 +39,7 @@ private:
     friend class CodecWriter;
     void unbind();
 
+    bool wrongVersion_ = false;
     using ReadFn = std::int16_t (*)(const char*, const QuirnDC*);
     using JpegFn = std::int32_t (*)(const QuirnDC*, std::int32_t, std::int32_t, const char*, std::uint8_t, std::int32_t);
     using PngFn = std::int32_t (*)(const QuirnDC*, std::int32_t, std::int32_t, const char*, std::uint8_t);
@@ -51,6 +56,12 @@ private:
     std::int32_t (*setMetadata_)(QuirnWriter*, const std::uint8_t*, std::uint32_t, const std::uint8_t*,
                                  std::uint32_t) = nullptr;
 };
+
+// What the user is told about a failed read or write of a picture of `size` pixels: "disk full",
+// "permission denied", "too large (W × H)"; empty where the library knows no more than that it failed.
+QString codecFailureReason(std::int32_t status, QSize size);
+// "too large (W × H)".
+QString tooLargeReason(QSize size);
 
 // A file the codec library writes as rows come in. Give the picture passes() times, top to
 // bottom, then commit(); a writer that is not committed removes its temporary file when destroyed.

@@ -101,8 +101,14 @@ JpegDecode decode(jpeg_decompress_struct& info, ErrorManager& errors, FileSource
         || (long long)info.image_width * info.image_height > kMaxPicturePixels)
         return JpegDecode::Refused;
     info.out_color_space = JCS_EXT_BGRX; // the canvas's own layout, X = 0xFF
+    // Only the factors with SIMD paths in libjpeg-turbo.
+    const int shrink = target.shrinkOnLoad(int(info.image_width), int(info.image_height));
+    const JDIMENSION denominator = shrink == 2 || shrink == 4 || shrink == 8 ? JDIMENSION(shrink) : 1;
+    info.scale_num = 1;
+    info.scale_denom = denominator;
     jpeg_start_decompress(&info);
-    if (info.output_components != 4 || info.output_width != info.image_width || info.output_height != info.image_height)
+    if (info.output_components != 4 || info.output_width != (info.image_width + denominator - 1) / denominator
+        || info.output_height != (info.image_height + denominator - 1) / denominator)
         return JpegDecode::Refused;
     if (damaged(errors, source))
         return JpegDecode::Failed;
@@ -126,7 +132,8 @@ JpegDecode decode(jpeg_decompress_struct& info, ErrorManager& errors, FileSource
 // Decodes into the canvas's own image, sized to the picture.
 class CanvasTarget : public JpegRowTarget {
 public:
-    explicit CanvasTarget(Canvas& canvas) : canvas_(canvas) {}
+    CanvasTarget(Canvas& canvas, const std::function<int(int, int)>& shrink) : canvas_(canvas), shrink_(shrink) {}
+    int shrinkOnLoad(int width, int height) override { return shrink_ ? shrink_(width, height) : 1; }
     bool start(int width, int height) override
     {
         if (!canvas_.prepareForPicture(width, height))
@@ -144,6 +151,7 @@ public:
 
 private:
     Canvas& canvas_;
+    const std::function<int(int, int)>& shrink_;
     QImage* image_ = nullptr;
 };
 
@@ -175,15 +183,15 @@ JpegDecode DecodeJpeg(const QString& path, JpegRowTarget& target)
     return result;
 }
 
-bool DecodeJpegOnto(Canvas& canvas, const QString& path)
+bool DecodeJpegOnto(Canvas& canvas, const QString& path, const std::function<int(int, int)>& shrink)
 {
-    CanvasTarget target(canvas);
+    CanvasTarget target(canvas, shrink);
     return DecodeJpeg(path, target) == JpegDecode::Done;
 }
 
-bool LoadJpegOnto(Canvas& canvas, const QString& path)
+bool LoadJpegOnto(Canvas& canvas, const QString& path, const std::function<int(int, int)>& shrink)
 {
-    if (!DecodeJpegOnto(canvas, path))
+    if (!DecodeJpegOnto(canvas, path, shrink))
         return false;
     canvas.Refresh();
     return true;

@@ -3,6 +3,8 @@
 
 #include <QString>
 
+#include <functional>
+
 #include "platform/canvas.h"
 
 namespace quirn {
@@ -14,15 +16,25 @@ namespace quirn {
 // not a JPEG, CMYK or another colour space, a decoder warning (corrupt data, early end), an error,
 // a picture larger than kMaxPicturePixels — and the canvas's content is then undefined: the caller
 // reads the file with LoadPicture, which settles those cases.
-bool LoadJpegOnto(Canvas& canvas, const QString& path);
+// `shrink`, when given, is asked for a DCT scaling denominator as for JpegRowTarget::shrinkOnLoad.
+bool LoadJpegOnto(Canvas& canvas, const QString& path, const std::function<int(int, int)>& shrink = {});
 // LoadJpegOnto without showing the result: the canvas's view is not refreshed, for a caller that
 // lays its window out for the new picture first.
-bool DecodeJpegOnto(Canvas& canvas, const QString& path);
+bool DecodeJpegOnto(Canvas& canvas, const QString& path, const std::function<int(int, int)>& shrink = {});
 
 // Where the JPEG decoder puts its rows: 4 bytes a pixel, blue, green, red, 0xFF.
 class JpegRowTarget {
 public:
     virtual ~JpegRowTarget() = default;
+    // Asked once the file's stored size is known: 2, 4 or 8 decodes the picture at that fraction of
+    // its size (libjpeg-turbo's DCT scaling, ceil(width / n) × ceil(height / n)); anything else, at
+    // full size. start() then gets the decoded size.
+    virtual int shrinkOnLoad(int width, int height)
+    {
+        (void)width;
+        (void)height;
+        return 1;
+    }
     // The picture's size, once the file is known to be taken. False stops the decoding.
     virtual bool start(int width, int height) = 0;
     // Fills `rows` with the destinations of picture rows first, first + 1, … (at most `max`, at

@@ -70,6 +70,7 @@ public:
                        : big32(p);
     }
     bool inside(qint64 at, qint64 length) const { return at >= 0 && length >= 0 && at <= size() - length; }
+    bool little() const { return little_; }
 
 private:
     const QByteArray& data_;
@@ -327,6 +328,77 @@ QByteArray exifWithoutThumbnail(const QByteArray& exif)
         for (const Range& d : dropped)
             std::memset(result.data() + d.start, 0, d.end - d.start);
     }
+    return result;
+}
+
+namespace {
+
+// Calls `visit(entry offset, tag, type)` for every entry of the IFD at `offset` whose entries lie
+// inside the block.
+template <typename Visit>
+void forEachEntry(const Tiff& tiff, qint64 offset, Visit visit)
+{
+    if (!tiff.inside(offset, 2))
+        return;
+    const qint64 count = tiff.u16(offset);
+    if (!tiff.inside(offset, 2 + count * 12))
+        return;
+    for (qint64 i = 0; i < count; ++i) {
+        const qint64 entry = offset + 2 + i * 12;
+        visit(entry, tiff.u16(entry), tiff.u16(entry + 2));
+    }
+}
+
+} // namespace
+
+int exifOrientation(const QByteArray& exif)
+{
+    Tiff tiff(exif);
+    if (!tiff.header())
+        return 1;
+    int orientation = 1;
+    forEachEntry(tiff, tiff.u32(4), [&](qint64 entry, std::uint32_t tag, std::uint32_t type) {
+        if (tag == 0x0112 && type == 3 && tiff.u32(entry + 4) == 1) {
+            const int v = int(tiff.u16(entry + 8));
+            orientation = v >= 1 && v <= 8 ? v : 1;
+        }
+    });
+    return orientation;
+}
+
+QByteArray exifForOutput(const QByteArray& exif, int width, int height, bool upright)
+{
+    QByteArray result = exif;
+    Tiff tiff(exif);
+    if (!tiff.header())
+        return result;
+    // A one-value SHORT or LONG entry set to `value` (a SHORT only when the value fits).
+    auto put = [&](qint64 entry, std::uint32_t type, std::uint32_t value) {
+        if (tiff.u32(entry + 4) != 1 || (type != 3 && type != 4) || (type == 3 && value > 0xFFFF))
+            return;
+        auto* p = reinterpret_cast<unsigned char*>(result.data()) + entry + 8;
+        const int bytes = type == 3 ? 2 : 4;
+        for (int i = 0; i < bytes; ++i)
+            p[tiff.little() ? i : bytes - 1 - i] = (unsigned char)(value >> (8 * i));
+    };
+    qint64 exifIfd = -1;
+    forEachEntry(tiff, tiff.u32(4), [&](qint64 entry, std::uint32_t tag, std::uint32_t type) {
+        if (tag == 0x0112 && upright)
+            put(entry, type, 1);
+        else if (tag == 0x0100)
+            put(entry, type, std::uint32_t(width));
+        else if (tag == 0x0101)
+            put(entry, type, std::uint32_t(height));
+        else if (tag == 0x8769 && (type == 4 || type == 13) && tiff.u32(entry + 4) == 1)
+            exifIfd = tiff.u32(entry + 8);
+    });
+    if (exifIfd >= 0)
+        forEachEntry(tiff, exifIfd, [&](qint64 entry, std::uint32_t tag, std::uint32_t type) {
+            if (tag == 0xA002)
+                put(entry, type, std::uint32_t(width));
+            else if (tag == 0xA003)
+                put(entry, type, std::uint32_t(height));
+        });
     return result;
 }
 

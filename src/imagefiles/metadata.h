@@ -24,6 +24,14 @@ PictureMetadata readMetadata(const QString& path);
 // included. Empty when the structure is malformed (an IFD or a value outside the block).
 QByteArray exifWithoutThumbnail(const QByteArray& exif);
 
+// The Orientation tag of IFD0 (1..8); 1 when there is none or it is not one of those values.
+int exifOrientation(const QByteArray& exif);
+
+// The EXIF block for an output of width × height: the pixel dimensions of IFD0 (ImageWidth,
+// ImageLength) and of the Exif IFD (PixelXDimension, PixelYDimension) set to the output's, where
+// those tags are there; with `upright` (the pixels were turned by the orientation), Orientation 1.
+QByteArray exifForOutput(const QByteArray& exif, int width, int height, bool upright);
+
 // Whether an ICC profile's header holds together: its length field, signature and tag table.
 bool iccProfileSound(const QByteArray& icc);
 

@@ -62,6 +62,8 @@ public:
     StripTarget(RowSink& sink, int stripRows) : sink_(sink), stripRows_(stripRows) {}
     bool failed = false; // a stop that is the reader's own failure, not the sink's wish
 
+    int shrinkOnLoad(int width, int height) override { return sink_.shrinkOnLoad(width, height); }
+
     bool start(int width, int height) override
     {
         height_ = height;

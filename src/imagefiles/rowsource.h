@@ -10,6 +10,14 @@ namespace quirn {
 class RowSink {
 public:
     virtual ~RowSink() = default;
+    // A JPEG source asks this with its stored size before begin(): 2, 4 or 8 decodes it at that
+    // fraction of its size (see JpegRowTarget::shrinkOnLoad); other sources never ask.
+    virtual int shrinkOnLoad(int width, int height)
+    {
+        (void)width;
+        (void)height;
+        return 1;
+    }
     // Called once, before any rows. Returning false stops the reading (result Stopped).
     virtual bool begin(int width, int height) = 0;
     // Picture rows first .. first + count - 1 are the top `count` rows of `strip` (Format_RGB32,

@@ -160,6 +160,19 @@ void EditHistory::restoreInto(QImage& picture, const Step& step)
                     row);
 }
 
+bool EditHistory::storeReplaced(QImage before)
+{
+    if (!roomForStep())
+        return false;
+    Step step;
+    step.area = before.rect();
+    step.whole = true;
+    step.replaced = true;
+    step.pixels = std::move(before);
+    steps_.push_back(std::move(step));
+    return true;
+}
+
 bool EditHistory::storeInverted(const QImage& picture, const QRect& area)
 {
     if (!roomForStep())
@@ -210,6 +223,11 @@ void EditHistory::undo(Canvas& canvas)
     }
     if (top.pixels.isNull())
         return; // the edit could change nothing
+    if (top.replaced) {
+        canvas.swapImage(top.pixels);
+        canvas.Refresh();
+        return;
+    }
     const QImage& shown = canvas.Image();
     if (top.whole && top.pixels.size() == shown.size() && top.pixels.format() == shown.format()) {
         canvas.swapImage(top.pixels);

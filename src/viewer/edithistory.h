@@ -37,6 +37,7 @@ public:
         QImage pixels; // their content before the edit, area.size() (null when the area is empty or inverted)
         bool whole = false; // the area is the whole picture the step was taken of
         bool inverted = false; // the edit inverted the area: inverting it again undoes it, no pixels kept
+        bool replaced = false; // the edit gave the canvas a new picture (of another size): undo gives this one back
     };
 
     // Gives new memory for pixels: an RGB32 image of that size, its content to be overwritten.
@@ -67,6 +68,11 @@ public:
     // cannot be had: the canvas and the history are then unchanged, and nothing was edited.
     bool storeWholeWhileEditing(Canvas& canvas, const std::function<void(int top, int count)>& editRows,
                                 const Allocator& allocate);
+
+    // The step of an edit that replaces the canvas's picture with a new one, of any size: `before`
+    // (the picture's own memory, no copy) comes back whole on undo, at its size. False when even
+    // the step's place in the history cannot be had.
+    bool storeReplaced(QImage before);
 
     // Asks `allocate` for a spare buffer of `size` when there is none of that size, and has its
     // pages touched in the background. Memory that cannot be had leaves no spare, silently: the

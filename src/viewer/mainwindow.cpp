@@ -27,6 +27,8 @@
 #include "imagefiles/bmpfile.h"
 #include "imagefiles/jpegfile.h"
 #include "imagefiles/loadpng.h"
+#include "imagefiles/metadata.h"
+#include "effects/resample.h"
 #include "imagefiles/picturefiles.h"
 #include "platform/files.h"
 #include "ui/versionbox.h"
@@ -209,14 +211,17 @@ void MainWindow::createMenus()
     revertAction_ = item(effectMenu_, "rev", QStringLiteral("最初の状態に戻す"), QKeySequence(Qt::CTRL | Qt::Key_R));
     clearSelectionAction_ = item(effectMenu_, "clr", QStringLiteral("選択範囲の解除"), QKeySequence(Qt::CTRL | Qt::Key_C));
     separator(effectMenu_, "h3");
-    edgeAction_ = item(effectMenu_, "ti2", QStringLiteral("輪郭抽出"));
-    embossAction_ = item(effectMenu_, "embos", QStringLiteral("エンボス"));
-    grayscaleAction_ = item(effectMenu_, "grs", QStringLiteral("グレースケール"));
-    brightnessAction_ = item(effectMenu_, "kido", QStringLiteral("輝度"));
-    negativeAction_ = item(effectMenu_, "hant", QStringLiteral("ネガ反転"));
-    mosaicAction_ = item(effectMenu_, "moza", QStringLiteral("モザイク"));
-    sepiaAction_ = item(effectMenu_, "sepia", QStringLiteral("セピア風"));
-    cobaltBlueAction_ = item(effectMenu_, "cova", QStringLiteral("コバルトブルー"));
+    for (const FilterRow& row : filterTable()) {
+        if (row.filter == Filter::None)
+            continue;
+        QAction* a = item(effectMenu_, row.menuObjectName, filterName(row.filter));
+        a->setData(int(row.filter)); // the command it runs
+        effectActions_.push_back(a);
+    }
+
+    imageMenu_ = menuBar()->addMenu(QStringLiteral("画像"));
+    imageMenu_->setObjectName(QStringLiteral("imageMenu"));
+    resizeAction_ = item(imageMenu_, "resize", QStringLiteral("サイズ変更..."));
 
     batchAction_ = menuBar()->addAction(QStringLiteral("一括変換(&M)"));
     batchAction_->setObjectName(QStringLiteral("multi"));
@@ -229,9 +234,9 @@ void MainWindow::createMenus()
 void MainWindow::updateActions()
 {
     saveAction_->setEnabled(hasPicture_);
-    for (QAction* a : {edgeAction_, embossAction_, grayscaleAction_, brightnessAction_, negativeAction_, mosaicAction_,
-                       sepiaAction_, cobaltBlueAction_})
+    for (QAction* a : effectActions_)
         a->setEnabled(hasPicture_);
+    resizeAction_->setEnabled(hasPicture_);
     undoAction_->setEnabled(!history_.empty());
     revertAction_->setEnabled(editedSinceOpen_);
     clearSelectionAction_->setEnabled(selectionMade_);
@@ -247,16 +252,13 @@ void MainWindow::connectMenus()
     connect(exitAction_, &QAction::triggered, this, &QWidget::close);
 
     connect(undoAction_, &QAction::triggered, this, &MainWindow::undoLastEdit);
+    connect(resizeAction_, &QAction::triggered, this, &MainWindow::openResizeDialog);
     connect(revertAction_, &QAction::triggered, this, &MainWindow::revertToOpened);
     connect(clearSelectionAction_, &QAction::triggered, this, &MainWindow::clearSelection);
-    connect(edgeAction_, &QAction::triggered, this, &MainWindow::applyEdges);
-    connect(embossAction_, &QAction::triggered, this, &MainWindow::applyEmboss);
-    connect(grayscaleAction_, &QAction::triggered, this, &MainWindow::applyGrayscale);
-    connect(brightnessAction_, &QAction::triggered, this, &MainWindow::applyBrightness);
-    connect(negativeAction_, &QAction::triggered, this, &MainWindow::applyNegative);
-    connect(mosaicAction_, &QAction::triggered, this, &MainWindow::applyMosaic);
-    connect(sepiaAction_, &QAction::triggered, this, &MainWindow::applySepia);
-    connect(cobaltBlueAction_, &QAction::triggered, this, &MainWindow::applyCobaltBlue);
+    for (QAction* a : effectActions_) {
+        const Filter filter = Filter(a->data().toInt());
+        connect(a, &QAction::triggered, this, [this, filter] { applyEffect(filter); });
+    }
 
     connect(batchAction_, &QAction::triggered, this, &MainWindow::showBatchWindow);
     connect(versionAction_, &QAction::triggered, this, &MainWindow::showVersion);
@@ -402,6 +404,17 @@ void MainWindow::loadCurrentFile()
             return;
         }
         pictureView_->syncSize();
+    }
+    // Photos stand upright as their EXIF orientation says.
+    if (const int orientation = exifOrientation(readMetadata(currentPath_).exif); orientation != 1) {
+        QImage upright = orientedPicture(canvas.Image(), orientation);
+        if (!upright.isNull()) {
+            if (!canvas.Picture().isNull())
+                canvas.setPicture(upright);
+            else
+                canvas.swapImage(upright);
+            pictureView_->syncSize();
+        }
     }
     layoutPicture();
 }
@@ -733,7 +746,10 @@ void MainWindow::undoLastEdit()
 {
     if (history_.empty())
         return;
+    const QSize before = picture().Image().size();
     history_.undo(picture());
+    if (picture().Image().size() != before)
+        followPictureSize();
     if (history_.empty())
         editedSinceOpen_ = false; // back at the picture as opened
     updateActions();
@@ -757,6 +773,51 @@ bool MainWindow::editPicture(const std::function<void(Canvas&)>& draw)
     editedSinceOpen_ = true;
     updateActions();
     return true;
+}
+
+void MainWindow::openResizeDialog()
+{
+    if (!resizeDialog_) {
+        resizeDialog_ = std::make_unique<ResizeDialog>(this);
+        connect(resizeDialog_.get(), &ResizeDialog::resizeChosen, this, &MainWindow::resizePicture);
+    }
+    resizeDialog_->openFor(picture().Image().size());
+}
+
+bool MainWindow::resizePicture(const ResizeSettings& settings)
+{
+    Canvas& canvas = picture();
+    const QSize to = resizedSize(canvas.Image().size(), settings);
+    if (to == canvas.Image().size())
+        return false;
+    QImage resized = resampled(canvas.Image(), to.width(), to.height());
+    if (resized.isNull() || !history_.storeReplaced(canvas.Image())) {
+        services_.prompts->message(this, kNoMemoryText, Icon::Warning, Buttons::Ok);
+        return false;
+    }
+    // The step holds the picture's memory; the canvas takes the resized picture's. A background
+    // picture kept for redrawing goes first, as it no longer fits.
+    if (!canvas.Picture().isNull())
+        canvas.setPicture(QImage());
+    canvas.swapImage(resized);
+    canvas.Refresh();
+    editedSinceOpen_ = true;
+    updateActions();
+    followPictureSize();
+    return true;
+}
+
+void MainWindow::followPictureSize()
+{
+    const QSize pictureSize(picture().ScaleWidth(), picture().ScaleHeight());
+    clearSelection();
+    pictureView_->syncSize();
+    resetScrolling();
+    setOuterSize(std::max(pictureSize.width(), kMinClientW) + clientFrame_.width(),
+                 pictureSize.height() + clientFrame_.height());
+    const QSize barRoom = makeRoomForScrollBars(pictureSize);
+    placeScrollBars(pictureSize, barRoom);
+    pictureView_->update();
 }
 
 // The effect commands are in effectcommands.cpp.

@@ -11,13 +11,16 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "effects/effects.h"
+#include "effects/filtertable.h"
 #include "effectoptions/effectoptionsdialogs.h"
 #include "ui/canvasview.h"
 #include "ui/services.h"
 #include "viewer/edithistory.h"
 #include "viewer/rectshape.h"
+#include "viewer/resizedialog.h"
 
 class QAction;
 class QLabel;
@@ -60,6 +63,7 @@ struct RecentFiles {
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
+    ResizeDialog* resizeDialog() const { return resizeDialog_.get(); }
     // The save dialog and the option dialogs serve this window; they outlive it.
     MainWindow(Services& services, SaveDialog& saveDialog, const EffectOptionsDialogs& optionDialogs,
                QWidget* parent = nullptr);
@@ -134,6 +138,11 @@ public slots:
     void undoLastEdit();
     void revertToOpened();
     void clearSelection();
+    // 画像 > サイズ変更...: opens the dialog; its OK resizes the whole picture.
+    void openResizeDialog();
+    // The whole picture resized as `settings` say, as an edit with its undo step. False when the size
+    // stays or the memory cannot be had (the user is told; nothing changed).
+    bool resizePicture(const ResizeSettings& settings);
     // The menu bar's commands.
     void showBatchWindow();
     void showVersion();
@@ -141,16 +150,9 @@ public slots:
     void blinkSelection();
 
 private slots:
-    // The effect commands (effectcommands.cpp); each takes its undo step, then runs its effect on
-    // selection(); the edge, mosaic and brightness ones once their option dialog's OK is pressed.
-    void applyEdges();
-    void applyEmboss();
-    void applyGrayscale();
-    void applyBrightness();
-    void applyNegative();
-    void applyMosaic();
-    void applySepia();
-    void applyCobaltBlue();
+    // The effect commands (effectcommands.cpp): takes the effect's undo step, then runs it on
+    // selection(); an effect with an option dialog once the dialog's OK is pressed.
+    void applyEffect(quirn::Filter filter);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -185,6 +187,8 @@ private:
 
     // Layout.
     void layoutPicture();
+    // The picture changed its size by an edit or its undo: the window follows, the history stays.
+    void followPictureSize();
     void resetScrolling();
     // Grows the window by a scroll bar's thickness for each way the picture still overflows the
     // client area; returns the room taken (width for a vertical bar, height for a horizontal one).
@@ -204,28 +208,23 @@ private:
     // History.
     void clearHistory();
 
-    // The effect commands' two ways of running (effectcommands.cpp). An effect comes with the
-    // rectangle it writes on a shown selection, which its undo step keeps.
-    // An effect whose every pixel depends on that pixel alone also comes as `RowsEffect`, the
-    // effect on full-width rows without a screen update; on the whole picture it then runs strip
-    // by strip together with its undo step (EditHistory::storeWholeWhileEditing).
-    using PictureEffect = std::function<void(Canvas&, const Selection&)>;
-    using SelectionArea = std::function<QRect(const Selection&)>;
-    using RowsEffect = std::function<void(Canvas&, int top, int count)>;
-    void runEffectNow(const SelectionArea& writes, const PictureEffect& effect, const RowsEffect& onRows = {});
-    void runEffectAfterOk(const SelectionArea& writes, const PictureEffect& effect, const RowsEffect& onRows = {});
-    // Runs `stepAndEdit` (the undo step and the edit; false, the user told, when the step cannot
-    // be stored) as a command straight from the menu: hourglass, pending events, revert offered.
-    void runNow(const std::function<bool()>& stepAndEdit);
-    // The undo step and the effect; false (the user told) when the step cannot be stored.
-    bool snapshotAndApply(const SelectionArea& writes, const PictureEffect& effect, const RowsEffect& onRows);
+    // The effect commands' two ways of running (effectcommands.cpp): straight from the menu
+    // (hourglass, pending events, revert offered first) or after an option dialog's OK (revert
+    // offered once the effect ran).
+    void runEffectNow(const FilterRow& effect, const EffectOptions& options);
+    void runEffectAfterOk(const FilterRow& effect, const EffectOptions& options);
+    // The undo step and the effect: the step keeps what the effect writes on a shown selection
+    // (nothing for a self-inverse effect); a per-pixel effect on the whole picture runs strip by strip
+    // together with its step (EditHistory::storeWholeWhileEditing). False when nothing was done: the
+    // effect would not run (no step taken) or the step cannot be stored (the user told).
+    bool snapshotAndApply(const FilterRow& effect, const EffectOptions& options);
     // After the history was asked for a step: false, the user told, when it could not be stored;
     // else undo offered and, after a whole-picture step, a new spare buffer for the next one asked
     // for when the event loop next runs.
     bool stepTaken(bool stored);
-    // The pixels an effect may change now: what `writes` gives for the shown selection, clipped to
-    // the picture, or the whole picture when no selection is shown.
-    QRect editArea(const SelectionArea& writes) const;
+    // The pixels an effect may change now: what it writes on the shown selection, clipped to the
+    // picture, or the whole picture when no selection is shown.
+    QRect editArea(const FilterRow& effect, const EffectOptions& options) const;
 
     Services& services_;
     SaveDialog& saveDialog_;
@@ -258,14 +257,11 @@ private:
     QAction* undoAction_ = nullptr;             // "undo"
     QAction* revertAction_ = nullptr;           // "rev"
     QAction* clearSelectionAction_ = nullptr;   // "clr"
-    QAction* edgeAction_ = nullptr;             // "ti2"
-    QAction* embossAction_ = nullptr;           // "embos"
-    QAction* grayscaleAction_ = nullptr;        // "grs"
-    QAction* brightnessAction_ = nullptr;       // "kido"
-    QAction* negativeAction_ = nullptr;         // "hant"
-    QAction* mosaicAction_ = nullptr;           // "moza"
-    QAction* sepiaAction_ = nullptr;            // "sepia"
-    QAction* cobaltBlueAction_ = nullptr;       // "cova"
+    // The effects' items, in the effect table's order (its menu object names).
+    std::vector<QAction*> effectActions_;
+    QMenu* imageMenu_ = nullptr;                // "imageMenu": 画像
+    QAction* resizeAction_ = nullptr;           // "resize": サイズ変更...
+    std::unique_ptr<ResizeDialog> resizeDialog_;
     QAction* batchAction_ = nullptr;            // "multi"
     QAction* versionAction_ = nullptr;          // "vs"
 

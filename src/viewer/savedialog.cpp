@@ -394,18 +394,21 @@ bool SaveDialog::saveTo(const QString& path)
     QCoreApplication::processEvents();
 
     bool written = false;
+    std::int32_t status = QUIRN_STATUS_WRITE_FAILED; // the codec library's answer, for the reason
+    QSize size;
     try {
         if (MainWindow* main = mainWindow_) {
             Canvas& canvas = main->picture();
             const int width = canvas.ScaleWidth();
             const int height = canvas.ScaleHeight();
+            size = QSize(width, height);
             if (extension_ == QLatin1String(".bmp"))
                 written = SavePicture(canvas.Image(), path);
             else if (extension_ == QLatin1String(".jpg"))
-                written = CodecLibrary::instance().DCSavetoJPEG(canvas, width, height, path, qualitySlider_->value(),
-                                                                progressiveBox_->isChecked()) == 0;
+                written = (status = CodecLibrary::instance().DCSavetoJPEG(canvas, width, height, path, qualitySlider_->value(),
+                                                                          progressiveBox_->isChecked())) == 0;
             else if (extension_ == QLatin1String(".png"))
-                written = CodecLibrary::instance().DCSavetoPNG(canvas, width, height, path, pngLevel_) == 0;
+                written = (status = CodecLibrary::instance().DCSavetoPNG(canvas, width, height, path, pngLevel_)) == 0;
             else if (extension_ == QLatin1String(".webp"))
                 written = SaveWebp(canvas.Image(), path, {qualitySlider_->value(), webpLosslessBox_->isChecked()});
             else if (extension_ == QLatin1String(".avif"))
@@ -422,8 +425,12 @@ bool SaveDialog::saveTo(const QString& path)
     }
     // Every writer goes through a temporary file, so an existing file at `path` is still the old one.
     QGuiApplication::restoreOverrideCursor();
-    services_.prompts->message(this, QStringLiteral("「") + path + QStringLiteral("」を保存できませんでした。"),
-                             Icon::Warning, Buttons::Ok, QStringLiteral("エラー"));
+    // The reason, where the library knows one ("disk full", "permission denied", "too large (W × H)").
+    const QString why = codecFailureReason(status, size);
+    services_.prompts->message(this,
+                               QStringLiteral("「") + path + QStringLiteral("」を保存できませんでした")
+                                   + (why.isEmpty() ? QStringLiteral("。") : QStringLiteral("（") + why + QStringLiteral("）。")),
+                               Icon::Warning, Buttons::Ok, QStringLiteral("エラー"));
     return false;
 }
 

@@ -15,6 +15,7 @@
 #include "batch/batchsettingsdialog.h"
 #include "batch/folderimportdialog.h"
 #include "platform/files.h"
+#include "pictures.h"
 #include "testenv.h"
 #include "viewer/mainwindow.h"
 #include "app/application.h"
@@ -65,14 +66,8 @@ struct BatchFixture {
             qWarning("could not write %s", qPrintable(p));
         return p;
     }
-    // Qt writes no GIF: a 1 x 1 GIF89a, one white pixel.
-    static QByteArray tinyGif()
-    {
-        static const unsigned char bytes[] = {
-            'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0xFF, 0xFF, 0xFF, 0, 0, 0,
-            ',', 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 0x01, 0, ';'};
-        return QByteArray(reinterpret_cast<const char*>(bytes), sizeof bytes);
-    }
+    // A 1 x 1 GIF, one white pixel.
+    static QByteArray tinyGif() { return test::gifBytes(test::indexedPicture(1, 1, {qRgb(255, 255, 255)}, {0})); }
     QString textFile(const QString& relative, const QByteArray& bytes)
     {
         const QString p = path(relative);

@@ -30,6 +30,7 @@
 #include "effectoptions/brightnessoptionsdialog.h"
 #include "effectoptions/edgeoptionsdialog.h"
 #include "effectoptions/mosaicoptionsdialog.h"
+#include "pictures.h"
 
 namespace quirn::test {
 
@@ -64,75 +65,6 @@ inline QImage scenePicture(int width, int height, int seed)
         }
     }
     return image;
-}
-
-// A GIF89a file of an 8-bit indexed picture (256-colour palette), `transparent` its transparent index
-// (-1 for none). Qt writes no GIF; the LZW stream sends only literal codes and a clear code every 100
-// pixels, so every code stays 9 bits wide.
-inline QByteArray gifBytes(const QImage& indexed, int transparent)
-{
-    QByteArray out("GIF89a");
-    auto put16 = [&](int v) {
-        out.append(char(v & 255));
-        out.append(char((v >> 8) & 255));
-    };
-    put16(indexed.width());
-    put16(indexed.height());
-    out.append(char(0xF7)); // global colour table of 256 entries
-    out.append('\0');
-    out.append('\0');
-    const QList<QRgb> table = indexed.colorTable();
-    for (int i = 0; i < 256; ++i) {
-        const QRgb c = i < table.size() ? table[i] : 0;
-        out.append(char(qRed(c)));
-        out.append(char(qGreen(c)));
-        out.append(char(qBlue(c)));
-    }
-    out.append("\x21\xF9\x04", 3); // graphic control extension
-    out.append(char(transparent >= 0 ? 1 : 0));
-    put16(0);
-    out.append(char(transparent >= 0 ? transparent : 0));
-    out.append('\0');
-    out.append(',');
-    put16(0);
-    put16(0);
-    put16(indexed.width());
-    put16(indexed.height());
-    out.append('\0');
-    out.append(char(8)); // minimum code size
-
-    QByteArray codes;
-    quint32 bits = 0;
-    int count = 0;
-    auto code = [&](int c) {
-        bits |= quint32(c) << count;
-        count += 9;
-        while (count >= 8) {
-            codes.append(char(bits & 255));
-            bits >>= 8;
-            count -= 8;
-        }
-    };
-    int n = 0;
-    for (int y = 0; y < indexed.height(); ++y) {
-        const uchar* row = indexed.constScanLine(y);
-        for (int x = 0; x < indexed.width(); ++x, ++n) {
-            if (n % 100 == 0)
-                code(256);
-            code(row[x]);
-        }
-    }
-    code(257);
-    if (count > 0)
-        codes.append(char(bits & 255));
-    for (qsizetype at = 0; at < codes.size(); at += 255) {
-        const qsizetype len = std::min<qsizetype>(255, codes.size() - at);
-        out.append(char(len));
-        out.append(codes.mid(at, len));
-    }
-    out.append('\0');
-    out.append(';');
-    return out;
 }
 
 // One real file of the type its ending names (bmp, jpg, gif, ico, png); `seed` varies the picture.
@@ -192,27 +124,27 @@ inline QImage sourceOnWhite(const QString& path)
 }
 
 // The named filter applied to a whole picture by calling the effect functions themselves.
-inline QImage withEffect(const QImage& picture, const QString& name, const EffectOptions& o)
+inline QImage withEffect(const QImage& picture, Filter filter, const EffectOptions& o)
 {
     Canvas canvas(picture.width(), picture.height(), RGB(255, 255, 255));
     canvas.setPicture(picture);
     const int w = picture.width(), h = picture.height();
     const Selection none = Selection::none();
-    if (name == filter::Edge)
+    if (filter == Filter::Edge)
         EdgeDraw(canvas, none, o.EdgeLineColor, o.EdgeBackColor, o.EdgeThreshold);
-    else if (name == filter::Emboss)
+    else if (filter == Filter::Emboss)
         EmbossDraw(canvas, 0, 0, w, h);
-    else if (name == filter::Gray)
+    else if (filter == Filter::Gray)
         GrayScaleBlt(canvas, 0, 0, w, h);
-    else if (name == filter::Bright)
+    else if (filter == Filter::Bright)
         BrightBlt(canvas, 0, 0, w, h, !o.BrightDarker, o.BrightAmount);
-    else if (name == filter::Negative)
+    else if (filter == Filter::Negative)
         NegaBlt(canvas, none);
-    else if (name == filter::Mosaic)
+    else if (filter == Filter::Mosaic)
         MosaicBlt(canvas, none, o.MosaicSize, o.MosaicStyle, false);
-    else if (name == filter::Sepia)
+    else if (filter == Filter::Sepia)
         SepiaBlt(canvas, 0, 0, w, h);
-    else if (name == filter::Cobalt)
+    else if (filter == Filter::Cobalt)
         CobaltBlt(canvas, none, 0, 0, w, h);
     return canvas.Image().convertToFormat(QImage::Format_RGB32);
 }
@@ -352,19 +284,19 @@ struct Desktop {
 
     // The filter and its options, set as a user does: the list, then "オプション" and the option
     // dialog's controls, then its OK. Returns the options the conversion must use.
-    EffectOptions filterWith(const QString& name, int variant)
+    EffectOptions filterWith(Filter filter, int variant)
     {
         BatchSettingsDialog& s = settings();
-        choose(filterList(s), name);
+        choose(filterList(s), filterName(filter));
         EffectOptions o; // the option dialogs' designed values
-        if (name == filter::Mosaic) {
+        if (filter == Filter::Mosaic) {
             click(optionsButton(s));
             MosaicOptionsDialog& d = *forms().mosaicOptionsDialog();
             [&] { QVERIFY(d.isVisible()); }();
             d.sizeSlider->setValue(3 + variant);
             click(d.styleButton(variant % 2 == 0 ? 2 : 3));
             click(d.okButton);
-        } else if (name == filter::Edge) {
+        } else if (filter == Filter::Edge) {
             click(optionsButton(s));
             EdgeOptionsDialog& d = *forms().edgeOptionsDialog();
             [&] { QVERIFY(d.isVisible()); }();
@@ -373,7 +305,7 @@ struct Desktop {
             sendMouse(d.lineColorSwatch, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, QPoint(3, 3));
             sendMouse(d.lineColorSwatch, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, QPoint(3, 3));
             click(d.okButton);
-        } else if (name == filter::Bright) {
+        } else if (filter == Filter::Bright) {
             click(optionsButton(s));
             BrightnessOptionsDialog& d = *forms().brightnessOptionsDialog();
             [&] { QVERIFY(d.isVisible()); }();
@@ -383,13 +315,13 @@ struct Desktop {
         }
         [&] { QVERIFY(s.isVisible() && s.isEnabled()); }();
         // What the dialogs must now hold, stated independently of how the program reads them.
-        if (name == filter::Mosaic) {
+        if (filter == Filter::Mosaic) {
             o.MosaicSize = 3 + variant;
             o.MosaicStyle = variant % 2 == 0 ? 2 : 3;
-        } else if (name == filter::Edge) {
+        } else if (filter == Filter::Edge) {
             o.EdgeThreshold = 200 + 50 * variant;
             o.EdgeLineColor = RGB(20, 0, 160);
-        } else if (name == filter::Bright) {
+        } else if (filter == Filter::Bright) {
             o.BrightAmount = 60 + variant;
             o.BrightDarker = true;
         }

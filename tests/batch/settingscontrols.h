@@ -3,6 +3,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -62,6 +63,14 @@ inline QRadioButton* sameFolderButton(const BatchSettingsDialog& d) { return set
 inline QRadioButton* chosenFolderButton(const BatchSettingsDialog& d) { return settingsControl<QRadioButton>(d, "Option5"); }
 inline QLineEdit* destinationFolderEdit(const BatchSettingsDialog& d) { return settingsControl<QLineEdit>(d, "Text1"); }
 inline QPushButton* browseButton(const BatchSettingsDialog& d) { return settingsControl<QPushButton>(d, "Command1"); }
+inline QGroupBox* resizeFrame(const BatchSettingsDialog& d) { return settingsControl<QGroupBox>(d, "resizeFrame"); }
+// By ResizeMode: "変更しない", "長辺", "幅", "高さ", "枠内に収める", "倍率".
+inline QComboBox* resizeModeList(const BatchSettingsDialog& d) { return settingsControl<QComboBox>(d, "resizeModeList"); }
+inline QSpinBox* resizeWidthBox(const BatchSettingsDialog& d) { return settingsControl<QSpinBox>(d, "resizeWidthBox"); }
+inline QSpinBox* resizeHeightBox(const BatchSettingsDialog& d) { return settingsControl<QSpinBox>(d, "resizeHeightBox"); }
+inline QDoubleSpinBox* resizePercentBox(const BatchSettingsDialog& d) { return settingsControl<QDoubleSpinBox>(d, "resizePercentBox"); }
+inline QCheckBox* shrinkOnlyBox(const BatchSettingsDialog& d) { return settingsControl<QCheckBox>(d, "shrinkOnlyBox"); }
+inline QCheckBox* autoOrientBox(const BatchSettingsDialog& d) { return settingsControl<QCheckBox>(d, "autoOrientBox"); }
 // By PNG level: 0 "標準", 1 "圧縮速度重視", 2 "圧縮率重視".
 inline std::array<QRadioButton*, 3> pngModeButtons(const BatchSettingsDialog& d)
 {

@@ -22,7 +22,7 @@ BatchSettings everythingChanged(const QString& dest)
     s.OnExisting = ExistingPolicy::Skip;
     s.DeleteSource = true;
     s.Progressive = true;
-    s.Filter = QStringLiteral("モザイク");
+    s.Filter = Filter::Mosaic;
     s.Quality = 33;
     s.PngLevel = 2;
     s.SameFolder = false;
@@ -60,7 +60,7 @@ private slots:
         QCOMPARE(s.JpegTo, Target::Bmp);
         QCOMPARE(s.PngTo, Target::Bmp);
         QCOMPARE(s.OtherTo, Target::Bmp);
-        QCOMPARE(s.Filter, QStringLiteral("通常"));
+        QCOMPARE(s.Filter, Filter::None);
         QCOMPARE(s.DestFolder, QDir::toNativeSeparators(f.program.dir.path() + QStringLiteral("/savepic")));
         // The rest keeps what the dialog held.
         QCOMPARE(s.Quality, 33);
@@ -70,23 +70,24 @@ private slots:
 
     void filterEnablesOptions_data()
     {
-        QTest::addColumn<QString>("name");
+        QTest::addColumn<Filter>("filter");
         QTest::addColumn<bool>("options");
-        for (const QString& name : filter::all())
-            QTest::newRow(qPrintable(name)) << name
-                                            << (name == filter::Mosaic || name == filter::Edge || name == filter::Bright);
+        for (const FilterRow& row : filterTable())
+            QTest::newRow(row.terminalName)
+                << row.filter << (row.filter == Filter::Mosaic || row.filter == Filter::Edge || row.filter == Filter::Bright);
     }
     void filterEnablesOptions()
     {
-        QFETCH(QString, name);
+        QFETCH(Filter, filter);
         QFETCH(bool, options);
         BatchFixture f;
         BatchSettingsDialog& d = f.settings();
-        filterList(d)->setCurrentIndex(filterList(d)->findText(filter::Bright));
+        filterList(d)->setCurrentIndex(filterList(d)->findText(QStringLiteral("輝度")));
         QVERIFY(optionsButton(d)->isEnabled());
-        QVERIFY(d.setFilter(name));
+        QVERIFY(d.setFilter(filter));
         QCOMPARE(optionsButton(d)->isEnabled(), options);
-        QCOMPARE(d.settings().Filter, name);
+        QCOMPARE(d.settings().Filter, filter);
+        QCOMPARE(filterList(d)->currentText(), filterName(filter));
     }
 
     void qualityLabel_data()
@@ -211,8 +212,8 @@ private slots:
             taken = d.setBmpTo(QStringLiteral("BMP"));
             refused.BmpTo = Target::Bmp;
         } else if (what == "filter") {
-            taken = d.setFilter(QStringLiteral("ぼかし"));
-            refused.Filter = QStringLiteral("ぼかし");
+            taken = d.setFilter(Filter(99)); // no such filter
+            refused.Filter = Filter(99);
         } else if (what == "q0") {
             taken = d.setQuality(0);
             refused.Quality = 0;
@@ -244,7 +245,7 @@ private slots:
         QCOMPARE(now.BmpTo, Target::Png);   // before the refused value
         QCOMPARE(now.JpegTo, Target::Bmp);  // refused
         QCOMPARE(now.Quality, 80);                    // after it: untouched
-        QCOMPARE(now.Filter, QStringLiteral("通常"));
+        QCOMPARE(now.Filter, Filter::None);
     }
 
     void closingChecksFolder_data()
@@ -362,7 +363,7 @@ private slots:
         f.showBatch();
         settingsAction(f.batch())->trigger();
         BatchSettingsDialog& d = f.settings();
-        QVERIFY(d.setFilter(filter::Mosaic));
+        QVERIFY(d.setFilter(Filter::Mosaic));
         optionsButton(d)->click();
         QWidget* options = f.forms->mosaicOptionsDialog();
         QVERIFY(options->isVisible());

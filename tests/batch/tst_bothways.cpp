@@ -39,32 +39,38 @@ class TestBothWays : public QObject {
 private slots:
     void windowAndCommandLineWriteTheSameBytes_data()
     {
-        QTest::addColumn<QString>("filterName");
+        QTest::addColumn<Filter>("filter");
         QTest::addColumn<int>("variant");
         QTest::addColumn<Formats>("formats");
+        QTest::addColumn<QString>("resize"); // --resize's geometry, empty for none
         const Formats a{"JPEG", "PNG", "BMP", "JPEG", 85, true, 2};
         const Formats b{"PNG", "再圧縮", "JPEG", "PNG", 60, false, 1};
         const Formats c{"JPEG", "BMP", "再圧縮", "BMP", 95, false, 0};
         const Formats d{"WebP", "AVIF", "WebP", "AVIF", 70, false, 0};
-        QTest::newRow("no filter, formats a") << filter::None << 0 << a;
-        QTest::newRow("no filter, formats b") << filter::None << 0 << b;
-        QTest::newRow("no filter, formats c") << filter::None << 0 << c;
-        QTest::newRow("mosaic, formats b") << filter::Mosaic << 1 << b;
-        QTest::newRow("edge, formats c") << filter::Edge << 1 << c;
-        QTest::newRow("brightness, formats a") << filter::Bright << 1 << a;
-        QTest::newRow("emboss, formats b") << filter::Emboss << 0 << b;
-        QTest::newRow("grayscale, formats c") << filter::Gray << 0 << c;
-        QTest::newRow("negative, formats a") << filter::Negative << 0 << a;
-        QTest::newRow("sepia, formats b") << filter::Sepia << 0 << b;
-        QTest::newRow("cobalt blue, formats c") << filter::Cobalt << 0 << c;
-        QTest::newRow("no filter, WebP and AVIF") << filter::None << 0 << d;
-        QTest::newRow("mosaic, WebP and AVIF") << filter::Mosaic << 1 << d;
+        QTest::newRow("no filter, formats a") << Filter::None << 0 << a << "";
+        QTest::newRow("no filter, formats b") << Filter::None << 0 << b << "";
+        QTest::newRow("no filter, formats c") << Filter::None << 0 << c << "";
+        QTest::newRow("mosaic, formats b") << Filter::Mosaic << 1 << b << "";
+        QTest::newRow("edge, formats c") << Filter::Edge << 1 << c << "";
+        QTest::newRow("brightness, formats a") << Filter::Bright << 1 << a << "";
+        QTest::newRow("emboss, formats b") << Filter::Emboss << 0 << b << "";
+        QTest::newRow("grayscale, formats c") << Filter::Gray << 0 << c << "";
+        QTest::newRow("negative, formats a") << Filter::Negative << 0 << a << "";
+        QTest::newRow("sepia, formats b") << Filter::Sepia << 0 << b << "";
+        QTest::newRow("cobalt blue, formats c") << Filter::Cobalt << 0 << c << "";
+        QTest::newRow("long side, mosaic, formats b") << Filter::Mosaic << 1 << b << "40";
+        QTest::newRow("box, edge, formats c") << Filter::Edge << 1 << c << "30x25";
+        QTest::newRow("percent, formats a") << Filter::None << 0 << a << "62.5%";
+        QTest::newRow("height, emboss, formats b") << Filter::Emboss << 0 << b << "x20";
+        QTest::newRow("no filter, WebP and AVIF") << Filter::None << 0 << d << "";
+        QTest::newRow("mosaic, WebP and AVIF") << Filter::Mosaic << 1 << d << "";
     }
     void windowAndCommandLineWriteTheSameBytes()
     {
-        QFETCH(QString, filterName);
+        QFETCH(Filter, filter);
         QFETCH(int, variant);
         QFETCH(Formats, formats);
+        QFETCH(QString, resize);
 
         // Two BMP sources of one name in two folders: their outputs collide in the destination,
         // where a file of that name already lies.
@@ -79,6 +85,10 @@ private slots:
             QVERIFY(makePicture(path, w, h, seed++));
             sources << path;
         }
+        // A photo stored sideways: both ways turn it upright.
+        const QString turned = QDir::toNativeSeparators(in.filePath("turned.jpg"));
+        QVERIFY(QFile::copy(fixturesFolder() + "/orientation/orientation-6.jpg", turned));
+        sources << turned;
         // TIFF, WebP and HEIC sources, which the "その他" list routes.
         for (const char* name : {"tiff-rgb-tiled-zip-quadrants.tif", "webp-lossy-quadrants.webp", "heif-quadrants.heic"}) {
             const QString path = QDir::toNativeSeparators(in.filePath(QString::fromLatin1(name)));
@@ -105,15 +115,23 @@ private slots:
             STEP(Desktop::click(progressiveBox(s)));
         STEP(Desktop::click(pngModeButtons(s)[std::size_t(formats.pngLevel)]));
         STEP(Desktop::click(renameButton(s)));
+        if (!resize.isEmpty()) {
+            const std::optional<ResizeSettings> r = parseResizeGeometry(resize);
+            QVERIFY(r);
+            resizeModeList(s)->setCurrentIndex(int(r->mode));
+            resizeWidthBox(s)->setValue(r->width);
+            resizeHeightBox(s)->setValue(r->height);
+            resizePercentBox(s)->setValue(r->percent);
+        }
         STEP(d.destination(QDir::toNativeSeparators(windowOut.path())));
         EffectOptions o;
-        STEP(o = d.filterWith(filterName, variant));
+        STEP(o = d.filterWith(filter, variant));
         STEP(d.closeSettings());
         STEP(d.convert());
         QCOMPARE(d.prompts().messages(), QStringList{"変換は正常に終了しました。"});
 
         // Through the command line, two files at once.
-        QStringList arguments{"--jobs", "2", "--filter", filterName, "--bmp-to", formatWord(formats.bmpTo),
+        QStringList arguments{"--jobs", "2", "--filter", filterName(filter), "--bmp-to", formatWord(formats.bmpTo),
                               "--jpeg-to", formatWord(formats.jpegTo), "--png-to", formatWord(formats.pngTo),
                               "--other-to", formatWord(formats.otherTo), "--quality", QString::number(formats.quality),
                               "--png-level", QString::number(formats.pngLevel), "--on-existing", "rename",
@@ -123,6 +141,8 @@ private slots:
                               "--mosaic-style", QString::number(o.MosaicStyle), "--bright-amount", QString::number(o.BrightAmount)};
         if (formats.progressive)
             arguments << "--progressive";
+        if (!resize.isEmpty())
+            arguments << "--resize" << resize;
         if (o.BrightDarker)
             arguments << "--darker";
         ProgramFolder cliProgram;
@@ -133,7 +153,7 @@ private slots:
         QVERIFY2(!report.contains("FAIL") && !report.contains("SKIP"), qPrintable(report));
 
         const QStringList names = filesIn(windowOut.path());
-        QCOMPARE(names.size(), 11); // two taken names and nine outputs
+        QCOMPARE(names.size(), 12); // two taken names and ten outputs
         QCOMPARE(filesIn(cliOut.path()), names);
         for (const QString& name : names)
             QVERIFY2(fileContents(windowOut.filePath(name)) == fileContents(cliOut.filePath(name)), qPrintable(name));

@@ -44,19 +44,19 @@ private slots:
     // and a second press of "変換" numbers again with the same pixels.
     void renameOverExistingOutputs_data()
     {
-        QTest::addColumn<QString>("filterName");
+        QTest::addColumn<Filter>("filter");
         QTest::addColumn<int>("variant");
-        QTest::newRow("mosaic set on MosaicOptionsDialog") << filter::Mosaic << 0;
-        QTest::newRow("mosaic circles set on MosaicOptionsDialog") << filter::Mosaic << 1;
-        QTest::newRow("edge set on EdgeOptionsDialog") << filter::Edge << 0;
-        QTest::newRow("brightness set on BrightnessOptionsDialog") << filter::Bright << 2;
-        QTest::newRow("emboss") << filter::Emboss << 0;
-        QTest::newRow("cobalt blue") << filter::Cobalt << 1;
-        QTest::newRow("no filter") << filter::None << 2;
+        QTest::newRow("mosaic set on MosaicOptionsDialog") << Filter::Mosaic << 0;
+        QTest::newRow("mosaic circles set on MosaicOptionsDialog") << Filter::Mosaic << 1;
+        QTest::newRow("edge set on EdgeOptionsDialog") << Filter::Edge << 0;
+        QTest::newRow("brightness set on BrightnessOptionsDialog") << Filter::Bright << 2;
+        QTest::newRow("emboss") << Filter::Emboss << 0;
+        QTest::newRow("cobalt blue") << Filter::Cobalt << 1;
+        QTest::newRow("no filter") << Filter::None << 2;
     }
     void renameOverExistingOutputs()
     {
-        QFETCH(QString, filterName);
+        QFETCH(Filter, filter);
         QFETCH(int, variant);
         Sources in;
         QTemporaryDir outDir;
@@ -87,7 +87,7 @@ private slots:
         STEP(Desktop::click(pngModeButtons(s)[std::size_t(variant)]));
         STEP(d.destination(out));
         EffectOptions options;
-        STEP(options = d.filterWith(filterName, variant));
+        STEP(options = d.filterWith(filter, variant));
         STEP(d.closeSettings());
 
         const Expectations first{{"b_quirn000.png", in.bmp}, {"j_quirn001.bmp", in.jpg}, {"g.png", in.gif},
@@ -99,7 +99,7 @@ private slots:
             STEP(d.convert());
             QCOMPARE(d.prompts().messages(), QStringList{"変換は正常に終了しました。"});
             for (const auto& [name, source] : run)
-                QCOMPARE(outputMismatch(inFolder(out, name), withEffect(sourceOnWhite(source), filterName, options)), QString());
+                QCOMPARE(outputMismatch(inFolder(out, name), withEffect(sourceOnWhite(source), filter, options)), QString());
         }
         for (int i = 0; i < first.size(); ++i)
             QCOMPARE(fileContents(inFolder(out, second[i].first)), fileContents(inFolder(out, first[i].first)));
@@ -148,7 +148,7 @@ private slots:
         STEP(Desktop::click(deleteSourceBox(s)));
         STEP(Desktop::click(progressiveBox(s)));
         qualitySlider(s)->setValue(90);
-        STEP(Desktop::choose(filterList(s), filter::Negative));
+        STEP(Desktop::choose(filterList(s), filterName(Filter::Negative)));
         STEP(d.closeSettings());
 
         d.prompts().answer(clearList ? Answer::Yes : Answer::No);
@@ -160,8 +160,8 @@ private slots:
 
         QCOMPARE(filesIn(in.dir.path()).join(' '), QStringLiteral("b.jpg g.bmp g.gif i.bmp j.jpg 写真.png"));
         QVERIFY(QFileInfo(in.path("写真.bmp")).isDir());
-        QCOMPARE(outputMismatch(in.path("b.jpg"), withEffect(bmpSource, filter::Negative, {})), QString());
-        QCOMPARE(outputMismatch(in.path("i.bmp"), withEffect(icoSource, filter::Negative, {})), QString());
+        QCOMPARE(outputMismatch(in.path("b.jpg"), withEffect(bmpSource, Filter::Negative, {})), QString());
+        QCOMPARE(outputMismatch(in.path("i.bmp"), withEffect(icoSource, Filter::Negative, {})), QString());
         QCOMPARE(fileContents(in.jpg), jpgBefore);
         QCOMPARE(fileContents(in.gif), gifBefore);
         QCOMPARE(fileContents(in.png), pngBefore);
@@ -193,7 +193,7 @@ private slots:
         QVERIFY(QFile::remove(in.ico));
         STEP(d.openSettings());
         STEP(d.destination(out));
-        STEP(Desktop::choose(filterList(d.settings()), filter::Gray));
+        STEP(Desktop::choose(filterList(d.settings()), filterName(Filter::Gray)));
         STEP(d.closeSettings());
 
         STEP(d.convert());
@@ -204,8 +204,8 @@ private slots:
         QCOMPARE(d.prompts().messages(), QStringList{message});
         QCOMPARE(d.prompts().records().back().title, QStringLiteral("完了"));
         QCOMPARE(filesIn(out), (QStringList{"b.jpg", "g.bmp"}));
-        QCOMPARE(outputMismatch(inFolder(out, "b.jpg"), withEffect(sourceOnWhite(in.bmp), filter::Gray, {})), QString());
-        QCOMPARE(outputMismatch(inFolder(out, "g.bmp"), withEffect(sourceOnWhite(in.gif), filter::Gray, {})), QString());
+        QCOMPARE(outputMismatch(inFolder(out, "b.jpg"), withEffect(sourceOnWhite(in.bmp), Filter::Gray, {})), QString());
+        QCOMPARE(outputMismatch(inFolder(out, "g.bmp"), withEffect(sourceOnWhite(in.gif), Filter::Gray, {})), QString());
         QCOMPARE(d.listed().size(), 5);
     }
 };

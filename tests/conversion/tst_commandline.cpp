@@ -57,6 +57,9 @@ private slots:
         QTest::newRow("shard count alone") << QStringList{"--shard-count", "3"};
         QTest::newRow("NUL separator without a path list") << QStringList{"-0"};
         QTest::newRow("missing path list") << QStringList{"--files-from", "/no/such/list"};
+        QTest::newRow("resize to nothing") << QStringList{"--resize", "0"};
+        QTest::newRow("resize by a word") << QStringList{"--resize", "half"};
+        QTest::newRow("enlarge without resize") << QStringList{"--enlarge"};
     }
     void usageErrorsConvertNothing()
     {
@@ -69,6 +72,108 @@ private slots:
         QVERIFY(r.err.contains("--help"));
         QVERIFY(r.out.isEmpty());
         QCOMPARE(names(dir.path()), QStringList{"a.bmp"});
+    }
+
+    void resizeGeometry_data()
+    {
+        QTest::addColumn<QString>("geometry");
+        QTest::addColumn<int>("mode"); // -1: refused
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<double>("percent");
+        QTest::addColumn<QString>("error"); // a part of the message for a refused one
+        const int longSide = int(ResizeMode::LongSide), box = int(ResizeMode::Box), percent = int(ResizeMode::Percent);
+        QTest::newRow("long side") << "1600" << longSide << 1600 << 1200 << 50.0 << "";
+        QTest::newRow("width") << "1600x" << int(ResizeMode::Width) << 1600 << 1200 << 50.0 << "";
+        QTest::newRow("height") << "x900" << int(ResizeMode::Height) << 1600 << 900 << 50.0 << "";
+        QTest::newRow("box") << "1600x1200" << box << 1600 << 1200 << 50.0 << "";
+        QTest::newRow("box with a capital X") << " 800X600 " << box << 800 << 600 << 50.0 << "";
+        QTest::newRow("percent") << "50%" << percent << 1600 << 1200 << 50.0 << "";
+        QTest::newRow("percent with decimals") << "12.5%" << percent << 1600 << 1200 << 12.5 << "";
+        QTest::newRow("largest percent") << "1000%" << percent << 1600 << 1200 << 1000.0 << "";
+        QTest::newRow("empty") << "" << -1 << 0 << 0 << 0.0 << "is empty";
+        QTest::newRow("zero") << "0" << -1 << 0 << 0 << 0.0 << "1 to 100000";
+        QTest::newRow("too large") << "100001" << -1 << 0 << 0 << 0.0 << "1 to 100000";
+        QTest::newRow("negative") << "-5" << -1 << 0 << 0 << 0.0 << "not a whole number";
+        QTest::newRow("x alone") << "x" << -1 << 0 << 0 << 0.0 << "neither a width nor a height";
+        QTest::newRow("two x") << "10x20x30" << -1 << 0 << 0 << 0.0 << "not a whole number";
+        QTest::newRow("decimal pixels") << "12.5" << -1 << 0 << 0 << 0.0 << "not a whole number";
+        QTest::newRow("percent below 1") << "0.5%" << -1 << 0 << 0 << 0.0 << "outside 1% to 1000%";
+        QTest::newRow("percent above 1000") << "1000.001%" << -1 << 0 << 0 << 0.0 << "outside 1% to 1000%";
+        QTest::newRow("four decimals") << "12.3456%" << -1 << 0 << 0 << 0.0 << "three decimals";
+        QTest::newRow("percent sign alone") << "%" << -1 << 0 << 0 << 0.0 << "not a percentage";
+        QTest::newRow("box in percent") << "10x10%" << -1 << 0 << 0 << 0.0 << "not a percentage";
+    }
+    void resizeGeometry()
+    {
+        QFETCH(QString, geometry);
+        QFETCH(int, mode);
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(double, percent);
+        QFETCH(QString, error);
+        QString why;
+        const std::optional<ResizeSettings> r = parseResizeGeometry(geometry, &why);
+        if (mode < 0) {
+            QVERIFY(!r);
+            QVERIFY2(why.contains(error), qPrintable(why));
+            // The terminal says it and converts nothing.
+            test::ProgramFolder program;
+            QTemporaryDir dir;
+            const CliRun run = runCli({"--resize", geometry, dir.path()}, program.dir.path());
+            QCOMPARE(run.status, 2);
+            QVERIFY2(run.err.contains(error), qPrintable(run.err));
+            return;
+        }
+        QVERIFY2(r, qPrintable(why));
+        QCOMPARE(int(r->mode), mode);
+        QCOMPARE(r->width, width);
+        QCOMPARE(r->height, height);
+        QCOMPARE(r->percent, percent);
+        QVERIFY(r->shrinkOnly);
+    }
+
+    // A JPEG shrinking to less than half its size is decoded smaller (DCT scaling) on both ways of
+    // converting: streamed to PNG and whole to BMP give the same pixels, close to those of the full
+    // decode resampled.
+    void jpegShrinksOnLoad()
+    {
+        test::ProgramFolder program;
+        QTemporaryDir in, streamed, whole, full, fromFull;
+        QImage photo(400, 300, QImage::Format_RGB32);
+        for (int y = 0; y < 300; ++y)
+            for (int x = 0; x < 400; ++x)
+                photo.setPixel(x, y, qRgb(x * 255 / 399, y * 255 / 299, ((x / 20 + y / 20) % 2) * 200 + 20));
+        QVERIFY(photo.save(in.filePath("p.jpg"), "JPG", 95));
+        const QString source = in.filePath("p.jpg");
+        QCOMPARE(runCli({"--resize", "50", "--jpeg-to", "png", "--dest", streamed.path(), source}, program.dir.path()).status, 0);
+        QCOMPARE(runCli({"--resize", "50", "--jpeg-to", "bmp", "--dest", whole.path(), source}, program.dir.path()).status, 0);
+        QCOMPARE(runCli({"--jpeg-to", "bmp", "--dest", full.path(), source}, program.dir.path()).status, 0);
+        QCOMPARE(runCli({"--resize", "50", "--bmp-to", "png", "--dest", fromFull.path(), full.filePath("p.bmp")},
+                        program.dir.path()).status, 0);
+        const QImage a(streamed.filePath("p.png")), b(whole.filePath("p.bmp")), c(fromFull.filePath("p.png"));
+        QCOMPARE(a.size(), QSize(50, 38));
+        QCOMPARE(a.convertToFormat(QImage::Format_RGB32), b.convertToFormat(QImage::Format_RGB32));
+        double sum = 0;
+        for (int y = 0; y < 38; ++y)
+            for (int x = 0; x < 50; ++x)
+                sum += std::abs(qRed(a.pixel(x, y)) - qRed(c.pixel(x, y))) + std::abs(qGreen(a.pixel(x, y)) - qGreen(c.pixel(x, y)))
+                       + std::abs(qBlue(a.pixel(x, y)) - qBlue(c.pixel(x, y)));
+        QVERIFY2(sum / (50 * 38 * 3) < 3, qPrintable(QString::number(sum / (50 * 38 * 3))));
+        QVERIFY(a != c.convertToFormat(a.format())); // the smaller decode was taken
+    }
+
+    // Enlarging past what any picture may hold fails that entry with its reason; nothing is written.
+    void enlargingPastTheLimitFails()
+    {
+        test::ProgramFolder program;
+        QTemporaryDir in, out;
+        QVERIFY(test::writeImage(test::patternImage(10, 3000), in.filePath("tall.bmp"), "BMP"));
+        const CliRun r = runCli({"--resize", "100000x", "--enlarge", "--bmp-to", "png", "--dest", out.path(),
+                                 in.filePath("tall.bmp")}, program.dir.path());
+        QCOMPARE(r.status, 1);
+        QVERIFY2(r.out.startsWith("FAIL ") && r.out.contains("more than"), qPrintable(r.out));
+        QVERIFY(names(out.path()).isEmpty());
     }
 
     // On a terminal the error stream carries a progress line that is cleared before each report line and
@@ -129,7 +234,9 @@ private slots:
         test::ProgramFolder program;
         const CliRun help = runCli({"--help"}, program.dir.path());
         QCOMPARE(help.status, 0);
-        for (const char* option : {"--filter", "--bmp-to", "--on-existing", "--jobs", "--darker", "--config"})
+        QVERIFY2(help.lines.value(0).startsWith("Usage: quirn-convert [options]"), qPrintable(help.lines.value(0)));
+        for (const char* option : {"--filter", "--bmp-to", "--on-existing", "--jobs", "--darker", "--config", "--resize",
+                                   "--enlarge", "--no-auto-orient"})
             QVERIFY2(help.out.contains(option), option);
         const CliRun version = runCli({"--version"}, program.dir.path());
         QCOMPARE(version.status, 0);
@@ -139,17 +246,17 @@ private slots:
     void filterNamesEnglishAndJapanese_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("display");
-        QTest::newRow("grayscale") << "grayscale" << filter::Gray;
-        QTest::newRow("Japanese grayscale") << filter::Gray << filter::Gray;
-        QTest::newRow("negative upper case") << "NEGATIVE" << filter::Negative;
-        QTest::newRow("cobalt") << "cobalt" << filter::Cobalt;
-        QTest::newRow("Japanese mosaic") << filter::Mosaic << filter::Mosaic;
+        QTest::addColumn<Filter>("filter");
+        QTest::newRow("grayscale") << "grayscale" << Filter::Gray;
+        QTest::newRow("Japanese grayscale") << QStringLiteral("グレースケール") << Filter::Gray;
+        QTest::newRow("negative upper case") << "NEGATIVE" << Filter::Negative;
+        QTest::newRow("cobalt") << "cobalt" << Filter::Cobalt;
+        QTest::newRow("Japanese mosaic") << QStringLiteral("モザイク") << Filter::Mosaic;
     }
     void filterNamesEnglishAndJapanese()
     {
         QFETCH(QString, name);
-        QFETCH(QString, display);
+        QFETCH(Filter, filter);
         test::ProgramFolder program;
         QTemporaryDir in, out, expectedDir;
         const QImage picture = test::patternImage(21, 13);
@@ -158,13 +265,13 @@ private slots:
         QCOMPARE(r.status, 0);
         // The same conversion called directly gives the same bytes.
         BatchSettings s;
-        s.Filter = display;
+        s.Filter = filter;
         s.BmpTo = Target::Png;
         s.SameFolder = false;
         s.DestFolder = expectedDir.path();
         Canvas canvas;
         const ConversionResult direct = convertFile(canvas, in.filePath("p.bmp"), "p.bmp", s, EffectOptions{});
-        QCOMPARE(int(direct.outcome), int(Outcome::Written));
+        QCOMPARE(direct.outcome, Outcome::Written);
         QCOMPARE(test::fileContents(out.filePath("p.png")), test::fileContents(direct.outputPath));
     }
 

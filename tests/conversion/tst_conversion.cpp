@@ -1,9 +1,12 @@
 // tst_conversion.cpp — converting one entry: routing, output names, clash policy, deletion, failures.
 #include <QtTest>
 
+#include <QBuffer>
+
 #include "conversion/configfile.h"
 #include "conversion/conversion.h"
 #include "effects/effects.h"
+#include "effects/filtertable.h"
 #include "imagefiles/codeclibrary.h"
 #include "imagefiles/picturefiles.h"
 #include "platform/files.h"
@@ -212,11 +215,11 @@ private slots:
         Canvas canvas;
         const ConversionResult r = convertFile(canvas, source, "cat.jpg", s, EffectOptions{});
         if (expected.isEmpty()) {
-            QCOMPARE(int(r.outcome), int(Outcome::Skipped));
+            QCOMPARE(r.outcome, Outcome::Skipped);
             QVERIFY(fileExists(source)); // skip keeps the source even with deletion on
             QCOMPARE(QFile(dir.filePath("cat.bmp")).size(), 3);
         } else {
-            QCOMPARE(int(r.outcome), int(Outcome::Written));
+            QCOMPARE(r.outcome, Outcome::Written);
             QCOMPARE(r.outputPath, dir.filePath(expected));
             QCOMPARE(decoded(r.outputPath).size(), QSize(6, 4));
             QVERIFY(!fileExists(source));
@@ -268,9 +271,9 @@ private slots:
         Canvas canvas;
         const ConversionResult r = convertFile(canvas, source, fileTitle(source), s, EffectOptions{});
         if (expected.isEmpty()) {
-            QCOMPARE(int(r.outcome), int(Outcome::Skipped));
+            QCOMPARE(r.outcome, Outcome::Skipped);
         } else {
-            QCOMPARE(int(r.outcome), int(Outcome::Written));
+            QCOMPARE(r.outcome, Outcome::Written);
             QCOMPARE(r.outputPath, dir.filePath(expected));
             QCOMPARE(decoded(r.outputPath).size(), QSize(6, 4));
         }
@@ -282,13 +285,13 @@ private slots:
 
     void filterMatchesDirectCall_data()
     {
-        QTest::addColumn<QString>("name");
-        for (const QString& f : filter::all())
-            QTest::newRow(f.toUtf8().constData()) << f;
+        QTest::addColumn<Filter>("filter");
+        for (const FilterRow& row : filterTable())
+            QTest::newRow(row.terminalName) << row.filter;
     }
     void filterMatchesDirectCall()
     {
-        QFETCH(QString, name);
+        QFETCH(Filter, filter);
         QTemporaryDir dir;
         const QImage picture = test::patternImage(23, 17);
         const QString source = dir.filePath("p.gif");
@@ -299,11 +302,11 @@ private slots:
         Canvas expected(1, 1);
         expected.setAutoSize(true);
         expected.setPicture(picture);
-        applyFilter(name, expected, options);
+        applyFilter(filter, expected, options);
 
         Canvas canvas;
-        const ConversionResult r = convertFile(canvas, source, "p.gif", settingsWith([&](BatchSettings& b) { b.Filter = name; }), options);
-        QCOMPARE(int(r.outcome), int(Outcome::Written));
+        const ConversionResult r = convertFile(canvas, source, "p.gif", settingsWith([&](BatchSettings& b) { b.Filter = filter; }), options);
+        QCOMPARE(r.outcome, Outcome::Written);
         QCOMPARE(decoded(r.outputPath), expected.Image());
     }
 
@@ -316,7 +319,7 @@ private slots:
     {
         QTest::addColumn<QString>("source");
         QTest::addColumn<QString>("output");
-        QTest::addColumn<QString>("filterName");
+        QTest::addColumn<Filter>("filter");
         QTest::addColumn<int>("mosaicSize");
         QTest::addColumn<int>("mosaicStyle");
         QTest::addColumn<QSize>("size");
@@ -324,21 +327,22 @@ private slots:
         const QStringList sources = {"baseline.jpg", "progressive.jpg", "gray.jpg", "rgb.png", "gray.png",
                                      "palette.png", "alpha.png", "picture.bmp", "topdown.bmp", "rle8.bmp",
                                      "alpha.bmp"};
-        const QStringList outputs = {"jpeg q80", "jpeg q95 progressive", "png standard", "png speed", "png ratio"};
-        struct Filter {
+        // BMP outputs come from JPEG and PNG sources only: a BMP source has no BMP target.
+        const QStringList outputs = {"jpeg q80", "jpeg q95 progressive", "png standard", "png speed", "png ratio", "bmp"};
+        struct FilterCase {
             const char* label;
-            QString name;
+            Filter filter;
             int mosaicSize = 2;
             int mosaicStyle = 1;
         };
-        const Filter filters[] = {
-            {"none", filter::None},
-            {"grayscale", filter::Gray},
-            {"edge", filter::Edge},
-            {"emboss", filter::Emboss},
-            {"mosaic s2", filter::Mosaic},
-            {"mosaic s6 block", filter::Mosaic, 6, 2},
-            {"mosaic s11 circle", filter::Mosaic, 11, 3},
+        const FilterCase filters[] = {
+            {"none", Filter::None},
+            {"grayscale", Filter::Gray},
+            {"edge", Filter::Edge},
+            {"emboss", Filter::Emboss},
+            {"mosaic s2", Filter::Mosaic},
+            {"mosaic s6 block", Filter::Mosaic, 6, 2},
+            {"mosaic s11 circle", Filter::Mosaic, 11, 3},
         };
         // 61x43: three strips, the last one short; the others with the two outputs below only.
         const QSize sizes[] = {{61, 43}, {1, 1}, {1, 40}, {40, 1}, {7, 16}, {9, 17}, {13, 33}};
@@ -350,11 +354,13 @@ private slots:
                 for (const QString& output : outputs) {
                     if (size != QSize(61, 43) && output != "jpeg q80" && output != "png speed")
                         continue;
-                    for (const Filter& f : filters) {
+                    if (output == "bmp" && source.endsWith(".bmp"))
+                        continue;
+                    for (const FilterCase& f : filters) {
                         const bool streams = !source.startsWith("alpha") && source != "rle8.bmp";
                         QTest::addRow("%s %dx%d to %s, %s", qPrintable(source), size.width(), size.height(),
                                       qPrintable(output), f.label)
-                            << source << output << f.name << f.mosaicSize << f.mosaicStyle << size << streams;
+                            << source << output << f.filter << f.mosaicSize << f.mosaicStyle << size << streams;
                     }
                 }
             }
@@ -363,7 +369,7 @@ private slots:
     {
         QFETCH(QString, source);
         QFETCH(QString, output);
-        QFETCH(QString, filterName);
+        QFETCH(Filter, filter);
         QFETCH(int, mosaicSize);
         QFETCH(int, mosaicStyle);
         QFETCH(QSize, size);
@@ -399,13 +405,14 @@ private slots:
 
         BatchSettings s;
         const bool jpegOut = output.startsWith("jpeg");
-        s.JpegTo = jpegOut ? Target::Recompress : Target::Png;
-        s.PngTo = jpegOut ? Target::Jpeg : Target::Recompress;
+        const bool bmpOut = output == "bmp";
+        s.JpegTo = bmpOut ? Target::Bmp : jpegOut ? Target::Recompress : Target::Png;
+        s.PngTo = bmpOut ? Target::Bmp : jpegOut ? Target::Jpeg : Target::Recompress;
         s.BmpTo = jpegOut ? Target::Jpeg : Target::Png;
         s.Quality = output.contains("q95") ? 95 : 80;
         s.Progressive = output.contains("progressive");
         s.PngLevel = output.endsWith("speed") ? 1 : output.endsWith("ratio") ? 2 : 0;
-        s.Filter = filterName;
+        s.Filter = filter;
         s.SameFolder = false;
         s.DestFolder = dir.path();
         QVERIFY(QDir(dir.path()).mkdir("expected"));
@@ -419,21 +426,25 @@ private slots:
         Canvas whole;
         whole.setFillColor(fill);
         QVERIFY(loadOntoCanvas(whole, path));
-        applyFilter(filterName, whole, options);
+        applyFilter(filter, whole, options);
         const QString expected = dir.filePath("expected/out");
-        std::int32_t status = -1;
-        std::unique_ptr<CodecWriter> writer =
-            jpegOut ? CodecWriter::openJpeg(expected, w, h, s.Quality, s.Progressive, false, &status)
-                    : CodecWriter::openPng(expected, w, h, s.PngLevel, &status);
-        QVERIFY(writer);
-        for (int pass = 0; pass < writer->passes(); ++pass)
-            QCOMPARE(writer->writeRows(whole.Image(), 0, h), 0);
-        QCOMPARE(writer->commit(), 0);
+        if (bmpOut) {
+            QVERIFY(SavePicture(whole.Image(), expected));
+        } else {
+            std::int32_t status = -1;
+            std::unique_ptr<CodecWriter> writer =
+                jpegOut ? CodecWriter::openJpeg(expected, w, h, s.Quality, s.Progressive, false, &status)
+                        : CodecWriter::openPng(expected, w, h, s.PngLevel, &status);
+            QVERIFY(writer);
+            for (int pass = 0; pass < writer->passes(); ++pass)
+                QCOMPARE(writer->writeRows(whole.Image(), 0, h), 0);
+            QCOMPARE(writer->commit(), 0);
+        }
 
         Canvas canvas;
         canvas.setFillColor(fill);
         const ConversionResult r = convertFile(canvas, path, source, s, options);
-        QCOMPARE(int(r.outcome), int(Outcome::Written));
+        QCOMPARE(r.outcome, Outcome::Written);
         QCOMPARE(r.streamed, streams);
         const QByteArray written = test::fileContents(r.outputPath), wanted = test::fileContents(expected);
         QVERIFY(written == wanted);
@@ -448,8 +459,61 @@ private slots:
         Canvas canvas;
         const ConversionResult r = convertFile(canvas, dir.filePath("cat.jpg"), "cat.jpg",
                                                settingsWith([](BatchSettings& b) { b.JpegTo = Target::Bmp; }), {});
-        QCOMPARE(int(r.outcome), int(Outcome::Written));
+        QCOMPARE(r.outcome, Outcome::Written);
         QCOMPARE(decoded(r.outputPath), picture);
+    }
+
+    // A failure says why where that is known: a picture over the size limit, an output the encoder
+    // cannot take; other failures keep their plain reasons. %1 in a reason stands for the output path.
+    void failureReasons_data()
+    {
+        QTest::addColumn<QByteArray>("source");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<QString>("reason");
+        const auto bmpHeader = [](int width, int height) {
+            test::BmpSpec spec;
+            spec.width = width;
+            spec.height = height;
+            return test::bmpBytes(spec); // the header alone: no pixels follow
+        };
+        const auto pngHeader = [](quint32 width, quint32 height) {
+            QByteArray png("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
+            for (quint32 v : {width, height})
+                for (int shift = 24; shift >= 0; shift -= 8)
+                    png += char((v >> shift) & 0xFF);
+            png += QByteArray("\x08\x02\0\0\0", 5);
+            return png + QByteArray(4, '\0'); // the CRC does not matter: the size alone refuses it
+        };
+        const auto bmpOf = [](const QImage& image) {
+            QByteArray bytes;
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            image.save(&buffer, "BMP");
+            return bytes;
+        };
+        const int R = int(Outcome::Unreadable), W = int(Outcome::WriteFailed);
+        QTest::newRow("BMP over the size limit") << bmpHeader(20000, 20000) << "big.bmp" << R << "too large (20000 × 20000)";
+        QTest::newRow("top-down BMP over the size limit")
+            << bmpHeader(30000, -9000) << "big.bmp" << R << "too large (30000 × 9000)";
+        QTest::newRow("PNG over the size limit") << pngHeader(70000, 5000) << "big.png" << R << "too large (70000 × 5000)";
+        QTest::newRow("not a picture") << QByteArray("plain text") << "text.bmp" << R << "not a picture that can be read";
+        QTest::newRow("too wide for JPEG")
+            << bmpOf(test::patternImage(65501, 1)) << "wide.bmp" << W << "could not write %1: too large (65501 × 1)";
+    }
+    void failureReasons()
+    {
+        QFETCH(QByteArray, source);
+        QFETCH(QString, name);
+        QFETCH(int, outcome);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        QVERIFY(test::writeFile(dir.filePath(name), source));
+        Canvas canvas;
+        const ConversionResult r = convertFile(canvas, dir.filePath(name), name, BatchSettings{}, {});
+        QCOMPARE(int(r.outcome), outcome);
+        QCOMPARE(r.reason, reason.arg(dir.filePath(name.chopped(4) + ".jpg")));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{name});
     }
 
     void failuresWriteAndDeleteNothing_data()
@@ -505,7 +569,7 @@ private slots:
         s.Quality = 10;
         Canvas canvas;
         const ConversionResult r = convertFile(canvas, source, "cat.jpg", s, {});
-        QCOMPARE(int(r.outcome), int(Outcome::Written));
+        QCOMPARE(r.outcome, Outcome::Written);
         QCOMPARE(r.outputPath, source);
         QVERIFY(!r.sourceDeleted);
         QVERIFY(fileExists(source));
@@ -525,7 +589,7 @@ private slots:
         QVERIFY(test::writeImage(picture, dir.filePath("t.ico"), "ICO"));
         Canvas canvas;
         const ConversionResult r = convertFile(canvas, dir.filePath("t.ico"), "t.ico", BatchSettings{}, {});
-        QCOMPARE(int(r.outcome), int(Outcome::Written));
+        QCOMPARE(r.outcome, Outcome::Written);
         const QImage out = decoded(r.outputPath);
         QCOMPARE(out.pixel(0, 0), qRgb(255, 255, 255));
         QCOMPARE(out.pixel(1, 1), qRgb(255, 0, 0));

@@ -1,5 +1,6 @@
-// tst_keepmetadata.cpp — --keep-metadata: a source's EXIF (no thumbnail, Orientation as a tag) and
+// tst_keepmetadata.cpp — --keep-metadata: a source's EXIF (no thumbnail, Orientation 1 once turned upright) and
 // ICC profile carried into JPEG, PNG, WebP and AVIF outputs by both ways of converting, read back with exiftool.
+#include <QImageReader>
 #include <QtTest>
 
 #include "clirun.h"
@@ -27,7 +28,7 @@ QByteArray sourceBytes(const QString& type, QByteArray exif = {})
     return type == "jpg" ? jpegWithMetadata(image, exif, icc, 200) : pngWithMetadata(image, exif, icc);
 }
 
-BatchSettings settingsFor(const QString& type, Target output, const QString& filterName, bool keep)
+BatchSettings settingsFor(const QString& type, Target output, Filter filter, bool keep)
 {
     BatchSettings s;
     s.OnExisting = ExistingPolicy::Rename;
@@ -39,7 +40,7 @@ BatchSettings settingsFor(const QString& type, Target output, const QString& fil
         s.PngTo = target;
     else
         s.OtherTo = target;
-    s.Filter = filterName;
+    s.Filter = filter;
     s.KeepMetadata = keep;
     return s;
 }
@@ -56,21 +57,21 @@ private slots:
     {
         QTest::addColumn<QString>("type");
         QTest::addColumn<QString>("output");
-        QTest::addColumn<QString>("filterName");
+        QTest::addColumn<Filter>("filter");
         QTest::addColumn<bool>("streamed");
         for (const char* type : {"jpg", "png"})
             for (const char* output : {"JPEG", "PNG"}) {
                 QTest::addRow("%s to %s, no filter", type, output)
-                    << QString::fromLatin1(type) << QString::fromLatin1(output) << filter::None << true;
+                    << QString::fromLatin1(type) << QString::fromLatin1(output) << Filter::None << true;
                 QTest::addRow("%s to %s, emboss", type, output)
-                    << QString::fromLatin1(type) << QString::fromLatin1(output) << filter::Emboss << true;
+                    << QString::fromLatin1(type) << QString::fromLatin1(output) << Filter::Emboss << true;
             }
-        QTest::newRow("jpg to WEBP") << "jpg" << "WEBP" << filter::None << false;
-        QTest::newRow("png to AVIF, sepia") << "png" << "AVIF" << filter::Sepia << false;
+        QTest::newRow("jpg to WEBP") << "jpg" << "WEBP" << Filter::None << false;
+        QTest::newRow("png to AVIF, sepia") << "png" << "AVIF" << Filter::Sepia << false;
         // Sources written by the rows above, with their metadata.
-        QTest::newRow("webp to JPEG") << "webp" << "JPEG" << filter::None << false;
-        QTest::newRow("avif to PNG") << "avif" << "PNG" << filter::None << false;
-        QTest::newRow("webp to AVIF") << "webp" << "AVIF" << filter::None << false;
+        QTest::newRow("webp to JPEG") << "webp" << "JPEG" << Filter::None << false;
+        QTest::newRow("avif to PNG") << "avif" << "PNG" << Filter::None << false;
+        QTest::newRow("webp to AVIF") << "webp" << "AVIF" << Filter::None << false;
     }
     void carried()
     {
@@ -78,7 +79,7 @@ private slots:
             QSKIP("exiftool is not installed (Debian: libimage-exiftool-perl): the outputs cannot be read back");
         QFETCH(QString, type);
         QFETCH(QString, output);
-        QFETCH(QString, filterName);
+        QFETCH(Filter, filter);
         QFETCH(bool, streamed);
         QTemporaryDir dir;
         QString source = dir.filePath("source." + type);
@@ -86,9 +87,11 @@ private slots:
             // The JPEG fixture written as WebP or AVIF with its metadata.
             const QString jpeg = dir.filePath("made.jpg");
             QVERIFY(writeFile(jpeg, sourceBytes("jpg")));
+            // Written as stored, not turned upright, so that it still carries Orientation 6 with sideways pixels.
+            BatchSettings making = settingsFor("jpg", type == "webp" ? Target::WebP : Target::Avif, Filter::None, true);
+            making.AutoOrient = false;
             Canvas canvas;
-            const ConversionResult made = convertFile(
-                canvas, jpeg, "made.jpg", settingsFor("jpg", type == "webp" ? Target::WebP : Target::Avif, filter::None, true), {});
+            const ConversionResult made = convertFile(canvas, jpeg, "made.jpg", making, {});
             QCOMPARE(made.outcome, Outcome::Written);
             QVERIFY(QFile::rename(made.outputPath, source));
         } else {
@@ -101,7 +104,7 @@ private slots:
         for (bool keep : {true, false}) {
             Canvas canvas;
             const ConversionResult r =
-                convertFile(canvas, source, "source." + type, settingsFor(type, target, filterName, keep), {});
+                convertFile(canvas, source, "source." + type, settingsFor(type, target, filter, keep), {});
             QCOMPARE(r.outcome, Outcome::Written);
             QCOMPARE(r.streamed, streamed);
             const QJsonObject tags = exifTool(r.outputPath);
@@ -109,8 +112,10 @@ private slots:
             // "Extended WEBP" for a WebP with metadata chunks.
             QVERIFY2(tags.value("FileType").toString().contains(output), qPrintable(tags.value("FileType").toString()));
             if (keep) {
-                // An AVIF source's own transforms turned its pixels: its Orientation comes over as 1.
-                QCOMPARE(tags.value("Orientation").toInt(), type == "avif" ? 1 : 6);
+                // JPEG and PNG sources are turned upright by their orientation, an AVIF source by its
+                // own transforms; WebP and HEIF sources keep the tag and their pixels as stored.
+                const bool turned = type == "jpg" || type == "png";
+                QCOMPARE(tags.value("Orientation").toInt(), turned || type == "avif" ? 1 : 6);
                 QCOMPARE(tags.value("Make").toString(), QStringLiteral("QuirnCam"));
                 QCOMPARE(tags.value("ProfileDescription").toString(), QString::fromLatin1(kDescription));
                 QVERIFY(!tags.contains("ThumbnailImage") && !tags.contains("ThumbnailLength")
@@ -119,18 +124,18 @@ private slots:
                 QVERIFY(!tags.contains("Orientation") && !tags.contains("Make"));
                 QVERIFY(!tags.contains("ProfileDescription"));
             }
-            // The pixels are not rotated.
-            QCOMPARE(LoadPicture(r.outputPath).value_or(QImage(r.outputPath)).size(), QSize(120, 80));
+            const bool upright = type == "jpg" || type == "png";
+            QCOMPARE(LoadPicture(r.outputPath).value_or(QImage(r.outputPath)).size(), upright ? QSize(80, 120) : QSize(120, 80));
         }
     }
 
     void malformedExifIsDropped_data()
     {
         QTest::addColumn<QString>("type");
-        QTest::addColumn<QString>("filterName");
+        QTest::addColumn<Filter>("filter");
         for (const char* type : {"jpg", "png"}) {
-            QTest::addRow("%s, no filter", type) << QString::fromLatin1(type) << filter::None;
-            QTest::addRow("%s, emboss", type) << QString::fromLatin1(type) << filter::Emboss;
+            QTest::addRow("%s, no filter", type) << QString::fromLatin1(type) << Filter::None;
+            QTest::addRow("%s, emboss", type) << QString::fromLatin1(type) << Filter::Emboss;
         }
     }
     void malformedExifIsDropped()
@@ -138,7 +143,7 @@ private slots:
         if (exifToolProgram().isEmpty())
             QSKIP("exiftool is not installed (Debian: libimage-exiftool-perl): the outputs cannot be read back");
         QFETCH(QString, type);
-        QFETCH(QString, filterName);
+        QFETCH(Filter, filter);
         ExifLayout l;
         QByteArray exif = exifBlock(6, thumbnailJpeg(), true, &l);
         // IFD1's thumbnail offset points far outside the block.
@@ -149,7 +154,7 @@ private slots:
         QVERIFY(writeFile(source, sourceBytes(type, exif)));
         Canvas canvas;
         const ConversionResult r = convertFile(canvas, source, "source." + type,
-                                               settingsFor(type, Target::Jpeg, filterName, true), {});
+                                               settingsFor(type, Target::Jpeg, filter, true), {});
         QCOMPARE(r.outcome, Outcome::Written);
         const QJsonObject tags = exifTool(r.outputPath);
         QVERIFY(!tags.contains("Orientation") && !tags.contains("Make") && !tags.contains("ThumbnailImage"));
@@ -166,7 +171,7 @@ private slots:
         QVERIFY(writeFile(source, sourceBytes("jpg")));
         Canvas canvas;
         const ConversionResult r =
-            convertFile(canvas, source, "source.jpg", settingsFor("jpg", Target::Bmp, filter::None, true), {});
+            convertFile(canvas, source, "source.jpg", settingsFor("jpg", Target::Bmp, Filter::None, true), {});
         QCOMPARE(r.outcome, Outcome::Written);
         const QJsonObject tags = exifTool(r.outputPath);
         QCOMPARE(tags.value("FileType").toString(), QStringLiteral("BMP"));

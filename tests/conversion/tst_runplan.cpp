@@ -1,6 +1,8 @@
 // tst_runplan.cpp — runs on several threads give the files, lines and status of the run in list order.
 #include <QtTest>
 
+#include <cstring>
+
 #include <chrono>
 #include <random>
 #include <thread>
@@ -60,6 +62,12 @@ struct Scenario {
             QBuffer buffer(&bytes);
             buffer.open(QIODevice::WriteOnly);
             test::patternImage(3 + int(random() % 9), 2 + i).save(&buffer, format);
+            // Now and then a photo with an EXIF orientation, turned upright on the way.
+            if (std::strcmp(format, "JPG") == 0 && random() % 3 == 0) {
+                QFile tagged(test::fixturesFolder() + QStringLiteral("/orientation/orientation-%1.jpg").arg(1 + random() % 8));
+                if (tagged.open(QIODevice::ReadOnly))
+                    bytes = tagged.readAll();
+            }
             files.push_back({name, bytes});
         }
         const int entryCount = 2 + int(random() % 5);
@@ -74,6 +82,11 @@ struct Scenario {
                 << "--filter" << pick({"none", "negative", "emboss"});
         if (random() % 2)
             options << "--delete-source";
+        if (random() % 3 == 0) {
+            options << "--resize" << pick({"4", "5x", "x3", "6x4", "50%", "12.5%", "150%"});
+            if (random() % 2)
+                options << "--enlarge";
+        }
         const unsigned where = random() % 3;
         if (where == 0)
             options << "--same-folder";

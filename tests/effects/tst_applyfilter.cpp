@@ -1,10 +1,11 @@
-// tst_applyfilter.cpp — the batch conversion's filter table: each display name runs its effect on
-// the whole canvas with the options given.
+// tst_applyfilter.cpp — the effect table as the batch conversion runs it: each filter runs its effect
+// on the whole canvas with the options given.
 #include <QtTest>
 
 #include <cstring>
 
 #include "effects/effects.h"
+#include "effects/filtertable.h"
 #include "effects/stripfilter.h"
 #include "reference.h"
 
@@ -15,22 +16,22 @@ class TestApplyFilter : public QObject {
 private slots:
     void filterTable_data()
     {
-        QTest::addColumn<QString>("name");
+        QTest::addColumn<Filter>("filter");
         QTest::addColumn<bool>("changes");
-        QTest::newRow("none") << filter::None << false;
-        QTest::newRow("unknown name") << QStringLiteral("ぼかし") << false;
-        QTest::newRow("negative") << filter::Negative << true;
-        QTest::newRow("emboss") << filter::Emboss << true;
-        QTest::newRow("edge") << filter::Edge << true;
-        QTest::newRow("mosaic") << filter::Mosaic << true;
-        QTest::newRow("grayscale") << filter::Gray << true;
-        QTest::newRow("brightness") << filter::Bright << true;
-        QTest::newRow("sepia") << filter::Sepia << true;
-        QTest::newRow("cobalt blue") << filter::Cobalt << true;
+        QTest::newRow("none") << Filter::None << false;
+        QTest::newRow("value outside the enum") << Filter(99) << false;
+        QTest::newRow("negative") << Filter::Negative << true;
+        QTest::newRow("emboss") << Filter::Emboss << true;
+        QTest::newRow("edge") << Filter::Edge << true;
+        QTest::newRow("mosaic") << Filter::Mosaic << true;
+        QTest::newRow("grayscale") << Filter::Gray << true;
+        QTest::newRow("brightness") << Filter::Bright << true;
+        QTest::newRow("sepia") << Filter::Sepia << true;
+        QTest::newRow("cobalt blue") << Filter::Cobalt << true;
     }
     void filterTable()
     {
-        QFETCH(QString, name);
+        QFETCH(Filter, filter);
         QFETCH(bool, changes);
         EffectOptions options;
         options.EdgeThreshold = 10;
@@ -49,38 +50,38 @@ private slots:
                 for (int x = 0; x < w; ++x)
                     expected.PSet(x, y, f(expected.Point(x, y)));
         };
-        if (name == filter::Negative)
+        if (filter == Filter::Negative)
             perPixel(ref::negative);
-        else if (name == filter::Emboss)
+        else if (filter == Filter::Emboss)
             ref::emboss(expected, 0, 0, w, h);
-        else if (name == filter::Edge)
+        else if (filter == Filter::Edge)
             ref::edge(expected, 0, 0, w - 1, h - 1, RGB(1, 2, 3), RGB(250, 251, 252), 10);
-        else if (name == filter::Mosaic)
+        else if (filter == Filter::Mosaic)
             ref::mosaic(expected, 0, 0, w - 1, h - 1, 3, 2);
-        else if (name == filter::Gray)
+        else if (filter == Filter::Gray)
             perPixel(ref::grayColour);
-        else if (name == filter::Bright)
+        else if (filter == Filter::Bright)
             perPixel([](ColorValue c) { return ref::brightColour(c, false, 40); });
-        else if (name == filter::Sepia)
+        else if (filter == Filter::Sepia)
             perPixel(ref::sepiaColour);
-        else if (name == filter::Cobalt)
+        else if (filter == Filter::Cobalt)
             perPixel(ref::cobaltColour);
 
         Canvas canvas = ref::canvasOf(picture);
         bool shown = false;
         canvas.setChangedHandler([&](bool) { shown = true; });
-        applyFilter(name, canvas, options);
+        applyFilter(filter, canvas, options);
         REF_COMPARE_CANVAS(canvas, expected);
         QCOMPARE(ref::samePixels(canvas, ref::canvasOf(picture)), !changes);
         QCOMPARE(shown, changes); // the view is told whenever the picture changed
 
         // A filter said to work on strips gives, strip by strip (the last one short), the whole
         // picture's result: the streamed conversion relies on it.
-        if (filterIsPerPixel(name)) {
+        if (filterIsPerPixel(filter)) {
             const int stripRows = 4;
             for (int top = 0; top < h; top += stripRows) {
                 Canvas strip = ref::canvasOf(picture.copy(0, top, w, stripRows));
-                applyFilter(name, strip, options);
+                applyFilter(filter, strip, options);
                 const int rows = std::min(stripRows, h - top);
                 QCOMPARE(strip.Image().copy(0, 0, w, rows), expected.Image().copy(0, top, w, rows));
             }
@@ -92,43 +93,43 @@ private slots:
     // never holds more than a few rows beyond those it has handed on.
     void stripsGiveTheWholePicture_data()
     {
-        QTest::addColumn<QString>("name");
+        QTest::addColumn<Filter>("filter");
         QTest::addColumn<int>("mosaicSize");
         QTest::addColumn<int>("mosaicStyle");
         QTest::addColumn<QSize>("size");
         QTest::addColumn<QList<int>>("strips");
-        struct Filter {
+        struct Case {
             const char* label;
-            QString name;
+            Filter filter;
             int mosaicSize = 2;
             int mosaicStyle = 1;
         };
-        const Filter filters[] = {
-            {"edge", filter::Edge},
-            {"emboss", filter::Emboss},
-            {"mosaic s2 standard", filter::Mosaic, 2, 1},
-            {"mosaic s7 standard", filter::Mosaic, 7, 1},
-            {"mosaic s3 block", filter::Mosaic, 3, 2},
-            {"mosaic s15 block", filter::Mosaic, 15, 2},
-            {"mosaic s2 circle", filter::Mosaic, 2, 3},
-            {"mosaic s3 circle", filter::Mosaic, 3, 3},
-            {"mosaic s10 circle", filter::Mosaic, 10, 3},
-            {"mosaic s24 circle", filter::Mosaic, 24, 3},
-            {"mosaic refused", filter::Mosaic, 25, 1},
-            {"grayscale", filter::Gray},
+        const Case cases[] = {
+            {"edge", Filter::Edge},
+            {"emboss", Filter::Emboss},
+            {"mosaic s2 standard", Filter::Mosaic, 2, 1},
+            {"mosaic s7 standard", Filter::Mosaic, 7, 1},
+            {"mosaic s3 block", Filter::Mosaic, 3, 2},
+            {"mosaic s15 block", Filter::Mosaic, 15, 2},
+            {"mosaic s2 circle", Filter::Mosaic, 2, 3},
+            {"mosaic s3 circle", Filter::Mosaic, 3, 3},
+            {"mosaic s10 circle", Filter::Mosaic, 10, 3},
+            {"mosaic s24 circle", Filter::Mosaic, 24, 3},
+            {"mosaic refused", Filter::Mosaic, 25, 1},
+            {"grayscale", Filter::Gray},
         };
         const QSize sizes[] = {{1, 1}, {1, 30}, {29, 1}, {2, 2}, {5, 4}, {23, 17}, {31, 53}};
         const std::pair<const char*, QList<int>> patterns[] = {
             {"1-row strips", {1}}, {"3-row strips", {3}}, {"16-row strips", {16}}, {"uneven strips", {2, 5, 1, 7, 4}}};
-        for (const Filter& f : filters)
+        for (const Case& f : cases)
             for (const QSize& size : sizes)
                 for (const auto& [pattern, strips] : patterns)
                     QTest::addRow("%s, %dx%d, %s", f.label, size.width(), size.height(), pattern)
-                        << f.name << f.mosaicSize << f.mosaicStyle << size << strips;
+                        << f.filter << f.mosaicSize << f.mosaicStyle << size << strips;
     }
     void stripsGiveTheWholePicture()
     {
-        QFETCH(QString, name);
+        QFETCH(Filter, filter);
         QFETCH(int, mosaicSize);
         QFETCH(int, mosaicStyle);
         QFETCH(QSize, size);
@@ -143,16 +144,16 @@ private slots:
         const QImage picture = ref::softPicture(size.width(), size.height(), unsigned(size.width() * 7 + size.height()), 10);
         Canvas whole = ref::canvasOf(picture);
         whole.setFillColor(fill);
-        applyFilter(name, whole, options);
+        applyFilter(filter, whole, options);
 
-        StripFilter filter(name, options, fill);
+        StripFilter stripFilter(filter, options, fill);
         QImage streamed(size, QImage::Format_RGB32);
         streamed.fill(Qt::magenta);
         // Rows a filter may hold beyond those it handed on: the row below (edge), the tile rows whose
         // spans are not complete (mosaic).
-        const int lag = name == filter::Mosaic ? 2 * (mosaicSize + 3) : 1;
+        const int lag = filter == Filter::Mosaic ? 2 * (mosaicSize + 3) : 1;
         for (int pass = 0; pass < 2; ++pass) { // a later pass over the same picture starts afresh
-            QVERIFY(filter.begin(size.width(), size.height()));
+            QVERIFY(stripFilter.begin(size.width(), size.height()));
             int given = 0, handedOn = 0;
             for (std::size_t i = 0; given < size.height(); ++i) {
                 const int count = std::min(strips[qsizetype(i % std::size_t(strips.size()))], size.height() - given);
@@ -161,7 +162,7 @@ private slots:
                 strip.fill(Qt::cyan);
                 for (int r = 0; r < count; ++r)
                     std::memcpy(strip.scanLine(r), picture.constScanLine(given + r), std::size_t(size.width()) * 4);
-                const bool taken = filter.rows(strip, count, [&](const QImage& image, int first, int rows) {
+                const bool taken = stripFilter.rows(strip, count, [&](const QImage& image, int first, int rows) {
                     for (int r = 0; r < rows; ++r)
                         std::memcpy(streamed.scanLine(handedOn + r), image.constScanLine(first + r), std::size_t(size.width()) * 4);
                     handedOn += rows;
@@ -183,7 +184,7 @@ private slots:
         options.MosaicSize = 30;
         const QImage picture = ref::randomPicture(8, 8, 2);
         Canvas canvas = ref::canvasOf(picture);
-        applyFilter(filter::Mosaic, canvas, options);
+        applyFilter(Filter::Mosaic, canvas, options);
         REF_COMPARE_CANVAS(canvas, ref::canvasOf(picture));
     }
 };

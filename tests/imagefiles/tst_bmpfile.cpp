@@ -9,9 +9,11 @@
 
 #include "bmpbuilder.h"
 #include "imagefiles/picturefiles.h"
+#include "pictures.h"
 #include "testenv.h"
 
 using namespace quirn;
+using quirn::test::firstDifference;
 using test::BmpSpec;
 
 namespace {
@@ -22,17 +24,6 @@ QImage platformRead(const QString& path)
     QImageReader reader(path, "bmp");
     const QImage image = reader.read();
     return image.isNull() ? image : image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-}
-
-QString firstDifference(const QImage& got, const QImage& expected)
-{
-    if (got.size() != expected.size())
-        return QString("size %1x%2, expected %3x%4").arg(got.width()).arg(got.height()).arg(expected.width()).arg(expected.height());
-    for (int y = 0; y < got.height(); ++y)
-        for (int x = 0; x < got.width(); ++x)
-            if (got.pixel(x, y) != expected.pixel(x, y))
-                return QString("pixel (%1, %2): %3, expected %4").arg(x).arg(y).arg(got.pixel(x, y), 8, 16).arg(expected.pixel(x, y), 8, 16);
-    return {};
 }
 
 QString madeIn(const QString& name)

@@ -9,6 +9,10 @@
 #include <cstring>
 #include <memory>
 
+#if defined(Q_OS_LINUX)
+#include <dlfcn.h>
+#include <zlib.h>
+#endif
 #if defined(Q_OS_UNIX)
 #include <csignal>
 #include <sys/resource.h>
@@ -227,6 +231,52 @@ private slots:
         QVERIFY(dir_.isValid());
         QVERIFY(CodecLibrary::instance().load(test::buildProgramFolder()));
     }
+
+    // The library answers the interface version it was built with and names every status.
+    void versionAndStatusTexts_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("ok") << int(QUIRN_STATUS_OK) << "done";
+        QTest::newRow("too large") << int(QUIRN_STATUS_TOO_LARGE) << "too large";
+        QTest::newRow("write failed") << int(QUIRN_STATUS_WRITE_FAILED) << "write error";
+        QTest::newRow("disk full") << int(QUIRN_STATUS_DISK_FULL) << "disk full";
+        QTest::newRow("permission denied") << int(QUIRN_STATUS_PERMISSION_DENIED) << "permission denied";
+        QTest::newRow("outside the enum") << 1000 << "unknown status";
+        QTest::newRow("negative") << -1 << "unknown status";
+    }
+    void versionAndStatusTexts()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, text);
+        QLibrary library(inFolder(test::buildProgramFolder(), CodecLibrary::fileName()));
+        QVERIFY(library.load());
+        const auto version = reinterpret_cast<std::uint32_t (*)()>(library.resolve("QuirnCodecVersion"));
+        const auto statusText = reinterpret_cast<const char* (*)(std::int32_t)>(library.resolve("QuirnStatusText"));
+        QVERIFY(version && statusText);
+        QCOMPARE(version(), std::uint32_t(QUIRN_CODEC_VERSION));
+        QCOMPARE(QString::fromLatin1(statusText(status)), text);
+    }
+
+#if defined(Q_OS_LINUX)
+    // A library under the codec library's name that does not answer this interface version (here
+    // zlib, answering none) is refused like a missing one, and the right copy binds again after it.
+    void libraryOfAnotherVersionRefused()
+    {
+        Dl_info info{};
+        QVERIFY(dladdr(reinterpret_cast<void*>(&zlibVersion), &info) != 0 && info.dli_fname);
+        QTemporaryDir folder;
+        QVERIFY(QFile::copy(QString::fromLocal8Bit(info.dli_fname), folder.filePath(CodecLibrary::fileName())));
+        CodecLibrary& library = CodecLibrary::instance();
+        QVERIFY(!library.load(folder.path()));
+        QVERIFY(library.wrongVersion());
+        QVERIFY(!library.isLoaded());
+        QVERIFY(!library.load(folder.filePath("empty")));
+        QVERIFY(!library.wrongVersion()); // missing, not stale
+        QVERIFY(library.load(test::buildProgramFolder()));
+        QVERIFY(!library.wrongVersion());
+    }
+#endif
 
     // Every colour type and bit depth, plain and interlaced, decodes to the exact 8-bit pixels,
     // composed over what the canvas held.
@@ -561,6 +611,7 @@ private slots:
             QVERIFY(QFile::setPermissions(folder.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
             status = save();
             QFile::setPermissions(folder.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            QCOMPARE(status, int(QUIRN_STATUS_PERMISSION_DENIED)); // the reason the user is told
         } else if (failure == "file size limit") {
 #if defined(Q_OS_UNIX)
             // The disk "fills" part-way through the new file: writes beyond 1000 bytes fail.
@@ -806,12 +857,12 @@ private slots:
         QTest::addColumn<bool>("jpeg");
         QTest::addColumn<QSize>("size");
         QTest::addColumn<int>("expected");
-        QTest::newRow("jpeg zero width") << true << QSize(0, 5) << QUIRN_STATUS_BAD_ARGUMENT;
-        QTest::newRow("png negative height") << false << QSize(5, -2) << QUIRN_STATUS_BAD_ARGUMENT;
-        QTest::newRow("jpeg side 65501") << true << QSize(65501, 1) << QUIRN_STATUS_TOO_LARGE;
-        QTest::newRow("png side 65536") << false << QSize(1, 65536) << QUIRN_STATUS_TOO_LARGE;
-        QTest::newRow("jpeg too many pixels") << true << QSize(20000, 20000) << QUIRN_STATUS_TOO_LARGE;
-        QTest::newRow("png too many pixels") << false << QSize(20000, 20000) << QUIRN_STATUS_TOO_LARGE;
+        QTest::newRow("jpeg zero width") << true << QSize(0, 5) << int(QUIRN_STATUS_BAD_ARGUMENT);
+        QTest::newRow("png negative height") << false << QSize(5, -2) << int(QUIRN_STATUS_BAD_ARGUMENT);
+        QTest::newRow("jpeg side 65501") << true << QSize(65501, 1) << int(QUIRN_STATUS_TOO_LARGE);
+        QTest::newRow("png side 65536") << false << QSize(1, 65536) << int(QUIRN_STATUS_TOO_LARGE);
+        QTest::newRow("jpeg too many pixels") << true << QSize(20000, 20000) << int(QUIRN_STATUS_TOO_LARGE);
+        QTest::newRow("png too many pixels") << false << QSize(20000, 20000) << int(QUIRN_STATUS_TOO_LARGE);
     }
     void writerRefusesBadSizes()
     {

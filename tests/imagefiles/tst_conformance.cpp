@@ -14,9 +14,11 @@
 #include "imagefiles/loadpng.h"
 #include "imagefiles/picturefiles.h"
 #include "pngreference.h"
+#include "pictures.h"
 #include "testenv.h"
 
 using namespace quirn;
+using quirn::test::firstDifference;
 
 namespace {
 
@@ -102,17 +104,6 @@ QImage referenceOverWhite(const QString& file)
 }
 
 // The first differing pixel, for a readable failure message; empty when equal.
-QString firstDifference(const QImage& got, const QImage& expected)
-{
-    if (got.size() != expected.size())
-        return QString("size %1x%2, expected %3x%4").arg(got.width()).arg(got.height()).arg(expected.width()).arg(expected.height());
-    for (int y = 0; y < got.height(); ++y)
-        for (int x = 0; x < got.width(); ++x)
-            if (got.pixel(x, y) != expected.pixel(x, y))
-                return QString("pixel (%1, %2): %3, expected %4").arg(x).arg(y).arg(got.pixel(x, y), 8, 16).arg(expected.pixel(x, y), 8, 16);
-    return {};
-}
-
 // What the callers do: the platform loader first, the PNG loader when it fails.
 bool loadLikeCallers(const QString& file, Canvas& canvas)
 {

@@ -5,6 +5,8 @@
 #include <QBuffer>
 #include <QImageWriter>
 
+#include <cstring>
+
 #if defined(Q_OS_UNIX)
 #include <csignal>
 #include <sys/resource.h>
@@ -12,6 +14,7 @@
 #endif
 
 #include "imagefiles/picturefiles.h"
+#include "pictures.h"
 #include "pngreference.h"
 #include "testenv.h"
 
@@ -28,52 +31,9 @@ QByteArray encoded(const QImage& image, const char* format)
     return writer.write(image) ? bytes : QByteArray();
 }
 
-// A GIF with a 4-colour table. The LZW stream sends a clear code before every second index, so
-// the code size stays at 3 bits and no string table is needed.
 QByteArray makeGif(int width, int height, const QList<QRgb>& colours, const QList<int>& indices, int transparent)
 {
-    QByteArray gif("GIF89a");
-    auto put16 = [&gif](int v) { gif.append(char(v & 0xFF)).append(char(v >> 8)); };
-    put16(width);
-    put16(height);
-    gif.append(char(0x91)).append('\0').append('\0'); // global table of 4 entries
-    for (QRgb c : colours)
-        gif.append(char(qRed(c))).append(char(qGreen(c))).append(char(qBlue(c)));
-    if (transparent >= 0)
-        gif.append(QByteArray("\x21\xF9\x04\x01\x00\x00", 6)).append(char(transparent)).append('\0');
-    gif.append(',');
-    put16(0);
-    put16(0);
-    put16(width);
-    put16(height);
-    gif.append('\0');
-    gif.append(char(2)); // minimum code size
-    QByteArray data;
-    quint32 bits = 0;
-    int count = 0;
-    auto code = [&](int c) {
-        bits |= quint32(c) << count;
-        count += 3;
-        while (count >= 8) {
-            data.append(char(bits & 0xFF));
-            bits >>= 8;
-            count -= 8;
-        }
-    };
-    for (int i = 0; i < indices.size(); ++i) {
-        if (i % 2 == 0)
-            code(4); // clear
-        code(indices[i]);
-    }
-    code(5); // end of information
-    if (count > 0)
-        data.append(char(bits & 0xFF));
-    for (int at = 0; at < data.size(); at += 255) {
-        const QByteArray block = data.mid(at, 255);
-        gif.append(char(block.size())).append(block);
-    }
-    gif.append('\0').append(';');
-    return gif;
+    return test::gifBytes(test::indexedPicture(width, height, colours, indices), transparent);
 }
 
 // One ICO file holding every picture Qt writes for `images`, entries in the given order.
@@ -336,6 +296,99 @@ private slots:
         QStringList left = QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
         left.removeAll("sub");
         QCOMPARE(left, QStringList{"keep.bmp"});
+    }
+
+    // Rows given a strip at a time, top first, give SavePicture's bytes; a replaced file keeps its
+    // permissions.
+    void rowWriterGivesSavedBytes_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("stripRows");
+        QTest::newRow("1x1, one row") << QSize(1, 1) << 1;
+        QTest::newRow("5x3, rows padded, one at a time") << QSize(5, 3) << 1;
+        QTest::newRow("257x130, strips of 16, the last short") << QSize(257, 130) << 16;
+        QTest::newRow("7x9, one strip") << QSize(7, 9) << 9;
+    }
+    void rowWriterGivesSavedBytes()
+    {
+        QFETCH(QSize, size);
+        QFETCH(int, stripRows);
+        const QImage picture = test::patternImage(size.width(), size.height());
+        QVERIFY(SavePicture(picture, path("whole.bmp")));
+        const QString target = path("rows.bmp");
+        QVERIFY(test::writeFile(target, "old"));
+        QVERIFY(QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther));
+        BmpRowWriter writer;
+        QVERIFY(writer.open(path("rows.bmp"), size.width(), size.height()));
+        for (int top = 0; top < size.height(); top += stripRows) {
+            // A strip as a reader hands it over: the rows at the top of a taller image.
+            QImage strip(size.width(), stripRows + 2, QImage::Format_RGB32);
+            strip.fill(Qt::magenta);
+            const int count = std::min(stripRows, size.height() - top);
+            for (int r = 0; r < count; ++r)
+                std::memcpy(strip.scanLine(r), picture.constScanLine(top + r), std::size_t(size.width()) * 4);
+            QVERIFY(writer.writeRows(strip, 0, count));
+        }
+        QVERIFY(writer.commit(target));
+        QCOMPARE(test::fileContents(target), test::fileContents(path("whole.bmp")));
+        QCOMPARE(QFile::permissions(target) & QFileDevice::Permissions(0x7077),
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
+    }
+
+    // A row writer that cannot finish leaves the target as it was and no temporary file.
+    void rowWriterFailureKeepsOldFile_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("rows missing at commit") << "rows missing";
+        QTest::newRow("rows of another width") << "wrong width";
+        QTest::newRow("more rows than the picture") << "too many rows";
+        QTest::newRow("target is a folder") << "target is a folder";
+        QTest::newRow("file size limit") << "file size limit";
+    }
+    void rowWriterFailureKeepsOldFile()
+    {
+        QFETCH(QString, failure);
+        QTemporaryDir folder;
+        const QString target = folder.filePath("keep.bmp");
+        QVERIFY(test::writeFile(target, "the old file's bytes"));
+        const QImage picture = test::patternImage(30, 30);
+        bool finished = true;
+        {
+            BmpRowWriter writer;
+            QVERIFY(writer.open(target, 30, 30));
+            if (failure == "rows missing") {
+                QVERIFY(writer.writeRows(picture, 0, 29));
+                finished = writer.commit(target);
+            } else if (failure == "wrong width") {
+                finished = writer.writeRows(test::patternImage(31, 30), 0, 30);
+            } else if (failure == "too many rows") {
+                QVERIFY(writer.writeRows(picture, 0, 20));
+                finished = writer.writeRows(picture, 0, 20);
+            } else if (failure == "target is a folder") {
+                QVERIFY(QDir(folder.path()).mkdir("sub"));
+                QVERIFY(writer.writeRows(picture, 0, 30));
+                finished = writer.commit(folder.filePath("sub"));
+                QVERIFY(QDir(folder.path()).rmdir("sub"));
+            } else {
+#if defined(Q_OS_UNIX)
+                struct rlimit savedLimit;
+                QCOMPARE(getrlimit(RLIMIT_FSIZE, &savedLimit), 0);
+                const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+                struct rlimit small = savedLimit;
+                small.rlim_cur = 1000;
+                QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+                finished = writer.writeRows(picture, 0, 30);
+                setrlimit(RLIMIT_FSIZE, &savedLimit);
+                std::signal(SIGXFSZ, previousHandler);
+#else
+                QSKIP("needs a file size limit");
+#endif
+            }
+        }
+        QVERIFY(!finished);
+        QCOMPARE(test::fileContents(target), QByteArray("the old file's bytes"));
+        QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{"keep.bmp"});
     }
 };
 

@@ -159,7 +159,7 @@ private slots:
             probe.DeleteSource = false;
             probe.DestFolder = scratch.path();
             const ConversionResult full = convertFile(canvas, src, source, probe, {});
-            QCOMPARE(int(full.outcome), int(Outcome::Written));
+            QCOMPARE(full.outcome, Outcome::Written);
             QVERIFY(QFileInfo(full.outputPath).size() > qint64(kFullDiskBytes));
         }
         if (fault == Fault::DiskFull)
@@ -175,7 +175,7 @@ private slots:
                 limit.emplace(kFullDiskBytes);
             r = convertFile(canvas, src, source, s, {});
         }
-        QCOMPARE(int(r.outcome), int(Outcome::WriteFailed));
+        QCOMPARE(r.outcome, Outcome::WriteFailed);
         QVERIFY(r.failed());
         QVERIFY(!r.reason.isEmpty());
         QVERIFY(!r.sourceDeleted);

@@ -18,6 +18,7 @@
 #include "imagefiles/picturefiles.h"
 #include "platform/files.h"
 #include "clirun.h"
+#include "pictures.h"
 #include "testenv.h"
 
 using namespace quirn;
@@ -45,57 +46,18 @@ QByteArray encoded(const QImage& image, const char* format)
     return bytes;
 }
 
-// Qt writes no GIF. This one uses four colours and LZW codes of a constant 3 bits: a clear code before
-// every pair of literals keeps the decoder's table from growing to the next code width.
-QByteArray gifBytes(int w, int h)
-{
-    QByteArray out("GIF89a");
-    auto put16 = [&](int v) { out.append(char(v & 255)).append(char((v >> 8) & 255)); };
-    put16(w);
-    put16(h);
-    out.append(char(0x81)).append('\0').append('\0'); // global table of 4 colours
-    out.append("\xFF\x00\x00\x00\xFF\x00\x00\x00\xFF\xFF\xFF\xFF", 12);
-    out.append(',');
-    put16(0);
-    put16(0);
-    put16(w);
-    put16(h);
-    out.append('\0');
-    out.append(char(2)); // minimum code size: clear = 4, end = 5
-    QByteArray packed;
-    quint32 bits = 0;
-    int count = 0;
-    auto code = [&](int c) {
-        bits |= quint32(c) << count;
-        count += 3;
-        while (count >= 8) {
-            packed.append(char(bits & 255));
-            bits >>= 8;
-            count -= 8;
-        }
-    };
-    for (int i = 0; i < w * h; ++i) {
-        if (i % 2 == 0)
-            code(4);
-        code((i % w + i / w) % 4);
-    }
-    code(5);
-    if (count > 0)
-        packed.append(char(bits & 255));
-    for (qsizetype at = 0; at < packed.size(); at += 255) {
-        const QByteArray block = packed.mid(at, 255);
-        out.append(char(block.size())).append(block);
-    }
-    out.append('\0').append(';');
-    return out;
-}
-
 // The whole file of each format, 40 x 30 (the icon 32 x 32).
 QByteArray wholeFile(const QString& format)
 {
     const QImage picture = test::patternImage(40, 30);
     if (format == QLatin1String("gif"))
-        return gifBytes(40, 30);
+    {
+        // Four colours in diagonal stripes.
+        QList<int> indices;
+        for (int i = 0; i < 40 * 30; ++i)
+            indices << (i % 40 + i / 40) % 4;
+        return test::gifBytes(test::indexedPicture(40, 30, {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255), qRgb(255, 255, 255)}, indices));
+    }
     if (format == QLatin1String("ico"))
         return encoded(test::patternImage(32, 32), "ico");
     return encoded(picture, format.toLatin1().constData());
@@ -106,36 +68,21 @@ QSize wholeSize(const QString& format)
     return format == QLatin1String("ico") ? QSize(32, 32) : QSize(40, 30);
 }
 
-// Builds one hostile input in `folder` and returns its path. `kind` names the row.
-QString makeInput(const QString& kind, const QString& folder)
+// One hostile input: `make` builds it in a folder and returns its path.
+struct HostileInput {
+    QString (*make)(const QString& folder) = nullptr;
+};
+
+QString copyFixture(const QString& folder, const QString& fixture, const QString& name)
 {
-    const QString fixtures = test::fixturesFolder() + QLatin1Char('/');
-    auto copyFixture = [&](const QString& fixture, const QString& name) {
-        const QString path = inFolder(folder, name);
-        QFile::copy(fixtures + fixture, path);
-        return path;
-    };
-    if (kind == QLatin1String("png 65535 x 65535"))
-        return copyFixture(QStringLiteral("png-ihdr-65535x65535.png"), QStringLiteral("huge.png"));
-    if (kind == QLatin1String("bmp 100000 x 100000"))
-        return copyFixture(QStringLiteral("bmp-huge-dimensions.bmp"), QStringLiteral("huge.bmp"));
-    if (kind == QLatin1String("gif 65535 x 65535"))
-        return copyFixture(QStringLiteral("gif-huge-screen.gif"), QStringLiteral("huge.gif"));
-    const QString path = inFolder(folder, QStringLiteral("hostile.jpg"));
-    if (kind == QLatin1String("zero-byte jpg"))
-        test::writeFile(path, {});
-    else if (kind == QLatin1String("folder named jpg"))
-        QDir().mkpath(path);
-    else if (kind == QLatin1String("dangling symlink"))
-        (void)::symlink(qPrintable(inFolder(folder, QStringLiteral("nowhere.jpg"))), qPrintable(path));
-    else if (kind == QLatin1String("fifo named jpg"))
-        (void)::mkfifo(qPrintable(path), 0600);
-    else if (kind == QLatin1String("path through a file")) {
-        const QString plain = inFolder(folder, QStringLiteral("plain.bmp"));
-        test::writeFile(plain, wholeFile(QStringLiteral("bmp")));
-        return inFolder(plain, QStringLiteral("inner.jpg"));
-    }
+    const QString path = inFolder(folder, name);
+    QFile::copy(test::fixturesFolder() + QLatin1Char('/') + fixture, path);
     return path;
+}
+
+QString hostileJpg(const QString& folder)
+{
+    return inFolder(folder, QStringLiteral("hostile.jpg"));
 }
 
 // Every hostile row, and whether it is an existing ordinary file (else it counts as missing).
@@ -143,16 +90,38 @@ QString makeInput(const QString& kind, const QString& folder)
 // link, a path whose folder part is a file, and a FIFO (which would block a reader forever).
 void hostileRows()
 {
-    QTest::addColumn<QString>("kind");
+    QTest::addColumn<HostileInput>("input");
     QTest::addColumn<bool>("isFile");
-    QTest::newRow("png 65535 x 65535") << "png 65535 x 65535" << true;
-    QTest::newRow("bmp 100000 x 100000") << "bmp 100000 x 100000" << true;
-    QTest::newRow("gif 65535 x 65535") << "gif 65535 x 65535" << true;
-    QTest::newRow("zero-byte jpg") << "zero-byte jpg" << true;
-    QTest::newRow("folder named jpg") << "folder named jpg" << false;
-    QTest::newRow("dangling symlink") << "dangling symlink" << false;
-    QTest::newRow("path through a file") << "path through a file" << false;
-    QTest::newRow("fifo named jpg") << "fifo named jpg" << false;
+    QTest::newRow("png 65535 x 65535") << HostileInput{[](const QString& folder) {
+        return copyFixture(folder, QStringLiteral("png-ihdr-65535x65535.png"), QStringLiteral("huge.png"));
+    }} << true;
+    QTest::newRow("bmp 100000 x 100000") << HostileInput{[](const QString& folder) {
+        return copyFixture(folder, QStringLiteral("bmp-huge-dimensions.bmp"), QStringLiteral("huge.bmp"));
+    }} << true;
+    QTest::newRow("gif 65535 x 65535") << HostileInput{[](const QString& folder) {
+        return copyFixture(folder, QStringLiteral("gif-huge-screen.gif"), QStringLiteral("huge.gif"));
+    }} << true;
+    QTest::newRow("zero-byte jpg") << HostileInput{[](const QString& folder) {
+        test::writeFile(hostileJpg(folder), {});
+        return hostileJpg(folder);
+    }} << true;
+    QTest::newRow("folder named jpg") << HostileInput{[](const QString& folder) {
+        QDir().mkpath(hostileJpg(folder));
+        return hostileJpg(folder);
+    }} << false;
+    QTest::newRow("dangling symlink") << HostileInput{[](const QString& folder) {
+        (void)::symlink(qPrintable(inFolder(folder, QStringLiteral("nowhere.jpg"))), qPrintable(hostileJpg(folder)));
+        return hostileJpg(folder);
+    }} << false;
+    QTest::newRow("path through a file") << HostileInput{[](const QString& folder) {
+        const QString plain = inFolder(folder, QStringLiteral("plain.bmp"));
+        test::writeFile(plain, wholeFile(QStringLiteral("bmp")));
+        return inFolder(plain, QStringLiteral("inner.jpg"));
+    }} << false;
+    QTest::newRow("fifo named jpg") << HostileInput{[](const QString& folder) {
+        (void)::mkfifo(qPrintable(hostileJpg(folder)), 0600);
+        return hostileJpg(folder);
+    }} << false;
 }
 
 QStringList entriesIn(const QString& folder)
@@ -161,6 +130,8 @@ QStringList entriesIn(const QString& folder)
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(HostileInput)
 
 class TestHostileInputs : public QObject {
     Q_OBJECT
@@ -172,10 +143,10 @@ private slots:
     void loadAndConvert_data() { hostileRows(); }
     void loadAndConvert()
     {
-        QFETCH(QString, kind);
+        QFETCH(HostileInput, input);
         QFETCH(bool, isFile);
         QTemporaryDir in, out;
-        const QString source = makeInput(kind, in.path());
+        const QString source = input.make(in.path());
         const QByteArray before = bytesOf(source);
         QElapsedTimer timer;
         timer.start();
@@ -200,10 +171,10 @@ private slots:
     void quirnConvert_data() { hostileRows(); }
     void quirnConvert()
     {
-        QFETCH(QString, kind);
+        QFETCH(HostileInput, input);
         test::ProgramFolder program;
         QTemporaryDir in, out;
-        const QString hostile = makeInput(kind, in.path());
+        const QString hostile = input.make(in.path());
         const QString a = in.filePath("a.bmp"), b = in.filePath("b.bmp");
         QVERIFY(test::writeImage(test::patternImage(8, 8), a, "BMP"));
         QVERIFY(test::writeImage(test::patternImage(9, 9), b, "BMP"));
@@ -226,7 +197,7 @@ private slots:
     void mainWindowDrop_data() { hostileRows(); }
     void mainWindowDrop()
     {
-        QFETCH(QString, kind);
+        QFETCH(HostileInput, input);
         QFETCH(bool, isFile);
         test::MainWindowSession s;
         QVERIFY(s.start());
@@ -234,7 +205,7 @@ private slots:
         s.form->openDroppedFiles({good});
         QCOMPARE(s.image().size(), QSize(30, 20));
         QTemporaryDir in;
-        const QString hostile = makeInput(kind, in.path());
+        const QString hostile = input.make(in.path());
         QElapsedTimer timer;
         timer.start();
         s.form->openDroppedFiles({hostile});
@@ -257,11 +228,11 @@ private slots:
     void batchPreviewAndRun_data() { hostileRows(); }
     void batchPreviewAndRun()
     {
-        QFETCH(QString, kind);
+        QFETCH(HostileInput, input);
         QFETCH(bool, isFile);
         test::BatchFixture f;
         f.showBatch();
-        const QString hostile = makeInput(kind, f.files.path());
+        const QString hostile = input.make(f.files.path());
         const QString good = f.picture(QStringLiteral("good.bmp"));
         const QString list = f.path(QStringLiteral("list.qlf"));
         QVERIFY(writeListFile(list, {{good, "good.bmp"}, {hostile, fileTitle(hostile)}}));

@@ -11,6 +11,7 @@
 #include <sys/resource.h>
 #endif
 
+#include "enumnames.h"
 #include "ui/scriptedprompts.h"
 #include "ui/services.h"
 

@@ -132,16 +132,4 @@ inline void sendMouse(QWidget* target, QEvent::Type type, Qt::MouseButton button
     QCoreApplication::sendEvent(target, &event);
 }
 
-// True when the codec library in this build decodes PNG files (call after start()). It is still a stand-in that
-// refuses every PNG until the codec lands; the PNG cases skip until then.
-inline bool codecDecodesPng(const QString& folder)
-{
-    const QString path = folder + QStringLiteral("/probe.png");
-    writeImage(patternImage(2, 2), path, "PNG");
-    Canvas canvas(2, 2);
-    const bool ok = CodecLibrary::instance().DCReadPNG(path, canvas) == 0;
-    QFile::remove(path);
-    return ok;
-}
-
 } // namespace quirn::test

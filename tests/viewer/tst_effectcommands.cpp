@@ -552,6 +552,29 @@ private slots:
         QCOMPARE(s.image(), original);
     }
 
+    // A mosaic asked for while another one is drawing (its events running between tile rows) draws
+    // nothing, so it leaves no undo step and revert stays as it was.
+    void mosaicThatDoesNotRunTakesNoStep()
+    {
+        MainWindowSession s;
+        QVERIFY(s.start());
+        MainWindow* f = s.form;
+        s.open(s.picture(QStringLiteral("a.bmp"), 20, 16));
+        const QImage before = s.image().copy();
+        bool asked = false;
+        QTimer::singleShot(0, f, [&] {
+            QVERIFY(mosaicBusy());
+            run(s, Fx::Mosaic);
+            asked = true;
+        });
+        Canvas other(64, 64);
+        QCOMPARE(MosaicBlt(other, Selection::none(), 2, 1, true), 0);
+        QVERIFY(asked);
+        QCOMPARE(f->undoSteps(), 0);
+        QVERIFY(!revertAction(f)->isEnabled());
+        QCOMPARE(s.image(), before);
+    }
+
     // Cancel and the close box leave the picture, the history and revert as they were; OK alone runs.
     void dialogClosedWithoutOk_data()
     {

@@ -193,7 +193,7 @@ private slots:
         MainWindowSession s;
         QVERIFY(s.start());
         MainWindow* f = s.form;
-        QCOMPARE(objectNames(f->menuBar()->actions()), QStringList({"fl", "picb", "multi", "vs"}));
+        QCOMPARE(objectNames(f->menuBar()->actions()), QStringList({"fl", "picb", "imageMenu", "multi", "vs"}));
         QCOMPARE(fileMenu(f)->title(), QStringLiteral("ファイル(&F)"));
         QCOMPARE(effectMenu(f)->title(), QStringLiteral("効果(&E)"));
         QCOMPARE(recentMenu(f)->title(), QStringLiteral("最近開いたファイル"));
@@ -679,13 +679,11 @@ private slots:
         QVERIFY(s.env.prompts.unexpected().isEmpty());
     }
 
-    // Needs the real codec library: skipped while this build carries its stand-in.
+    // A PNG opens through the codec library.
     void pngThroughCodecLibrary()
     {
         MainWindowSession s;
         QVERIFY(s.start());
-        if (!codecDecodesPng(s.env.dir.path()))
-            QSKIP("the codec library in this build does not decode PNG yet");
         MainWindow* f = s.form;
         const QString path = s.picture(QStringLiteral("p.png"), 500, 30, "PNG");
         s.open(path);
@@ -697,13 +695,11 @@ private slots:
         QVERIFY(saveAction(f)->isEnabled());
     }
 
-    // Needs the real codec library: skipped while this build carries its stand-in.
+    // A transparent PNG shows the background, not the picture shown before.
     void transparentPngShowsBackgroundNotPreviousPicture()
     {
         MainWindowSession s;
         QVERIFY(s.start());
-        if (!codecDecodesPng(s.env.dir.path()))
-            QSKIP("the codec library in this build does not decode PNG yet");
         s.open(s.picture(QStringLiteral("a.bmp"), 30, 30));
         QImage clear(30, 30, QImage::Format_ARGB32);
         clear.fill(Qt::transparent);

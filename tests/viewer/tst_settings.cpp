@@ -298,6 +298,86 @@ private slots:
         QCOMPARE(readBytes(second.configPath()), written);
     }
 
+    // The resize and orientation settings live in quirn.ini: config.ini keeps its 31 lines byte for
+    // byte, and what other versions keep in quirn.ini survives a rewrite.
+    void extraSettingsRoundTrip()
+    {
+        const QByteArray others = "; kept by others\n[viewer]\nzoom=fit\n\n[batch]\nfutureKey=1\n";
+        QByteArray written;
+        {
+            Session first;
+            QVERIFY(writeBytes(first.s.env.path("quirn.ini"), others));
+            QVERIFY(first.start());
+            BatchSettingsDialog* batch = first.forms().batchSettingsDialog();
+            QVERIFY(autoOrientBox(*batch)->isChecked());
+            QVERIFY(shrinkOnlyBox(*batch)->isChecked());
+            QVERIFY(!resizePercentBox(*batch)->isEnabled());
+            resizeModeList(*batch)->setCurrentText("倍率");
+            QVERIFY(resizePercentBox(*batch)->isEnabled());
+            QVERIFY(!resizeWidthBox(*batch)->isEnabled());
+            resizePercentBox(*batch)->setValue(12.5);
+            shrinkOnlyBox(*batch)->setChecked(false);
+            autoOrientBox(*batch)->setChecked(false);
+            QVERIFY(first.close());
+            QCOMPARE(readBytes(first.configPath()), fileBytes(first.defaults()));
+            written = readBytes(first.s.env.path("quirn.ini"));
+            // The other sections and keys are kept; the new keys join the [batch] section.
+            QVERIFY2(written.contains("[viewer]\nzoom=fit\n"), written.constData());
+            QVERIFY(written.contains("futureKey=1\n"));
+            QVERIFY(written.contains("resize=percent\n"));
+            QVERIFY(written.contains("resizePercent=12.5\n"));
+            QVERIFY(written.contains("shrinkOnly=false\n"));
+            QVERIFY(written.contains("autoOrient=false\n"));
+        }
+        Session second;
+        QVERIFY(writeBytes(second.s.env.path("quirn.ini"), written));
+        QVERIFY(second.start());
+        const BatchSettings read = second.forms().batchSettingsDialog()->settings();
+        QCOMPARE(int(read.Resize.mode), int(ResizeMode::Percent));
+        QCOMPARE(read.Resize.percent, 12.5);
+        QVERIFY(!read.Resize.shrinkOnly);
+        QVERIFY(!read.AutoOrient);
+        QVERIFY(second.close());
+        QCOMPARE(readBytes(second.s.env.path("quirn.ini")), written);
+    }
+
+    // A bad value keeps that setting's default and touches nothing else.
+    void extraSettingsBadValues_data()
+    {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<double>("percent");
+        QTest::addColumn<bool>("autoOrient");
+        const int box = int(ResizeMode::Box), none = int(ResizeMode::None);
+        QTest::newRow("all good") << QByteArray("[batch]\nresize=box\nresizeWidth=800\nresizePercent=33.3\nautoOrient=false\n")
+                                  << box << 800 << 33.3 << false;
+        QTest::newRow("unknown mode") << QByteArray("[batch]\nresize=huge\nresizeWidth=800\n") << none << 800 << 50.0 << true;
+        QTest::newRow("width zero") << QByteArray("[BATCH]\nResize=BOX\nresizeWidth=0\n") << box << 1600 << 50.0 << true;
+        QTest::newRow("width not a number") << QByteArray("[batch]\nresize=box\nresizeWidth=12px\n") << box << 1600 << 50.0 << true;
+        QTest::newRow("percent too large") << QByteArray("[batch]\nresizePercent=1001\nautoOrient=no\n") << none << 1600 << 50.0 << true;
+        QTest::newRow("keys of another section") << QByteArray("[viewer]\nresize=box\n") << none << 1600 << 50.0 << true;
+        QTest::newRow("not an INI text") << QByteArray("\x89PNG\r\n\x1a\n\0\0") << none << 1600 << 50.0 << true;
+    }
+    void extraSettingsBadValues()
+    {
+        QFETCH(QByteArray, ini);
+        QFETCH(int, mode);
+        QFETCH(int, width);
+        QFETCH(double, percent);
+        QFETCH(bool, autoOrient);
+        Session run;
+        QVERIFY(writeBytes(run.s.env.path("quirn.ini"), ini));
+        QVERIFY(run.start());
+        const BatchSettings read = run.forms().batchSettingsDialog()->settings();
+        QCOMPARE(int(read.Resize.mode), mode);
+        QCOMPARE(read.Resize.width, width);
+        QCOMPARE(read.Resize.percent, percent);
+        QCOMPARE(read.AutoOrient, autoOrient);
+        QCOMPARE(observed(run.forms()), run.defaults());
+        QVERIFY(run.close());
+    }
+
     // Reading stops at the first missing or bad line: what came before applies, the rest keeps its default.
     void brokenFile_data()
     {
@@ -451,9 +531,10 @@ private slots:
         } else {
             QCOMPARE(readBytes(config), previous);
         }
-        // No temporary file is left behind.
-        QCOMPARE(QDir(s.env.dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden),
-                 QStringList({"config.ini", CodecLibrary::fileName()}));
+        // No temporary file is left behind (quirn.ini, the other settings file, is written as always).
+        QStringList left = QDir(s.env.dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+        left.removeAll("quirn.ini");
+        QCOMPARE(left, QStringList({"config.ini", CodecLibrary::fileName()}));
     }
 
     void versionText_data()

@@ -5,7 +5,9 @@
  *   row), each row `bytes_per_line` bytes apart, `width` x `height` pixels of 4 bytes each in the order
  *   blue, green, red, reserved (QUIRN_DC_BGRX32). The library writes 0xFF into the reserved byte.
  * - Every function returns a status: 0 = success; any other value = nothing usable was done
- *   (see QUIRN_STATUS_*). No function aborts, throws across this boundary or prints.
+ *   (QuirnStatus; QuirnStatusText names it). No function aborts, throws across this boundary or prints.
+ * - QuirnCodecVersion() answers QUIRN_CODEC_VERSION as the library was built; a program refuses a
+ *   library that answers another version, or none.
  * - Sizes are checked before any allocation: a picture larger than QUIRN_MAX_PIXELS pixels, or with a
  *   side larger than QUIRN_MAX_SIDE, is refused with QUIRN_STATUS_TOO_LARGE.
  * - DCReadPNG decodes the whole file first and draws only when decoding succeeded, at the top-left
@@ -68,14 +70,29 @@ typedef struct QuirnDC {
 #define QUIRN_MAX_SIDE 65535
 #define QUIRN_MAX_PIXELS (1LL << 28)
 
-#define QUIRN_STATUS_OK 0
-#define QUIRN_STATUS_BAD_ARGUMENT 1
-#define QUIRN_STATUS_OPEN_FAILED 2
-#define QUIRN_STATUS_NOT_PNG 3
-#define QUIRN_STATUS_CORRUPT 4
-#define QUIRN_STATUS_TOO_LARGE 5
-#define QUIRN_STATUS_NO_MEMORY 6
-#define QUIRN_STATUS_WRITE_FAILED 7
+/* The version of this interface: raised whenever a function, type or status changes meaning. */
+#define QUIRN_CODEC_VERSION 2
+
+/* What the functions return (as int16_t or int32_t). */
+typedef enum QuirnStatus {
+    QUIRN_STATUS_OK = 0,
+    QUIRN_STATUS_BAD_ARGUMENT = 1,
+    QUIRN_STATUS_OPEN_FAILED = 2,
+    QUIRN_STATUS_NOT_PNG = 3,
+    QUIRN_STATUS_CORRUPT = 4,
+    QUIRN_STATUS_TOO_LARGE = 5,
+    QUIRN_STATUS_NO_MEMORY = 6,
+    QUIRN_STATUS_WRITE_FAILED = 7,      /* a file could not be written, for a reason not below */
+    QUIRN_STATUS_DISK_FULL = 8,         /* no space left (or the quota reached) on the target's disk */
+    QUIRN_STATUS_PERMISSION_DENIED = 9  /* the target's folder or file may not be written */
+} QuirnStatus;
+
+/* QUIRN_CODEC_VERSION as this library was built. */
+TRANSG32_API uint32_t QuirnCodecVersion(void);
+
+/* A short English text for a status ("disk full", "permission denied", ...); never NULL, "unknown
+ * status" for a value outside QuirnStatus. */
+TRANSG32_API const char *QuirnStatusText(int32_t status);
 
 /* A file being written; see WriterOpenJPEG. */
 typedef struct QuirnWriter QuirnWriter;

@@ -1,0 +1,185 @@
+// inifile.cpp — quirn.ini: the INI lines kept as written, its place, and the batch keys it holds.
+#include "conversion/inifile.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QStringList>
+#include <QTemporaryFile>
+
+#include <array>
+#include <cmath>
+#include <utility>
+
+#include "platform/files.h"
+
+namespace quirn {
+
+namespace {
+
+const QString kFileName = QStringLiteral("quirn.ini");
+
+bool sameName(const QString& a, const QString& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+IniDocument IniDocument::parse(const QByteArray& bytes)
+{
+    IniDocument ini;
+    QString section;
+    const QStringList lines = QString::fromUtf8(bytes).split(QLatin1Char('\n'));
+    for (int i = 0; i < lines.size(); ++i) {
+        QString text = lines[i];
+        if (text.endsWith(QLatin1Char('\r')))
+            text.chop(1);
+        if (i == lines.size() - 1 && text.isEmpty())
+            break; // the end of the last line
+        const QString t = text.trimmed();
+        Line line{section, {}, text};
+        if (t.startsWith(QLatin1Char('[')) && t.endsWith(QLatin1Char(']'))) {
+            section = t.mid(1, t.size() - 2).trimmed();
+            line.section = section;
+        } else if (!t.startsWith(QLatin1Char(';')) && !t.startsWith(QLatin1Char('#')) && t.contains(QLatin1Char('='))) {
+            line.key = t.left(t.indexOf(QLatin1Char('='))).trimmed();
+        }
+        ini.lines_.push_back(std::move(line));
+    }
+    return ini;
+}
+
+std::optional<QString> IniDocument::value(const QString& section, const QString& key) const
+{
+    std::optional<QString> found; // a key given twice: the last one counts
+    for (const Line& line : lines_)
+        if (!line.key.isEmpty() && sameName(line.section, section) && sameName(line.key, key))
+            found = line.text.mid(line.text.indexOf(QLatin1Char('=')) + 1).trimmed();
+    return found;
+}
+
+void IniDocument::setValue(const QString& section, const QString& key, const QString& value)
+{
+    const QString text = key + QLatin1Char('=') + value;
+    int insertAt = -1; // after the section's last line that is not blank
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        Line& line = lines_[i];
+        if (!sameName(line.section, section))
+            continue;
+        if (!line.key.isEmpty() && sameName(line.key, key)) {
+            line.text = text;
+            return;
+        }
+        if (!line.text.trimmed().isEmpty())
+            insertAt = int(i) + 1;
+    }
+    if (insertAt >= 0) {
+        lines_.insert(lines_.begin() + insertAt, Line{section, key, text});
+        return;
+    }
+    if (!lines_.empty() && !lines_.back().text.trimmed().isEmpty())
+        lines_.push_back({lines_.back().section, {}, {}});
+    lines_.push_back({section, {}, QLatin1Char('[') + section + QLatin1Char(']')});
+    lines_.push_back({section, key, text});
+}
+
+QByteArray IniDocument::toBytes() const
+{
+    QByteArray bytes;
+    for (const Line& line : lines_)
+        bytes += line.text.toUtf8() + '\n';
+    return bytes;
+}
+
+SettingsLocation extraSettingsLocation(const QString& programFolder)
+{
+    const SettingsLocation config = settingsLocation(programFolder);
+    const QString write = QFileInfo(config.writePath).dir().filePath(kFileName);
+    const QString portable = inFolder(programFolder, kFileName);
+    return {fileExists(write) || !fileExists(portable) ? write : portable, write};
+}
+
+QString extraSettingsBeside(const QString& configPath)
+{
+    return QFileInfo(configPath).dir().filePath(kFileName);
+}
+
+namespace {
+
+const std::array<std::pair<ResizeMode, const char*>, 6> kModeWords{{
+    {ResizeMode::None, "none"},
+    {ResizeMode::LongSide, "long-side"},
+    {ResizeMode::Width, "width"},
+    {ResizeMode::Height, "height"},
+    {ResizeMode::Box, "box"},
+    {ResizeMode::Percent, "percent"},
+}};
+
+std::optional<bool> flag(const std::optional<QString>& text)
+{
+    if (!text)
+        return std::nullopt;
+    if (sameName(*text, QStringLiteral("true")) || *text == QLatin1String("1"))
+        return true;
+    if (sameName(*text, QStringLiteral("false")) || *text == QLatin1String("0"))
+        return false;
+    return std::nullopt;
+}
+
+std::optional<int> pixels(const std::optional<QString>& text)
+{
+    bool ok = false;
+    const int v = text ? text->toInt(&ok) : 0;
+    return ok && v >= 1 && v <= kMaxResizePixels ? std::optional<int>(v) : std::nullopt;
+}
+
+} // namespace
+
+BatchSettings batchSettingsFrom(const IniDocument& ini, BatchSettings base)
+{
+    const QString batch = QStringLiteral("batch");
+    if (const std::optional<QString> mode = ini.value(batch, QStringLiteral("resize")))
+        for (const auto& [value, word] : kModeWords)
+            if (sameName(*mode, QLatin1String(word)))
+                base.Resize.mode = value;
+    if (const auto v = pixels(ini.value(batch, QStringLiteral("resizeWidth"))))
+        base.Resize.width = *v;
+    if (const auto v = pixels(ini.value(batch, QStringLiteral("resizeHeight"))))
+        base.Resize.height = *v;
+    if (const std::optional<QString> text = ini.value(batch, QStringLiteral("resizePercent"))) {
+        bool ok = false;
+        const double v = text->toDouble(&ok);
+        if (ok && v >= kMinResizePercent && v <= kMaxResizePercent)
+            base.Resize.percent = std::round(v * 1000) / 1000;
+    }
+    if (const auto v = flag(ini.value(batch, QStringLiteral("shrinkOnly"))))
+        base.Resize.shrinkOnly = *v;
+    if (const auto v = flag(ini.value(batch, QStringLiteral("autoOrient"))))
+        base.AutoOrient = *v;
+    return base;
+}
+
+void storeBatchSettings(IniDocument& ini, const BatchSettings& s)
+{
+    // A key goes in once its setting leaves the default, and is kept up to date from then on: a first
+    // run with the defaults leaves no file behind, and the other writers of this file see only theirs.
+    const QString batch = QStringLiteral("batch");
+    const BatchSettings defaults;
+    auto store = [&](const char* key, const QString& value, bool isDefault) {
+        const QString name = QLatin1String(key);
+        if (!isDefault || ini.value(batch, name))
+            ini.setValue(batch, name, value);
+    };
+    for (const auto& [value, word] : kModeWords)
+        if (value == s.Resize.mode)
+            store("resize", QLatin1String(word), s.Resize.mode == defaults.Resize.mode);
+    store("resizeWidth", QString::number(s.Resize.width), s.Resize.width == defaults.Resize.width);
+    store("resizeHeight", QString::number(s.Resize.height), s.Resize.height == defaults.Resize.height);
+    store("resizePercent", QString::number(s.Resize.percent, 'g', 10), s.Resize.percent == defaults.Resize.percent);
+    store("shrinkOnly", s.Resize.shrinkOnly ? QStringLiteral("true") : QStringLiteral("false"),
+          s.Resize.shrinkOnly == defaults.Resize.shrinkOnly);
+    store("autoOrient", s.AutoOrient ? QStringLiteral("true") : QStringLiteral("false"), s.AutoOrient == defaults.AutoOrient);
+}
+
+} // namespace quirn
