@@ -146,7 +146,7 @@ bool Application::loadCodecLibrary()
 Settings Application::settings() const
 {
     return {saveDialog_->saveOptions(), batchSettingsDialog_->settings(), mainWindow_->recentFiles(),
-            effectOptions(optionDialogs())};
+            effectOptions(optionDialogs()), mainWindow_->zoomMode()};
 }
 
 void Application::setSettings(const Settings& settings)
@@ -160,6 +160,8 @@ void Application::setSettings(const Settings& settings)
         mainWindow_->setRecentFiles(settings.recent);
     if (!(settings.effects == effectOptions(optionDialogs())))
         setEffectOptions(optionDialogs(), settings.effects);
+    if (settings.zoomMode != mainWindow_->zoomMode())
+        mainWindow_->setZoomMode(settings.zoomMode);
 }
 
 void Application::wireWindows()

@@ -7,6 +7,7 @@
 
 #include "app/application.h"
 #include "batch/batchsettingsdialog.h"
+#include "viewer/mainwindow.h"
 #include "platform/files.h"
 
 namespace quirn {
@@ -15,6 +16,30 @@ namespace {
 
 // Nobody writes a settings file this large; a larger one is not read.
 constexpr qint64 kMaxIniBytes = 1 << 20;
+
+// [viewer] zoom=fit|real: how the main window shows a picture it opens.
+const QString kViewerSection = QStringLiteral("viewer");
+const QString kZoomKey = QStringLiteral("zoom");
+const QString kFit = QStringLiteral("fit");
+const QString kReal = QStringLiteral("real");
+
+MainWindow::ZoomMode zoomModeFrom(const IniDocument& ini, MainWindow::ZoomMode base)
+{
+    const QString zoom = ini.value(kViewerSection, kZoomKey).value_or(QString()).trimmed().toLower();
+    if (zoom == kFit)
+        return MainWindow::ZoomMode::Fit;
+    if (zoom == kReal)
+        return MainWindow::ZoomMode::RealSize;
+    return base;
+}
+
+void storeZoomMode(IniDocument& ini, MainWindow::ZoomMode mode)
+{
+    // Real size is the default: the key is written once it was chosen away from it.
+    if (mode == MainWindow::ZoomMode::RealSize && !ini.value(kViewerSection, kZoomKey))
+        return;
+    ini.setValue(kViewerSection, kZoomKey, mode == MainWindow::ZoomMode::Fit ? kFit : kReal);
+}
 
 } // namespace
 
@@ -33,6 +58,7 @@ void readExtraSettingsFile(Application& app)
     const BatchSettings read = batchSettingsFrom(ini, settings.batch);
     if (BatchSettingsDialog::accepts(read))
         settings.batch = read;
+    settings.zoomMode = zoomModeFrom(ini, settings.zoomMode);
     app.setSettings(settings);
 }
 
@@ -41,7 +67,9 @@ bool writeExtraSettingsFile(Application& app)
     const SettingsLocation place = extraSettingsLocation(app.services().programFolder);
     IniDocument ini = readIniFile(place.readPath);
     const QByteArray before = ini.toBytes();
-    storeBatchSettings(ini, app.settings().batch);
+    const Settings settings = app.settings();
+    storeBatchSettings(ini, settings.batch);
+    storeZoomMode(ini, settings.zoomMode);
     if (ini.toBytes() == before)
         return true; // nothing of ours changed (and no file is made for the defaults)
     QDir().mkpath(QFileInfo(place.writePath).absolutePath());

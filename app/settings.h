@@ -15,6 +15,7 @@ struct Settings {
     BatchSettings batch;
     RecentFiles recent;
     EffectOptions effects; // kept for the run only: config.ini has no lines for them
+    MainWindow::ZoomMode zoomMode = MainWindow::ZoomMode::RealSize; // quirn.ini
 };
 
 } // namespace quirn

@@ -1,4 +1,4 @@
-// canvasview.cpp — painting and input forwarding of the picture box.
+// canvasview.cpp — painting at a zoom, the mapping to picture pixels, and input forwarding of the picture box.
 #include "ui/canvasview.h"
 
 #include <QDir>
@@ -8,6 +8,11 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QUrl>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 
 namespace quirn {
 
@@ -40,16 +45,72 @@ QStringList acceptDroppedFiles(QDropEvent* event)
     return paths;
 }
 
+namespace {
+
+// Two colour channels per 32-bit word, 16 bits apart, so four pixels add up without a carry.
+constexpr std::uint32_t kLanes = 0x00FF00FFu;
+
+inline std::uint32_t mean4(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d)
+{
+    const std::uint32_t low = (a & kLanes) + (b & kLanes) + (c & kLanes) + (d & kLanes) + 0x00020002u;
+    const std::uint32_t high = ((a >> 8) & kLanes) + ((b >> 8) & kLanes) + ((c >> 8) & kLanes) + ((d >> 8) & kLanes)
+                               + 0x00020002u;
+    return ((low >> 2) & kLanes) | (((high >> 2) & kLanes) << 8);
+}
+
+inline std::uint32_t mean2(std::uint32_t a, std::uint32_t b)
+{
+    const std::uint32_t low = (a & kLanes) + (b & kLanes) + 0x00010001u;
+    const std::uint32_t high = ((a >> 8) & kLanes) + ((b >> 8) & kLanes) + 0x00010001u;
+    return ((low >> 1) & kLanes) | (((high >> 1) & kLanes) << 8);
+}
+
+} // namespace
+
+QImage halfSize(const QImage& source)
+{
+    const QImage picture = source.format() == QImage::Format_RGB32 || source.format() == QImage::Format_ARGB32
+                               ? source
+                               : source.convertToFormat(QImage::Format_RGB32);
+    const int w = picture.width(), h = picture.height();
+    if (w <= 0 || h <= 0)
+        return {};
+    QImage half((w + 1) / 2, (h + 1) / 2, picture.format());
+    if (half.isNull())
+        return {};
+    const int pairs = w / 2;
+    for (int y = 0; y < half.height(); ++y) {
+        const auto* top = reinterpret_cast<const std::uint32_t*>(picture.constScanLine(2 * y));
+        // An odd last row averages with itself: its two rows are the same row.
+        const auto* bottom = reinterpret_cast<const std::uint32_t*>(picture.constScanLine(std::min(2 * y + 1, h - 1)));
+        auto* out = reinterpret_cast<std::uint32_t*>(half.scanLine(y));
+        const bool oneRow = 2 * y + 1 >= h;
+        for (int x = 0; x < pairs; ++x)
+            out[x] = oneRow ? mean2(top[2 * x], top[2 * x + 1])
+                            : mean4(top[2 * x], top[2 * x + 1], bottom[2 * x], bottom[2 * x + 1]);
+        if (w % 2)
+            out[pairs] = oneRow ? top[w - 1] : mean2(top[w - 1], bottom[w - 1]);
+    }
+    return half;
+}
+
 CanvasView::CanvasView(QWidget* parent, ColorValue backColor) : QWidget(parent), canvas_(1, 1, backColor)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     canvas_.setChangedHandler([this](bool refresh) {
+        pictureChanged();
         if (refresh)
             repaint();
         else
             update();
     });
     resize(1, 1);
+}
+
+void CanvasView::pictureChanged()
+{
+    halves_.clear();
+    reducedStale_ = true;
 }
 
 bool CanvasView::setCanvasSize(int width, int height)
@@ -60,36 +121,139 @@ bool CanvasView::setCanvasSize(int width, int height)
     return true;
 }
 
+QSize CanvasView::shownSize() const
+{
+    if (zoom_ == 1.0)
+        return QSize(canvas_.ScaleWidth(), canvas_.ScaleHeight());
+    const auto scaled = [this](int n) { return std::max(1, int(std::lround(n * zoom_))); };
+    return QSize(scaled(canvas_.ScaleWidth()), scaled(canvas_.ScaleHeight()));
+}
+
 void CanvasView::syncSize()
 {
-    resize(canvas_.ScaleWidth(), canvas_.ScaleHeight());
+    resize(shownSize());
+}
+
+void CanvasView::setZoom(double zoom)
+{
+    if (!(zoom > 0))
+        return;
+    if (zoom == zoom_) {
+        syncSize(); // the canvas may have changed size at the same zoom
+        return;
+    }
+    zoom_ = zoom;
+    reducedStale_ = true;
+    syncSize();
+    update();
+    emit zoomChanged();
+}
+
+QPoint CanvasView::pictureAt(QPointF viewPos) const
+{
+    if (zoom_ == 1.0)
+        return QPoint(int(std::nearbyint(viewPos.x())), int(std::nearbyint(viewPos.y())));
+    // A hair added so that a point on a pixel's edge, divided by a zoom like 1/3, lands in that pixel.
+    return QPoint(int(std::floor(viewPos.x() / zoom_ + 1e-7)), int(std::floor(viewPos.y() / zoom_ + 1e-7)));
+}
+
+QRect CanvasView::toView(const QRect& r) const
+{
+    if (zoom_ == 1.0)
+        return r;
+    const auto at = [this](int n) { return int(std::floor(n * zoom_ + 1e-9)); };
+    const int left = at(r.x()), top = at(r.y());
+    const int right = std::max(left + 1, at(r.x() + r.width()));
+    const int bottom = std::max(top + 1, at(r.y() + r.height()));
+    return QRect(left, top, right - left, bottom - top);
+}
+
+const QImage& CanvasView::reduced()
+{
+    const QSize target = shownSize();
+    if (!reducedStale_ && reduced_.size() == target)
+        return reduced_;
+    // The smallest half-size copy still at least as large as the target; one smooth scaling from it
+    // is then an area average over at most 2 x 2 of its pixels per shown pixel.
+    const QImage* from = &canvas_.Image();
+    for (std::size_t k = 0;; ++k) {
+        const QSize next((from->width() + 1) / 2, (from->height() + 1) / 2);
+        if (next.width() < target.width() || next.height() < target.height() || from->width() <= 1 || from->height() <= 1)
+            break;
+        if (k == halves_.size()) {
+            QImage half = halfSize(*from);
+            if (half.isNull())
+                break;
+            halves_.push_back(std::move(half));
+        }
+        from = &halves_[k];
+    }
+    reduced_ = from->size() == target ? *from : from->scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    reducedStale_ = false;
+    return reduced_;
 }
 
 void CanvasView::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    const QImage& image = canvas_.Image();
     const QRect area = event->rect();
-    painter.drawImage(area.topLeft(), image, area.intersected(image.rect()));
+    paintedPixels_ += qint64(area.width()) * area.height();
+    const QImage& image = canvas_.Image();
+    QRect drawn;
+    if (zoom_ == 1.0) {
+        drawn = image.rect();
+        painter.drawImage(area.topLeft(), image, area.intersected(drawn));
+    } else if (zoom_ < 1.0) {
+        const QImage& shown = reduced();
+        drawn = shown.rect();
+        painter.drawImage(area.topLeft(), shown, area.intersected(drawn));
+    } else {
+        // Only the picture pixels under the area, each as a square of zoom x zoom.
+        const int x0 = std::max(0, int(std::floor(area.left() / zoom_)));
+        const int y0 = std::max(0, int(std::floor(area.top() / zoom_)));
+        const int x1 = std::min(image.width(), int(std::ceil((area.right() + 1) / zoom_)));
+        const int y1 = std::min(image.height(), int(std::ceil((area.bottom() + 1) / zoom_)));
+        drawn = QRect(QPoint(0, 0), shownSize());
+        if (x1 > x0 && y1 > y0) {
+            painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+            painter.drawImage(QRectF(x0 * zoom_, y0 * zoom_, (x1 - x0) * zoom_, (y1 - y0) * zoom_), image,
+                              QRectF(x0, y0, x1 - x0, y1 - y0));
+        }
+    }
     // Whatever lies past the persistent image (a view larger than its canvas) shows BackColor.
-    const QRegion rest = QRegion(area).subtracted(QRegion(image.rect()));
+    const QRegion rest = QRegion(area).subtracted(QRegion(drawn));
     for (const QRect& r : rest)
         painter.fillRect(r, QColor::fromRgb(toPixel(canvas_.BackColor())));
 }
 
 void CanvasView::mousePressEvent(QMouseEvent* event)
 {
-    emit mousePressed(event->button(), event->modifiers(), event->position());
+    emit mousePressed(event->button(), event->modifiers(), pictureAt(event->position()));
 }
 
 void CanvasView::mouseMoveEvent(QMouseEvent* event)
 {
-    emit mouseMoved(event->buttons(), event->modifiers(), event->position());
+    emit mouseMoved(event->buttons(), event->modifiers(), pictureAt(event->position()));
 }
 
 void CanvasView::mouseReleaseEvent(QMouseEvent* event)
 {
-    emit mouseReleased(event->button(), event->modifiers(), event->position());
+    emit mouseReleased(event->button(), event->modifiers(), pictureAt(event->position()));
+}
+
+void CanvasView::wheelEvent(QWheelEvent* event)
+{
+    if (!(event->modifiers() & Qt::ControlModifier)) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    // A notch is 120; fine-grained wheels add up to whole notches.
+    wheelRest_ += event->angleDelta().y();
+    const int steps = wheelRest_ / 120;
+    wheelRest_ -= steps * 120;
+    if (steps != 0)
+        emit zoomWheeled(steps, event->position() / zoom_);
 }
 
 void CanvasView::dragEnterEvent(QDragEnterEvent* event)

@@ -50,6 +50,22 @@ QImage allocated(QSize size, const EditHistory::Allocator& allocate)
     return memory;
 }
 
+// Mirrors the picture in place: Qt::Horizontal swaps left and right, Qt::Vertical top and bottom.
+void mirrorInPlace(QImage& picture, Qt::Orientation orientation)
+{
+    const int w = picture.width(), h = picture.height();
+    if (orientation == Qt::Horizontal) {
+        for (int y = 0; y < h; ++y) {
+            auto* row = reinterpret_cast<QRgb*>(picture.scanLine(y));
+            std::reverse(row, row + w);
+        }
+        return;
+    }
+    const std::size_t row = std::size_t(w) * std::size_t(picture.depth() / 8);
+    for (int y = 0; y < h / 2; ++y)
+        std::swap_ranges(picture.scanLine(y), picture.scanLine(y) + row, picture.scanLine(h - 1 - y));
+}
+
 } // namespace
 
 QImage EditHistory::newMemory(QSize size)
@@ -137,6 +153,10 @@ bool EditHistory::store(const QImage& picture, const QRect& area, const Allocato
 
 void EditHistory::restoreInto(QImage& picture, const Step& step)
 {
+    if (step.mirrored) {
+        mirrorInPlace(picture, Qt::Orientation(step.mirrored));
+        return;
+    }
     if (step.inverted) {
         const QRect area = step.area.intersected(picture.rect());
         for (int y = area.top(); y <= area.bottom(); ++y) {
@@ -184,6 +204,32 @@ bool EditHistory::storeInverted(const QImage& picture, const QRect& area)
     return true;
 }
 
+bool EditHistory::storeMirrored(const QImage& picture, Qt::Orientation orientation)
+{
+    if (!roomForStep())
+        return false;
+    Step step;
+    step.area = picture.rect();
+    step.mirrored = int(orientation);
+    steps_.push_back(std::move(step));
+    return true;
+}
+
+bool EditHistory::storeReplaced(Canvas& canvas, QSize size,
+                                const std::function<void(const QImage& before, QImage& into)>& write,
+                                const Allocator& allocate)
+{
+    const QImage& picture = canvas.Image();
+    if (picture.format() != QImage::Format_RGB32 || !roomForStep())
+        return false;
+    QImage result = memoryFor(size, &picture, allocate);
+    if (result.isNull())
+        return false;
+    write(picture, result);
+    canvas.swapImage(result); // `result` holds the picture before the edit now
+    return storeReplaced(std::move(result));
+}
+
 bool EditHistory::storeWholeWhileEditing(Canvas& canvas, const std::function<void(int top, int count)>& editRows,
                                          const Allocator& allocate)
 {
@@ -215,6 +261,19 @@ void EditHistory::undo(Canvas& canvas)
         return;
     Step top = std::move(steps_.back());
     steps_.pop_back();
+    if (top.mirrored) {
+        mirrorInPlace(canvas.image(), Qt::Orientation(top.mirrored));
+        canvas.Refresh();
+        return;
+    }
+    if (top.replaced) {
+        // The picture before the edit, its size included; the edit's memory is the next spare.
+        canvas.swapImage(top.pixels);
+        canvas.Refresh();
+        settleSpare();
+        spare_ = std::move(top.pixels);
+        return;
+    }
     if (top.inverted) {
         // The canvas is the picture right after that edit (every later one undone): the negative of
         // its area again is the picture before it.
@@ -223,11 +282,6 @@ void EditHistory::undo(Canvas& canvas)
     }
     if (top.pixels.isNull())
         return; // the edit could change nothing
-    if (top.replaced) {
-        canvas.swapImage(top.pixels);
-        canvas.Refresh();
-        return;
-    }
     const QImage& shown = canvas.Image();
     if (top.whole && top.pixels.size() == shown.size() && top.pixels.format() == shown.format()) {
         canvas.swapImage(top.pixels);

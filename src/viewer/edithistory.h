@@ -37,7 +37,12 @@ public:
         QImage pixels; // their content before the edit, area.size() (null when the area is empty or inverted)
         bool whole = false; // the area is the whole picture the step was taken of
         bool inverted = false; // the edit inverted the area: inverting it again undoes it, no pixels kept
-        bool replaced = false; // the edit gave the canvas a new picture (of another size): undo gives this one back
+        // The edit mirrored the whole picture (Qt::Horizontal: left and right swapped, Qt::Vertical:
+        // top and bottom): mirroring it again undoes it, no pixels kept. 0 for any other edit.
+        int mirrored = 0;
+        // The edit gave the picture new memory, of another size maybe (a rotation, a resize): `pixels`
+        // is the picture before it, which an undo hands back whole, size and all.
+        bool replaced = false;
     };
 
     // Gives new memory for pixels: an RGB32 image of that size, its content to be overwritten.
@@ -69,7 +74,17 @@ public:
     bool storeWholeWhileEditing(Canvas& canvas, const std::function<void(int top, int count)>& editRows,
                                 const Allocator& allocate);
 
-    // The step of an edit that replaces the canvas's picture with a new one, of any size: `before`
+    // The step of an edit that mirrors the whole picture across `orientation` (Qt::Horizontal
+    // swaps left and right); an undo mirrors it back. False when the step's place cannot be had.
+    bool storeMirrored(const QImage& picture, Qt::Orientation orientation);
+
+    // A whole-picture edit whose result needs memory of its own, of `size` (a rotation):
+    // `write(before, into)` makes it from the picture. The picture's memory becomes the step as it is,
+    // and the canvas takes the result (written into the spare when it has that size, else into
+    // memory from `allocate`). False when the memory cannot be had: canvas and history unchanged.
+    bool storeReplaced(Canvas& canvas, QSize size, const std::function<void(const QImage& before, QImage& into)>& write,
+                       const Allocator& allocate);
+    // The step of an edit that replaces the canvas's picture with one it made itself: `before`
     // (the picture's own memory, no copy) comes back whole on undo, at its size. False when even
     // the step's place in the history cannot be had.
     bool storeReplaced(QImage before);

@@ -50,12 +50,17 @@ bool MainWindow::snapshotAndApply(const FilterRow& effect, const EffectOptions& 
 // previous state.
 void MainWindow::runEffectNow(const FilterRow& effect, const EffectOptions& options)
 {
+    runNow([&] { return snapshotAndApply(effect, options); });
+}
+
+void MainWindow::runNow(const std::function<bool()>& stepAndEdit)
+{
     const bool editedBefore = editedSinceOpen_;
     editedSinceOpen_ = true;
     updateActions();
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     QCoreApplication::processEvents();
-    if (!snapshotAndApply(effect, options)) {
+    if (!stepAndEdit()) {
         editedSinceOpen_ = editedBefore;
         updateActions();
     }

@@ -1,4 +1,4 @@
-// mainwindow.cpp — The main window: shows one picture at real size and runs the effects on it.
+// mainwindow.cpp — The main window: shows one picture at real size or a zoom and runs the effects on it.
 #include "viewer/mainwindow.h"
 
 #include <QAction>
@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLayout>
@@ -16,6 +17,8 @@
 #include <QRandomGenerator>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QStandardPaths>
+#include <QStorageInfo>
 #include <QTimer>
 
 #include <algorithm>
@@ -30,6 +33,7 @@
 #include "imagefiles/metadata.h"
 #include "effects/resample.h"
 #include "imagefiles/picturefiles.h"
+#include "conversion/folderlisting.h"
 #include "platform/files.h"
 #include "ui/versionbox.h"
 #include "ui/windowstate.h"
@@ -40,15 +44,113 @@ namespace {
 
 const QString kConfirmText = QStringLiteral("情報が変更されています。続行しますか？");
 const QString kNoMemoryText = QStringLiteral("メモリが不足しているため、この編集を行えませんでした。");
+const QString kTrashQuestion = QStringLiteral("ゴミ箱に移動しますか？");
+const QString kTrashFailed = QStringLiteral("ゴミ箱に移動できませんでした。");
 constexpr ColorValue kGrey = 0x808080;
 constexpr int kBar = 17;          // scroll bar thickness and corner box size
 constexpr int kMinClientW = 320;  // narrowest client area a picture is shown in
 constexpr int kMinResizeW = 260;  // narrowest client width the window may be resized to
 
-// Pointer positions arrive as fractions on scaled screens; the nearest pixel, halves to even.
-int toPixelCoord(double v)
+// The zooms that 拡大 and 縮小 step through: halves and thirds below 100 %, whole numbers above, so
+// each picture pixel above 100 % is a square of whole screen pixels.
+constexpr std::array<double, 18> kZoomSteps = {1.0 / 32, 1.0 / 24, 1.0 / 16, 1.0 / 12, 1.0 / 8, 1.0 / 6,
+                                              1.0 / 4,  1.0 / 3,  1.0 / 2,  2.0 / 3,  1,        2,
+                                              3,        4,        6,        8,        12,       16};
+
+// The step after `zoom` upwards (`up`) or downwards; `zoom` itself when there is none.
+double nextZoom(double zoom, bool up)
 {
-    return int(std::nearbyint(v));
+    constexpr double slack = 1e-6;
+    if (up) {
+        for (double step : kZoomSteps)
+            if (step > zoom * (1 + slack))
+                return step;
+    } else {
+        for (auto it = kZoomSteps.rbegin(); it != kZoomSteps.rend(); ++it)
+            if (*it < zoom * (1 - slack))
+                return *it;
+    }
+    return zoom;
+}
+
+// File names as a person reads them: runs of digits compare as numbers, the rest as text with
+// letter case aside; names equal so far fall back to the plain comparison, so the order is total.
+bool naturalLess(const QString& a, const QString& b)
+{
+    int i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (a[i].isDigit() && b[j].isDigit()) {
+            int ei = i, ej = j;
+            while (ei < a.size() && a[ei].isDigit())
+                ++ei;
+            while (ej < b.size() && b[ej].isDigit())
+                ++ej;
+            // Leading zeros aside, the longer run is the larger number; equal lengths compare digit by digit.
+            int si = i, sj = j;
+            while (si < ei - 1 && a[si] == QLatin1Char('0'))
+                ++si;
+            while (sj < ej - 1 && b[sj] == QLatin1Char('0'))
+                ++sj;
+            if (ei - si != ej - sj)
+                return ei - si < ej - sj;
+            const int c = QStringView(a).mid(si, ei - si).compare(QStringView(b).mid(sj, ej - sj));
+            if (c != 0)
+                return c < 0;
+            i = ei;
+            j = ej;
+            continue;
+        }
+        const QChar ca = a[i].toCaseFolded(), cb = b[j].toCaseFolded();
+        if (ca != cb)
+            return ca < cb;
+        ++i;
+        ++j;
+    }
+    if ((a.size() - i) != (b.size() - j))
+        return (a.size() - i) < (b.size() - j);
+    return a < b;
+}
+
+// Moves a file to the desktop's trash. Where the trash in the user's data folder cannot be made, the
+// platform's call was seen to put the file in "files" under the working folder and call that a
+// success; so that trash is made first, and a file that ends up anywhere but an absolute place is
+// put back and the move reported as failed.
+bool moveFileToTrash(const QString& path)
+{
+    const QString root = QStorageInfo(path).rootPath();
+    if (!root.isEmpty() && root == QStorageInfo(QDir::homePath()).rootPath()) {
+        const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+        if (data.isEmpty() || !QDir().mkpath(data + QStringLiteral("/Trash/files"))
+            || !QDir().mkpath(data + QStringLiteral("/Trash/info")))
+            return false;
+    }
+    QString inTrash;
+    if (!QFile::moveToTrash(path, &inTrash))
+        return false;
+    if (!inTrash.isEmpty() && QFileInfo(inTrash).isAbsolute())
+        return true;
+    QFile::rename(inTrash, path);
+    return false;
+}
+
+// Rotates `from` a quarter turn into `into` (its size transposed): clockwise when `clockwise`.
+// Blocks of 64 x 64 pixels keep both pictures' rows in the cache.
+void rotateQuarter(const QImage& from, QImage& into, bool clockwise)
+{
+    const int w = from.width(), h = from.height();
+    constexpr int block = 64;
+    for (int by = 0; by < h; by += block)
+        for (int bx = 0; bx < w; bx += block)
+            for (int y = by; y < std::min(h, by + block); ++y) {
+                const auto* row = reinterpret_cast<const QRgb*>(from.constScanLine(y));
+                for (int x = bx; x < std::min(w, bx + block); ++x) {
+                    // Clockwise: (x, y) goes to (h - 1 - y, x); anticlockwise to (y, w - 1 - x).
+                    if (clockwise)
+                        reinterpret_cast<QRgb*>(into.scanLine(x))[h - 1 - y] = row[x];
+                    else
+                        reinterpret_cast<QRgb*>(into.scanLine(w - 1 - x))[y] = row[x];
+                }
+            }
 }
 
 // Menu captions treat "&" as a mnemonic marker; a file name shows it as typed.
@@ -118,7 +220,15 @@ void MainWindow::createControls()
     paintGrey(client_);
     setCentralWidget(client_);
 
-    pictureView_ = new CanvasView(client_, kGrey);
+    // The picture scrolls inside a frame that the scroll bars do not cover, so that a scroll moves
+    // the pixels already shown and repaints only the ones it uncovers; the frame itself draws
+    // nothing, the client's background shows through it.
+    viewport_ = new QWidget(client_);
+    viewport_->setObjectName(QStringLiteral("viewport"));
+    viewport_->setGeometry(client_->rect());
+    client_->installEventFilter(this);
+
+    pictureView_ = new CanvasView(viewport_, kGrey);
     pictureView_->setObjectName(QStringLiteral("Picture1"));
     pictureView_->canvas().setAutoSize(true);
     pictureView_->setCanvasSize(320, 240);
@@ -127,7 +237,7 @@ void MainWindow::createControls()
 
     selectionFrame_ = new RectShape(pictureView_);
     selectionFrame_->setObjectName(QStringLiteral("Shape1"));
-    selectionFrame_->setGeometry(0, 0, 1, 1);
+    selectionFrame_->setPictureRect(QRect(0, 0, 1, 1));
     selectionFrame_->hide();
 
     scrollCorner_ = new QLabel(pictureView_);
@@ -165,11 +275,19 @@ void MainWindow::connectControls()
     connect(selectionBlinkTimer_, &QTimer::timeout, this, &MainWindow::blinkSelection);
 
     connect(pictureView_, &CanvasView::mousePressed, this,
-            [this](Qt::MouseButton b, Qt::KeyboardModifiers, QPointF p) { pressOnPicture(b, p); });
+            [this](Qt::MouseButton b, Qt::KeyboardModifiers, QPoint p) { pressOnPicture(b, p); });
     connect(pictureView_, &CanvasView::mouseMoved, this,
-            [this](Qt::MouseButtons b, Qt::KeyboardModifiers, QPointF p) { moveOnPicture(b, p); });
+            [this](Qt::MouseButtons b, Qt::KeyboardModifiers, QPoint p) { moveOnPicture(b, p); });
     connect(pictureView_, &CanvasView::mouseReleased, this,
-            [this](Qt::MouseButton b, Qt::KeyboardModifiers, QPointF) { releaseOnPicture(b); });
+            [this](Qt::MouseButton b, Qt::KeyboardModifiers, QPoint) { releaseOnPicture(b); });
+    connect(pictureView_, &CanvasView::zoomWheeled, this, [this](int steps, QPointF anchor) {
+        if (!pictureShown_)
+            return;
+        double zoom = pictureView_->zoom();
+        for (int n = 0; n < std::abs(steps); ++n)
+            zoom = nextZoom(zoom, steps > 0);
+        zoomAround(zoom, anchor, pictureView_->mapTo(client_, pictureView_->toView(anchor).toPoint()));
+    });
     connect(pictureView_, &CanvasView::filesDropped, this, &MainWindow::openDroppedFiles);
 }
 
@@ -222,6 +340,40 @@ void MainWindow::createMenus()
     imageMenu_ = menuBar()->addMenu(QStringLiteral("画像"));
     imageMenu_->setObjectName(QStringLiteral("imageMenu"));
     resizeAction_ = item(imageMenu_, "resize", QStringLiteral("サイズ変更..."));
+    separator(imageMenu_, "imageSeparator");
+    rotateRightAction_ = item(imageMenu_, "rotateRight", QStringLiteral("右に90度回転"));
+    rotateLeftAction_ = item(imageMenu_, "rotateLeft", QStringLiteral("左に90度回転"));
+    flipHorizontalAction_ = item(imageMenu_, "flipHorizontal", QStringLiteral("左右反転"));
+    flipVerticalAction_ = item(imageMenu_, "flipVertical", QStringLiteral("上下反転"));
+
+    viewMenu_ = menuBar()->addMenu(QStringLiteral("表示"));
+    viewMenu_->setObjectName(QStringLiteral("viewMenu"));
+    fitAction_ = item(viewMenu_, "fitToWindow", QStringLiteral("画面に合わせる"));
+    realSizeAction_ = item(viewMenu_, "realSize", QStringLiteral("実寸表示"));
+    for (QAction* a : {fitAction_, realSizeAction_})
+        a->setCheckable(true);
+    zoomInAction_ = item(viewMenu_, "zoomIn", QStringLiteral("拡大"));
+    zoomInAction_->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
+    zoomOutAction_ = item(viewMenu_, "zoomOut", QStringLiteral("縮小"), QKeySequence(Qt::CTRL | Qt::Key_Minus));
+    viewMenu_->addSeparator();
+    fullScreenAction_ = item(viewMenu_, "fullScreen", QStringLiteral("全画面表示"), QKeySequence(Qt::Key_F11));
+
+    // The folder keys, the Delete key and Esc: on the window, so they work while the menu bar is hidden.
+    auto key = [this](const char* name, std::initializer_list<QKeySequence> keys) {
+        auto* a = new QAction(this);
+        a->setObjectName(QString::fromLatin1(name));
+        a->setShortcuts(QList<QKeySequence>(keys));
+        addAction(a);
+        return a;
+    };
+    nextAction_ = key("nextPicture", {QKeySequence(Qt::Key_Right), QKeySequence(Qt::Key_PageDown)});
+    previousAction_ = key("previousPicture", {QKeySequence(Qt::Key_Left), QKeySequence(Qt::Key_PageUp)});
+    firstAction_ = key("firstPicture", {QKeySequence(Qt::Key_Home)});
+    lastAction_ = key("lastPicture", {QKeySequence(Qt::Key_End)});
+    trashAction_ = key("moveToTrash", {QKeySequence(Qt::Key_Delete)});
+    leaveFullScreenAction_ = key("leaveFullScreen", {QKeySequence(Qt::Key_Escape)});
+    // F11 too, where the menu bar is hidden.
+    addAction(fullScreenAction_);
 
     batchAction_ = menuBar()->addAction(QStringLiteral("一括変換(&M)"));
     batchAction_->setObjectName(QStringLiteral("multi"));
@@ -240,6 +392,19 @@ void MainWindow::updateActions()
     undoAction_->setEnabled(!history_.empty());
     revertAction_->setEnabled(editedSinceOpen_);
     clearSelectionAction_->setEnabled(selectionMade_);
+    const bool shown = pictureShown_;
+    for (QAction* a : {rotateRightAction_, rotateLeftAction_, flipHorizontalAction_, flipVerticalAction_})
+        a->setEnabled(shown);
+    fitAction_->setChecked(shown ? fitting_ : zoomMode_ == ZoomMode::Fit);
+    realSizeAction_->setChecked(shown ? !fitting_ && pictureView_->zoom() == 1.0 : zoomMode_ == ZoomMode::RealSize);
+    for (QAction* a : {zoomInAction_, zoomOutAction_})
+        a->setEnabled(shown && !fullScreen_);
+    fullScreenAction_->setEnabled(shown || fullScreen_);
+    leaveFullScreenAction_->setEnabled(fullScreen_);
+    const bool hasFile = !currentPath_.isEmpty();
+    for (QAction* a : {nextAction_, previousAction_, firstAction_, lastAction_})
+        a->setEnabled(hasFile);
+    trashAction_->setEnabled(hasFile);
 }
 
 void MainWindow::connectMenus()
@@ -259,6 +424,22 @@ void MainWindow::connectMenus()
         const Filter filter = Filter(a->data().toInt());
         connect(a, &QAction::triggered, this, [this, filter] { applyEffect(filter); });
     }
+
+    connect(rotateRightAction_, &QAction::triggered, this, &MainWindow::rotateRight);
+    connect(rotateLeftAction_, &QAction::triggered, this, &MainWindow::rotateLeft);
+    connect(flipHorizontalAction_, &QAction::triggered, this, &MainWindow::flipHorizontally);
+    connect(flipVerticalAction_, &QAction::triggered, this, &MainWindow::flipVertically);
+    connect(fitAction_, &QAction::triggered, this, &MainWindow::fitToWindow);
+    connect(realSizeAction_, &QAction::triggered, this, &MainWindow::showRealSize);
+    connect(zoomInAction_, &QAction::triggered, this, &MainWindow::zoomIn);
+    connect(zoomOutAction_, &QAction::triggered, this, &MainWindow::zoomOut);
+    connect(fullScreenAction_, &QAction::triggered, this, &MainWindow::toggleFullScreen);
+    connect(leaveFullScreenAction_, &QAction::triggered, this, &MainWindow::leaveFullScreen);
+    connect(nextAction_, &QAction::triggered, this, &MainWindow::showNextPicture);
+    connect(previousAction_, &QAction::triggered, this, &MainWindow::showPreviousPicture);
+    connect(firstAction_, &QAction::triggered, this, &MainWindow::showFirstPicture);
+    connect(lastAction_, &QAction::triggered, this, &MainWindow::showLastPicture);
+    connect(trashAction_, &QAction::triggered, this, &MainWindow::moveToTrash);
 
     connect(batchAction_, &QAction::triggered, this, &MainWindow::showBatchWindow);
     connect(versionAction_, &QAction::triggered, this, &MainWindow::showVersion);
@@ -355,10 +536,20 @@ void MainWindow::keepOnScreen()
 void MainWindow::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
+    if (fullScreen_ || (windowState() & Qt::WindowFullScreen)) {
+        refit();
+        return;
+    }
     // A window is never narrower than a client area of 260 pixels.
     const int narrowest = clientFrame_.width() + kMinResizeW;
-    if (!(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized)) && width() < narrowest)
-        setFixedSize(narrowest, height());
+    if (!(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized)) && width() < narrowest) {
+        if (fitting_)
+            resize(narrowest, height());
+        else
+            setFixedSize(narrowest, height());
+    }
+    if (fitting_ && !arranging_)
+        refit();
 }
 
 // ---- Loading and layout -------------------------------------------------------------------------
@@ -401,6 +592,8 @@ void MainWindow::loadCurrentFile()
             pictureView_->syncSize(); // sized from the PNG header, drawn or not
         if (!drawn) {
             history_.keepThroughLoad(std::move(edited));
+            pictureShown_ = false;
+            updateActions();
             return;
         }
         pictureView_->syncSize();
@@ -423,22 +616,100 @@ void MainWindow::loadCurrentFile()
 // scroll bars placed where the screen kept the window smaller than the picture.
 void MainWindow::layoutPicture()
 {
-    const QSize pictureSize(picture().ScaleWidth(), picture().ScaleHeight());
     hasPicture_ = true;
-    resetScrolling();
-    // The client area asked for is max(picture width, 320) x picture height.
-    setOuterSize(std::max(pictureSize.width(), kMinClientW) + clientFrame_.width(),
-                 pictureSize.height() + clientFrame_.height());
-    setWindowTitle(QStringLiteral("Quirn [") + currentTitle_ + QStringLiteral("]"));
     editedSinceOpen_ = false;
     clearHistory();
-    const QSize barRoom = makeRoomForScrollBars(pictureSize);
-    placeScrollBars(pictureSize, barRoom);
-    show();
-    keepOnScreen();
+    pictureShown_ = true;
+    if (fullScreen_) {
+        fitting_ = true;
+        refit();
+    } else {
+        fitting_ = zoomMode_ == ZoomMode::Fit;
+        const QSize room = largestWindow() - clientFrame_;
+        pictureView_->setZoom(fitting_ ? fitZoom(room) : 1.0);
+        arrangeWindow();
+        show();
+        keepOnScreen();
+        if (fitting_)
+            refit(); // centred where the client area is wider than the picture
+    }
+    updateCaption();
+    updateActions();
+}
+
+void MainWindow::arrangeWindow()
+{
+    arranging_ = true;
+    const QSize shown = pictureView_->shownSize();
+    resetScrolling();
+    // The client area asked for is max(shown width, 320) x shown height.
+    setOuterSize(std::max(shown.width(), kMinClientW) + clientFrame_.width(), shown.height() + clientFrame_.height());
+    const QSize barRoom = makeRoomForScrollBars(shown);
+    placeScrollBars(shown, barRoom);
+    if (fitting_) {
+        // The user may resize the window now; the picture follows (resizeEvent).
+        setMinimumSize(clientFrame_.width() + kMinResizeW, clientFrame_.height() + 1);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    }
+    arranging_ = false;
+}
+
+double MainWindow::fitZoom(QSize room) const
+{
+    const double w = pictureView_->canvas().ScaleWidth(), h = pictureView_->canvas().ScaleHeight();
+    if (room.width() <= 0 || room.height() <= 0 || w <= 0 || h <= 0)
+        return 1.0;
+    return std::min({1.0, room.width() / w, room.height() / h});
+}
+
+void MainWindow::refit()
+{
+    if (!fitting_ || !pictureShown_)
+        return;
+    const QSize room = client_->size();
+    const double zoom = fitZoom(room);
+    // Within a pixel of what the zoom now gives, the zoom stays: a window sized to a fitted
+    // picture gives it back, not a zoom a rounding away from it.
+    const QSize now = pictureView_->shownSize();
+    const double w = picture().ScaleWidth(), h = picture().ScaleHeight();
+    const bool fits = now.width() <= room.width() && now.height() <= room.height();
+    const bool full = now.width() >= room.width() - 1 || now.height() >= room.height() - 1 || pictureView_->zoom() == 1.0;
+    if (!(fits && full && std::abs(w * zoom - now.width()) <= 1 && std::abs(h * zoom - now.height()) <= 1))
+        pictureView_->setZoom(zoom);
+    const QSize shown = pictureView_->shownSize();
+    resetScrolling();
+    pictureView_->move(std::max(0, (room.width() - shown.width()) / 2), std::max(0, (room.height() - shown.height()) / 2));
+    updateCaption();
+    updateActions();
+}
+
+void MainWindow::updateCaption()
+{
+    if (!pictureShown_)
+        return;
+    QString caption = QStringLiteral("Quirn [") + currentTitle_ + QStringLiteral("]");
+    // At real size the caption is the file name alone, as it always was.
+    const double zoom = pictureView_->zoom();
+    if (zoom != 1.0)
+        caption += QStringLiteral(" %1%").arg(std::max(1, int(std::lround(zoom * 100))));
+    setWindowTitle(caption);
 }
 
 // No bars, the picture at the origin, the bars' positions agreeing with it.
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == client_ && event->type() == QEvent::Resize)
+        fitViewport();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::fitViewport()
+{
+    const int w = client_->width() - (verticalScrollBar_->isVisibleTo(client_) ? kBar : 0);
+    const int h = client_->height() - (horizontalScrollBar_->isVisibleTo(client_) ? kBar : 0);
+    viewport_->setGeometry(0, 0, std::max(0, w), std::max(0, h));
+}
+
 void MainWindow::resetScrolling()
 {
     horizontalScrollBar_->hide();
@@ -447,6 +718,7 @@ void MainWindow::resetScrolling()
     horizontalScrollBar_->setValue(0);
     verticalScrollBar_->setValue(0);
     pictureView_->move(0, 0);
+    fitViewport();
 }
 
 QSize MainWindow::makeRoomForScrollBars(QSize picture)
@@ -488,6 +760,7 @@ void MainWindow::placeScrollBars(QSize picture, QSize barRoom)
         verticalScrollBar_->show();
         verticalScrollBar_->raise();
     }
+    fitViewport();
 }
 
 // The picture moves under the client area; the corner box, a child of the picture, moves against
@@ -507,6 +780,30 @@ bool MainWindow::confirmDiscard()
     if (undoSteps() <= 0)
         return true;
     return services_.prompts->message(this, kConfirmText, Icon::Question, Buttons::YesNo) == Answer::Yes;
+}
+
+void MainWindow::showNoPicture()
+{
+    clearHistory();
+    clearSelection();
+    pictureShown_ = false;
+    fitting_ = false;
+    currentPath_.clear();
+    currentTitle_.clear();
+    picture().setPicture(QImage());
+    pictureView_->setZoom(1.0);
+    pictureView_->setCanvasSize(320, 240);
+    picture().Cls();
+    hasPicture_ = false;
+    editedSinceOpen_ = false;
+    setWindowTitle(QStringLiteral("Quirn"));
+    if (fullScreen_) {
+        resetScrolling();
+        pictureView_->resize(0, 0);
+    } else {
+        arrangeWindow();
+    }
+    updateActions();
 }
 
 void MainWindow::setCurrentFile(const QString& path, const QString& title)
@@ -615,6 +912,7 @@ void MainWindow::showVersion()
 
 void MainWindow::showBatchWindow()
 {
+    leaveFullScreen();
     hide();
     clearSelection();
     emit batchWindowRequested();
@@ -622,17 +920,16 @@ void MainWindow::showBatchWindow()
 
 // ---- Selection ----------------------------------------------------------------------------------
 
-void MainWindow::pressOnPicture(Qt::MouseButton button, QPointF pos)
+void MainWindow::pressOnPicture(Qt::MouseButton button, QPoint p)
 {
     if (button == Qt::LeftButton) {
         if (!hasPicture_)
-            return;
-        const QPoint p(toPixelCoord(pos.x()), toPixelCoord(pos.y()));
+            return; // no picture yet
         dragging_ = true;
         selectionBlinkTimer_->stop();
         selectionFrame_->setBorderStyle(3);
         selectionFrame_->setBorderColor(0);
-        selectionFrame_->setGeometry(p.x(), p.y(), 1, 1);
+        selectionFrame_->setPictureRect(QRect(p, QSize(1, 1)));
         dragAnchor_ = p;
         selectionFrame_->show();
     } else if (button == Qt::RightButton) {
@@ -640,13 +937,13 @@ void MainWindow::pressOnPicture(Qt::MouseButton button, QPointF pos)
     }
 }
 
-void MainWindow::moveOnPicture(Qt::MouseButtons buttons, QPointF pos)
+void MainWindow::moveOnPicture(Qt::MouseButtons buttons, QPoint pos)
 {
     if (buttons != Qt::LeftButton || !dragging_)
         return;
-    const int px = toPixelCoord(pos.x());
-    const int py = toPixelCoord(pos.y());
-    QRect r = selectionFrame_->geometry();
+    const int px = pos.x();
+    const int py = pos.y();
+    QRect r = selectionFrame_->pictureRect();
     // The rectangle covers the anchor up to the pointer; dragged back past the anchor it covers
     // the pointer up to the pixel before the anchor's left/upper neighbour.
     const int dx = px - dragAnchor_.x() + 1;
@@ -665,7 +962,7 @@ void MainWindow::moveOnPicture(Qt::MouseButtons buttons, QPointF pos)
         r.setHeight(-dy);
         r.moveTop(py);
     }
-    selectionFrame_->setGeometry(r);
+    selectionFrame_->setPictureRect(r);
 }
 
 void MainWindow::releaseOnPicture(Qt::MouseButton button)
@@ -676,7 +973,7 @@ void MainWindow::releaseOnPicture(Qt::MouseButton button)
     selectionMade_ = true;
     updateActions();
     selectionBlinkTimer_->start();
-    if (selectionFrame_->width() <= 1 || selectionFrame_->height() <= 1)
+    if (selectionFrame_->pictureRect().width() <= 1 || selectionFrame_->pictureRect().height() <= 1)
         clearSelection();
 }
 
@@ -702,8 +999,8 @@ Selection MainWindow::selection() const
 {
     if (selectionFrame_->isHidden())
         return Selection::none();
-    return Selection{true, selectionFrame_->x(), selectionFrame_->y(), selectionFrame_->width(),
-                     selectionFrame_->height()};
+    const QRect r = selectionFrame_->pictureRect();
+    return Selection{true, r.x(), r.y(), r.width(), r.height()};
 }
 
 // ---- History ------------------------------------------------------------------------------------
@@ -749,7 +1046,7 @@ void MainWindow::undoLastEdit()
     const QSize before = picture().Image().size();
     history_.undo(picture());
     if (picture().Image().size() != before)
-        followPictureSize();
+        pictureResized();
     if (history_.empty())
         editedSinceOpen_ = false; // back at the picture as opened
     updateActions();
@@ -803,23 +1100,294 @@ bool MainWindow::resizePicture(const ResizeSettings& settings)
     canvas.Refresh();
     editedSinceOpen_ = true;
     updateActions();
-    followPictureSize();
+    pictureResized();
     return true;
 }
 
-void MainWindow::followPictureSize()
+// The effect commands are in effectcommands.cpp.
+
+// ---- Zoom and full screen -----------------------------------------------------------------------
+
+void MainWindow::fitToWindow()
 {
-    const QSize pictureSize(picture().ScaleWidth(), picture().ScaleHeight());
-    clearSelection();
-    pictureView_->syncSize();
-    resetScrolling();
-    setOuterSize(std::max(pictureSize.width(), kMinClientW) + clientFrame_.width(),
-                 pictureSize.height() + clientFrame_.height());
-    const QSize barRoom = makeRoomForScrollBars(pictureSize);
-    placeScrollBars(pictureSize, barRoom);
-    pictureView_->update();
+    zoomMode_ = ZoomMode::Fit;
+    if (!pictureShown_ || fullScreen_) {
+        updateActions();
+        return;
+    }
+    fitting_ = true;
+    pictureView_->setZoom(fitZoom(largestWindow() - clientFrame_));
+    arrangeWindow();
+    refit();
+    keepOnScreen();
 }
 
-// The effect commands are in effectcommands.cpp.
+void MainWindow::showRealSize()
+{
+    zoomMode_ = ZoomMode::RealSize;
+    if (!pictureShown_ || fullScreen_) {
+        updateActions();
+        return;
+    }
+    const QPoint centre(client_->width() / 2, client_->height() / 2);
+    zoomAround(1.0, pictureView_->mapFrom(client_, centre) / pictureView_->zoom(), centre);
+}
+
+void MainWindow::zoomIn()
+{
+    const QPoint centre(client_->width() / 2, client_->height() / 2);
+    zoomAround(nextZoom(pictureView_->zoom(), true), QPointF(pictureView_->mapFrom(client_, centre)) / pictureView_->zoom(),
+               centre);
+}
+
+void MainWindow::zoomOut()
+{
+    const QPoint centre(client_->width() / 2, client_->height() / 2);
+    zoomAround(nextZoom(pictureView_->zoom(), false), QPointF(pictureView_->mapFrom(client_, centre)) / pictureView_->zoom(),
+               centre);
+}
+
+void MainWindow::zoomAround(double zoom, QPointF anchor, QPoint at)
+{
+    if (!pictureShown_ || fullScreen_)
+        return;
+    // No zoom makes the picture smaller than a pixel, nor larger than the 32767 pixels a window
+    // system's coordinates are sure to reach.
+    const double w = picture().ScaleWidth(), h = picture().ScaleHeight();
+    zoom = std::min(std::max(zoom, 1.0 / std::min(w, h)), std::max(1.0, 32767 / std::max(w, h)));
+    const bool wasFitting = fitting_;
+    fitting_ = false;
+    if (zoom == pictureView_->zoom() && !wasFitting) {
+        updateActions();
+        return;
+    }
+    pictureView_->setZoom(zoom);
+    arrangeWindow();
+    keepOnScreen();
+    // The anchor back under `at` as far as the scroll bars reach.
+    const QPointF shownAnchor = pictureView_->toView(anchor);
+    if (horizontalScrollBar_->isVisible())
+        horizontalScrollBar_->setValue(int(std::lround(shownAnchor.x() - at.x())));
+    if (verticalScrollBar_->isVisible())
+        verticalScrollBar_->setValue(int(std::lround(shownAnchor.y() - at.y())));
+    updateCaption();
+    updateActions();
+}
+
+void MainWindow::toggleFullScreen()
+{
+    if (fullScreen_) {
+        leaveFullScreen();
+        return;
+    }
+    if (!pictureShown_)
+        return;
+    fullScreen_ = true;
+    fittingBeforeFullScreen_ = fitting_;
+    zoomBeforeFullScreen_ = pictureView_->zoom();
+    fitting_ = true;
+    menuBar()->hide();
+    QPalette black = client_->palette();
+    black.setColor(QPalette::Window, Qt::black);
+    client_->setPalette(black);
+    resetScrolling();
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    showFullScreen();
+    refit();
+    updateActions();
+}
+
+void MainWindow::leaveFullScreen()
+{
+    if (!fullScreen_)
+        return;
+    fullScreen_ = false;
+    showNormal();
+    menuBar()->show();
+    paintGrey(client_);
+    // The zoom the window had, unless another picture was shown meanwhile: that one takes the mode.
+    if (pictureShown_) {
+        fitting_ = fittingBeforeFullScreen_;
+        if (fitting_)
+            pictureView_->setZoom(fitZoom(largestWindow() - clientFrame_));
+        else
+            pictureView_->setZoom(zoomBeforeFullScreen_);
+        arrangeWindow();
+        keepOnScreen();
+    } else {
+        arrangeWindow();
+    }
+    updateCaption();
+    updateActions();
+}
+
+void MainWindow::pictureResized()
+{
+    clearSelection();
+    pictureView_->syncSize();
+    if (fullScreen_) {
+        refit();
+        return;
+    }
+    if (fitting_)
+        pictureView_->setZoom(fitZoom(largestWindow() - clientFrame_));
+    arrangeWindow();
+    if (fitting_)
+        refit();
+    keepOnScreen();
+    updateCaption();
+}
+
+
+// ---- The picture menu ----------------------------------------------------------------------------
+
+void MainWindow::runPictureEdit(const std::function<bool()>& stepAndEdit)
+{
+    if (!pictureShown_)
+        return;
+    const QSize before = picture().Image().size();
+    runNow(stepAndEdit);
+    if (picture().Image().size() != before)
+        pictureResized();
+}
+
+void MainWindow::rotateRight()
+{
+    runPictureEdit([this] {
+        const QSize size = picture().Image().size().transposed();
+        return stepTaken(history_.storeReplaced(
+            picture(), size, [](const QImage& from, QImage& into) { rotateQuarter(from, into, true); },
+            allocateForSnapshot_));
+    });
+}
+
+void MainWindow::rotateLeft()
+{
+    runPictureEdit([this] {
+        const QSize size = picture().Image().size().transposed();
+        return stepTaken(history_.storeReplaced(
+            picture(), size, [](const QImage& from, QImage& into) { rotateQuarter(from, into, false); },
+            allocateForSnapshot_));
+    });
+}
+
+void MainWindow::flipHorizontally()
+{
+    runPictureEdit([this] {
+        if (!stepTaken(history_.storeMirrored(picture().Image(), Qt::Horizontal)))
+            return false;
+        QImage& image = picture().image();
+        for (int y = 0; y < image.height(); ++y) {
+            auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+            std::reverse(row, row + image.width());
+        }
+        picture().Refresh();
+        return true;
+    });
+}
+
+void MainWindow::flipVertically()
+{
+    runPictureEdit([this] {
+        if (!stepTaken(history_.storeMirrored(picture().Image(), Qt::Vertical)))
+            return false;
+        QImage& image = picture().image();
+        const std::size_t row = std::size_t(image.width()) * 4;
+        for (int y = 0; y < image.height() / 2; ++y)
+            std::swap_ranges(image.scanLine(y), image.scanLine(y) + row, image.scanLine(image.height() - 1 - y));
+        picture().Refresh();
+        return true;
+    });
+}
+
+// ---- The folder keys and the trash ---------------------------------------------------------------
+
+QStringList MainWindow::folderPictures() const
+{
+    if (currentPath_.isEmpty())
+        return {};
+    QStringList names = pictureFilesIn(QFileInfo(currentPath_).absolutePath());
+    std::sort(names.begin(), names.end(), naturalLess);
+    return names;
+}
+
+int MainWindow::folderIndex(const QStringList& pictures, bool* present) const
+{
+    const QString name = QFileInfo(currentPath_).fileName();
+    const int at = int(pictures.indexOf(name));
+    if (present)
+        *present = at >= 0;
+    if (at >= 0)
+        return at;
+    // A current file that is gone or of a type the folder keys skip: where it would stand.
+    return int(std::lower_bound(pictures.begin(), pictures.end(), name, naturalLess) - pictures.begin());
+}
+
+void MainWindow::showFolderPicture(int index)
+{
+    const QStringList pictures = folderPictures();
+    if (index < 0 || index >= pictures.size())
+        return;
+    bool present = false;
+    if (index == folderIndex(pictures, &present) && present)
+        return;
+    if (!confirmDiscard())
+        return;
+    const QString path = QDir::toNativeSeparators(QFileInfo(currentPath_).dir().filePath(pictures[index]));
+    setCurrentFile(path, pictures[index]);
+    loadCurrentFile();
+    updateActions();
+}
+
+void MainWindow::showNextPicture()
+{
+    const QStringList pictures = folderPictures();
+    bool present = false;
+    const int at = folderIndex(pictures, &present);
+    showFolderPicture(present ? at + 1 : at);
+}
+
+void MainWindow::showPreviousPicture()
+{
+    showFolderPicture(folderIndex(folderPictures()) - 1);
+}
+
+void MainWindow::showFirstPicture()
+{
+    showFolderPicture(0);
+}
+
+void MainWindow::showLastPicture()
+{
+    showFolderPicture(int(folderPictures().size()) - 1);
+}
+
+void MainWindow::moveToTrash()
+{
+    if (currentPath_.isEmpty() || !fileExists(currentPath_))
+        return;
+    const QString name = QFileInfo(currentPath_).fileName();
+    if (services_.prompts->message(this, name + QLatin1Char('\n') + kTrashQuestion, Icon::Question, Buttons::YesNo)
+        != Answer::Yes)
+        return;
+    const int at = folderIndex(folderPictures());
+    if (!moveFileToTrash(currentPath_)) {
+        services_.prompts->message(this, name + QLatin1Char('\n') + kTrashFailed, Icon::Warning, Buttons::Ok);
+        return;
+    }
+    // The picture that took its place, else the one before it, else none.
+    clearHistory();
+    const QStringList pictures = folderPictures();
+    if (pictures.isEmpty()) {
+        showNoPicture();
+        return;
+    }
+    const int index = std::min(at, int(pictures.size()) - 1);
+    const QString path = QDir::toNativeSeparators(QFileInfo(currentPath_).dir().filePath(pictures[index]));
+    setCurrentFile(path, pictures[index]);
+    loadCurrentFile();
+    updateActions();
+}
 
 } // namespace quirn

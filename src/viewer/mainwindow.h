@@ -48,7 +48,11 @@ struct RecentFiles {
     bool operator==(const RecentFiles&) const = default;
 };
 
-// The main window: shows one picture at real size and runs the effects on it.
+// The main window: shows one picture, at real size unless zoomed, and runs the effects on it.
+//
+// The zoom belongs to the picture view alone: the picture, its undo steps, the selection and what
+// is saved are in picture pixels at every zoom. At any zoom the window is laid out as at real size
+// for the picture as shown (its size at the zoom).
 //
 // Sizes are in pixels. The client area is the central widget; clientFrame() is what the window
 // adds around it (the menu bar), so a client of W x H is asked for as a window of
@@ -63,6 +67,10 @@ struct RecentFiles {
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
+    // How a newly shown picture is zoomed: at real size, or fitted into the largest window the
+    // screen allows (never above 100 %), the window then resizable with the picture kept fitted.
+    enum class ZoomMode { RealSize, Fit };
+
     ResizeDialog* resizeDialog() const { return resizeDialog_.get(); }
     // The save dialog and the option dialogs serve this window; they outlive it.
     MainWindow(Services& services, SaveDialog& saveDialog, const EffectOptionsDialogs& optionDialogs,
@@ -85,6 +93,20 @@ public:
     const RecentFiles& recentFiles() const { return recentFiles_; }
     // Replaces the list (config.ini); each entry's item shows when its title is not empty.
     void setRecentFiles(const RecentFiles& files);
+
+    // The zoom mode for the pictures opened from now on (kept between runs by the application).
+    ZoomMode zoomMode() const { return zoomMode_; }
+    void setZoomMode(ZoomMode mode) { zoomMode_ = mode; updateActions(); }
+    // Shown pixels per picture pixel now.
+    double zoom() const { return pictureView_->zoom(); }
+    // The picture is fitted to the window (and follows its size) rather than at a zoom of its own.
+    bool isFitting() const { return fitting_; }
+    bool isFullScreenView() const { return fullScreen_; }
+
+    // The picture files of the current picture's folder in the order the folder keys walk them:
+    // names compared as text with runs of digits as numbers ("2.jpg" before "10.jpg"), letter case
+    // aside; only the types Quirn reads.
+    QStringList folderPictures() const;
 
     // The picture shown, as the effects and the save dialog work on it.
     Canvas& picture() { return pictureView_->canvas(); }
@@ -146,6 +168,24 @@ public slots:
     // The menu bar's commands.
     void showBatchWindow();
     void showVersion();
+    // The view menu.
+    void fitToWindow();
+    void showRealSize();
+    void zoomIn();
+    void zoomOut();
+    void toggleFullScreen();
+    // The picture menu: whole-picture rotations and mirrors, each with its undo step.
+    void rotateRight();
+    void rotateLeft();
+    void flipHorizontally();
+    void flipVertically();
+    // The folder keys: the next, previous, first and last picture of the current picture's folder.
+    void showNextPicture();
+    void showPreviousPicture();
+    void showFirstPicture();
+    void showLastPicture();
+    // The Delete key: the current file to the desktop's trash, after a question.
+    void moveToTrash();
     // One step of the selection border's blinking (the timer's tick).
     void blinkSelection();
 
@@ -159,6 +199,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // Construction.
@@ -168,7 +209,7 @@ private:
     void createMenus();
     void connectMenus();
 
-    // Sets every menu item's enabled state from the state below.
+    // Sets every menu item's enabled and checked state from the state below.
     void updateActions();
 
     // Start-up and unload.
@@ -187,9 +228,33 @@ private:
 
     // Layout.
     void layoutPicture();
-    // The picture changed its size by an edit or its undo: the window follows, the history stays.
-    void followPictureSize();
+    // Sizes the window to the picture as shown and places the scroll bars (at real size: the
+    // layout after a load); while fitting, the window may then be resized.
+    void arrangeWindow();
+    // The zoom that fits the picture into `room` (client pixels), at most 1.
+    double fitZoom(QSize room) const;
+    // While fitting: the zoom for the client area now, the picture centred in it.
+    void refit();
+    // A zoom of the picture's own: the window laid out for it, the picture point `anchor` kept
+    // under the client point `at` where the scroll bars allow.
+    void zoomAround(double zoom, QPointF anchor, QPoint at);
+    void leaveFullScreen();
+    // An edit or its undo changed the picture's size: the selection goes, the window is laid out again.
+    void pictureResized();
+    void updateCaption();
+    // Opens the picture at `index` of folderPictures() as the folder keys do: the close question
+    // first, the recent list untouched.
+    void showFolderPicture(int index);
+    // The index of the current picture in `pictures` (folderPictures()), or where it would stand.
+    int folderIndex(const QStringList& pictures, bool* present = nullptr) const;
+    // No picture: the grey empty canvas and the caption "Quirn", as before the first one.
+    void showNoPicture();
+    // A whole-picture edit of the picture menu: the step and the edit, then the window laid out
+    // again when the picture's size changed.
+    void runPictureEdit(const std::function<bool()>& stepAndEdit);
     void resetScrolling();
+    // The picture's frame: the client area less the scroll bars shown.
+    void fitViewport();
     // Grows the window by a scroll bar's thickness for each way the picture still overflows the
     // client area; returns the room taken (width for a vertical bar, height for a horizontal one).
     QSize makeRoomForScrollBars(QSize picture);
@@ -201,8 +266,8 @@ private:
     void keepOnScreen();
 
     // The selection, from the pointer on the picture (canvas pixels).
-    void pressOnPicture(Qt::MouseButton button, QPointF pos);
-    void moveOnPicture(Qt::MouseButtons buttons, QPointF pos);
+    void pressOnPicture(Qt::MouseButton button, QPoint pos);
+    void moveOnPicture(Qt::MouseButtons buttons, QPoint pos);
     void releaseOnPicture(Qt::MouseButton button);
 
     // History.
@@ -212,6 +277,9 @@ private:
     // (hourglass, pending events, revert offered first) or after an option dialog's OK (revert
     // offered once the effect ran).
     void runEffectNow(const FilterRow& effect, const EffectOptions& options);
+    // A menu command's step and edit, with revert offered first and the hourglass up until it is done;
+    // revert keeps its previous state when `stepAndEdit` did nothing.
+    void runNow(const std::function<bool()>& stepAndEdit);
     void runEffectAfterOk(const FilterRow& effect, const EffectOptions& options);
     // The undo step and the effect: the step keeps what the effect writes on a shown selection
     // (nothing for a self-inverse effect); a per-pixel effect on the whole picture runs strip by strip
@@ -232,6 +300,8 @@ private:
 
     // ---- Controls (object names in brackets) ----------------------------------------------
     QWidget* client_ = nullptr; // the central widget ("client")
+    // The frame the picture scrolls in: the client area less the scroll bars ("viewport").
+    QWidget* viewport_ = nullptr;
     // The picture at real size ("Picture1").
     CanvasView* pictureView_ = nullptr;
     // The selection's outline over the picture, hidden when there is none ("Shape1").
@@ -262,11 +332,28 @@ private:
     QMenu* imageMenu_ = nullptr;                // "imageMenu": 画像
     QAction* resizeAction_ = nullptr;           // "resize": サイズ変更...
     std::unique_ptr<ResizeDialog> resizeDialog_;
+    QAction* rotateRightAction_ = nullptr;      // "rotateRight"
+    QAction* rotateLeftAction_ = nullptr;       // "rotateLeft"
+    QAction* flipHorizontalAction_ = nullptr;   // "flipHorizontal"
+    QAction* flipVerticalAction_ = nullptr;     // "flipVertical"
+    QMenu* viewMenu_ = nullptr;                 // "viewMenu"
+    QAction* fitAction_ = nullptr;              // "fitToWindow"
+    QAction* realSizeAction_ = nullptr;         // "realSize"
+    QAction* zoomInAction_ = nullptr;           // "zoomIn"
+    QAction* zoomOutAction_ = nullptr;          // "zoomOut"
+    QAction* fullScreenAction_ = nullptr;       // "fullScreen"
+    // Keys without a menu item, on the window itself so that they work in full screen too.
+    QAction* nextAction_ = nullptr;             // "nextPicture": Right, PageDown
+    QAction* previousAction_ = nullptr;         // "previousPicture": Left, PageUp
+    QAction* firstAction_ = nullptr;            // "firstPicture": Home
+    QAction* lastAction_ = nullptr;             // "lastPicture": End
+    QAction* trashAction_ = nullptr;            // "moveToTrash": Delete
+    QAction* leaveFullScreenAction_ = nullptr;  // "leaveFullScreen": Esc
     QAction* batchAction_ = nullptr;            // "multi"
     QAction* versionAction_ = nullptr;          // "vs"
 
     // ---- State ----------------------------------------------------------------------------
-    bool hasPicture_ = false;      // a picture has been shown since the program started
+    bool hasPicture_ = false;      // a picture has been shown since the program started or the window last went empty
     bool editedSinceOpen_ = false; // an effect changed it since it was opened (revert offered)
     bool selectionMade_ = false;   // a dragged selection stands (its clearing offered)
     QString currentPath_;
@@ -277,6 +364,13 @@ private:
     QPoint dragAnchor_;
     EditHistory history_;
     bool unloading_ = false;
+    bool pictureShown_ = false; // the last load showed a picture
+    ZoomMode zoomMode_ = ZoomMode::RealSize;
+    bool fitting_ = false;
+    bool fullScreen_ = false;
+    bool arranging_ = false; // the window is being sized by arrangeWindow(), not by the user
+    bool fittingBeforeFullScreen_ = false;
+    double zoomBeforeFullScreen_ = 1.0;
 
     EditHistory::Allocator allocateForSnapshot_;
     std::function<void()> endProgram_;

@@ -1,4 +1,4 @@
-// rectshape.cpp — paints the outline with the pen of the current border style and colour.
+// rectshape.cpp — places the outline over the view and paints it with the pen of the current border style and colour.
 #include "viewer/rectshape.h"
 
 #include <QPainter>
@@ -6,10 +6,23 @@
 
 namespace quirn {
 
-RectShape::RectShape(QWidget* parent) : QWidget(parent)
+RectShape::RectShape(CanvasView* view) : QWidget(view), view_(view)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
+    connect(view_, &CanvasView::zoomChanged, this, &RectShape::place);
+    place();
+}
+
+void RectShape::setPictureRect(const QRect& rect)
+{
+    pictureRect_ = rect;
+    place();
+}
+
+void RectShape::place()
+{
+    setGeometry(view_->toView(pictureRect_));
 }
 
 void RectShape::setBorderStyle(int style)

@@ -193,7 +193,7 @@ private slots:
         MainWindowSession s;
         QVERIFY(s.start());
         MainWindow* f = s.form;
-        QCOMPARE(objectNames(f->menuBar()->actions()), QStringList({"fl", "picb", "imageMenu", "multi", "vs"}));
+        QCOMPARE(objectNames(f->menuBar()->actions()), QStringList({"fl", "picb", "imageMenu", "viewMenu", "multi", "vs"}));
         QCOMPARE(fileMenu(f)->title(), QStringLiteral("ファイル(&F)"));
         QCOMPARE(effectMenu(f)->title(), QStringLiteral("効果(&E)"));
         QCOMPARE(recentMenu(f)->title(), QStringLiteral("最近開いたファイル"));
