@@ -10,6 +10,8 @@
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstdio>
@@ -102,7 +104,17 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "the main window did not open the picture fitted\n");
         return 1;
     }
+    // A repaint paints only once the window system has shown the window.
+    for (int i = 0; i < 100 && !(window->windowHandle() && window->windowHandle()->isExposed()); ++i) {
+        QCoreApplication::processEvents();
+        QThread::msleep(10);
+    }
+    const qint64 paintedBefore = view->paintedPixels();
     view->repaint();
+    if (view->paintedPixels() == paintedBefore) {
+        std::fprintf(stderr, "the picture was not painted: the timings would measure nothing\n");
+        return 1;
+    }
     std::printf("%d x %d photo fitted on a 1920 x 1080 screen at %.1f %%; medians of %d runs\n\n", w, h,
                 window->zoom() * 100, kRounds);
 

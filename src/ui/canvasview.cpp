@@ -14,6 +14,10 @@
 #include <cmath>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace quirn {
 
 QStringList droppedFiles(const QMimeData* mime)
@@ -65,6 +69,41 @@ inline std::uint32_t mean2(std::uint32_t a, std::uint32_t b)
     return ((low >> 1) & kLanes) | (((high >> 1) & kLanes) << 8);
 }
 
+// mean4 over each 2 x 2 block of two full rows, four output pixels at a time where SSE2 is there;
+// returns how many output pixels it wrote (the rest are the caller's).
+int meanOfBlocksFast(const std::uint32_t* top, const std::uint32_t* bottom, std::uint32_t* out, int pairs)
+{
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i two = _mm_set1_epi16(2);
+    for (; x + 4 <= pairs; x += 4) {
+        // Even and odd pixels of eight apart, so each lane holds one output pixel's four sources.
+        const __m128 t0 = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(top + 2 * x)));
+        const __m128 t1 = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(top + 2 * x + 4)));
+        const __m128 b0 = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + 2 * x)));
+        const __m128 b1 = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + 2 * x + 4)));
+        const __m128i te = _mm_castps_si128(_mm_shuffle_ps(t0, t1, _MM_SHUFFLE(2, 0, 2, 0)));
+        const __m128i to = _mm_castps_si128(_mm_shuffle_ps(t0, t1, _MM_SHUFFLE(3, 1, 3, 1)));
+        const __m128i be = _mm_castps_si128(_mm_shuffle_ps(b0, b1, _MM_SHUFFLE(2, 0, 2, 0)));
+        const __m128i bo = _mm_castps_si128(_mm_shuffle_ps(b0, b1, _MM_SHUFFLE(3, 1, 3, 1)));
+        __m128i low = _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi8(te, zero), _mm_unpacklo_epi8(to, zero)),
+                                    _mm_add_epi16(_mm_unpacklo_epi8(be, zero), _mm_unpacklo_epi8(bo, zero)));
+        __m128i high = _mm_add_epi16(_mm_add_epi16(_mm_unpackhi_epi8(te, zero), _mm_unpackhi_epi8(to, zero)),
+                                     _mm_add_epi16(_mm_unpackhi_epi8(be, zero), _mm_unpackhi_epi8(bo, zero)));
+        low = _mm_srli_epi16(_mm_add_epi16(low, two), 2);
+        high = _mm_srli_epi16(_mm_add_epi16(high, two), 2);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(low, high));
+    }
+#else
+    (void)top;
+    (void)bottom;
+    (void)out;
+    (void)pairs;
+#endif
+    return x;
+}
+
 } // namespace
 
 QImage halfSize(const QImage& source)
@@ -85,7 +124,8 @@ QImage halfSize(const QImage& source)
         const auto* bottom = reinterpret_cast<const std::uint32_t*>(picture.constScanLine(std::min(2 * y + 1, h - 1)));
         auto* out = reinterpret_cast<std::uint32_t*>(half.scanLine(y));
         const bool oneRow = 2 * y + 1 >= h;
-        for (int x = 0; x < pairs; ++x)
+        const int done = oneRow ? 0 : meanOfBlocksFast(top, bottom, out, pairs);
+        for (int x = done; x < pairs; ++x)
             out[x] = oneRow ? mean2(top[2 * x], top[2 * x + 1])
                             : mean4(top[2 * x], top[2 * x + 1], bottom[2 * x], bottom[2 * x + 1]);
         if (w % 2)

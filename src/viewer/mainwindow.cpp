@@ -564,7 +564,8 @@ void MainWindow::loadCurrentFile()
         edited = QImage(1, 1, QImage::Format_RGB32);
         canvas.swapImage(edited);
     }
-    canvas.Cls();
+    // No clearing first: a picture that loads covers every pixel, and a failed load ends below on a
+    // canvas made anew. Clearing a 24-megapixel canvas would cost a tenth of the load.
     clearSelection();
 
     bool loaded = false;

@@ -4,6 +4,8 @@
 #include <QSettings>
 #include <QtTest>
 
+#include <cstdint>
+
 #include "app/extrasettingsfile.h"
 #include "mainwindowsession.h"
 
@@ -144,11 +146,20 @@ private slots:
         QTest::newRow("odd height") << QSize(4, 3);
         QTest::newRow("one pixel") << QSize(1, 1);
         QTest::newRow("one column") << QSize(1, 7);
+        // Wide enough for four output pixels at a time and a remainder.
+        QTest::newRow("wide, odd") << QSize(27, 5);
+        QTest::newRow("wide, even") << QSize(32, 6);
     }
     void halfSizeOfOddPictures()
     {
         QFETCH(QSize, size);
-        const QImage picture = patternImage(size.width(), size.height());
+        // Scattered values: a linear pattern's 2 x 2 sums are all multiples of 4 and hide the rounding.
+        QImage picture(size, QImage::Format_RGB32);
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x) {
+                const std::uint32_t hash = std::uint32_t(x * 73856093) ^ std::uint32_t(y * 19349663);
+                picture.setPixel(x, y, qRgb(int(hash * 2654435761u >> 24), int(hash * 40503u >> 8) & 255, int(hash % 251)));
+            }
         const QImage half = halfSize(picture);
         QCOMPARE(half.size(), QSize((size.width() + 1) / 2, (size.height() + 1) / 2));
         for (int y = 0; y < half.height(); ++y)
