@@ -176,9 +176,8 @@ void Application::wireWindows()
     // Answered before the signal returns, so the program ends only once config.ini and quirn.ini are written.
     QObject::connect(main, &MainWindow::settingsWriteRequested, main, [this] {
         // A folder that cannot be written keeps the previous file; the program ends all the same.
-        // quirn.ini's resize keys first: writing config.ini then settles quirn.ini's order for good.
-        writeExtraSettingsFile(*this);
         writeSettingsFile(*this);
+        writeExtraSettingsFile(*this);
     });
     QObject::connect(main, &MainWindow::batchWindowRequested, batch, [batch] { batch->show(); });
     QObject::connect(batch, &BatchWindow::mainWindowRequested, main, [main] { main->show(); });

@@ -209,8 +209,9 @@ private slots:
             lines[0] = "False"; // no BMP, JPEG or PNG button: an older version keeps its own choice
             lines[10] = "PNG";
             QCOMPARE(config, fileBytes(lines));
-            QCOMPARE(extra, QByteArray("[batch]\navifSpeed=3\nbmpTo=WebP\notherTo=AVIF\nwebpLossless=false\n\n"
-                                       "[save]\navifSpeed=6\nformat=WebP\nwebpLossless=true\n"));
+            // Only the settings away from their defaults.
+            QCOMPARE(extra, QByteArray("[batch]\nbmpTo=WebP\notherTo=AVIF\navifSpeed=3\n\n"
+                                       "[save]\nformat=WebP\nwebpLossless=true\n"));
         }
         Session second;
         QVERIFY(writeBytes(second.s.env.path("quirn.ini"), extra));
@@ -321,13 +322,9 @@ private slots:
             QVERIFY(first.close());
             QCOMPARE(readBytes(first.configPath()), fileBytes(first.defaults()));
             written = readBytes(first.s.env.path("quirn.ini"));
-            // The other sections and keys are kept; the new keys join the [batch] section.
-            QVERIFY2(written.contains("[viewer]\nzoom=fit\n"), written.constData());
-            QVERIFY(written.contains("futureKey=1\n"));
-            QVERIFY(written.contains("resize=percent\n"));
-            QVERIFY(written.contains("resizePercent=12.5\n"));
-            QVERIFY(written.contains("shrinkOnly=false\n"));
-            QVERIFY(written.contains("autoOrient=false\n"));
+            // The comment, the other sections and keys are kept where they stood; the new keys join
+            // the [batch] section.
+            QCOMPARE(written, others + "resize=percent\nresizePercent=12.5\nshrinkOnly=false\nautoOrient=false\n");
         }
         Session second;
         QVERIFY(writeBytes(second.s.env.path("quirn.ini"), written));
