@@ -1,7 +1,12 @@
 // application.cpp — creates every window once and connects the requests each one makes of the others.
 #include "app/application.h"
 
+#include <QCryptographicHash>
+#include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
+#include <QLockFile>
+#include <QStandardPaths>
 
 #include "app/extrasettingsfile.h"
 #include "app/settingsfile.h"
@@ -10,10 +15,14 @@
 #include "batch/conversionprogressdialog.h"
 #include "batch/destinationfolderdialog.h"
 #include "batch/folderimportdialog.h"
+#include "conversion/configfile.h"
+#include "conversion/inifile.h"
 #include "effectoptions/brightnessoptionsdialog.h"
 #include "effectoptions/edgeoptionsdialog.h"
 #include "effectoptions/effectoptionsdialogs.h"
 #include "effectoptions/mosaicoptionsdialog.h"
+#include "imagefiles/codeclibrary.h"
+#include "platform/files.h"
 #include "viewer/mainwindow.h"
 #include "viewer/savedialog.h"
 
@@ -63,12 +72,75 @@ QString pathArgument(const QStringList& arguments)
 
 bool Application::start(const QStringList& arguments)
 {
-    if (!mainWindow_->start())
+    // A second start ends silently.
+    if (!takeInstanceLock())
         return false;
+    if (!loadCodecLibrary())
+        return false;
+    batchSettingsDialog_->setStartupDefaults(services_.programFolder);
+    if (fileExists(settingsLocation(services_.programFolder).readPath)
+        || fileExists(extraSettingsLocation(services_.programFolder).readPath)) {
+        readSettingsFile(*this);
+        readExtraSettingsFile(*this);
+    }
+    mainWindow_->showAtStart();
     // As a drop does: a name that is not an existing file opens nothing, and no entry joins the recent list.
     const QString path = pathArgument(arguments);
     if (!path.isEmpty() && QFileInfo(path).isFile())
         mainWindow_->openPicture(QFileInfo(path).absoluteFilePath());
+    return true;
+}
+
+bool Application::takeInstanceLock()
+{
+    // One lock per user and per program folder. It lies in the user's runtime folder (its cache
+    // folder where there is none), never in the shared temporary folder, so another user of the
+    // same installed copy is never kept out, nor blocked by a lock that user left behind.
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    // Without a session's runtime folder Qt would make one up, and say so on every start.
+    const bool hasRuntimeFolder = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
+#else
+    const bool hasRuntimeFolder = true;
+#endif
+    QString lockFolder = hasRuntimeFolder ? QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) : QString();
+    if (lockFolder.isEmpty())
+        lockFolder = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    QDir().mkpath(lockFolder);
+    const QString folder = QDir::cleanPath(QFileInfo(services_.programFolder).absoluteFilePath());
+    const QByteArray key = QCryptographicHash::hash(folder.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
+    auto lock = std::make_unique<QLockFile>(QDir(lockFolder).filePath(QStringLiteral("quirn-%1.lock").arg(QString::fromLatin1(key))));
+    // Never stale by age (the program may run for days); a lock whose process no longer runs is
+    // taken over.
+    lock->setStaleLockTime(0);
+    if (!lock->tryLock(0)) {
+        // Only a lock held by a running instance keeps this one out; a folder where no lock can be
+        // made would otherwise stop the program silently at every start.
+        return lock->error() != QLockFile::LockFailedError;
+    }
+    instanceLock_ = std::move(lock);
+    return true;
+}
+
+bool Application::loadCodecLibrary()
+{
+    const QString folder = services_.programFolder;
+    if (!fileExists(folder + pathSep(folder) + CodecLibrary::fileName())) {
+        services_.prompts->message(mainWindow_.get(),
+                                   QCoreApplication::translate("quirn::Application", "必要なファイル「%1」が見つかりませんでした。")
+                                       .arg(CodecLibrary::fileName()),
+                                   Icon::Error, Buttons::Ok, QCoreApplication::translate("quirn::Application", "エラー"));
+        instanceLock_.reset();
+        return false;
+    }
+    // A copy of another interface version is refused as a missing one is.
+    if (!CodecLibrary::instance().load(folder) && CodecLibrary::instance().wrongVersion()) {
+        services_.prompts->message(mainWindow_.get(),
+                                   QCoreApplication::translate("quirn::Application", "「%1」はこのバージョンのものではありません。")
+                                       .arg(CodecLibrary::fileName()),
+                                   Icon::Error, Buttons::Ok, QCoreApplication::translate("quirn::Application", "エラー"));
+        instanceLock_.reset();
+        return false;
+    }
     return true;
 }
 
@@ -102,18 +174,11 @@ void Application::wireWindows()
     folderImportDialog_->setBatchWindow(batch);
     batchSettingsDialog_->setBatchWindow(batch);
 
-    // Each request is answered before the signal returns, so the start-up and unload steps keep their order.
-    QObject::connect(main, &MainWindow::batchDefaultsRequested, main,
-                     [this] { batchSettingsDialog_->setStartupDefaults(services_.programFolder); });
-    QObject::connect(main, &MainWindow::settingsReadRequested, main, [this] {
-        readSettingsFile(*this);
-        readExtraSettingsFile(*this);
-    });
+    // Answered before the signal returns, so the program ends only once config.ini and quirn.ini are written.
     QObject::connect(main, &MainWindow::settingsWriteRequested, main, [this] {
         // A folder that cannot be written keeps the previous file; the program ends all the same.
-        // quirn.ini's resize keys first: writing config.ini then settles quirn.ini's order for good.
-        writeExtraSettingsFile(*this);
         writeSettingsFile(*this);
+        writeExtraSettingsFile(*this);
     });
     QObject::connect(main, &MainWindow::batchWindowRequested, batch, [batch] { batch->show(); });
     QObject::connect(batch, &BatchWindow::mainWindowRequested, main, [main] { main->show(); });

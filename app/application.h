@@ -9,6 +9,8 @@
 #include "effectoptions/effectoptionsdialogs.h"
 #include "ui/services.h"
 
+class QLockFile;
+
 namespace quirn {
 
 class BatchSettingsDialog;
@@ -31,8 +33,9 @@ public:
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;
 
-    // Starts the main window (false: the program ends at once) and opens the picture the command line
-    // names, if any: quirn [--] [PATH].
+    // The program's start: the instance lock, the codec library, config.ini, the main window shown
+    // and the picture the command line names, if any: quirn [--] [PATH]. False when the program must
+    // end at once (another instance runs, or the codec library is missing; no window is shown).
     bool start(const QStringList& arguments = {});
 
     // What every window and dialog holds now, and the same handed back to them.
@@ -59,8 +62,13 @@ public:
 
 private:
     void wireWindows();
+    // One running program per user and per program folder; false when another one holds the lock.
+    bool takeInstanceLock();
+    // The codec library must lie in the program folder; without it the user is told.
+    bool loadCodecLibrary();
 
     Services services_;
+    std::unique_ptr<QLockFile> instanceLock_;
     // Dialogs first, so the windows they serve are destroyed before them.
     std::unique_ptr<SaveDialog> saveDialog_;
     std::unique_ptr<DestinationFolderDialog> destinationFolderDialog_;

@@ -7,15 +7,13 @@
 
 #include "app/application.h"
 #include "batch/batchsettingsdialog.h"
+#include "conversion/formats.h"
 #include "viewer/mainwindow.h"
 #include "platform/files.h"
 
 namespace quirn {
 
 namespace {
-
-// Nobody writes a settings file this large; a larger one is not read.
-constexpr qint64 kMaxIniBytes = 1 << 20;
 
 // [viewer] zoom=fit|real: how the main window shows a picture it opens.
 const QString kViewerSection = QStringLiteral("viewer");
@@ -41,15 +39,43 @@ void storeZoomMode(IniDocument& ini, MainWindow::ZoomMode mode)
     ini.setValue(kViewerSection, kZoomKey, mode == MainWindow::ZoomMode::Fit ? kFit : kReal);
 }
 
-} // namespace
+// [save] format=WebP|AVIF (absent for the formats config.ini holds), webpLossless, avifSpeed: the
+// save dialog's choices that config.ini's lines have no room for.
+const QString kSaveSection = QStringLiteral("save");
 
-IniDocument readIniFile(const QString& path)
+void readSaveOptions(const IniDocument& ini, SaveOptions& save)
 {
-    QFile file;
-    if (!openRegularFile(file, path) || file.size() > kMaxIniBytes)
-        return {};
-    return IniDocument::parse(file.readAll());
+    if (const std::optional<QString> format = ini.value(kSaveSection, QStringLiteral("format"))) {
+        if (*format == formatRow(PictureFormat::WebP).name)
+            save.Format = SaveFormat::WebP;
+        else if (*format == formatRow(PictureFormat::Avif).name)
+            save.Format = SaveFormat::AVIF;
+    }
+    const std::optional<QString> lossless = ini.value(kSaveSection, QStringLiteral("webpLossless"));
+    if (lossless == QLatin1String("true") || lossless == QLatin1String("false"))
+        save.WebpLossless = lossless == QLatin1String("true");
+    bool ok = false;
+    const int speed = ini.value(kSaveSection, QStringLiteral("avifSpeed")).value_or(QString()).toInt(&ok);
+    if (ok && speed >= kMinAvifSpeed && speed <= kMaxAvifSpeed)
+        save.AvifSpeed = speed;
 }
+
+void storeSaveOptions(IniDocument& ini, const SaveOptions& save)
+{
+    const SaveOptions defaults;
+    if (save.Format == SaveFormat::WebP || save.Format == SaveFormat::AVIF)
+        ini.setValue(kSaveSection, QStringLiteral("format"),
+                     formatRow(save.Format == SaveFormat::WebP ? PictureFormat::WebP : PictureFormat::Avif).name);
+    else
+        ini.removeValue(kSaveSection, QStringLiteral("format"));
+    const QString lossless = QStringLiteral("webpLossless"), speed = QStringLiteral("avifSpeed");
+    if (save.WebpLossless != defaults.WebpLossless || ini.value(kSaveSection, lossless))
+        ini.setValue(kSaveSection, lossless, save.WebpLossless ? QStringLiteral("true") : QStringLiteral("false"));
+    if (save.AvifSpeed != defaults.AvifSpeed || ini.value(kSaveSection, speed))
+        ini.setValue(kSaveSection, speed, QString::number(save.AvifSpeed));
+}
+
+} // namespace
 
 void readExtraSettingsFile(Application& app)
 {
@@ -58,6 +84,7 @@ void readExtraSettingsFile(Application& app)
     const BatchSettings read = batchSettingsFrom(ini, settings.batch);
     if (BatchSettingsDialog::accepts(read))
         settings.batch = read;
+    readSaveOptions(ini, settings.save);
     settings.zoomMode = zoomModeFrom(ini, settings.zoomMode);
     app.setSettings(settings);
 }
@@ -69,6 +96,7 @@ bool writeExtraSettingsFile(Application& app)
     const QByteArray before = ini.toBytes();
     const Settings settings = app.settings();
     storeBatchSettings(ini, settings.batch);
+    storeSaveOptions(ini, settings.save);
     storeZoomMode(ini, settings.zoomMode);
     if (ini.toBytes() == before)
         return true; // nothing of ours changed (and no file is made for the defaults)

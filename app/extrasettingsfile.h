@@ -16,7 +16,4 @@ void readExtraSettingsFile(Application& app);
 // key this version does not write. False when nothing could be written.
 bool writeExtraSettingsFile(Application& app);
 
-// The file's text and the settings as the functions above exchange them (for the tests).
-IniDocument readIniFile(const QString& path);
-
 } // namespace quirn

@@ -1,4 +1,4 @@
-// main.cpp — starts the picture tool, with the picture a command line names; the main window's start-up decides whether it runs.
+// main.cpp — starts the picture tool, with the picture a command line names; the application's start-up decides whether it runs.
 #include <QApplication>
 
 #include "ui/prompts.h"

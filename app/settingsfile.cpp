@@ -93,45 +93,6 @@ int applyReading(Settings& settings, const ConfigReading& reading)
     return good;
 }
 
-namespace {
-
-const QString kSaveFormatKey = QStringLiteral("save/format");
-const QString kSaveLosslessKey = QStringLiteral("save/webpLossless");
-const QString kSaveAvifSpeedKey = QStringLiteral("save/avifSpeed");
-
-} // namespace
-
-void applyExtraValues(Settings& settings, const ExtraValues& values)
-{
-    settings.batch = batchSettingsFrom(values, settings.batch);
-    SaveOptions& save = settings.save;
-    const QString format = values.value(kSaveFormatKey);
-    if (format == formatRow(PictureFormat::WebP).name)
-        save.Format = SaveFormat::WebP;
-    else if (format == formatRow(PictureFormat::Avif).name)
-        save.Format = SaveFormat::AVIF;
-    const QString lossless = values.value(kSaveLosslessKey);
-    if (lossless == QLatin1String("true") || lossless == QLatin1String("false"))
-        save.WebpLossless = lossless == QLatin1String("true");
-    bool ok = false;
-    const int speed = values.value(kSaveAvifSpeedKey).toInt(&ok);
-    if (ok && speed >= kMinAvifSpeed && speed <= kMaxAvifSpeed)
-        save.AvifSpeed = speed;
-}
-
-void storeExtraValues(const Settings& settings, ExtraValues& values)
-{
-    storeBatchSettings(settings.batch, values);
-    const SaveOptions& save = settings.save;
-    if (save.Format == SaveFormat::WebP || save.Format == SaveFormat::AVIF)
-        values.insert(kSaveFormatKey,
-                      formatRow(save.Format == SaveFormat::WebP ? PictureFormat::WebP : PictureFormat::Avif).name);
-    else
-        values.remove(kSaveFormatKey);
-    values.insert(kSaveLosslessKey, save.WebpLossless ? QStringLiteral("true") : QStringLiteral("false"));
-    values.insert(kSaveAvifSpeedKey, QString::number(save.AvifSpeed));
-}
-
 int readSettingsFile(Application& app)
 {
     const QString path = settingsLocation(app.services().programFolder).readPath;
@@ -142,9 +103,6 @@ int readSettingsFile(Application& app)
         // Lines that are not read keep the values held now: the defaults at start-up.
         applied = applyReading(settings, parseConfig(file.readAll(), storedSettings(settings)));
     }
-    QFile extra;
-    if (openRegularFile(extra, extraSettingsPath(path)))
-        applyExtraValues(settings, parseExtraSettings(extra.readAll()));
     app.setSettings(settings);
     return applied;
 }
@@ -153,24 +111,7 @@ bool writeSettingsFile(Application& app)
 {
     const QString path = settingsLocation(app.services().programFolder).writePath;
     QDir().mkpath(QFileInfo(path).absolutePath()); // the user's configuration folder may be new
-    if (!replaceFile(path, formatConfig(storedSettings(app.settings()))))
-        return false;
-    // The second file keeps the keys it holds that this version does not know. It is written once
-    // a setting differs from its default, so a user of the first formats only gets config.ini.
-    const QString extraPath = extraSettingsPath(path);
-    ExtraValues values;
-    QFile extra;
-    const bool exists = openRegularFile(extra, extraPath);
-    if (exists)
-        values = parseExtraSettings(extra.readAll());
-    extra.close();
-    ExtraValues defaults;
-    storeExtraValues(Settings{}, defaults);
-    ExtraValues wanted = values;
-    storeExtraValues(app.settings(), wanted);
-    if (!exists && wanted == defaults)
-        return true;
-    return replaceFile(extraPath, formatExtraSettings(wanted));
+    return replaceFile(path, formatConfig(storedSettings(app.settings())));
 }
 
 } // namespace quirn

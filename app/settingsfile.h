@@ -5,7 +5,6 @@
 
 #include "app/settings.h"
 #include "conversion/configfile.h"
-#include "conversion/extrasettings.h"
 
 namespace quirn {
 
@@ -19,18 +18,12 @@ StoredSettings storedSettings(const Settings& settings);
 // returns the lines taken.
 int applyReading(Settings& settings, const ConfigReading& reading);
 
-// The settings newer than config.ini's lines, from and into the second file's values: the batch
-// settings' share (extrasettings.h) and, in section "save", the save dialog's WebP and AVIF choices.
-void applyExtraValues(Settings& settings, const ExtraValues& values);
-void storeExtraValues(const Settings& settings, ExtraValues& values);
-
-// Reads config.ini (and the second file beside it) into the application's settings; a file that is missing or cannot be read changes
-// nothing.
+// Reads config.ini into the application's settings; a file that is missing or cannot be read changes
+// nothing. The newer settings are quirn.ini's (extrasettingsfile.h).
 int readSettingsFile(Application& app);
 
 // Writes the 31 lines to config.ini through a temporary file, so a failure part-way leaves the
-// previous file whole, then the second file when it exists or a newer setting differs from its
-// default. False when nothing could be written.
+// previous file whole. False when nothing could be written.
 bool writeSettingsFile(Application& app);
 
 } // namespace quirn

@@ -65,7 +65,7 @@ struct MainWindowBench {
         services.availableArea = [] { return QRect(0, 0, 1920, 1080); };
         application = std::make_unique<Application>(services);
         window = application->mainWindow();
-        return window->start();
+        return application->start();
     }
 };
 

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "batch/windowstate.h"
 #include "conversion/configfile.h"
+#include "ui/windowstate.h"
 #include "platform/files.h"
 #include "effectoptions/brightnessoptionsdialog.h"
 #include "effectoptions/optiondialog.h"
@@ -69,15 +69,12 @@ BatchSettingsDialog::BatchSettingsDialog(Services& services, DestinationFolderDi
     connectControls();
 
     // Designed state: the default settings, the destination disabled, no options for "通常".
-    overwriteButton->setChecked(true);
-    qualitySlider->setValue(80);
-    qualityLabel->setText(QStringLiteral("画質：80"));
-    pngModeButtons[0]->setChecked(true);
-    sameFolderButton->setChecked(true);
-    destinationFolderEdit->setEnabled(false);
-    browseButton->setEnabled(false);
-    optionsButton->setEnabled(false);
-    resizeModeChanged();
+    overwriteButton_->setChecked(true);
+    qualitySlider_->setValue(80);
+    qualityLabel_->setText(QStringLiteral("画質：80"));
+    pngModeButtons_[0]->setChecked(true);
+    sameFolderButton_->setChecked(true);
+    updateControls();
 }
 
 BatchSettingsDialog::~BatchSettingsDialog() = default;
@@ -85,130 +82,180 @@ BatchSettingsDialog::~BatchSettingsDialog() = default;
 void BatchSettingsDialog::createControls()
 {
     // Left column.
-    existingFileFrame = new QGroupBox(QStringLiteral("同じファイルがある場合"), this);
-    existingFileFrame->setGeometry(8, 6, 200, 88);
-    overwriteButton = new QRadioButton(QStringLiteral("上書き保存する"), existingFileFrame);
-    overwriteButton->setGeometry(12, 22, 180, 20);
-    renameButton = new QRadioButton(QStringLiteral("名前を変えて保存する"), existingFileFrame);
-    renameButton->setGeometry(12, 42, 180, 20);
-    skipButton = new QRadioButton(QStringLiteral("保存しない"), existingFileFrame);
-    skipButton->setGeometry(12, 62, 180, 20);
+    existingFileFrame_ = new QGroupBox(QStringLiteral("同じファイルがある場合"), this);
+    existingFileFrame_->setGeometry(8, 6, 200, 88);
+    overwriteButton_ = new QRadioButton(QStringLiteral("上書き保存する"), existingFileFrame_);
+    overwriteButton_->setGeometry(12, 22, 180, 20);
+    renameButton_ = new QRadioButton(QStringLiteral("名前を変えて保存する"), existingFileFrame_);
+    renameButton_->setGeometry(12, 42, 180, 20);
+    skipButton_ = new QRadioButton(QStringLiteral("保存しない"), existingFileFrame_);
+    skipButton_->setGeometry(12, 62, 180, 20);
 
-    otherFrame = new QGroupBox(QStringLiteral("その他"), this);
-    otherFrame->setGeometry(8, 98, 200, 66);
-    deleteSourceBox = new QCheckBox(QStringLiteral("元ファイルを削除する"), otherFrame);
-    deleteSourceBox->setGeometry(12, 22, 184, 20);
-    progressiveBox = new QCheckBox(QStringLiteral("プログレッシブタイプ（JPEG）"), otherFrame);
-    progressiveBox->setGeometry(12, 42, 184, 20);
+    otherFrame_ = new QGroupBox(QStringLiteral("その他"), this);
+    otherFrame_->setGeometry(8, 98, 200, 66);
+    deleteSourceBox_ = new QCheckBox(QStringLiteral("元ファイルを削除する"), otherFrame_);
+    deleteSourceBox_->setGeometry(12, 22, 184, 20);
+    progressiveBox_ = new QCheckBox(QStringLiteral("プログレッシブタイプ（JPEG）"), otherFrame_);
+    progressiveBox_->setGeometry(12, 42, 184, 20);
 
-    filterFrame = new QGroupBox(QStringLiteral("フィルター"), this);
-    filterFrame->setGeometry(8, 168, 200, 56);
-    filterList = makeList(filterFrame, filterNames(), QRect(12, 22, 108, 24));
-    optionsButton = new QPushButton(QStringLiteral("オプション"), filterFrame);
-    optionsButton->setGeometry(124, 21, 68, 26);
+    filterFrame_ = new QGroupBox(QStringLiteral("フィルター"), this);
+    filterFrame_->setGeometry(8, 168, 200, 56);
+    filterList_ = makeList(filterFrame_, filterNames(), QRect(12, 22, 108, 24));
+    optionsButton_ = new QPushButton(QStringLiteral("オプション"), filterFrame_);
+    optionsButton_->setGeometry(124, 21, 68, 26);
 
     // Right column.
-    formatFrame = new QGroupBox(QStringLiteral("保存形式"), this);
-    formatFrame->setGeometry(216, 6, 184, 134);
-    bmpLabel = makeLabel(QStringLiteral("BMP 　→"), formatFrame, QRect(12, 25, 64, 20));
-    bmpTargetList = makeList(formatFrame, targetNames(SourceGroup::Bmp), QRect(80, 22, 92, 24));
-    jpegLabel = makeLabel(QStringLiteral("JPEG　→"), formatFrame, QRect(12, 53, 64, 20));
-    jpegTargetList = makeList(formatFrame, targetNames(SourceGroup::Jpeg), QRect(80, 50, 92, 24));
-    pngLabel = makeLabel(QStringLiteral("PNG 　→"), formatFrame, QRect(12, 81, 64, 20));
-    pngTargetList = makeList(formatFrame, targetNames(SourceGroup::Png), QRect(80, 78, 92, 24));
-    otherLabel = makeLabel(QStringLiteral("その他→"), formatFrame, QRect(12, 109, 64, 20));
-    otherTargetList = makeList(formatFrame, targetNames(SourceGroup::Other), QRect(80, 106, 92, 24));
+    formatFrame_ = new QGroupBox(QStringLiteral("保存形式"), this);
+    formatFrame_->setGeometry(216, 6, 184, 134);
+    bmpLabel_ = makeLabel(QStringLiteral("BMP 　→"), formatFrame_, QRect(12, 25, 64, 20));
+    bmpTargetList_ = makeList(formatFrame_, targetNames(SourceGroup::Bmp), QRect(80, 22, 92, 24));
+    jpegLabel_ = makeLabel(QStringLiteral("JPEG　→"), formatFrame_, QRect(12, 53, 64, 20));
+    jpegTargetList_ = makeList(formatFrame_, targetNames(SourceGroup::Jpeg), QRect(80, 50, 92, 24));
+    pngLabel_ = makeLabel(QStringLiteral("PNG 　→"), formatFrame_, QRect(12, 81, 64, 20));
+    pngTargetList_ = makeList(formatFrame_, targetNames(SourceGroup::Png), QRect(80, 78, 92, 24));
+    otherLabel_ = makeLabel(QStringLiteral("その他→"), formatFrame_, QRect(12, 109, 64, 20));
+    otherTargetList_ = makeList(formatFrame_, targetNames(SourceGroup::Other), QRect(80, 106, 92, 24));
     // Which sources "その他" routes, from the format table.
     QStringList others;
     for (const FormatRow& row : formatTable())
         if (row.group == SourceGroup::Other)
             others << row.name;
-    otherTypesLabel = makeLabel(QStringLiteral("その他：") + others.join(QStringLiteral(" ")), this, QRect(220, 144, 180, 40));
-    otherTypesLabel->setWordWrap(true);
-    otherTypesLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    otherTypesLabel_ = makeLabel(QStringLiteral("その他：") + others.join(QStringLiteral(" ")), this, QRect(220, 144, 180, 40));
+    otherTypesLabel_->setWordWrap(true);
+    otherTypesLabel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-    defaultsButton = new QPushButton(QStringLiteral("初期値"), this);
-    defaultsButton->setGeometry(216, 190, 88, 30);
-    closeButton = new QPushButton(QStringLiteral("閉じる"), this);
-    closeButton->setGeometry(312, 190, 88, 30);
+    defaultsButton_ = new QPushButton(QStringLiteral("初期値"), this);
+    defaultsButton_->setGeometry(216, 190, 88, 30);
+    closeButton_ = new QPushButton(QStringLiteral("閉じる"), this);
+    closeButton_->setGeometry(312, 190, 88, 30);
 
     // Full width.
-    compressionFrame = new QGroupBox(QStringLiteral("圧縮品質"), this);
-    compressionFrame->setGeometry(8, 230, 392, 134);
-    jpegRowLabel = makeLabel(QStringLiteral("JPEG"), compressionFrame, QRect(12, 22, 40, 20));
-    qualitySlider = new QScrollBar(Qt::Horizontal, compressionFrame);
-    qualitySlider->setGeometry(56, 23, 236, 18);
-    qualitySlider->setRange(kMinQuality, kMaxQuality);
-    qualitySlider->setSingleStep(1);
-    qualitySlider->setPageStep(10);
-    qualityLabel = makeLabel(QString(), compressionFrame, QRect(302, 22, 82, 20));
-    pngRowLabel = makeLabel(QStringLiteral("PNG"), compressionFrame, QRect(12, 50, 40, 20));
-    pngModeButtons[1] = new QRadioButton(QStringLiteral("圧縮速度重視"), compressionFrame);
-    pngModeButtons[1]->setGeometry(56, 50, 112, 20);
-    pngModeButtons[0] = new QRadioButton(QStringLiteral("標準"), compressionFrame);
-    pngModeButtons[0]->setGeometry(172, 50, 64, 20);
-    pngModeButtons[2] = new QRadioButton(QStringLiteral("圧縮率重視"), compressionFrame);
-    pngModeButtons[2]->setGeometry(240, 50, 112, 20);
-    webpRowLabel = makeLabel(QStringLiteral("WebP"), compressionFrame, QRect(12, 78, 40, 20));
-    webpLosslessBox = new QCheckBox(QStringLiteral("可逆圧縮（オフならJPEGの画質）"), compressionFrame);
-    webpLosslessBox->setGeometry(56, 78, 320, 20);
-    avifRowLabel = makeLabel(QStringLiteral("AVIF"), compressionFrame, QRect(12, 106, 40, 20));
-    avifSpeedBox = new QSpinBox(compressionFrame);
-    avifSpeedBox->setGeometry(56, 104, 56, 24);
-    avifSpeedBox->setRange(kMinAvifSpeed, kMaxAvifSpeed);
-    avifSpeedBox->setValue(kDefaultAvifSpeed);
-    avifSpeedLabel = makeLabel(QStringLiteral("速度 0〜9（画質はJPEGと同じ）"), compressionFrame, QRect(118, 106, 268, 20));
+    compressionFrame_ = new QGroupBox(QStringLiteral("圧縮品質"), this);
+    compressionFrame_->setGeometry(8, 230, 392, 134);
+    jpegRowLabel_ = makeLabel(QStringLiteral("JPEG"), compressionFrame_, QRect(12, 22, 40, 20));
+    qualitySlider_ = new QScrollBar(Qt::Horizontal, compressionFrame_);
+    qualitySlider_->setGeometry(56, 23, 236, 18);
+    qualitySlider_->setRange(kMinQuality, kMaxQuality);
+    qualitySlider_->setSingleStep(1);
+    qualitySlider_->setPageStep(10);
+    qualityLabel_ = makeLabel(QString(), compressionFrame_, QRect(302, 22, 82, 20));
+    pngRowLabel_ = makeLabel(QStringLiteral("PNG"), compressionFrame_, QRect(12, 50, 40, 20));
+    pngModeButtons_[1] = new QRadioButton(QStringLiteral("圧縮速度重視"), compressionFrame_);
+    pngModeButtons_[1]->setGeometry(56, 50, 112, 20);
+    pngModeButtons_[0] = new QRadioButton(QStringLiteral("標準"), compressionFrame_);
+    pngModeButtons_[0]->setGeometry(172, 50, 64, 20);
+    pngModeButtons_[2] = new QRadioButton(QStringLiteral("圧縮率重視"), compressionFrame_);
+    pngModeButtons_[2]->setGeometry(240, 50, 112, 20);
+    webpRowLabel_ = makeLabel(QStringLiteral("WebP"), compressionFrame_, QRect(12, 78, 40, 20));
+    webpLosslessBox_ = new QCheckBox(QStringLiteral("可逆圧縮（オフならJPEGの画質）"), compressionFrame_);
+    webpLosslessBox_->setGeometry(56, 78, 320, 20);
+    avifRowLabel_ = makeLabel(QStringLiteral("AVIF"), compressionFrame_, QRect(12, 106, 40, 20));
+    avifSpeedBox_ = new QSpinBox(compressionFrame_);
+    avifSpeedBox_->setGeometry(56, 104, 56, 24);
+    avifSpeedBox_->setRange(kMinAvifSpeed, kMaxAvifSpeed);
+    avifSpeedBox_->setValue(kDefaultAvifSpeed);
+    avifSpeedLabel_ = makeLabel(QStringLiteral("速度 0〜9（画質はJPEGと同じ）"), compressionFrame_, QRect(118, 106, 268, 20));
 
-    destinationFrame = new QGroupBox(QStringLiteral("保存先"), this);
-    destinationFrame->setGeometry(8, 368, 392, 82);
-    sameFolderButton = new QRadioButton(QStringLiteral("元ファイルと同じ場所に保存"), destinationFrame);
-    sameFolderButton->setGeometry(12, 22, 192, 20);
-    chosenFolderButton = new QRadioButton(QStringLiteral("場所を指定して保存"), destinationFrame);
-    chosenFolderButton->setGeometry(212, 22, 170, 20);
-    destinationFolderEdit = new QLineEdit(destinationFrame);
-    destinationFolderEdit->setGeometry(12, 48, 306, 24);
-    browseButton = new QPushButton(QStringLiteral("参照"), destinationFrame);
-    browseButton->setGeometry(324, 47, 56, 26);
+    destinationFrame_ = new QGroupBox(QStringLiteral("保存先"), this);
+    destinationFrame_->setGeometry(8, 368, 392, 82);
+    sameFolderButton_ = new QRadioButton(QStringLiteral("元ファイルと同じ場所に保存"), destinationFrame_);
+    sameFolderButton_->setGeometry(12, 22, 192, 20);
+    chosenFolderButton_ = new QRadioButton(QStringLiteral("場所を指定して保存"), destinationFrame_);
+    chosenFolderButton_->setGeometry(212, 22, 170, 20);
+    destinationFolderEdit_ = new QLineEdit(destinationFrame_);
+    destinationFolderEdit_->setGeometry(12, 48, 306, 24);
+    browseButton_ = new QPushButton(QStringLiteral("参照"), destinationFrame_);
+    browseButton_->setGeometry(324, 47, 56, 26);
 
-    resizeFrame = new QGroupBox(QStringLiteral("サイズ変更"), this);
-    resizeFrame->setGeometry(8, 454, 392, 108);
-    resizeModeList = makeList(resizeFrame,
+    resizeFrame_ = new QGroupBox(QStringLiteral("サイズ変更"), this);
+    resizeFrame_->setGeometry(8, 454, 392, 108);
+    resizeModeList_ = makeList(resizeFrame_,
                               {QStringLiteral("変更しない"), QStringLiteral("長辺"), QStringLiteral("幅"),
                                QStringLiteral("高さ"), QStringLiteral("枠内に収める"), QStringLiteral("倍率")},
                               QRect(12, 22, 116, 24));
     auto pixelBox = [this](const QRect& place) {
-        auto* box = new QSpinBox(resizeFrame);
+        auto* box = new QSpinBox(resizeFrame_);
         box->setRange(1, kMaxResizePixels);
         box->setGeometry(place);
         return box;
     };
-    resizeWidthBox = pixelBox(QRect(136, 22, 80, 24));
-    resizeTimesLabel = makeLabel(QStringLiteral("×"), resizeFrame, QRect(222, 25, 14, 20));
-    resizeHeightBox = pixelBox(QRect(240, 22, 80, 24));
-    resizePixelLabel = makeLabel(QStringLiteral("px"), resizeFrame, QRect(326, 25, 24, 20));
-    resizePercentBox = new QDoubleSpinBox(resizeFrame);
-    resizePercentBox->setRange(kMinResizePercent, kMaxResizePercent);
-    resizePercentBox->setDecimals(3);
-    resizePercentBox->setGeometry(136, 50, 80, 24);
-    resizePercentLabel = makeLabel(QStringLiteral("%"), resizeFrame, QRect(222, 53, 14, 20));
-    shrinkOnlyBox = new QCheckBox(QStringLiteral("縮小のみ"), resizeFrame);
-    shrinkOnlyBox->setGeometry(12, 80, 116, 20);
-    autoOrientBox = new QCheckBox(QStringLiteral("向きを補正"), resizeFrame);
-    autoOrientBox->setGeometry(136, 80, 180, 20);
+    resizeWidthBox_ = pixelBox(QRect(136, 22, 80, 24));
+    resizeTimesLabel_ = makeLabel(QStringLiteral("×"), resizeFrame_, QRect(222, 25, 14, 20));
+    resizeHeightBox_ = pixelBox(QRect(240, 22, 80, 24));
+    resizePixelLabel_ = makeLabel(QStringLiteral("px"), resizeFrame_, QRect(326, 25, 24, 20));
+    resizePercentBox_ = new QDoubleSpinBox(resizeFrame_);
+    resizePercentBox_->setRange(kMinResizePercent, kMaxResizePercent);
+    resizePercentBox_->setDecimals(3);
+    resizePercentBox_->setGeometry(136, 50, 80, 24);
+    resizePercentLabel_ = makeLabel(QStringLiteral("%"), resizeFrame_, QRect(222, 53, 14, 20));
+    shrinkOnlyBox_ = new QCheckBox(QStringLiteral("縮小のみ"), resizeFrame_);
+    shrinkOnlyBox_->setGeometry(12, 80, 116, 20);
+    autoOrientBox_ = new QCheckBox(QStringLiteral("向きを補正"), resizeFrame_);
+    autoOrientBox_->setGeometry(136, 80, 180, 20);
     const BatchSettings defaults;
-    resizeWidthBox->setValue(defaults.Resize.width);
-    resizeHeightBox->setValue(defaults.Resize.height);
-    resizePercentBox->setValue(defaults.Resize.percent);
-    shrinkOnlyBox->setChecked(defaults.Resize.shrinkOnly);
-    autoOrientBox->setChecked(defaults.AutoOrient);
+    resizeWidthBox_->setValue(defaults.Resize.width);
+    resizeHeightBox_->setValue(defaults.Resize.height);
+    resizePercentBox_->setValue(defaults.Resize.percent);
+    shrinkOnlyBox_->setChecked(defaults.Resize.shrinkOnly);
+    autoOrientBox_->setChecked(defaults.AutoOrient);
+
+    existingFileFrame_->setObjectName(QStringLiteral("existingFileFrame"));
+    overwriteButton_->setObjectName(QStringLiteral("Option1"));
+    renameButton_->setObjectName(QStringLiteral("Option2"));
+    skipButton_->setObjectName(QStringLiteral("Option3"));
+    otherFrame_->setObjectName(QStringLiteral("otherFrame"));
+    deleteSourceBox_->setObjectName(QStringLiteral("Check1"));
+    progressiveBox_->setObjectName(QStringLiteral("Check2"));
+    filterFrame_->setObjectName(QStringLiteral("filterFrame"));
+    filterList_->setObjectName(QStringLiteral("Combo5"));
+    optionsButton_->setObjectName(QStringLiteral("Command4"));
+    formatFrame_->setObjectName(QStringLiteral("formatFrame"));
+    bmpLabel_->setObjectName(QStringLiteral("Label1"));
+    jpegLabel_->setObjectName(QStringLiteral("Label2"));
+    pngLabel_->setObjectName(QStringLiteral("Label3"));
+    otherLabel_->setObjectName(QStringLiteral("Label4"));
+    bmpTargetList_->setObjectName(QStringLiteral("Combo1"));
+    jpegTargetList_->setObjectName(QStringLiteral("Combo2"));
+    pngTargetList_->setObjectName(QStringLiteral("Combo3"));
+    otherTargetList_->setObjectName(QStringLiteral("Combo4"));
+    defaultsButton_->setObjectName(QStringLiteral("Command3"));
+    closeButton_->setObjectName(QStringLiteral("Command2"));
+    compressionFrame_->setObjectName(QStringLiteral("compressionFrame"));
+    jpegRowLabel_->setObjectName(QStringLiteral("jpegRowLabel"));
+    qualitySlider_->setObjectName(QStringLiteral("HS1"));
+    qualityLabel_->setObjectName(QStringLiteral("Label7"));
+    pngRowLabel_->setObjectName(QStringLiteral("pngRowLabel"));
+    destinationFrame_->setObjectName(QStringLiteral("destinationFrame"));
+    sameFolderButton_->setObjectName(QStringLiteral("Option4"));
+    chosenFolderButton_->setObjectName(QStringLiteral("Option5"));
+    destinationFolderEdit_->setObjectName(QStringLiteral("Text1"));
+    browseButton_->setObjectName(QStringLiteral("Command1"));
+    otherTypesLabel_->setObjectName(QStringLiteral("otherTypesLabel"));
+    webpRowLabel_->setObjectName(QStringLiteral("webpRowLabel"));
+    webpLosslessBox_->setObjectName(QStringLiteral("webpLosslessBox"));
+    avifRowLabel_->setObjectName(QStringLiteral("avifRowLabel"));
+    avifSpeedBox_->setObjectName(QStringLiteral("avifSpeedBox"));
+    avifSpeedLabel_->setObjectName(QStringLiteral("avifSpeedLabel"));
+    resizeFrame_->setObjectName(QStringLiteral("resizeFrame"));
+    resizeModeList_->setObjectName(QStringLiteral("resizeModeList"));
+    resizeWidthBox_->setObjectName(QStringLiteral("resizeWidthBox"));
+    resizeTimesLabel_->setObjectName(QStringLiteral("resizeTimesLabel"));
+    resizeHeightBox_->setObjectName(QStringLiteral("resizeHeightBox"));
+    resizePixelLabel_->setObjectName(QStringLiteral("resizePixelLabel"));
+    resizePercentBox_->setObjectName(QStringLiteral("resizePercentBox"));
+    resizePercentLabel_->setObjectName(QStringLiteral("resizePercentLabel"));
+    shrinkOnlyBox_->setObjectName(QStringLiteral("shrinkOnlyBox"));
+    autoOrientBox_->setObjectName(QStringLiteral("autoOrientBox"));
+    for (int level = 0; level < 3; ++level)
+        pngModeButtons_[std::size_t(level)]->setObjectName(QStringLiteral("Option6(%1)").arg(level));
 }
 
 // Each control writes its setting into the value as it changes, then the dialog reacts.
 void BatchSettingsDialog::connectControls()
 {
-    const std::pair<QRadioButton*, ExistingPolicy> policies[] = {{overwriteButton, ExistingPolicy::Overwrite},
-                                                                 {renameButton, ExistingPolicy::Rename},
-                                                                 {skipButton, ExistingPolicy::Skip}};
+    const std::pair<QRadioButton*, ExistingPolicy> policies[] = {{overwriteButton_, ExistingPolicy::Overwrite},
+                                                                 {renameButton_, ExistingPolicy::Rename},
+                                                                 {skipButton_, ExistingPolicy::Skip}};
     for (const auto& entry : policies) {
         const ExistingPolicy policy = entry.second; // a copy: clang 14 cannot capture a structured binding
         connect(entry.first, &QRadioButton::toggled, this, [this, policy](bool on) {
@@ -216,14 +263,14 @@ void BatchSettingsDialog::connectControls()
                 settings_.OnExisting = policy;
         });
     }
-    connect(deleteSourceBox, &QCheckBox::toggled, this, [this](bool on) { settings_.DeleteSource = on; });
-    connect(progressiveBox, &QCheckBox::toggled, this, [this](bool on) { settings_.Progressive = on; });
+    connect(deleteSourceBox_, &QCheckBox::toggled, this, [this](bool on) { settings_.DeleteSource = on; });
+    connect(progressiveBox_, &QCheckBox::toggled, this, [this](bool on) { settings_.Progressive = on; });
 
     // A list holds the texts it was filled with, in their order: the index picks the setting.
-    const std::pair<QComboBox*, SourceGroup> lists[] = {{bmpTargetList, SourceGroup::Bmp},
-                                                        {jpegTargetList, SourceGroup::Jpeg},
-                                                        {pngTargetList, SourceGroup::Png},
-                                                        {otherTargetList, SourceGroup::Other}};
+    const std::pair<QComboBox*, SourceGroup> lists[] = {{bmpTargetList_, SourceGroup::Bmp},
+                                                        {jpegTargetList_, SourceGroup::Jpeg},
+                                                        {pngTargetList_, SourceGroup::Png},
+                                                        {otherTargetList_, SourceGroup::Other}};
     for (const auto& entry : lists) {
         const SourceGroup group = entry.second;
         connect(entry.first, &QComboBox::currentIndexChanged, this, [this, group](int index) {
@@ -232,55 +279,53 @@ void BatchSettingsDialog::connectControls()
                 targetOf(settings_, group) = targets[std::size_t(index)];
         });
     }
-    connect(webpLosslessBox, &QCheckBox::toggled, this, [this](bool on) { settings_.WebpLossless = on; });
-    connect(avifSpeedBox, &QSpinBox::valueChanged, this, [this](int speed) { settings_.AvifSpeed = speed; });
-    connect(filterList, &QComboBox::currentIndexChanged, this, [this](int index) {
+    connect(webpLosslessBox_, &QCheckBox::toggled, this, [this](bool on) { settings_.WebpLossless = on; });
+    connect(avifSpeedBox_, &QSpinBox::valueChanged, this, [this](int speed) { settings_.AvifSpeed = speed; });
+    connect(filterList_, &QComboBox::currentIndexChanged, this, [this](int index) {
         settings_.Filter = isFilter(Filter(index)) ? Filter(index) : Filter::None;
-        filterChanged();
+        updateControls();
     });
 
-    connect(qualitySlider, &QScrollBar::valueChanged, this, [this](int value) {
+    connect(qualitySlider_, &QScrollBar::valueChanged, this, [this](int value) {
         settings_.Quality = value;
-        qualityLabel->setText(QStringLiteral("画質：") + QString::number(value));
+        qualityLabel_->setText(QStringLiteral("画質：") + QString::number(value));
     });
     for (int level = 0; level < 3; ++level)
-        connect(pngModeButtons[std::size_t(level)], &QRadioButton::toggled, this, [this, level](bool on) {
+        connect(pngModeButtons_[std::size_t(level)], &QRadioButton::toggled, this, [this, level](bool on) {
             if (on)
                 settings_.PngLevel = level;
         });
 
-    connect(sameFolderButton, &QRadioButton::toggled, this, [this](bool on) {
+    connect(sameFolderButton_, &QRadioButton::toggled, this, [this](bool on) {
         if (on) {
             settings_.SameFolder = true;
-            destinationFolderEdit->setEnabled(false);
-            browseButton->setEnabled(false);
+            updateControls();
         }
     });
-    connect(chosenFolderButton, &QRadioButton::toggled, this, [this](bool on) {
+    connect(chosenFolderButton_, &QRadioButton::toggled, this, [this](bool on) {
         if (on) {
             settings_.SameFolder = false;
-            destinationFolderEdit->setEnabled(true);
-            browseButton->setEnabled(true);
+            updateControls();
         }
     });
-    connect(destinationFolderEdit, &QLineEdit::textChanged, this,
+    connect(destinationFolderEdit_, &QLineEdit::textChanged, this,
             [this](const QString& text) { settings_.DestFolder = text; });
 
-    connect(resizeModeList, &QComboBox::currentIndexChanged, this, [this](int index) {
+    connect(resizeModeList_, &QComboBox::currentIndexChanged, this, [this](int index) {
         settings_.Resize.mode = ResizeMode(std::max(index, 0));
-        resizeModeChanged();
+        updateControls();
     });
-    connect(resizeWidthBox, &QSpinBox::valueChanged, this, [this](int value) { settings_.Resize.width = value; });
-    connect(resizeHeightBox, &QSpinBox::valueChanged, this, [this](int value) { settings_.Resize.height = value; });
-    connect(resizePercentBox, &QDoubleSpinBox::valueChanged, this,
+    connect(resizeWidthBox_, &QSpinBox::valueChanged, this, [this](int value) { settings_.Resize.width = value; });
+    connect(resizeHeightBox_, &QSpinBox::valueChanged, this, [this](int value) { settings_.Resize.height = value; });
+    connect(resizePercentBox_, &QDoubleSpinBox::valueChanged, this,
             [this](double value) { settings_.Resize.percent = value; });
-    connect(shrinkOnlyBox, &QCheckBox::toggled, this, [this](bool on) { settings_.Resize.shrinkOnly = on; });
-    connect(autoOrientBox, &QCheckBox::toggled, this, [this](bool on) { settings_.AutoOrient = on; });
+    connect(shrinkOnlyBox_, &QCheckBox::toggled, this, [this](bool on) { settings_.Resize.shrinkOnly = on; });
+    connect(autoOrientBox_, &QCheckBox::toggled, this, [this](bool on) { settings_.AutoOrient = on; });
 
-    connect(browseButton, &QPushButton::clicked, this, &BatchSettingsDialog::chooseDestination);
-    connect(closeButton, &QPushButton::clicked, this, &BatchSettingsDialog::closeDialog);
-    connect(defaultsButton, &QPushButton::clicked, this, &BatchSettingsDialog::restoreDefaults);
-    connect(optionsButton, &QPushButton::clicked, this, &BatchSettingsDialog::openFilterOptions);
+    connect(browseButton_, &QPushButton::clicked, this, &BatchSettingsDialog::chooseDestination);
+    connect(closeButton_, &QPushButton::clicked, this, &BatchSettingsDialog::closeDialog);
+    connect(defaultsButton_, &QPushButton::clicked, this, &BatchSettingsDialog::restoreDefaults);
+    connect(optionsButton_, &QPushButton::clicked, this, &BatchSettingsDialog::openFilterOptions);
 }
 
 void BatchSettingsDialog::open()
@@ -296,10 +341,11 @@ bool BatchSettingsDialog::accepts(const BatchSettings& s)
         if (std::find(offered.begin(), offered.end(), targetOf(s, group)) == offered.end())
             return false;
     }
-    return s.AvifSpeed >= kMinAvifSpeed && s.AvifSpeed <= kMaxAvifSpeed && s.Quality >= kMinQuality && s.Quality <= kMaxQuality && s.PngLevel >= 0 && s.PngLevel <= 2
-           && isFilter(s.Filter) && s.Resize.width >= 1 && s.Resize.width <= kMaxResizePixels
-           && s.Resize.height >= 1 && s.Resize.height <= kMaxResizePixels
-           && s.Resize.percent >= kMinResizePercent && s.Resize.percent <= kMaxResizePercent;
+    return s.AvifSpeed >= kMinAvifSpeed && s.AvifSpeed <= kMaxAvifSpeed && s.Quality >= kMinQuality
+           && s.Quality <= kMaxQuality && s.PngLevel >= 0 && s.PngLevel <= 2 && isFilter(s.Filter)
+           && s.Resize.width >= 1 && s.Resize.width <= kMaxResizePixels && s.Resize.height >= 1
+           && s.Resize.height <= kMaxResizePixels && s.Resize.percent >= kMinResizePercent
+           && s.Resize.percent <= kMaxResizePercent;
 }
 
 bool BatchSettingsDialog::setSettings(const BatchSettings& s)
@@ -314,10 +360,10 @@ bool BatchSettingsDialog::setSettings(const BatchSettings& s)
     setProgressive(s.Progressive);
     if (!setPngLevel(s.PngLevel))
         return false;
-    webpLosslessBox->setChecked(s.WebpLossless);
+    webpLosslessBox_->setChecked(s.WebpLossless);
     if (s.AvifSpeed < kMinAvifSpeed || s.AvifSpeed > kMaxAvifSpeed)
         return false;
-    avifSpeedBox->setValue(s.AvifSpeed);
+    avifSpeedBox_->setValue(s.AvifSpeed);
     setSameFolder(s.SameFolder);
     setDestFolder(s.DestFolder);
     if (!setFilter(s.Filter))
@@ -339,35 +385,35 @@ void BatchSettingsDialog::setStartupDefaults(const QString& programFolder)
     setSettings(s);
 }
 
-bool BatchSettingsDialog::setBmpTo(const QString& text) { return selectText(bmpTargetList, text); }
-bool BatchSettingsDialog::setJpegTo(const QString& text) { return selectText(jpegTargetList, text); }
-bool BatchSettingsDialog::setPngTo(const QString& text) { return selectText(pngTargetList, text); }
-bool BatchSettingsDialog::setOtherTo(const QString& text) { return selectText(otherTargetList, text); }
+bool BatchSettingsDialog::setBmpTo(const QString& text) { return selectText(bmpTargetList_, text); }
+bool BatchSettingsDialog::setJpegTo(const QString& text) { return selectText(jpegTargetList_, text); }
+bool BatchSettingsDialog::setPngTo(const QString& text) { return selectText(pngTargetList_, text); }
+bool BatchSettingsDialog::setOtherTo(const QString& text) { return selectText(otherTargetList_, text); }
 bool BatchSettingsDialog::setFilter(Filter filter)
 {
     if (!isFilter(filter))
         return false;
-    filterList->setCurrentIndex(int(filter));
+    filterList_->setCurrentIndex(int(filter));
     return true;
 }
 
 void BatchSettingsDialog::setOnExisting(ExistingPolicy policy)
 {
     switch (policy) {
-    case ExistingPolicy::Overwrite: overwriteButton->setChecked(true); break;
-    case ExistingPolicy::Rename: renameButton->setChecked(true); break;
-    case ExistingPolicy::Skip: skipButton->setChecked(true); break;
+    case ExistingPolicy::Overwrite: overwriteButton_->setChecked(true); break;
+    case ExistingPolicy::Rename: renameButton_->setChecked(true); break;
+    case ExistingPolicy::Skip: skipButton_->setChecked(true); break;
     }
 }
 
-void BatchSettingsDialog::setDeleteSource(bool on) { deleteSourceBox->setChecked(on); }
-void BatchSettingsDialog::setProgressive(bool on) { progressiveBox->setChecked(on); }
+void BatchSettingsDialog::setDeleteSource(bool on) { deleteSourceBox_->setChecked(on); }
+void BatchSettingsDialog::setProgressive(bool on) { progressiveBox_->setChecked(on); }
 
 bool BatchSettingsDialog::setQuality(int quality)
 {
     if (quality < kMinQuality || quality > kMaxQuality)
         return false;
-    qualitySlider->setValue(quality);
+    qualitySlider_->setValue(quality);
     return true;
 }
 
@@ -375,18 +421,18 @@ bool BatchSettingsDialog::setPngLevel(int level)
 {
     if (level < 0 || level > 2)
         return false;
-    pngModeButtons[std::size_t(level)]->setChecked(true);
+    pngModeButtons_[std::size_t(level)]->setChecked(true);
     return true;
 }
 
 void BatchSettingsDialog::setSameFolder(bool same)
 {
-    (same ? sameFolderButton : chosenFolderButton)->setChecked(true);
+    (same ? sameFolderButton_ : chosenFolderButton_)->setChecked(true);
 }
 
 void BatchSettingsDialog::setDestFolder(const QString& folder)
 {
-    destinationFolderEdit->setText(folder);
+    destinationFolderEdit_->setText(folder);
 }
 
 bool BatchSettingsDialog::setResize(const ResizeSettings& r)
@@ -394,29 +440,29 @@ bool BatchSettingsDialog::setResize(const ResizeSettings& r)
     if (r.width < 1 || r.width > kMaxResizePixels || r.height < 1 || r.height > kMaxResizePixels
         || r.percent < kMinResizePercent || r.percent > kMaxResizePercent)
         return false;
-    resizeWidthBox->setValue(r.width);
-    resizeHeightBox->setValue(r.height);
-    resizePercentBox->setValue(r.percent);
-    shrinkOnlyBox->setChecked(r.shrinkOnly);
-    resizeModeList->setCurrentIndex(int(r.mode));
+    resizeWidthBox_->setValue(r.width);
+    resizeHeightBox_->setValue(r.height);
+    resizePercentBox_->setValue(r.percent);
+    shrinkOnlyBox_->setChecked(r.shrinkOnly);
+    resizeModeList_->setCurrentIndex(int(r.mode));
     settings_.Resize = r; // the percentage as given, not as the field rounds it for showing
     return true;
 }
 
-void BatchSettingsDialog::setAutoOrient(bool on) { autoOrientBox->setChecked(on); }
+void BatchSettingsDialog::setAutoOrient(bool on) { autoOrientBox_->setChecked(on); }
 
-void BatchSettingsDialog::resizeModeChanged()
+// Every control that comes and goes does so here: the destination with "場所を指定して保存", the
+// options with a filter that has an option dialog, the size fields the resize mode reads.
+void BatchSettingsDialog::updateControls()
 {
+    destinationFolderEdit_->setEnabled(!settings_.SameFolder);
+    browseButton_->setEnabled(!settings_.SameFolder);
+    optionsButton_->setEnabled(filterRow(settings_.Filter).dialog != FilterDialog::None);
     const ResizeMode mode = settings_.Resize.mode;
-    resizeWidthBox->setEnabled(mode == ResizeMode::LongSide || mode == ResizeMode::Width || mode == ResizeMode::Box);
-    resizeHeightBox->setEnabled(mode == ResizeMode::Height || mode == ResizeMode::Box);
-    resizePercentBox->setEnabled(mode == ResizeMode::Percent);
-    shrinkOnlyBox->setEnabled(mode != ResizeMode::None);
-}
-
-void BatchSettingsDialog::filterChanged()
-{
-    optionsButton->setEnabled(filterRow(settings_.Filter).dialog != FilterDialog::None);
+    resizeWidthBox_->setEnabled(mode == ResizeMode::LongSide || mode == ResizeMode::Width || mode == ResizeMode::Box);
+    resizeHeightBox_->setEnabled(mode == ResizeMode::Height || mode == ResizeMode::Box);
+    resizePercentBox_->setEnabled(mode == ResizeMode::Percent);
+    shrinkOnlyBox_->setEnabled(mode != ResizeMode::None);
 }
 
 void BatchSettingsDialog::chooseDestination()

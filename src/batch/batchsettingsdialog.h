@@ -75,55 +75,6 @@ public:
 
     DestinationFolderDialog* picker() const;
 
-    QGroupBox* existingFileFrame = nullptr;          // "同じファイルがある場合"
-    QRadioButton* overwriteButton = nullptr;         // "上書き保存する"
-    QRadioButton* renameButton = nullptr;            // "名前を変えて保存する"
-    QRadioButton* skipButton = nullptr;              // "保存しない"
-    QGroupBox* otherFrame = nullptr;                 // "その他"
-    QCheckBox* deleteSourceBox = nullptr;            // "元ファイルを削除する"
-    QCheckBox* progressiveBox = nullptr;             // "プログレッシブタイプ（JPEG）"
-    QGroupBox* filterFrame = nullptr;                // "フィルター"
-    QComboBox* filterList = nullptr;
-    QPushButton* optionsButton = nullptr;            // "オプション": the filter's option dialog
-    QGroupBox* formatFrame = nullptr;                // "保存形式"
-    QLabel* bmpLabel = nullptr;                      // "BMP 　→"
-    QLabel* jpegLabel = nullptr;                     // "JPEG　→"
-    QLabel* pngLabel = nullptr;                      // "PNG 　→"
-    QLabel* otherLabel = nullptr;                    // "その他→"
-    QComboBox* bmpTargetList = nullptr;              // format of BMP sources
-    QComboBox* jpegTargetList = nullptr;             // format of JPEG sources
-    QComboBox* pngTargetList = nullptr;              // format of PNG sources
-    QComboBox* otherTargetList = nullptr;            // format of GIF, ICO, TIFF, WebP, HEIF and AVIF sources
-    QLabel* otherTypesLabel = nullptr;               // "その他：GIF ICO TIFF WebP HEIF AVIF"
-    QPushButton* defaultsButton = nullptr;           // "初期値"
-    QPushButton* closeButton = nullptr;              // "閉じる"
-    QGroupBox* compressionFrame = nullptr;           // "圧縮品質"
-    QLabel* jpegRowLabel = nullptr;                  // "JPEG"
-    QScrollBar* qualitySlider = nullptr;             // JPEG quality
-    QLabel* qualityLabel = nullptr;                  // "画質：" and the quality
-    QLabel* pngRowLabel = nullptr;                   // "PNG"
-    std::array<QRadioButton*, 3> pngModeButtons{};   // by PNG level: 0 "標準", 1 "圧縮速度重視", 2 "圧縮率重視"
-    QLabel* webpRowLabel = nullptr;                  // "WebP"
-    QCheckBox* webpLosslessBox = nullptr;            // lossless WebP, else at the JPEG quality
-    QLabel* avifRowLabel = nullptr;                  // "AVIF"
-    QSpinBox* avifSpeedBox = nullptr;                // AVIF encoder speed 0..9
-    QLabel* avifSpeedLabel = nullptr;
-    QGroupBox* destinationFrame = nullptr;           // "保存先"
-    QRadioButton* sameFolderButton = nullptr;        // "元ファイルと同じ場所に保存"
-    QRadioButton* chosenFolderButton = nullptr;      // "場所を指定して保存"
-    QLineEdit* destinationFolderEdit = nullptr;
-    QPushButton* browseButton = nullptr;             // "参照": the destination folder picker
-    QGroupBox* resizeFrame = nullptr;                // "サイズ変更"
-    QComboBox* resizeModeList = nullptr;             // by ResizeMode: "変更しない", "長辺", "幅", "高さ", "枠内に収める", "倍率"
-    QSpinBox* resizeWidthBox = nullptr;              // the long side, the width or the box's width, in pixels
-    QLabel* resizeTimesLabel = nullptr;              // "×"
-    QSpinBox* resizeHeightBox = nullptr;             // the height or the box's height, in pixels
-    QLabel* resizePixelLabel = nullptr;              // "px"
-    QDoubleSpinBox* resizePercentBox = nullptr;      // 倍率, 1..1000 with up to three decimals
-    QLabel* resizePercentLabel = nullptr;            // "%"
-    QCheckBox* shrinkOnlyBox = nullptr;              // "縮小のみ"
-    QCheckBox* autoOrientBox = nullptr;              // "向きを補正"
-
 public slots:
     void chooseDestination();  // opens the folder picker at the destination
     void closeDialog();        // refuses a destination folder that does not exist
@@ -136,8 +87,8 @@ protected:
 private:
     void createControls();
     void connectControls();
-    void filterChanged();
-    void resizeModeChanged(); // enables the number fields the mode reads
+    // Sets every control's enabled state from the settings the dialog holds.
+    void updateControls();
     void openOptionDialog(OptionDialog* dialog);
 
     Services& services_;
@@ -145,7 +96,57 @@ private:
     EffectOptionsDialogs optionDialogs_;
     QWidget* batch_ = nullptr;
     bool centred_ = false;
-    BatchSettings settings_; // what the controls show
+    BatchSettings settings_; // what the controls show, and all the state the controls' enabled states follow
+
+    // ---- Controls (object names in brackets) ----------------------------------------------
+    QGroupBox* existingFileFrame_ = nullptr;          // "同じファイルがある場合" ("existingFileFrame")
+    QRadioButton* overwriteButton_ = nullptr;         // "上書き保存する" ("Option1")
+    QRadioButton* renameButton_ = nullptr;            // "名前を変えて保存する" ("Option2")
+    QRadioButton* skipButton_ = nullptr;              // "保存しない" ("Option3")
+    QGroupBox* otherFrame_ = nullptr;                 // "その他" ("otherFrame")
+    QCheckBox* deleteSourceBox_ = nullptr;            // "元ファイルを削除する" ("Check1")
+    QCheckBox* progressiveBox_ = nullptr;             // "プログレッシブタイプ（JPEG）" ("Check2")
+    QGroupBox* filterFrame_ = nullptr;                // "フィルター" ("filterFrame")
+    QComboBox* filterList_ = nullptr;                 // the filter ("Combo5")
+    QPushButton* optionsButton_ = nullptr;            // "オプション": the filter's option dialog ("Command4")
+    QGroupBox* formatFrame_ = nullptr;                // "保存形式" ("formatFrame")
+    QLabel* bmpLabel_ = nullptr;                      // "BMP 　→" ("Label1")
+    QLabel* jpegLabel_ = nullptr;                     // "JPEG　→" ("Label2")
+    QLabel* pngLabel_ = nullptr;                      // "PNG 　→" ("Label3")
+    QLabel* otherLabel_ = nullptr;                    // "その他→" ("Label4")
+    QComboBox* bmpTargetList_ = nullptr;              // format of BMP sources ("Combo1")
+    QComboBox* jpegTargetList_ = nullptr;             // format of JPEG sources ("Combo2")
+    QComboBox* pngTargetList_ = nullptr;              // format of PNG sources ("Combo3")
+    QComboBox* otherTargetList_ = nullptr;            // format of GIF, ICO, TIFF, WebP, HEIF and AVIF sources ("Combo4")
+    QLabel* otherTypesLabel_ = nullptr;               // "その他：GIF ICO TIFF WebP HEIF AVIF" ("otherTypesLabel")
+    QPushButton* defaultsButton_ = nullptr;           // "初期値" ("Command3")
+    QPushButton* closeButton_ = nullptr;              // "閉じる" ("Command2")
+    QGroupBox* compressionFrame_ = nullptr;           // "圧縮品質" ("compressionFrame")
+    QLabel* jpegRowLabel_ = nullptr;                  // "JPEG" ("jpegRowLabel")
+    QScrollBar* qualitySlider_ = nullptr;             // JPEG quality ("HS1")
+    QLabel* qualityLabel_ = nullptr;                  // "画質：" and the quality ("Label7")
+    QLabel* pngRowLabel_ = nullptr;                   // "PNG" ("pngRowLabel")
+    std::array<QRadioButton*, 3> pngModeButtons_{};   // by PNG level: 0 "標準", 1 "圧縮速度重視", 2 "圧縮率重視" ("Option6(0)" …)
+    QLabel* webpRowLabel_ = nullptr;                  // "WebP" ("webpRowLabel")
+    QCheckBox* webpLosslessBox_ = nullptr;            // lossless WebP, else at the JPEG quality ("webpLosslessBox")
+    QLabel* avifRowLabel_ = nullptr;                  // "AVIF" ("avifRowLabel")
+    QSpinBox* avifSpeedBox_ = nullptr;                // AVIF encoder speed 0..9 ("avifSpeedBox")
+    QLabel* avifSpeedLabel_ = nullptr;                // ("avifSpeedLabel")
+    QGroupBox* destinationFrame_ = nullptr;           // "保存先" ("destinationFrame")
+    QRadioButton* sameFolderButton_ = nullptr;        // "元ファイルと同じ場所に保存" ("Option4")
+    QRadioButton* chosenFolderButton_ = nullptr;      // "場所を指定して保存" ("Option5")
+    QLineEdit* destinationFolderEdit_ = nullptr;      // the destination folder ("Text1")
+    QPushButton* browseButton_ = nullptr;             // "参照": the destination folder picker ("Command1")
+    QGroupBox* resizeFrame_ = nullptr;                // "サイズ変更" ("resizeFrame")
+    QComboBox* resizeModeList_ = nullptr;             // by ResizeMode: "変更しない", "長辺", "幅", "高さ", "枠内に収める", "倍率" ("resizeModeList")
+    QSpinBox* resizeWidthBox_ = nullptr;              // the long side, the width or the box's width, in pixels ("resizeWidthBox")
+    QLabel* resizeTimesLabel_ = nullptr;              // "×" ("resizeTimesLabel")
+    QSpinBox* resizeHeightBox_ = nullptr;             // the height or the box's height, in pixels ("resizeHeightBox")
+    QLabel* resizePixelLabel_ = nullptr;              // "px" ("resizePixelLabel")
+    QDoubleSpinBox* resizePercentBox_ = nullptr;      // 倍率, 1..1000 with up to three decimals ("resizePercentBox")
+    QLabel* resizePercentLabel_ = nullptr;            // "%" ("resizePercentLabel")
+    QCheckBox* shrinkOnlyBox_ = nullptr;              // "縮小のみ" ("shrinkOnlyBox")
+    QCheckBox* autoOrientBox_ = nullptr;              // "向きを補正" ("autoOrientBox")
 };
 
 } // namespace quirn

@@ -10,11 +10,14 @@
 #include <QMimeData>
 #include <QMouseEvent>
 
+#include <algorithm>
+#include <thread>
+
 #include "batch/conversionrun.h"
 #include "batch/batchsettingsdialog.h"
 #include "batch/folderimportdialog.h"
-#include "batch/windowstate.h"
 #include "conversion/formats.h"
+#include "ui/windowstate.h"
 #include "imagefiles/loadpng.h"
 #include "imagefiles/picturefiles.h"
 #include "platform/files.h"
@@ -47,11 +50,11 @@ int selectedRow(const QListWidget* list)
     return selected.isEmpty() ? -1 : list->row(selected.first());
 }
 
-QPushButton* makeButton(const QString& caption, QWidget* parent, const QRect& place, bool enabled = true)
+QPushButton* makeButton(const QString& caption, const char* name, QWidget* parent, const QRect& place)
 {
     auto* button = new QPushButton(caption, parent);
     button->setGeometry(place);
-    button->setEnabled(enabled);
+    button->setObjectName(QString::fromLatin1(name));
     return button;
 }
 
@@ -73,29 +76,19 @@ void FileListBox::mousePressEvent(QMouseEvent* event)
 
 void FileListBox::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (!droppedFiles(event->mimeData()).isEmpty())
-        event->acceptProposedAction();
-    else
-        event->ignore();
+    acceptFileDrag(event);
 }
 
 void FileListBox::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (!droppedFiles(event->mimeData()).isEmpty())
-        event->acceptProposedAction();
-    else
-        event->ignore();
+    acceptFileDrag(event);
 }
 
 void FileListBox::dropEvent(QDropEvent* event)
 {
-    const QStringList paths = droppedFiles(event->mimeData());
-    if (paths.isEmpty()) {
-        event->ignore();
-        return;
-    }
-    event->acceptProposedAction();
-    emit filesDropped(paths);
+    const QStringList paths = acceptDroppedFiles(event);
+    if (!paths.isEmpty())
+        emit filesDropped(paths);
 }
 
 // ---- Construction -----------------------------------------------------------------------------
@@ -119,62 +112,81 @@ void BatchWindow::createControls()
     setCentralWidget(area);
     area->installEventFilter(this);
 
-    // The commands that need entries start disabled.
-    convertButton = makeButton(QStringLiteral("変換"), area, QRect(8, 6, 97, 51), false);
-    removeButton = makeButton(QStringLiteral("削除"), area, QRect(8, 64, 97, 24), false);
-    addFileButton = makeButton(QStringLiteral("ファイルを追加"), area, QRect(112, 6, 97, 24));
-    addFolderButton = makeButton(QStringLiteral("フォルダを追加"), area, QRect(112, 32, 97, 25));
-    clearListButton = makeButton(QStringLiteral("全削除"), area, QRect(112, 64, 97, 24), false);
-    importFolderButton = new QPushButton(area);
-    importFolderButton->hide();
+    convertButton_ = makeButton(QStringLiteral("変換"), "Command1", area, QRect(8, 6, 97, 51));
+    removeButton_ = makeButton(QStringLiteral("削除"), "Command3", area, QRect(8, 64, 97, 24));
+    addFileButton_ = makeButton(QStringLiteral("ファイルを追加"), "Command2", area, QRect(112, 6, 97, 24));
+    addFolderButton_ = makeButton(QStringLiteral("フォルダを追加"), "Command4", area, QRect(112, 32, 97, 25));
+    clearListButton_ = makeButton(QStringLiteral("全削除"), "Command5", area, QRect(112, 64, 97, 24));
+    importFolderButton_ = new QPushButton(area);
+    importFolderButton_->setObjectName(QStringLiteral("Command6"));
+    importFolderButton_->hide();
 
-    previewFrame = new QFrame(area);
-    previewFrame->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    previewFrame->setLineWidth(2);
-    previewFrame->setGeometry(224, 6, 104, 84);
-    previewFrame->setToolTip(QStringLiteral("プレビュー"));
-    preview = new CanvasView(previewFrame, RGB(0, 0, 0));
-    preview->setCanvasSize(100, 80);
-    preview->move(2, 2);
-    preview->setToolTip(QStringLiteral("プレビュー"));
+    previewFrame_ = new QFrame(area);
+    previewFrame_->setObjectName(QStringLiteral("previewFrame"));
+    previewFrame_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    previewFrame_->setLineWidth(2);
+    previewFrame_->setGeometry(224, 6, 104, 84);
+    previewFrame_->setToolTip(QStringLiteral("プレビュー"));
+    preview_ = new CanvasView(previewFrame_, RGB(0, 0, 0));
+    preview_->setObjectName(QStringLiteral("Picture1"));
+    preview_->setCanvasSize(100, 80);
+    preview_->move(2, 2);
+    preview_->setToolTip(QStringLiteral("プレビュー"));
 
-    fileList = new FileListBox(area);
-    fileList->setToolTip(QStringLiteral("ドラッグ＆ドロップでも登録できます。"));
-    fileList->setGeometry(0, 96, 401, 200);
+    fileList_ = new FileListBox(area);
+    fileList_->setObjectName(QStringLiteral("List1"));
+    fileList_->setToolTip(QStringLiteral("ドラッグ＆ドロップでも登録できます。"));
+    fileList_->setGeometry(0, 96, 401, 200);
 
-    workCanvas.setAutoSize(true);
+    workCanvas_.setAutoSize(true);
 }
 
 void BatchWindow::createMenus()
 {
     QMenu* menu = menuBar()->addMenu(QStringLiteral("メニュー(&M)"));
-    menuAction = menu->menuAction();
-    openListAction = menu->addAction(QStringLiteral("リストを開く"));
-    saveListAction = menu->addAction(QStringLiteral("リストを保存"));
-    saveListAction->setEnabled(false);
-    separatorAction = menu->addSeparator();
-    settingsAction = menu->addAction(QStringLiteral("設定"));
-    closeAction = menu->addAction(QStringLiteral("閉じる"));
-    versionAction = menuBar()->addAction(QStringLiteral("バージョン(&V)"));
+    menuAction_ = menu->menuAction();
+    openListAction_ = menu->addAction(QStringLiteral("リストを開く"));
+    saveListAction_ = menu->addAction(QStringLiteral("リストを保存"));
+    separatorAction_ = menu->addSeparator();
+    settingsAction_ = menu->addAction(QStringLiteral("設定"));
+    closeAction_ = menu->addAction(QStringLiteral("閉じる"));
+    versionAction_ = menuBar()->addAction(QStringLiteral("バージョン(&V)"));
+    menuAction_->setObjectName(QStringLiteral("asa"));
+    openListAction_->setObjectName(QStringLiteral("oplist"));
+    saveListAction_->setObjectName(QStringLiteral("svlist"));
+    separatorAction_->setObjectName(QStringLiteral("haihun"));
+    settingsAction_->setObjectName(QStringLiteral("opt"));
+    closeAction_->setObjectName(QStringLiteral("clos"));
+    versionAction_->setObjectName(QStringLiteral("vs"));
+    updateControls();
+}
+
+// Every control that comes and goes does so here, from the window's state alone.
+void BatchWindow::updateControls()
+{
+    convertButton_->setEnabled(listOffered_);
+    clearListButton_->setEnabled(listOffered_);
+    saveListAction_->setEnabled(listOffered_);
+    removeButton_->setEnabled(entrySelected_);
 }
 
 void BatchWindow::connectSignals()
 {
-    connect(convertButton, &QPushButton::clicked, this, &BatchWindow::convert);
-    connect(addFileButton, &QPushButton::clicked, this, &BatchWindow::addFile);
-    connect(removeButton, &QPushButton::clicked, this, &BatchWindow::removeSelected);
-    connect(addFolderButton, &QPushButton::clicked, this, &BatchWindow::addFolder);
-    connect(clearListButton, &QPushButton::clicked, this, &BatchWindow::clearList);
-    connect(importFolderButton, &QPushButton::clicked, this, &BatchWindow::importFolder);
-    connect(openListAction, &QAction::triggered, this, &BatchWindow::openList);
-    connect(saveListAction, &QAction::triggered, this, &BatchWindow::saveList);
-    connect(settingsAction, &QAction::triggered, this, &BatchWindow::openSettings);
-    connect(closeAction, &QAction::triggered, this, &BatchWindow::closeWindow);
-    connect(versionAction, &QAction::triggered, this, &BatchWindow::showVersion);
-    connect(fileList, &FileListBox::mousePressed, this, [this](Qt::MouseButton button) { listPressButton = button; });
-    connect(fileList, &QListWidget::itemSelectionChanged, this, &BatchWindow::selectionChanged);
-    connect(fileList, &QListWidget::itemDoubleClicked, this, [this] { openSelectedInShell(); });
-    connect(fileList, &FileListBox::filesDropped, this, &BatchWindow::addDropped);
+    connect(convertButton_, &QPushButton::clicked, this, &BatchWindow::convert);
+    connect(addFileButton_, &QPushButton::clicked, this, &BatchWindow::addFile);
+    connect(removeButton_, &QPushButton::clicked, this, &BatchWindow::removeSelected);
+    connect(addFolderButton_, &QPushButton::clicked, this, &BatchWindow::addFolder);
+    connect(clearListButton_, &QPushButton::clicked, this, &BatchWindow::clearList);
+    connect(importFolderButton_, &QPushButton::clicked, this, &BatchWindow::importFolder);
+    connect(openListAction_, &QAction::triggered, this, &BatchWindow::openList);
+    connect(saveListAction_, &QAction::triggered, this, &BatchWindow::saveList);
+    connect(settingsAction_, &QAction::triggered, this, &BatchWindow::openSettings);
+    connect(closeAction_, &QAction::triggered, this, &BatchWindow::closeWindow);
+    connect(versionAction_, &QAction::triggered, this, &BatchWindow::showVersion);
+    connect(fileList_, &FileListBox::mousePressed, this, [this](Qt::MouseButton button) { listPressButton_ = button; });
+    connect(fileList_, &QListWidget::itemSelectionChanged, this, &BatchWindow::selectionChanged);
+    connect(fileList_, &QListWidget::itemDoubleClicked, this, [this] { openSelectedInShell(); });
+    connect(fileList_, &FileListBox::filesDropped, this, &BatchWindow::addDropped);
 }
 
 // ---- The window ---------------------------------------------------------------------------------
@@ -186,7 +198,7 @@ void BatchWindow::showEvent(QShowEvent* event)
         return;
     loaded_ = true;
     // The outer size counts the window frame, which is only known once the window exists.
-    frameExtra = frameGeometry().size() - client()->size();
+    frameExtra_ = frameGeometry().size() - client()->size();
     const QSize frame = frameGeometry().size() - size();
     resize(401 - frame.width(), 364 - frame.height());
     centreIn(this, services_.availableArea());
@@ -214,12 +226,12 @@ void BatchWindow::clientResized()
     if (isMinimized())
         return;
     const QSize area = client()->size();
-    fileList->setGeometry(0, 96, area.width(), fileList->height());
+    fileList_->setGeometry(0, 96, area.width(), fileList_->height());
     QSize target = size();
     if (area.width() < kMinClientWidth)
         target.rwidth() += kMinClientWidth - area.width();
     if (area.height() >= kMinClientHeight)
-        fileList->setGeometry(0, 96, area.width(), area.height() - 96);
+        fileList_->setGeometry(0, 96, area.width(), area.height() - 96);
     else
         target.rheight() += kMinClientHeight - area.height();
     if (target != size())
@@ -238,7 +250,7 @@ void BatchWindow::openSettings()
 
 void BatchWindow::closeWindow()
 {
-    if (!listConverted
+    if (!listConverted_
         && services_.prompts->message(this, QStringLiteral("変換は完了していません。閉じますか？"), Icon::Question,
                                       Buttons::YesNo, kConfirmTitle)
                != Answer::Yes)
@@ -253,24 +265,24 @@ void BatchWindow::closeWindow()
 QList<ListEntry> BatchWindow::entries() const
 {
     QList<ListEntry> list;
-    for (int i = 0; i < fileList->count(); ++i)
+    for (int i = 0; i < fileList_->count(); ++i)
         list.push_back({entryPath(i), entryTitle(i)});
     return list;
 }
 
 QString BatchWindow::entryPath(int index) const
 {
-    return fileList->item(index)->text();
+    return fileList_->item(index)->text();
 }
 
 QString BatchWindow::entryTitle(int index) const
 {
-    return fileList->item(index)->data(kTitleRole).toString();
+    return fileList_->item(index)->data(kTitleRole).toString();
 }
 
 bool BatchWindow::hasRoom()
 {
-    if (fileList->count() < kMaxEntries)
+    if (fileList_->count() < kMaxEntries)
         return true;
     // While the folder import dialog has disabled this window, the message belongs to that dialog,
     // which stops staying on top so the message shows above it.
@@ -301,40 +313,35 @@ void BatchWindow::addEntries(const QList<ListEntry>& entries)
 
 void BatchWindow::entriesAdded()
 {
-    listConverted = false;
-    enableListControls(true);
+    listConverted_ = false;
+    listOffered_ = true;
+    updateControls();
 }
 
 void BatchWindow::appendEntry(const QString& path, const QString& title)
 {
     auto* item = new QListWidgetItem(path);
     item->setData(kTitleRole, title);
-    fileList->addItem(item);
+    fileList_->addItem(item);
 }
 
 void BatchWindow::removeEntry(int index)
 {
     listUpdating_ = true;
-    delete fileList->takeItem(index);
-    fileList->clearSelection();
-    fileList->setCurrentRow(-1);
+    delete fileList_->takeItem(index);
+    fileList_->clearSelection();
+    fileList_->setCurrentRow(-1);
     listUpdating_ = false;
 }
 
 void BatchWindow::removeAllEntries()
 {
     listUpdating_ = true;
-    fileList->clear();
+    fileList_->clear();
     listUpdating_ = false;
     clearPreview();
-    removeButton->setEnabled(false);
-}
-
-void BatchWindow::enableListControls(bool on)
-{
-    convertButton->setEnabled(on);
-    clearListButton->setEnabled(on);
-    saveListAction->setEnabled(on);
+    entrySelected_ = false;
+    updateControls();
 }
 
 void BatchWindow::addFile()
@@ -406,7 +413,7 @@ void BatchWindow::openList()
     const std::optional<ListFileData> data = readListFile(chosen->path);
     if (!data)
         return;
-    if (fileList->count() > 0) {
+    if (fileList_->count() > 0) {
         const QString question = QStringLiteral("リストを初期化しますか？\r\n")
                                  + QStringLiteral("「いいえ」を選ぶと現在のリストに追加登録します。");
         if (services_.prompts->message(this, question, Icon::Question, Buttons::YesNo, kConfirmTitle) == Answer::Yes)
@@ -434,15 +441,16 @@ void BatchWindow::saveList()
 
 void BatchWindow::removeSelected()
 {
-    const int index = selectedRow(fileList);
+    const int index = selectedRow(fileList_);
     if (index < 0)
         return;
     removeEntry(index);
-    listConverted = false;
-    if (fileList->count() == 0)
-        enableListControls(false);
+    listConverted_ = false;
+    if (fileList_->count() == 0)
+        listOffered_ = false;
     clearPreview();
-    removeButton->setEnabled(false);
+    entrySelected_ = false;
+    updateControls();
 }
 
 void BatchWindow::clearList()
@@ -457,30 +465,33 @@ void BatchWindow::clearList()
 void BatchWindow::emptyList()
 {
     removeAllEntries();
-    listConverted = true;
-    enableListControls(false);
+    listConverted_ = true;
+    listOffered_ = false;
+    updateControls();
 }
 
 // ---- Selection and preview ----------------------------------------------------------------------
 
 void BatchWindow::selectionChanged()
 {
-    if (listUpdating_ || listPressButton != Qt::LeftButton)
+    if (listUpdating_ || listPressButton_ != Qt::LeftButton)
         return;
-    if (selectedRow(fileList) < 0) {
+    if (selectedRow(fileList_) < 0) {
         clearPreview();
-        removeButton->setEnabled(false);
+        entrySelected_ = false;
+        updateControls();
         return;
     }
     previewSelected();
-    removeButton->setEnabled(selectedRow(fileList) >= 0);
+    entrySelected_ = selectedRow(fileList_) >= 0;
+    updateControls();
 }
 
 void BatchWindow::openSelectedInShell()
 {
-    if (listPressButton != Qt::LeftButton)
+    if (listPressButton_ != Qt::LeftButton)
         return;
-    const int index = selectedRow(fileList);
+    const int index = selectedRow(fileList_);
     if (index < 0)
         return;
     // Whatever the shell makes of it, the list shows nothing.
@@ -490,7 +501,7 @@ void BatchWindow::openSelectedInShell()
 
 void BatchWindow::previewSelected()
 {
-    const int index = selectedRow(fileList);
+    const int index = selectedRow(fileList_);
     if (index < 0)
         return;
     const QString path = entryPath(index);
@@ -512,41 +523,43 @@ void BatchWindow::offerToRemoveMissing(int index, const QString& path)
 
 void BatchWindow::drawPreview(const QString& path)
 {
-    Canvas& shown = preview->canvas();
+    Canvas& shown = preview_->canvas();
     if (const std::optional<QImage> picture = LoadPicture(path)) {
-        workCanvas.setPicture(*picture);
-        shown.PaintPicture(workCanvas.Image(), 0, 0, 100, 80);
+        workCanvas_.setPicture(*picture);
+        shown.PaintPicture(workCanvas_.Image(), 0, 0, 100, 80);
         return;
     }
     // PNG, or nothing the platform reads: the PNG loader draws what it can on a 1 x 1 canvas, and the
     // preview shows the canvas as it is afterwards.
-    workCanvas.resize(1, 1);
+    workCanvas_.resize(1, 1);
     QCoreApplication::processEvents();
-    LoadPng(workCanvas, path);
+    LoadPng(workCanvas_, path);
     QCoreApplication::processEvents();
-    shown.PaintPicture(workCanvas.Image(), 0, 0, 100, 80, 0, 0, workCanvas.ScaleWidth(), workCanvas.ScaleHeight());
+    shown.PaintPicture(workCanvas_.Image(), 0, 0, 100, 80, 0, 0, workCanvas_.ScaleWidth(), workCanvas_.ScaleHeight());
 }
 
 void BatchWindow::clearPreview()
 {
-    preview->canvas().Cls();
+    preview_->canvas().Cls();
 }
 
 // ---- Conversion ---------------------------------------------------------------------------------
 
-namespace {
-
 // The conversion run's view of the batch window.
-class BatchWindowRunHost : public BatchRunHost {
+class BatchWindow::RunHost : public BatchRunHost {
 public:
-    BatchWindowRunHost(BatchWindow& window, BatchSettingsDialog& settings) : window_(window), settings_(settings) {}
+    RunHost(BatchWindow& window, BatchSettingsDialog& settings) : window_(window), settings_(settings) {}
     QWidget* batchWindow() override { return &window_; }
     int entryCount() const override { return window_.entryCount(); }
     QString entryPath(int index) const override { return window_.entryPath(index); }
     QString entryTitle(int index) const override { return window_.entryTitle(index); }
-    ConversionResult convertEntry(const QString& path, int index) override { return window_.convertEntry(path, index); }
-    void setLastOutputPath(const QString& path) override { window_.lastOutputPath = path; }
-    void markConverted() override { window_.listConverted = true; }
+    RunOutcome convertEntries(const RunHooks& hooks) override
+    {
+        const ConversionJob job = window_.conversionJob();
+        return runWhileHandlingEvents([&] { return runConversions(job, hooks); });
+    }
+    void setLastOutputPath(const QString& path) override { window_.lastOutputPath_ = path; }
+    void markConverted() override { window_.listConverted_ = true; }
     bool deleteSource() override { return settings_.settings().DeleteSource; }
     void clearList() override { window_.clearList(); }
 
@@ -555,16 +568,22 @@ private:
     BatchSettingsDialog& settings_;
 };
 
-} // namespace
-
-ConversionResult BatchWindow::convertEntry(const QString& path, int index)
+ConversionJob BatchWindow::conversionJob() const
 {
-    return convertFile(workCanvas, path, entryTitle(index), settingsDialog_.settings(), effectOptions(optionDialogs_));
+    ConversionJob job;
+    const int count = entryCount();
+    job.entries.reserve(std::size_t(count));
+    for (int i = 0; i < count; ++i)
+        job.entries.push_back({entryPath(i), entryTitle(i)});
+    job.settings = settingsDialog_.settings();
+    job.options = effectOptions(optionDialogs_);
+    job.jobs = int(std::max(1u, std::thread::hardware_concurrency()));
+    return job;
 }
 
 void BatchWindow::convert()
 {
-    BatchWindowRunHost host(*this, settingsDialog_);
+    RunHost host(*this, settingsDialog_);
     ConversionRun(services_, progressDialog_, host).run();
 }
 

@@ -12,6 +12,7 @@
 
 #include "conversion/conversion.h"
 #include "conversion/listfile.h"
+#include "conversion/runplan.h"
 #include "effectoptions/effectoptionsdialogs.h"
 #include "platform/canvas.h"
 #include "ui/canvasview.h"
@@ -53,46 +54,30 @@ public:
     static constexpr int kMinClientWidth = 337;
     static constexpr int kMinClientHeight = 292;
 
-    // Converts entry `index` (its full path `path`) on the working canvas with the batch settings and
-    // effect options as the dialogs hold them now.
-    ConversionResult convertEntry(const QString& path, int index);
+    // The list as the engine converts it: every entry with the batch settings and effect options as
+    // the dialogs hold them now, on as many threads as the machine has cores.
+    ConversionJob conversionJob() const;
 
     // The list: each entry is a full path shown in the list and the title (file name) it is saved under.
     QList<ListEntry> entries() const;
-    int entryCount() const { return fileList->count(); }
+    int entryCount() const { return fileList_->count(); }
     QString entryPath(int index) const;
     QString entryTitle(int index) const;
     // The client area (below the menu bar) that the controls are placed in.
     QWidget* client() const { return centralWidget(); }
 
     // False once entries were added or removed since the last run: closing then asks first.
-    bool listConverted = true;
+    bool listConverted() const { return listConverted_; }
+    // A run over the list has ended (or a test stands in for one).
+    void setListConverted(bool converted) { listConverted_ = converted; }
     // Button of the latest mouse press on the list: only a left press previews or opens an entry.
-    Qt::MouseButton listPressButton = Qt::NoButton;
+    Qt::MouseButton listPressButton() const { return listPressButton_; }
     // Window size minus client size, measured when the window is first shown.
-    QSize frameExtra;
+    QSize frameExtra() const { return frameExtra_; }
     // Output path of the file converted last; empty when it wrote nothing.
-    QString lastOutputPath;
-
-    QPushButton* convertButton = nullptr;      // "変換"
-    QPushButton* addFileButton = nullptr;      // "ファイルを追加"
-    QPushButton* removeButton = nullptr;       // "削除": the selected entry
-    QPushButton* addFolderButton = nullptr;    // "フォルダを追加"
-    QPushButton* clearListButton = nullptr;    // "全削除"
-    QPushButton* importFolderButton = nullptr; // invisible: imports the folder shown in FolderImportDialog
-    QFrame* previewFrame = nullptr;            // the preview's single border
-    CanvasView* preview = nullptr;             // the selected entry, 100 x 80 stretched, on black
-    FileListBox* fileList = nullptr;
-    // The hidden working canvas of the preview and of the conversion; takes a loaded picture's size.
-    Canvas workCanvas{1, 1, RGB(255, 255, 255)};
-
-    QAction* menuAction = nullptr;      // "メニュー(&M)"
-    QAction* openListAction = nullptr;  // "リストを開く"
-    QAction* saveListAction = nullptr;  // "リストを保存"
-    QAction* separatorAction = nullptr;
-    QAction* settingsAction = nullptr;  // "設定"
-    QAction* closeAction = nullptr;     // "閉じる"
-    QAction* versionAction = nullptr;   // "バージョン(&V)"
+    const QString& lastOutputPath() const { return lastOutputPath_; }
+    // The hidden working canvas of the preview; takes a previewed picture's size.
+    const Canvas& workCanvas() const { return workCanvas_; }
 
 signals:
     // "閉じる" has emptied the list and hidden this window: the main window is to show again.
@@ -137,7 +122,8 @@ private:
     void appendEntry(const QString& path, const QString& title);
     void removeEntry(int index);
     void removeAllEntries();
-    void enableListControls(bool on);
+    // Sets every control's enabled state from the state below.
+    void updateControls();
 
     void selectionChanged();
     void openSelectedInShell();
@@ -152,6 +138,37 @@ private:
     FolderImportDialog& folderDialog_;
     ConversionProgressDialog& progressDialog_;
     EffectOptionsDialogs optionDialogs_;
+    class RunHost;
+
+    // ---- Controls (object names in brackets) ----------------------------------------------
+    QPushButton* convertButton_ = nullptr;      // "変換" ("Command1")
+    QPushButton* removeButton_ = nullptr;       // "削除": the selected entry ("Command3")
+    QPushButton* addFileButton_ = nullptr;      // "ファイルを追加" ("Command2")
+    QPushButton* addFolderButton_ = nullptr;    // "フォルダを追加" ("Command4")
+    QPushButton* clearListButton_ = nullptr;    // "全削除" ("Command5")
+    // Invisible: imports the folder shown in FolderImportDialog ("Command6").
+    QPushButton* importFolderButton_ = nullptr;
+    QFrame* previewFrame_ = nullptr;            // the preview's single border ("previewFrame")
+    CanvasView* preview_ = nullptr;             // the selected entry, 100 x 80 stretched, on black ("Picture1")
+    FileListBox* fileList_ = nullptr;           // "List1"
+    QAction* menuAction_ = nullptr;             // "メニュー(&M)" ("asa")
+    QAction* openListAction_ = nullptr;         // "リストを開く" ("oplist")
+    QAction* saveListAction_ = nullptr;         // "リストを保存" ("svlist")
+    QAction* separatorAction_ = nullptr;        // "haihun"
+    QAction* settingsAction_ = nullptr;         // "設定" ("opt")
+    QAction* closeAction_ = nullptr;            // "閉じる" ("clos")
+    QAction* versionAction_ = nullptr;          // "バージョン(&V)" ("vs")
+
+    // ---- State ----------------------------------------------------------------------------
+    // Entries were added (a list file read, even one with none) since the list was last emptied:
+    // 変換, 全削除 and リストを保存 are offered.
+    bool listOffered_ = false;
+    bool entrySelected_ = false; // an entry is selected: 削除 is offered
+    bool listConverted_ = true;
+    Qt::MouseButton listPressButton_ = Qt::NoButton;
+    QSize frameExtra_;
+    QString lastOutputPath_;
+    Canvas workCanvas_{1, 1, RGB(255, 255, 255)};
     bool loaded_ = false;
     bool listUpdating_ = false; // the list is changed by code: selection changes are not the user's
     QString pictureFolder_;     // where the picture dialog opened last

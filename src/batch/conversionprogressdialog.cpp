@@ -9,9 +9,11 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 
 #include "batch/conversionrun.h"
 #include "ui/services.h"
+#include "ui/windowstate.h"
 
 namespace quirn {
 
@@ -28,46 +30,50 @@ ConversionProgressDialog::ConversionProgressDialog(Services& services, QWidget* 
     setWindowTitle(kCaption + kDots);
     setFixedSize(281, 79);
 
-    statusLabel = new QLabel(this);
-    statusLabel->setGeometry(4, 4, 273, 25);
-    statusLabel->setAutoFillBackground(false);
+    statusLabel_ = new QLabel(this);
+    statusLabel_->setGeometry(4, 4, 273, 25);
+    statusLabel_->setAutoFillBackground(false);
 
-    progressBar = new QProgressBar(this);
-    progressBar->setGeometry(0, 32, 281, 9);
-    progressBar->setRange(0, 100);
-    progressBar->setValue(0);
-    progressBar->setTextVisible(false);
-    progressBar->setToolTip(QStringLiteral("0%"));
+    progressBar_ = new QProgressBar(this);
+    progressBar_->setGeometry(0, 32, 281, 9);
+    progressBar_->setRange(0, 100);
+    progressBar_->setValue(0);
+    progressBar_->setTextVisible(false);
+    progressBar_->setToolTip(QStringLiteral("0%"));
 
-    priorityBox = new QCheckBox(QStringLiteral("変換処理優先"), this);
-    priorityBox->setGeometry(10, 53, 97, 17);
-    priorityBox->setChecked(true);
-    priorityBox->setToolTip(QStringLiteral("変換処理を優先します。重い場合はチェックを外してください。"));
+    priorityBox_ = new QCheckBox(QStringLiteral("変換処理優先"), this);
+    priorityBox_->setGeometry(10, 53, 97, 17);
+    priorityBox_->setChecked(true);
+    priorityBox_->setToolTip(QStringLiteral("変換処理を優先します。重い場合はチェックを外してください。"));
     // Never cut the caption off where the font is wider than designed.
-    if (priorityBox->sizeHint().width() > priorityBox->width())
-        priorityBox->resize(std::min(priorityBox->sizeHint().width(), 118 - priorityBox->x()), priorityBox->height());
+    if (priorityBox_->sizeHint().width() > priorityBox_->width())
+        priorityBox_->resize(std::min(priorityBox_->sizeHint().width(), 118 - priorityBox_->x()), priorityBox_->height());
 
-    pauseButton = new QPushButton(QStringLiteral("一時停止"), this);
-    pauseButton->setCheckable(true);
-    pauseButton->setGeometry(120, 48, 73, 25);
+    pauseButton_ = new QPushButton(QStringLiteral("一時停止"), this);
+    pauseButton_->setCheckable(true);
+    pauseButton_->setGeometry(120, 48, 73, 25);
 
-    abortButton = new QPushButton(QStringLiteral("中止"), this);
-    abortButton->setGeometry(200, 48, 65, 25);
+    abortButton_ = new QPushButton(QStringLiteral("中止"), this);
+    abortButton_->setGeometry(200, 48, 65, 25);
 
-    captionTimer = new QTimer(this);
-    captionTimer->setInterval(500);
+    captionTimer_ = new QTimer(this);
+    captionTimer_->setInterval(500);
 
-    connect(abortButton, &QPushButton::clicked, this, [this] { askAbort(); });
-    connect(captionTimer, &QTimer::timeout, this, [this] { animateCaption(); });
+    statusLabel_->setObjectName(QStringLiteral("status"));
+    progressBar_->setObjectName(QStringLiteral("progress"));
+    priorityBox_->setObjectName(QStringLiteral("priority"));
+    pauseButton_->setObjectName(QStringLiteral("pause"));
+    abortButton_->setObjectName(QStringLiteral("abort"));
+    captionTimer_->setObjectName(QStringLiteral("captionTimer"));
+
+    connect(abortButton_, &QPushButton::clicked, this, [this] { askAbort(); });
+    connect(captionTimer_, &QTimer::timeout, this, [this] { animateCaption(); });
 }
 
 void ConversionProgressDialog::showForRun()
 {
     if (!placed_) {
-        const Services& services = services_;
-        const QRect area = services.availableArea ? services.availableArea() : QRect();
-        if (area.isValid())
-            move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
+        centreOnScreen(this, services_);
         placed_ = true;
     }
     // Set while hidden: changing it on a shown window would re-create and hide it.
@@ -92,10 +98,39 @@ void ConversionProgressDialog::dropTopmost()
     }
 }
 
+void ConversionProgressDialog::showDone(int done, int count)
+{
+    // Division first, in double precision, then cut: 29 of 100 shows 28.
+    const int percent = count > 0 ? int(std::floor(double(done) / double(count) * 100.0)) : 0;
+    progressBar_->setValue(percent);
+    progressBar_->setToolTip(QString::number(percent) + QStringLiteral("%"));
+}
+
+void ConversionProgressDialog::showEntry(int ordinal, int count, const QString& title, bool finished)
+{
+    statusLabel_->setText(QString::number(ordinal) + QStringLiteral("/") + QString::number(count) + QStringLiteral("： ")
+                          + title + (finished ? QStringLiteral("の変換完了.") : QStringLiteral("を変換中...")));
+}
+
+bool ConversionProgressDialog::throttled() const
+{
+    return !priorityBox_->isChecked();
+}
+
+bool ConversionProgressDialog::paused() const
+{
+    return pauseButton_->isChecked();
+}
+
+void ConversionProgressDialog::releasePause()
+{
+    pauseButton_->setChecked(false);
+}
+
 void ConversionProgressDialog::clearAbort()
 {
     abortRequested_ = false;
-    abortButton->setEnabled(true);
+    abortButton_->setEnabled(true);
 }
 
 void ConversionProgressDialog::askAbort()
@@ -105,19 +140,19 @@ void ConversionProgressDialog::askAbort()
         != Answer::Yes)
         return;
     abortRequested_ = true;
-    abortButton->setEnabled(false);
+    abortButton_->setEnabled(false);
 }
 
 void ConversionProgressDialog::startCaptionAnimation()
 {
     captionDots_ = 1;
     setWindowTitle(kCaption);
-    captionTimer->start();
+    captionTimer_->start();
 }
 
 void ConversionProgressDialog::stopCaptionAnimation()
 {
-    captionTimer->stop();
+    captionTimer_->stop();
 }
 
 void ConversionProgressDialog::animateCaption()
@@ -132,7 +167,7 @@ void ConversionProgressDialog::closeEvent(QCloseEvent* event)
     // Once an abort is confirmed the button is disabled and the close box asks nothing more.
     event->ignore();
     if (host_)
-        abortButton->click();
+        abortButton_->click();
 }
 
 void ConversionProgressDialog::changeEvent(QEvent* event)

@@ -28,7 +28,19 @@ public:
     // Drops the stay-on-top state while hidden, so the next showing starts from a plain window.
     void dropTopmost();
 
-    // The abort the user confirmed, read by the run after each entry.
+    // What the run reports. The bar and its tip: `done` of `count` entries finished, in whole per
+    // cent cut down.
+    void showDone(int done, int count);
+    // The status line: entry `ordinal` (from 1) of `count`, saved as `title`, under way or finished.
+    void showEntry(int ordinal, int count, const QString& title, bool finished);
+
+    // 変換処理優先 cleared: the run waits after each file.
+    bool throttled() const;
+    // 一時停止 is down: the run starts no new entry.
+    bool paused() const;
+    void releasePause();
+
+    // The abort the user confirmed, read by the run before each entry.
     bool abortRequested() const { return abortRequested_; }
     void clearAbort(); // and the abort button enabled again
     // The batch window's state (a BatchWindowState) before the dialog minimised it.
@@ -43,13 +55,6 @@ public:
     // The abort button's handler: asks "中止しますか？"; Yes sets the abort flag.
     void askAbort();
 
-    QLabel* statusLabel = nullptr;        // status line of the current entry
-    QProgressBar* progressBar = nullptr;  // per cent of the entries finished
-    QCheckBox* priorityBox = nullptr;     // 変換処理優先: cleared = wait after each file
-    QPushButton* pauseButton = nullptr;   // 一時停止, a push button that stays down
-    QPushButton* abortButton = nullptr;   // 中止
-    QTimer* captionTimer = nullptr;       // caption animation, 500 ms
-
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -57,6 +62,14 @@ protected:
 
 private:
     void followMinimise();
+
+    // Controls (object names in brackets).
+    QLabel* statusLabel_ = nullptr;       // the entry started last ("status")
+    QProgressBar* progressBar_ = nullptr; // per cent of the entries finished ("progress")
+    QCheckBox* priorityBox_ = nullptr;    // 変換処理優先: cleared = wait after each file ("priority")
+    QPushButton* pauseButton_ = nullptr;  // 一時停止, a push button that stays down ("pause")
+    QPushButton* abortButton_ = nullptr;  // 中止 ("abort")
+    QTimer* captionTimer_ = nullptr;      // caption animation, 500 ms ("captionTimer")
 
     Services& services_;
     BatchRunHost* host_ = nullptr;

@@ -1,19 +1,15 @@
-// conversionrun.cpp — the Convert button's run over the batch list, driving the progress dialog.
+// conversionrun.cpp — the Convert button's run over the batch list on the engine, reporting to the progress dialog.
 #include "batch/conversionrun.h"
 
-#include <QCheckBox>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QLabel>
-#include <QProgressBar>
-#include <QPushButton>
-#include <QTimer>
+#include <QThread>
 #include <QWidget>
 
-#include <cmath>
 #include <exception>
-#include <new>
+#include <thread>
 
 #include "batch/conversionprogressdialog.h"
 #include "ui/services.h"
@@ -59,9 +55,13 @@ void BatchRunHost::setBatchWindowState(int state)
 
 namespace {
 
-QString reasonFor(Outcome outcome)
+QString reasonFor(const ConversionResult& result)
 {
-    switch (outcome) {
+    if (result.thrown == Thrown::OutOfMemory)
+        return QStringLiteral("メモリが足りません");
+    if (result.thrown == Thrown::Error)
+        return QStringLiteral("変換中にエラーが発生しました");
+    switch (result.outcome) {
     case Outcome::Missing: return QStringLiteral("ファイルが見つかりません");
     case Outcome::Unreadable: return QStringLiteral("画像として読み込めません");
     case Outcome::WriteFailed: return QStringLiteral("書き込めません");
@@ -76,7 +76,37 @@ struct BusyPointer {
     ~BusyPointer() { QGuiApplication::restoreOverrideCursor(); }
 };
 
+// Runs `f` on `context`'s thread and waits for it; at once when called there.
+void onThreadOf(QObject* context, const std::function<void()>& f)
+{
+    if (QThread::currentThread() == context->thread())
+        f();
+    else
+        QMetaObject::invokeMethod(context, f, Qt::BlockingQueuedConnection);
+}
+
 } // namespace
+
+RunOutcome runWhileHandlingEvents(const std::function<RunOutcome()>& work)
+{
+    RunOutcome outcome;
+    std::exception_ptr thrown;
+    QEventLoop loop;
+    std::thread worker([&] {
+        try {
+            outcome = work();
+        } catch (...) {
+            thrown = std::current_exception();
+        }
+        // Queued: delivered once the loop runs, however soon the work ends.
+        QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+    });
+    loop.exec();
+    worker.join();
+    if (thrown)
+        std::rethrow_exception(thrown);
+    return outcome;
+}
 
 QString failureSummary(const std::vector<RunFailure>& failures)
 {
@@ -109,15 +139,11 @@ RunReport ConversionRun::run()
         dialog_.startCaptionAnimation();
         host_.setBatchWindowState(dialog_.savedWindowState());
 
-        report.count = host_.entryCount();
-        for (int i = 0; i < report.count; ++i) {
-            const QString outPath = convertOne(i, report.count, report);
-            if (!dialog_.priorityBox->isChecked())
-                throttle(outPath);
-            pause();
-            if (dialog_.abortRequested())
-                break;
-        }
+        report.count = count_ = host_.entryCount();
+        started_ = done_ = 0;
+        lastStarted_ = -1;
+        lastOutput_.clear();
+        host_.convertEntries(hooks(report));
 
         processEvents();
         // An abort confirmed during these last events counts too, so the flag never outlives the run.
@@ -133,49 +159,72 @@ void ConversionRun::showProgress()
 {
     host_.setBatchEnabled(false);
     dialog_.setSavedWindowState(host_.batchWindowState());
-    dialog_.progressBar->setValue(0);
-    dialog_.progressBar->setToolTip(QStringLiteral("0%"));
+    dialog_.showDone(0, 1);
     dialog_.setBatchWindow(&host_);
     dialog_.showForRun();
 }
 
-QString ConversionRun::convertOne(int i, int count, RunReport& report)
+RunHooks ConversionRun::hooks(RunReport& report)
 {
-    // Division first, in double precision, then cut: entry 29 of 100 shows 28.
-    const int percent = int(std::floor(double(i) / double(count) * 100.0));
-    dialog_.progressBar->setValue(percent);
-    dialog_.progressBar->setToolTip(QString::number(percent) + QStringLiteral("%"));
-    const QString prefix = QString::number(i + 1) + QStringLiteral("/") + QString::number(count)
-                           + QStringLiteral("： ") + host_.entryTitle(i);
-    dialog_.statusLabel->setText(prefix + QStringLiteral("を変換中..."));
+    QObject* ui = &dialog_;
+    RunHooks hooks;
+    hooks.stop = [this, ui] {
+        bool stop = false;
+        onThreadOf(ui, [&] { stop = mayNotStart(); });
+        return stop;
+    };
+    hooks.started = [this, ui, &report](int index) { onThreadOf(ui, [&] { entryStarted(index, report); }); };
+    hooks.reported = [this, ui, &report](int index, const TimedResult& timed) {
+        onThreadOf(ui, [&] { entryReported(index, timed.result, report); });
+    };
+    return hooks;
+}
+
+bool ConversionRun::mayNotStart()
+{
+    // With the throttle on, one entry at a time, each after the wait that follows the one before.
+    if (dialog_.throttled() && done_ > 0) {
+        while (started_ > done_ && !dialog_.abortRequested()) {
+            processEvents();
+            services_.sleepMs(1);
+        }
+        if (dialog_.throttled())
+            throttle(lastOutput_);
+    }
+    pause();
+    return dialog_.abortRequested();
+}
+
+void ConversionRun::entryStarted(int index, RunReport& report)
+{
+    ++started_;
+    ++report.processed;
+    // Entries start in list order, but two workers may tell of theirs the other way round.
+    if (index > lastStarted_) {
+        lastStarted_ = index;
+        dialog_.showEntry(index + 1, count_, host_.entryTitle(index), false);
+    }
     processEvents();
     services_.sleepMs(1);
+}
 
-    const QString entry = host_.entryPath(i);
-    QString outPath;
-    ++report.processed;
-    // Whatever goes wrong with one entry, the run goes on with the next.
-    try {
-        const ConversionResult result = host_.convertEntry(entry, i);
-        if (result.outcome == Outcome::Written)
-            outPath = result.outputPath;
-        if (result.failed())
-            report.failures.push_back({i, entry, reasonFor(result.outcome)});
-    } catch (const std::bad_alloc&) {
-        report.failures.push_back({i, entry, QStringLiteral("メモリが足りません")});
-    } catch (...) {
-        report.failures.push_back({i, entry, QStringLiteral("変換中にエラーが発生しました")});
-    }
-    host_.setLastOutputPath(outPath);
-    dialog_.statusLabel->setText(prefix + QStringLiteral("の変換完了."));
-    return outPath;
+void ConversionRun::entryReported(int index, const ConversionResult& result, RunReport& report)
+{
+    ++done_;
+    lastOutput_ = result.outcome == Outcome::Written ? result.outputPath : QString();
+    if (result.failed() || result.thrown != Thrown::Nothing)
+        report.failures.push_back({index, host_.entryPath(index), reasonFor(result)});
+    host_.setLastOutputPath(lastOutput_);
+    dialog_.showDone(done_, count_);
+    if (index == lastStarted_)
+        dialog_.showEntry(index + 1, count_, host_.entryTitle(index), true);
 }
 
 // The progress dialog goes away, unpaused and no longer on top; the batch window is usable again.
 void ConversionRun::hideProgress()
 {
     dialog_.stopCaptionAnimation();
-    dialog_.pauseButton->setChecked(false);
+    dialog_.releasePause();
     // Back to normal first, so a minimised batch window comes back as it was.
     if (dialog_.isMinimized())
         dialog_.setWindowState(dialog_.windowState() & ~Qt::WindowMinimized);
@@ -205,7 +254,7 @@ void ConversionRun::throttle(const QString& outPath)
 
 void ConversionRun::pause()
 {
-    while (dialog_.pauseButton->isChecked() && !dialog_.abortRequested()) {
+    while (dialog_.paused() && !dialog_.abortRequested()) {
         processEvents();
         services_.sleepMs(1);
     }

@@ -1,12 +1,14 @@
-// conversionrun.h — the conversion run: every list entry in order, with the progress dialog, throttle, pause and abort.
+// conversionrun.h — the conversion run: the list's entries on the engine's planned run, with the progress dialog, throttle, pause and abort.
 #pragma once
 
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 #include "conversion/conversion.h"
+#include "conversion/runplan.h"
 
 class QWidget;
 
@@ -19,7 +21,8 @@ struct Services;
 enum BatchWindowState { kStateNormal = 0, kStateMinimized = 1, kStateMaximized = 2 };
 
 // What the run needs from the batch window. The window operations have defaults working on
-// batchWindow(); the rest is the batch window's list, state and commands.
+// batchWindow(); the rest is the batch window's list, state and commands. Everything but
+// convertEntries is called on the thread the run was started on.
 class BatchRunHost {
 public:
     virtual ~BatchRunHost() = default;
@@ -30,8 +33,10 @@ public:
     virtual int entryCount() const = 0;
     virtual QString entryPath(int i) const = 0;
     virtual QString entryTitle(int i) const = 0;
-    // Converts entry `index` (its full path `path`) with the settings as they are now.
-    virtual ConversionResult convertEntry(const QString& path, int index) = 0;
+    // Converts the list's entries with the settings as they are now, as runConversions does: each
+    // entry in list order as far as files, names and results go, the hooks called for each (from
+    // any thread; the run passes them on to its own).
+    virtual RunOutcome convertEntries(const RunHooks& hooks) = 0;
     // The path the entry just converted wrote, empty when it wrote nothing.
     virtual void setLastOutputPath(const QString& path) = 0;
     // The run has ended, aborted or not: nothing in the list awaits conversion.
@@ -56,13 +61,18 @@ struct RunFailure {
 
 struct RunReport {
     int count = 0;     // entries when the run began
-    int processed = 0; // entries handed to convertEntry
+    int processed = 0; // entries started
     bool aborted = false;
     std::vector<RunFailure> failures;
 };
 
 // The end message's account of failed entries: the number, the first ten entries, then the rest as a count.
 QString failureSummary(const std::vector<RunFailure>& failures);
+
+// Runs `work` on a thread of its own while this thread goes on handling events (the windows stay
+// responsive, and what the work asks of this thread through blocking calls is answered); returns
+// its result once it is done. An exception it throws is thrown again here.
+RunOutcome runWhileHandlingEvents(const std::function<RunOutcome()>& work);
 
 // The Convert button's run. Construct and call run() once per click.
 class ConversionRun {
@@ -73,8 +83,12 @@ public:
 
 private:
     void showProgress();
-    // Converts entry i of count, recording a failure; returns the path written, empty if none.
-    QString convertOne(int i, int count, RunReport& report);
+    // The hooks the host's conversion calls; whatever thread calls them, they run on this one.
+    RunHooks hooks(RunReport& report);
+    // Before each entry: waits while paused or throttled; true once an abort was confirmed.
+    bool mayNotStart();
+    void entryStarted(int index, RunReport& report);
+    void entryReported(int index, const ConversionResult& result, RunReport& report);
     void hideProgress();
     void processEvents();
     void throttle(const QString& outPath);
@@ -84,6 +98,11 @@ private:
     Services& services_;
     BatchRunHost& host_;
     ConversionProgressDialog& dialog_;
+    int count_ = 0;
+    int started_ = 0;       // entries started
+    int done_ = 0;          // entries reported
+    int lastStarted_ = -1;  // the entry started last (the highest index)
+    QString lastOutput_;    // what the entry reported last wrote, empty when nothing
 };
 
 } // namespace quirn

@@ -4,7 +4,7 @@
 #include <QCloseEvent>
 
 #include "batch/batchsettingsdialog.h"
-#include "batch/windowstate.h"
+#include "ui/windowstate.h"
 #include "platform/files.h"
 #include "ui/services.h"
 

@@ -5,7 +5,7 @@
 #include <QDir>
 
 #include "batch/batchwindow.h"
-#include "batch/windowstate.h"
+#include "ui/windowstate.h"
 #include "conversion/folderlisting.h"
 #include "platform/files.h"
 #include "ui/services.h"

@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "conversion/configfile.h"
-#include "conversion/extrasettings.h"
 #include "conversion/folderlisting.h"
 #include "conversion/inifile.h"
 #include "conversion/listfile.h"
@@ -197,17 +196,12 @@ void readSettings(const QCommandLineParser& p, const QString& programFolder, Con
             defaults.DestFolder = settings.DestFolder;
             settings = batchSettingsFrom(parseConfig(file.readAll(), defaults), settings);
         }
-        // The settings newer than config.ini's lines, from the file beside it.
-        QFile extra;
-        if (openRegularFile(extra, extraSettingsPath(configPath)))
-            settings = batchSettingsFrom(parseExtraSettings(extra.readAll()), settings);
     }
-    // The newer batch settings (size, orientation) from quirn.ini beside it.
+    // The settings newer than config.ini's lines (targets it cannot name, size, orientation) from
+    // quirn.ini beside it.
     const QString extraPath = p.isSet("config") ? extraSettingsBeside(configPath)
                                                 : extraSettingsLocation(programFolder).readPath;
-    QFile extra;
-    if (fileExists(extraPath) && openRegularFile(extra, extraPath))
-        settings = batchSettingsFrom(IniDocument::parse(extra.read(1 << 20)), settings);
+    settings = batchSettingsFrom(readIniFile(extraPath), settings);
 
     if (p.isSet("filter")) {
         const QString name = p.value("filter").trimmed();

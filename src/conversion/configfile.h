@@ -59,7 +59,7 @@ QStringList targetNames(SourceGroup group);
 std::optional<Target> targetNamed(const QString& name, SourceGroup group);
 // The word lines 10-13 keep for a group's target. Only the targets of the first versions' lists are
 // written as themselves, so that any version reads the file; a newer one is written as the group's
-// default and kept in the second settings file (extrasettings.h).
+// default and kept in the second settings file (inifile.h).
 QString configTargetName(Target target, SourceGroup group);
 bool configHolds(Target target, SourceGroup group);
 

@@ -45,6 +45,9 @@ enum class Outcome {
     BadTitle,    // the title is not a plain file name, so it names no file in the destination folder
 };
 
+// How converting an entry threw, when it did: runConversions catches it and goes on with the rest.
+enum class Thrown { Nothing, OutOfMemory, Error };
+
 struct ConversionResult {
     Outcome outcome = Outcome::Missing;
     QString outputPath;   // set when Written
@@ -52,6 +55,7 @@ struct ConversionResult {
     bool sourceDeleted = false;
     bool streamed = false; // converted a strip of rows at a time, never holding the whole picture
     QStringList warnings;  // what the picture libraries said while converting it (runConversions)
+    Thrown thrown = Thrown::Nothing;
     bool failed() const
     {
         return outcome == Outcome::Missing || outcome == Outcome::Unreadable || outcome == Outcome::WriteFailed

@@ -2,12 +2,15 @@
 #include "conversion/inifile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QStringList>
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <array>
+#include <tuple>
 #include <cmath>
 #include <utility>
 
@@ -62,6 +65,7 @@ std::optional<QString> IniDocument::value(const QString& section, const QString&
 void IniDocument::setValue(const QString& section, const QString& key, const QString& value)
 {
     const QString text = key + QLatin1Char('=') + value;
+    bool found = false;
     int insertAt = -1; // after the section's last line that is not blank
     for (std::size_t i = 0; i < lines_.size(); ++i) {
         Line& line = lines_[i];
@@ -69,11 +73,13 @@ void IniDocument::setValue(const QString& section, const QString& key, const QSt
             continue;
         if (!line.key.isEmpty() && sameName(line.key, key)) {
             line.text = text;
-            return;
+            found = true;
         }
         if (!line.text.trimmed().isEmpty())
             insertAt = int(i) + 1;
     }
+    if (found)
+        return;
     if (insertAt >= 0) {
         lines_.insert(lines_.begin() + insertAt, Line{section, key, text});
         return;
@@ -82,6 +88,13 @@ void IniDocument::setValue(const QString& section, const QString& key, const QSt
         lines_.push_back({lines_.back().section, {}, {}});
     lines_.push_back({section, {}, QLatin1Char('[') + section + QLatin1Char(']')});
     lines_.push_back({section, key, text});
+}
+
+void IniDocument::removeValue(const QString& section, const QString& key)
+{
+    std::erase_if(lines_, [&](const Line& line) {
+        return !line.key.isEmpty() && sameName(line.section, section) && sameName(line.key, key);
+    });
 }
 
 QByteArray IniDocument::toBytes() const
@@ -127,18 +140,49 @@ std::optional<bool> flag(const std::optional<QString>& text)
     return std::nullopt;
 }
 
-std::optional<int> pixels(const std::optional<QString>& text)
+std::optional<int> number(const std::optional<QString>& text, int least, int most)
 {
     bool ok = false;
     const int v = text ? text->toInt(&ok) : 0;
-    return ok && v >= 1 && v <= kMaxResizePixels ? std::optional<int>(v) : std::nullopt;
+    return ok && v >= least && v <= most ? std::optional<int>(v) : std::nullopt;
 }
 
+std::optional<int> pixels(const std::optional<QString>& text)
+{
+    return number(text, 1, kMaxResizePixels);
+}
+
+// The targets config.ini's four lines cannot hold, one key per source group.
+const std::array<std::tuple<const char*, Target BatchSettings::*, SourceGroup>, 4> kTargetKeys{{
+    {"bmpTo", &BatchSettings::BmpTo, SourceGroup::Bmp},
+    {"jpegTo", &BatchSettings::JpegTo, SourceGroup::Jpeg},
+    {"pngTo", &BatchSettings::PngTo, SourceGroup::Png},
+    {"otherTo", &BatchSettings::OtherTo, SourceGroup::Other},
+}};
+
 } // namespace
+
+IniDocument readIniFile(const QString& path)
+{
+    // Nobody writes a settings file this large; a larger one is not read.
+    constexpr qint64 kMaxIniBytes = 1 << 20;
+    QFile file;
+    if (!openRegularFile(file, path) || file.size() > kMaxIniBytes)
+        return {};
+    return IniDocument::parse(file.readAll());
+}
 
 BatchSettings batchSettingsFrom(const IniDocument& ini, BatchSettings base)
 {
     const QString batch = QStringLiteral("batch");
+    for (const auto& [key, member, group] : kTargetKeys)
+        if (const std::optional<QString> name = ini.value(batch, QLatin1String(key)))
+            if (const std::optional<Target> target = targetNamed(*name, group))
+                base.*member = *target;
+    if (const auto v = flag(ini.value(batch, QStringLiteral("webpLossless"))))
+        base.WebpLossless = *v;
+    if (const auto v = number(ini.value(batch, QStringLiteral("avifSpeed")), kMinAvifSpeed, kMaxAvifSpeed))
+        base.AvifSpeed = *v;
     if (const std::optional<QString> mode = ini.value(batch, QStringLiteral("resize")))
         for (const auto& [value, word] : kModeWords)
             if (sameName(*mode, QLatin1String(word)))
@@ -171,6 +215,15 @@ void storeBatchSettings(IniDocument& ini, const BatchSettings& s)
         if (!isDefault || ini.value(batch, name))
             ini.setValue(batch, name, value);
     };
+    for (const auto& [key, member, group] : kTargetKeys) {
+        if (configHolds(s.*member, group))
+            ini.removeValue(batch, QLatin1String(key));
+        else
+            ini.setValue(batch, QLatin1String(key), targetName(s.*member));
+    }
+    store("webpLossless", s.WebpLossless ? QStringLiteral("true") : QStringLiteral("false"),
+          s.WebpLossless == defaults.WebpLossless);
+    store("avifSpeed", QString::number(s.AvifSpeed), s.AvifSpeed == defaults.AvifSpeed);
     for (const auto& [value, word] : kModeWords)
         if (value == s.Resize.mode)
             store("resize", QLatin1String(word), s.Resize.mode == defaults.Resize.mode);

@@ -20,7 +20,10 @@ class IniDocument {
 public:
     static IniDocument parse(const QByteArray& bytes);
     std::optional<QString> value(const QString& section, const QString& key) const;
+    // Every line of the key gets the value (a key given twice would otherwise keep its old value,
+    // as the last one counts).
     void setValue(const QString& section, const QString& key, const QString& value);
+    void removeValue(const QString& section, const QString& key);
     QByteArray toBytes() const;
 
 private:
@@ -38,9 +41,15 @@ SettingsLocation extraSettingsLocation(const QString& programFolder);
 // The quirn.ini beside a config.ini given by path (quirn-convert --config).
 QString extraSettingsBeside(const QString& configPath);
 
-// The [batch] keys: each one that is missing or holds a value the settings dialog could not show
-// keeps `base`'s value; the others are taken.
+// The [batch] keys: the targets config.ini cannot hold (bmpTo, jpegTo, pngTo, otherTo: "WebP" or
+// "AVIF"), webpLossless, avifSpeed and the resize and orientation keys. Each one that is missing or
+// holds a value the settings dialog could not show keeps `base`'s value; the others are taken.
 BatchSettings batchSettingsFrom(const IniDocument& ini, BatchSettings base);
+// A target key is there only while config.ini cannot hold the target; the other keys once their
+// setting leaves the default, kept up to date from then on.
 void storeBatchSettings(IniDocument& ini, const BatchSettings& settings);
+
+// The file at `path` (an empty document when it is missing, unreadable or implausibly large).
+IniDocument readIniFile(const QString& path);
 
 } // namespace quirn

@@ -237,13 +237,24 @@ RunOutcome runConversions(const ConversionJob& job, const RunHooks& hooks)
         std::unique_lock lock(mutex);
         // Entries are taken in list order, so every entry waited for is already taken and under way.
         while (next < count) {
-            if (hooks.stop && hooks.stop()) {
-                outcome.stopped = true;
-                return;
+            if (hooks.stop) {
+                // Asked without the lock: the answer may wait (a paused window) while other
+                // workers report the entries they finish.
+                lock.unlock();
+                const bool stop = hooks.stop();
+                lock.lock();
+                if (next >= count)
+                    return;
+                if (stop) {
+                    outcome.stopped = true;
+                    return;
+                }
             }
             const int i = next++;
             changed.wait(lock, [&] { return ready(i); });
             lock.unlock();
+            if (hooks.started)
+                hooks.started(i);
             const ConversionEntry& entry = job.entries[std::size_t(i)];
             const BatchSettings settings = settingsFor(entry, job.settings);
             TimedResult timed;
@@ -260,9 +271,11 @@ RunOutcome runConversions(const ConversionJob& job, const RunHooks& hooks)
             } catch (const std::bad_alloc&) {
                 result.outcome = Outcome::Unreadable;
                 result.reason = QStringLiteral("not enough memory");
+                result.thrown = Thrown::OutOfMemory;
             } catch (const std::exception& ex) {
                 result.outcome = Outcome::Unreadable;
                 result.reason = QString::fromLocal8Bit(ex.what());
+                result.thrown = Thrown::Error;
             }
             result.warnings = std::move(warnings);
             timed.milliseconds = clock.elapsed();

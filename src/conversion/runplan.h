@@ -55,8 +55,12 @@ struct TimedResult {
 struct RunHooks {
     // Receives each entry's result in list order, as soon as it and every earlier entry are done.
     std::function<void(int index, const TimedResult& timed)> reported;
-    // Once it answers true, no further entry starts; entries under way finish and are reported.
+    // Asked before each entry starts, from any worker and without the run's lock, so it may wait
+    // (a pause). Once it answers true, no further entry starts; entries under way finish and are
+    // reported.
     std::function<bool()> stop;
+    // Entry `index` starts converting now (called from the worker that converts it).
+    std::function<void(int index)> started;
     // Called between an entry's steps (tests widen the windows between read, write and delete with it).
     StepHook step;
 };

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 
+#include "ui/windowstate.h"
+
 
 namespace quirn {
 
@@ -183,22 +185,12 @@ void OptionDialog::stayOnTop()
         move(place);
 }
 
-void OptionDialog::centreOnScreen()
-{
-    QRect area;
-    if (services_.availableArea)
-        area = services_.availableArea();
-    else if (QScreen* s = QGuiApplication::primaryScreen())
-        area = s->availableGeometry();
-    move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
-}
-
 void OptionDialog::showAbove(QWidget* caller)
 {
     fitWidthToControls();
     // Centred the first time; later openings keep where the user left it.
     if (!placed_) {
-        centreOnScreen();
+        centreOnScreen(this, services_);
         placed_ = true;
     }
     // Keep the dialog above the window it serves, which is disabled while the dialog is up.

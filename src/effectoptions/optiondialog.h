@@ -98,7 +98,6 @@ private:
     void useBatchLayout();
     void usePictureLayout();
     void stayOnTop();
-    void centreOnScreen();
     void showAbove(QWidget* caller);
     void acceptValues();
     void returnToCaller();

@@ -31,6 +31,24 @@ QStringList droppedFiles(const QMimeData* mime)
     return paths;
 }
 
+void acceptFileDrag(QDragMoveEvent* event)
+{
+    if (!droppedFiles(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+QStringList acceptDroppedFiles(QDropEvent* event)
+{
+    const QStringList paths = droppedFiles(event->mimeData());
+    if (paths.isEmpty())
+        event->ignore();
+    else
+        event->acceptProposedAction();
+    return paths;
+}
+
 namespace {
 
 // Two colour channels per 32-bit word, 16 bits apart, so four pixels add up without a carry.
@@ -280,17 +298,14 @@ void CanvasView::wheelEvent(QWheelEvent* event)
 
 void CanvasView::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (!droppedFiles(event->mimeData()).isEmpty())
-        event->acceptProposedAction();
+    acceptFileDrag(event);
 }
 
 void CanvasView::dropEvent(QDropEvent* event)
 {
-    const QStringList paths = droppedFiles(event->mimeData());
-    if (paths.isEmpty())
-        return;
-    event->acceptProposedAction();
-    emit filesDropped(paths);
+    const QStringList paths = acceptDroppedFiles(event);
+    if (!paths.isEmpty())
+        emit filesDropped(paths);
 }
 
 } // namespace quirn

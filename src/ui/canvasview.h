@@ -85,6 +85,11 @@ private:
 
 // Local file paths carried by a drop, in order; empty when it carries none.
 QStringList droppedFiles(const QMimeData* mime);
+// Every window that takes files dragged from the shell judges a drag and a drop alike: a drag
+// (entering or moving; QDragEnterEvent is a QDragMoveEvent) is accepted when it carries a local
+// file and ignored otherwise; a drop gives its local files, accepted when there are any.
+void acceptFileDrag(QDragMoveEvent* event);
+QStringList acceptDroppedFiles(QDropEvent* event);
 
 // The picture at half its width and height (rounded up), each pixel the mean of the 2 x 2 pixels
 // it covers (of those that lie in the picture, at an odd edge).

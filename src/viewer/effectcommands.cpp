@@ -55,12 +55,15 @@ void MainWindow::runEffectNow(const FilterRow& effect, const EffectOptions& opti
 
 void MainWindow::runNow(const std::function<bool()>& stepAndEdit)
 {
-    const bool revertWasEnabled = revertAction_->isEnabled();
-    revertAction_->setEnabled(true);
+    const bool editedBefore = editedSinceOpen_;
+    editedSinceOpen_ = true;
+    updateActions();
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     QCoreApplication::processEvents();
-    if (!stepAndEdit())
-        revertAction_->setEnabled(revertWasEnabled);
+    if (!stepAndEdit()) {
+        editedSinceOpen_ = editedBefore;
+        updateActions();
+    }
     QGuiApplication::restoreOverrideCursor();
 }
 
@@ -70,8 +73,10 @@ void MainWindow::runNow(const std::function<bool()>& stepAndEdit)
 void MainWindow::runEffectAfterOk(const FilterRow& effect, const EffectOptions& options)
 {
     QCoreApplication::processEvents();
-    if (snapshotAndApply(effect, options))
-        revertAction_->setEnabled(true);
+    if (snapshotAndApply(effect, options)) {
+        editedSinceOpen_ = true;
+        updateActions();
+    }
 }
 
 void MainWindow::applyEffect(Filter filter)

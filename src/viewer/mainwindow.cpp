@@ -4,7 +4,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -12,7 +11,6 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLayout>
-#include <QLockFile>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -28,10 +26,7 @@
 #include <cmath>
 
 #include "viewer/savedialog.h"
-#include "conversion/configfile.h"
 #include "conversion/formats.h"
-#include "conversion/inifile.h"
-#include "imagefiles/codeclibrary.h"
 #include "imagefiles/bmpfile.h"
 #include "imagefiles/jpegfile.h"
 #include "imagefiles/loadpng.h"
@@ -41,6 +36,7 @@
 #include "conversion/folderlisting.h"
 #include "platform/files.h"
 #include "ui/versionbox.h"
+#include "ui/windowstate.h"
 
 namespace quirn {
 
@@ -308,7 +304,6 @@ void MainWindow::createMenus()
     fileMenu_->setObjectName(QStringLiteral("fl"));
     openAction_ = item(fileMenu_, "op", tr("開く"), QKeySequence(Qt::CTRL | Qt::Key_O));
     saveAction_ = item(fileMenu_, "sv", tr("保存"), QKeySequence(Qt::CTRL | Qt::Key_S));
-    saveAction_->setEnabled(false);
     recentMenu_ = fileMenu_->addMenu(tr("最近開いたファイル"));
     recentMenu_->setObjectName(QStringLiteral("sai"));
     recentMenu_->setSeparatorsCollapsible(false); // the separator under "初期化" shows even with no entries
@@ -337,15 +332,10 @@ void MainWindow::createMenus()
         a->setData(int(row.filter)); // the command it runs
         effectActions_.push_back(a);
     }
-    for (QAction* a : {undoAction_, revertAction_, clearSelectionAction_})
-        a->setEnabled(false);
-    for (QAction* a : effectActions_)
-        a->setEnabled(false);
 
     imageMenu_ = menuBar()->addMenu(tr("画像"));
     imageMenu_->setObjectName(QStringLiteral("imageMenu"));
     resizeAction_ = item(imageMenu_, "resize", tr("サイズ変更..."));
-    resizeAction_->setEnabled(false);
     separator(imageMenu_, "imageSeparator");
     rotateRightAction_ = item(imageMenu_, "rotateRight", tr("右に90度回転"));
     rotateLeftAction_ = item(imageMenu_, "rotateLeft", tr("左に90度回転"));
@@ -380,12 +370,37 @@ void MainWindow::createMenus()
     leaveFullScreenAction_ = key("leaveFullScreen", {QKeySequence(Qt::Key_Escape)});
     // F11 too, where the menu bar is hidden.
     addAction(fullScreenAction_);
-    updateActions();
 
     batchAction_ = menuBar()->addAction(tr("一括変換(&M)"));
     batchAction_->setObjectName(QStringLiteral("multi"));
     versionAction_ = menuBar()->addAction(tr("バージョン(&V)"));
     versionAction_->setObjectName(QStringLiteral("vs"));
+    updateActions();
+}
+
+// Every menu item that comes and goes does so here, from the window's state alone.
+void MainWindow::updateActions()
+{
+    saveAction_->setEnabled(hasPicture_);
+    for (QAction* a : effectActions_)
+        a->setEnabled(hasPicture_);
+    resizeAction_->setEnabled(hasPicture_);
+    undoAction_->setEnabled(!history_.empty());
+    revertAction_->setEnabled(editedSinceOpen_);
+    clearSelectionAction_->setEnabled(selectionMade_);
+    const bool shown = pictureShown_;
+    for (QAction* a : {rotateRightAction_, rotateLeftAction_, flipHorizontalAction_, flipVerticalAction_})
+        a->setEnabled(shown);
+    fitAction_->setChecked(shown ? fitting_ : zoomMode_ == ZoomMode::Fit);
+    realSizeAction_->setChecked(shown ? !fitting_ && pictureView_->zoom() == 1.0 : zoomMode_ == ZoomMode::RealSize);
+    for (QAction* a : {zoomInAction_, zoomOutAction_})
+        a->setEnabled(shown && !fullScreen_);
+    fullScreenAction_->setEnabled(shown || fullScreen_);
+    leaveFullScreenAction_->setEnabled(fullScreen_);
+    const bool hasFile = !currentPath_.isEmpty();
+    for (QAction* a : {nextAction_, previousAction_, firstAction_, lastAction_})
+        a->setEnabled(hasFile);
+    trashAction_->setEnabled(hasFile);
 }
 
 void MainWindow::connectMenus()
@@ -428,74 +443,13 @@ void MainWindow::connectMenus()
 
 // ---- Start-up and unload --------------------------------------------------------------------------
 
-bool MainWindow::start()
+void MainWindow::showAtStart()
 {
-    // A second start ends silently.
-    if (!takeInstanceLock())
-        return false;
-    if (!loadCodecLibrary())
-        return false;
     // The frame, while the window has its designed size.
     setFixedSize(400, 300);
     measureClientFrame();
-    emit batchDefaultsRequested();
-    recentFiles_ = {};
-    if (fileExists(settingsLocation(services_.programFolder).readPath)
-        || fileExists(extraSettingsLocation(services_.programFolder).readPath))
-        emit settingsReadRequested();
-    centreOnScreen();
+    centreOnScreen(this, services_);
     show();
-    return true;
-}
-
-bool MainWindow::takeInstanceLock()
-{
-    // One lock per user and per program folder. It lies in the user's runtime folder (its cache
-    // folder where there is none), never in the shared temporary folder, so another user of the
-    // same installed copy is never kept out, nor blocked by a lock that user left behind.
-#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
-    // Without a session's runtime folder Qt would make one up, and say so on every start.
-    const bool hasRuntimeFolder = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
-#else
-    const bool hasRuntimeFolder = true;
-#endif
-    QString lockFolder = hasRuntimeFolder ? QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) : QString();
-    if (lockFolder.isEmpty())
-        lockFolder = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
-    QDir().mkpath(lockFolder);
-    const QString folder = QDir::cleanPath(QFileInfo(services_.programFolder).absoluteFilePath());
-    const QByteArray key = QCryptographicHash::hash(folder.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
-    auto lock = std::make_unique<QLockFile>(QDir(lockFolder).filePath(QStringLiteral("quirn-%1.lock").arg(QString::fromLatin1(key))));
-    // Never stale by age (the program may run for days); a lock whose process no longer runs is
-    // taken over.
-    lock->setStaleLockTime(0);
-    if (!lock->tryLock(0)) {
-        // Only a lock held by a running instance keeps this one out; a folder where no lock can be
-        // made would otherwise stop the program silently at every start.
-        return lock->error() != QLockFile::LockFailedError;
-    }
-    instanceLock_ = std::move(lock);
-    return true;
-}
-
-// The codec library must lie in the program folder; without it the user is told and the program ends.
-bool MainWindow::loadCodecLibrary()
-{
-    const QString folder = services_.programFolder;
-    if (!fileExists(folder + pathSep(folder) + CodecLibrary::fileName())) {
-        services_.prompts->message(this, tr("必要なファイル「%1」が見つかりませんでした。").arg(CodecLibrary::fileName()),
-                                 Icon::Error, Buttons::Ok, tr("エラー"));
-        instanceLock_.reset();
-        return false;
-    }
-    // A copy of another interface version is refused as a missing one is.
-    if (!CodecLibrary::instance().load(folder) && CodecLibrary::instance().wrongVersion()) {
-        services_.prompts->message(this, tr("「%1」はこのバージョンのものではありません。").arg(CodecLibrary::fileName()),
-                                 Icon::Error, Buttons::Ok, tr("エラー"));
-        instanceLock_.reset();
-        return false;
-    }
-    return true;
 }
 
 void MainWindow::measureClientFrame()
@@ -506,13 +460,6 @@ void MainWindow::measureClientFrame()
         l->activate();
     }
     clientFrame_ = size() - client_->size();
-}
-
-void MainWindow::centreOnScreen()
-{
-    const QRect area = services_.availableArea ? services_.availableArea() : QRect();
-    if (area.isValid())
-        move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)
@@ -666,10 +613,9 @@ void MainWindow::loadCurrentFile()
 // scroll bars placed where the screen kept the window smaller than the picture.
 void MainWindow::layoutPicture()
 {
-    enableEffects();
-    saveAction_->setEnabled(true);
+    hasPicture_ = true;
+    editedSinceOpen_ = false;
     clearHistory();
-    revertAction_->setEnabled(false);
     pictureShown_ = true;
     if (fullScreen_) {
         fitting_ = true;
@@ -744,13 +690,6 @@ void MainWindow::updateCaption()
     if (zoom != 1.0)
         caption += QStringLiteral(" %1%").arg(std::max(1, int(std::lround(zoom * 100))));
     setWindowTitle(caption);
-}
-
-void MainWindow::enableEffects()
-{
-    for (QAction* a : effectActions_)
-        a->setEnabled(true);
-    resizeAction_->setEnabled(true);
 }
 
 // No bars, the picture at the origin, the bars' positions agreeing with it.
@@ -852,11 +791,8 @@ void MainWindow::showNoPicture()
     pictureView_->setZoom(1.0);
     pictureView_->setCanvasSize(320, 240);
     picture().Cls();
-    saveAction_->setEnabled(false);
-    for (QAction* a : effectActions_)
-        a->setEnabled(false);
-    resizeAction_->setEnabled(false);
-    revertAction_->setEnabled(false);
+    hasPicture_ = false;
+    editedSinceOpen_ = false;
     setWindowTitle(QStringLiteral("Quirn"));
     if (fullScreen_) {
         resetScrolling();
@@ -922,17 +858,14 @@ void MainWindow::openDroppedFiles(const QStringList& paths)
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (!droppedFiles(event->mimeData()).isEmpty())
-        event->acceptProposedAction();
+    acceptFileDrag(event);
 }
 
 void MainWindow::dropEvent(QDropEvent* event)
 {
-    const QStringList paths = droppedFiles(event->mimeData());
-    if (paths.isEmpty())
-        return;
-    event->acceptProposedAction();
-    openDroppedFiles(paths);
+    const QStringList paths = acceptDroppedFiles(event);
+    if (!paths.isEmpty())
+        openDroppedFiles(paths);
 }
 
 // ---- Recent files -------------------------------------------------------------------------------
@@ -987,7 +920,7 @@ void MainWindow::showBatchWindow()
 void MainWindow::pressOnPicture(Qt::MouseButton button, QPoint p)
 {
     if (button == Qt::LeftButton) {
-        if (!saveAction_->isEnabled())
+        if (!hasPicture_)
             return; // no picture yet
         dragging_ = true;
         selectionBlinkTimer_->stop();
@@ -1034,7 +967,8 @@ void MainWindow::releaseOnPicture(Qt::MouseButton button)
     if (button != Qt::LeftButton)
         return;
     dragging_ = false;
-    clearSelectionAction_->setEnabled(true);
+    selectionMade_ = true;
+    updateActions();
     selectionBlinkTimer_->start();
     if (selectionFrame_->pictureRect().width() <= 1 || selectionFrame_->pictureRect().height() <= 1)
         clearSelection();
@@ -1052,7 +986,8 @@ void MainWindow::blinkSelection()
 
 void MainWindow::clearSelection()
 {
-    clearSelectionAction_->setEnabled(false);
+    selectionMade_ = false;
+    updateActions();
     selectionBlinkTimer_->stop();
     selectionFrame_->hide();
 }
@@ -1091,14 +1026,14 @@ bool MainWindow::stepTaken(bool stored)
                 history_.prepareSpare(picture().Image().size(), allocateForSnapshot_);
         });
     }
-    undoAction_->setEnabled(true);
+    updateActions();
     return true;
 }
 
 void MainWindow::clearHistory()
 {
     history_.clear();
-    undoAction_->setEnabled(false);
+    updateActions();
 }
 
 void MainWindow::undoLastEdit()
@@ -1109,10 +1044,9 @@ void MainWindow::undoLastEdit()
     history_.undo(picture());
     if (picture().Image().size() != before)
         pictureResized();
-    if (history_.empty()) {
-        undoAction_->setEnabled(false);
-        revertAction_->setEnabled(false);
-    }
+    if (history_.empty())
+        editedSinceOpen_ = false; // back at the picture as opened
+    updateActions();
 }
 
 void MainWindow::revertToOpened()
@@ -1121,7 +1055,18 @@ void MainWindow::revertToOpened()
     clearHistory();
     picture().Cls();
     loadCurrentFile();
-    revertAction_->setEnabled(false);
+    editedSinceOpen_ = false;
+    updateActions();
+}
+
+bool MainWindow::editPicture(const std::function<void(Canvas&)>& draw)
+{
+    if (!pushSnapshot())
+        return false;
+    draw(picture());
+    editedSinceOpen_ = true;
+    updateActions();
+    return true;
 }
 
 void MainWindow::openResizeDialog()
@@ -1150,8 +1095,8 @@ bool MainWindow::resizePicture(const ResizeSettings& settings)
         canvas.setPicture(QImage());
     canvas.swapImage(resized);
     canvas.Refresh();
-    undoAction_->setEnabled(true);
-    revertAction_->setEnabled(true);
+    editedSinceOpen_ = true;
+    updateActions();
     pictureResized();
     return true;
 }
@@ -1291,22 +1236,6 @@ void MainWindow::pictureResized()
     updateCaption();
 }
 
-void MainWindow::updateActions()
-{
-    const bool shown = pictureShown_;
-    for (QAction* a : {rotateRightAction_, rotateLeftAction_, flipHorizontalAction_, flipVerticalAction_})
-        a->setEnabled(shown);
-    fitAction_->setChecked(shown ? fitting_ : zoomMode_ == ZoomMode::Fit);
-    realSizeAction_->setChecked(shown ? !fitting_ && pictureView_->zoom() == 1.0 : zoomMode_ == ZoomMode::RealSize);
-    for (QAction* a : {zoomInAction_, zoomOutAction_})
-        a->setEnabled(shown && !fullScreen_);
-    fullScreenAction_->setEnabled(shown || fullScreen_);
-    leaveFullScreenAction_->setEnabled(fullScreen_);
-    const bool hasFile = !currentPath_.isEmpty();
-    for (QAction* a : {nextAction_, previousAction_, firstAction_, lastAction_})
-        a->setEnabled(hasFile);
-    trashAction_->setEnabled(hasFile);
-}
 
 // ---- The picture menu ----------------------------------------------------------------------------
 

@@ -24,7 +24,6 @@
 
 class QAction;
 class QLabel;
-class QLockFile;
 class QMenu;
 class QPushButton;
 class QScrollBar;
@@ -78,8 +77,8 @@ public:
                QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    // The start-up steps; false when the program must end at once (the window is not shown).
-    bool start();
+    // Shows the window at its designed size in the middle of the screen, as the program starts.
+    void showAtStart();
 
     // Makes the file at `path` the current one, puts it at the top of the recent list and loads it
     // (File > 開く and drops). A file that cannot be loaded stays current and shows no pixel.
@@ -128,6 +127,9 @@ public:
     // must not apply its effect.
     bool pushSnapshot();
     bool pushSnapshot(const QRect& area);
+    // An edit of the whole picture as a command makes one: its undo step, `draw`, revert offered.
+    // False (the user told) when the step could not be stored; `draw` has not run then.
+    bool editPicture(const std::function<void(Canvas&)>& draw);
 
     // The client area now, and what the window adds around it (measured once at start-up).
     QSize clientSize() const { return size() - clientFrame_; }
@@ -143,9 +145,7 @@ public:
     void setBlinkColourPicker(std::function<int()> pick) { pickBlinkColour_ = std::move(pick); }
 
 signals:
-    // Each is handled before emit returns: the start-up and unload steps go on in their order.
-    void batchDefaultsRequested();
-    void settingsReadRequested();
+    // Handled before emit returns: the program ends once config.ini is written.
     void settingsWriteRequested();
     // "一括変換": this window has hidden itself; the batch window is to show.
     void batchWindowRequested();
@@ -209,11 +209,11 @@ private:
     void createMenus();
     void connectMenus();
 
+    // Sets every menu item's enabled and checked state from the state below.
+    void updateActions();
+
     // Start-up and unload.
-    bool takeInstanceLock();
-    bool loadCodecLibrary();
     void measureClientFrame();
-    void centreOnScreen();
     void unload();
 
     // Opening.
@@ -242,8 +242,6 @@ private:
     // An edit or its undo changed the picture's size: the selection goes, the window is laid out again.
     void pictureResized();
     void updateCaption();
-    // The enabled and checked states of the view, picture, folder and trash commands.
-    void updateActions();
     // Opens the picture at `index` of folderPictures() as the folder keys do: the close question
     // first, the recent list untouched.
     void showFolderPicture(int index);
@@ -254,7 +252,6 @@ private:
     // A whole-picture edit of the picture menu: the step and the edit, then the window laid out
     // again when the picture's size changed.
     void runPictureEdit(const std::function<bool()>& stepAndEdit);
-    void enableEffects();
     void resetScrolling();
     // The picture's frame: the client area less the scroll bars shown.
     void fitViewport();
@@ -356,6 +353,9 @@ private:
     QAction* versionAction_ = nullptr;          // "vs"
 
     // ---- State ----------------------------------------------------------------------------
+    bool hasPicture_ = false;      // a picture has been shown since the program started or the window last went empty
+    bool editedSinceOpen_ = false; // an effect changed it since it was opened (revert offered)
+    bool selectionMade_ = false;   // a dragged selection stands (its clearing offered)
     QString currentPath_;
     QString currentTitle_;
     RecentFiles recentFiles_;
@@ -363,7 +363,6 @@ private:
     bool dragging_ = false;
     QPoint dragAnchor_;
     EditHistory history_;
-    std::unique_ptr<QLockFile> instanceLock_;
     bool unloading_ = false;
     bool pictureShown_ = false; // the last load showed a picture
     ZoomMode zoomMode_ = ZoomMode::RealSize;

@@ -25,6 +25,7 @@
 #include "platform/files.h"
 #include "viewer/mainwindow.h"
 #include "ui/services.h"
+#include "ui/windowstate.h"
 
 namespace quirn {
 
@@ -167,9 +168,7 @@ void SaveDialog::openFromMainWindow()
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
     if (!placed_) {
         // Centred on the screen the first time; later openings keep where the user left it.
-        const QRect area = services_.availableArea ? services_.availableArea() : QRect();
-        if (area.isValid())
-            move(area.center() - QPoint(width() / 2, height() / 2));
+        centreOnScreen(this, services_);
         placed_ = true;
     }
     show();

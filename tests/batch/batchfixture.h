@@ -10,6 +10,8 @@
 #include <memory>
 
 #include "batch/batchwindow.h"
+#include "batchcontrols.h"
+#include "settingscontrols.h"
 #include "batch/batchsettingsdialog.h"
 #include "batch/folderimportdialog.h"
 #include "platform/files.h"
@@ -100,7 +102,7 @@ struct BatchFixture {
 
     void press(int row, Qt::MouseButton button = Qt::LeftButton)
     {
-        QListWidget* list = batch().fileList;
+        QListWidget* list = fileList(batch());
         const QRect r = list->visualItemRect(list->item(row));
         QTest::mouseClick(list->viewport(), button, {}, r.center());
     }

@@ -21,6 +21,8 @@
 
 #include "../viewer/mainwindowsession.h"
 #include "batch/batchwindow.h"
+#include "batchcontrols.h"
+#include "settingscontrols.h"
 #include "batch/batchsettingsdialog.h"
 #include "batch/conversionprogressdialog.h"
 #include "effects/effects.h"
@@ -226,7 +228,7 @@ struct Desktop {
         for (const QString& p : paths)
             urls << QUrl::fromLocalFile(p);
         mime.setUrls(urls);
-        QWidget* target = batch().fileList->viewport();
+        QWidget* target = fileList(batch())->viewport();
         QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, {});
         QCoreApplication::sendEvent(target, &enter);
         QVERIFY(enter.isAccepted());
@@ -238,20 +240,20 @@ struct Desktop {
     void addFile(const QString& path)
     {
         prompts().answerFile(path);
-        QTest::mouseClick(batch().addFileButton, Qt::LeftButton);
+        QTest::mouseClick(addFileButton(batch()), Qt::LeftButton);
     }
 
     // "設定" in the batch window's menu.
     void openSettings()
     {
-        batch().settingsAction->trigger();
+        settingsAction(batch())->trigger();
         QVERIFY(settings().isVisible());
         QVERIFY(!batch().isEnabled());
     }
     // "閉じる" of the settings dialog; the batch window is usable again.
     void closeSettings()
     {
-        QTest::mouseClick(settings().closeButton, Qt::LeftButton);
+        QTest::mouseClick(closeButton(settings()), Qt::LeftButton);
         QVERIFY(!settings().isVisible());
         QVERIFY(batch().isEnabled());
     }
@@ -275,9 +277,9 @@ struct Desktop {
     }
     void destination(const QString& folder)
     {
-        click(settings().chosenFolderButton);
-        settings().destinationFolderEdit->clear();
-        QTest::keyClicks(settings().destinationFolderEdit, folder);
+        click(chosenFolderButton(settings()));
+        destinationFolderEdit(settings())->clear();
+        QTest::keyClicks(destinationFolderEdit(settings()), folder);
     }
 
     // The filter and its options, set as a user does: the list, then "オプション" and the option
@@ -285,17 +287,17 @@ struct Desktop {
     EffectOptions filterWith(Filter filter, int variant)
     {
         BatchSettingsDialog& s = settings();
-        choose(s.filterList, filterName(filter));
+        choose(filterList(s), filterName(filter));
         EffectOptions o; // the option dialogs' designed values
         if (filter == Filter::Mosaic) {
-            click(s.optionsButton);
+            click(optionsButton(s));
             MosaicOptionsDialog& d = *forms().mosaicOptionsDialog();
             [&] { QVERIFY(d.isVisible()); }();
             d.sizeSlider->setValue(3 + variant);
             click(d.styleButton(variant % 2 == 0 ? 2 : 3));
             click(d.okButton);
         } else if (filter == Filter::Edge) {
-            click(s.optionsButton);
+            click(optionsButton(s));
             EdgeOptionsDialog& d = *forms().edgeOptionsDialog();
             [&] { QVERIFY(d.isVisible()); }();
             d.thresholdSlider->setValue(200 + 50 * variant);
@@ -304,7 +306,7 @@ struct Desktop {
             sendMouse(d.lineColorSwatch, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, QPoint(3, 3));
             click(d.okButton);
         } else if (filter == Filter::Bright) {
-            click(s.optionsButton);
+            click(optionsButton(s));
             BrightnessOptionsDialog& d = *forms().brightnessOptionsDialog();
             [&] { QVERIFY(d.isVisible()); }();
             d.amountSlider->setValue(60 + variant);
@@ -329,8 +331,8 @@ struct Desktop {
     // "変換"; the run ends with its message (answered by the script) before this returns.
     void convert()
     {
-        QVERIFY(batch().convertButton->isEnabled());
-        QTest::mouseClick(batch().convertButton, Qt::LeftButton);
+        QVERIFY(convertButton(batch())->isEnabled());
+        QTest::mouseClick(convertButton(batch()), Qt::LeftButton);
         QVERIFY(!forms().conversionProgressDialog()->isVisible());
         QVERIFY(batch().isVisible() && batch().isEnabled());
     }

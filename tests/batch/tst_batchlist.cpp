@@ -69,8 +69,8 @@ private slots:
         QFETCH(int, limitMessages);
         BatchFixture f;
         f.fill(before);
-        f.batch().listConverted = true;
-        QCOMPARE(f.batch().fileList->count(), before);
+        f.batch().setListConverted(true);
+        QCOMPARE(fileList(f.batch())->count(), before);
         f.prompts().clearRecords();
         const QString first = f.picture(QStringLiteral("one/a.bmp"));
         f.picture(QStringLiteral("one/b.jpg"), "JPG");
@@ -85,7 +85,7 @@ private slots:
             break;
         case AddPath::FileDialog:
             f.prompts().answerFile(first);
-            f.batch().addFileButton->click();
+            addFileButton(f.batch())->click();
             break;
         case AddPath::DropFolders:
             f.batch().addDropped({f.folder(QStringLiteral("one")), f.folder(QStringLiteral("two"))});
@@ -95,13 +95,13 @@ private slots:
             QVERIFY(writeListFile(list, numberedEntries(400)));
             f.prompts().answerFile(list);
             f.prompts().answer(Answer::No); // append
-            f.batch().openListAction->trigger();
+            openListAction(f.batch())->trigger();
             break;
         }
         case AddPath::FolderDialog:
         case AddPath::FolderDialogEmpty:
             f.folderDialog().setFolder(how == AddPath::FolderDialog ? f.folder(QStringLiteral("one")) : empty);
-            f.batch().addFolderButton->click();
+            addFolderButton(f.batch())->click();
             QVERIFY(f.folderDialog().isVisible());
             f.folderDialog().okButton->click();
             QVERIFY(!f.folderDialog().isVisible());
@@ -109,7 +109,7 @@ private slots:
             break;
         }
 
-        QCOMPARE(f.batch().fileList->count(), after);
+        QCOMPARE(fileList(f.batch())->count(), after);
         QCOMPARE(f.prompts().messages().count(kLimitMessage), limitMessages);
         for (const auto& r : f.prompts().records())
             if (r.kind == ScriptedPrompts::Kind::Message && r.text == kLimitMessage) {
@@ -123,17 +123,17 @@ private slots:
             QCOMPARE(f.prompts().records().size(), std::size_t(1));
         }
         if (how == AddPath::ListFile) {
-            QCOMPARE(f.batch().fileList->item(300)->text(), QStringLiteral("/list/p0.bmp"));
+            QCOMPARE(fileList(f.batch())->item(300)->text(), QStringLiteral("/list/p0.bmp"));
             QCOMPARE(f.batch().entryTitle(499), QStringLiteral("p199.bmp"));
             QCOMPARE(f.batch().entries().size(), 500);
         } else {
             QVERIFY(titlesPaired(f.batch()));
         }
         if (after > before)
-            QCOMPARE(f.batch().listConverted, false);
-        QVERIFY(f.batch().convertButton->isEnabled());
-        QVERIFY(f.batch().clearListButton->isEnabled());
-        QVERIFY(f.batch().saveListAction->isEnabled());
+            QCOMPARE(f.batch().listConverted(), false);
+        QVERIFY(convertButton(f.batch())->isEnabled());
+        QVERIFY(clearListButton(f.batch())->isEnabled());
+        QVERIFY(saveListAction(f.batch())->isEnabled());
     }
 
     void dropTextFolderPng()
@@ -156,7 +156,7 @@ private slots:
                                           inFolder(folder, QStringLiteral("c.jpeg")), png}));
         QVERIFY(titlesPaired(f.batch()));
         QCOMPARE(f.batch().entryTitle(0), QStringLiteral("a.bmp"));
-        QCOMPARE(f.batch().listConverted, false);
+        QCOMPARE(f.batch().listConverted(), false);
         QVERIFY(f.prompts().records().empty());
         QCOMPARE(f.folderDialog().folder(), before); // the import dialog keeps its own folder
     }
@@ -187,8 +187,8 @@ private slots:
         // Content does not matter: a drop goes by the name alone.
         const QString p = f.textFile(name, "not a picture");
         f.batch().addDropped({p});
-        QCOMPARE(f.batch().fileList->count(), taken ? 1 : 0);
-        QCOMPARE(f.batch().convertButton->isEnabled(), taken);
+        QCOMPARE(fileList(f.batch())->count(), taken ? 1 : 0);
+        QCOMPARE(convertButton(f.batch())->isEnabled(), taken);
         if (taken)
             QCOMPARE(f.batch().entryTitle(0), name);
     }
@@ -209,7 +209,7 @@ private slots:
         const QString b = f.picture(QStringLiteral("b.png"), "PNG");
         QMimeData mime;
         mime.setUrls({QUrl::fromLocalFile(a), QUrl::fromLocalFile(b)});
-        QWidget* target = f.batch().fileList->viewport();
+        QWidget* target = fileList(f.batch())->viewport();
         QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, {});
         QCoreApplication::sendEvent(target, &enter);
         QVERIFY(enter.isAccepted());
@@ -233,7 +233,7 @@ private slots:
         for (const char* n : {"a.bmp", "b.bmp", "c.bmp", "d.bmp", "e.bmp"})
             paths << f.picture(QString::fromLatin1(n));
         f.batch().addDropped(paths);
-        f.batch().listConverted = true;
+        f.batch().setListConverted(true);
 
         if (viaPreview) {
             QVERIFY(QFile::remove(paths[2]));
@@ -246,22 +246,22 @@ private slots:
             QCOMPARE(r.title, QStringLiteral("エラー"));
             QCOMPARE(r.icon, Icon::Warning);
             QCOMPARE(r.buttons, Buttons::YesNo);
-            QCOMPARE(f.batch().listConverted, true); // the preview's removal is no change to convert
+            QCOMPARE(f.batch().listConverted(), true); // the preview's removal is no change to convert
         } else {
             f.press(2);
-            QVERIFY(f.batch().removeButton->isEnabled());
-            f.batch().removeButton->click();
-            QCOMPARE(f.batch().listConverted, false);
+            QVERIFY(removeButton(f.batch())->isEnabled());
+            removeButton(f.batch())->click();
+            QCOMPARE(f.batch().listConverted(), false);
         }
         QCOMPARE(f.listed(), (QStringList{paths[0], paths[1], paths[3], paths[4]}));
         QVERIFY(titlesPaired(f.batch()));
         QCOMPARE(f.batch().entryTitle(3), QStringLiteral("e.bmp"));
-        QVERIFY(!f.batch().removeButton->isEnabled());
-        QVERIFY(f.batch().fileList->selectedItems().isEmpty());
+        QVERIFY(!removeButton(f.batch())->isEnabled());
+        QVERIFY(fileList(f.batch())->selectedItems().isEmpty());
 
         // And once more with the button, on the shortened list.
         f.press(2);
-        f.batch().removeButton->click();
+        removeButton(f.batch())->click();
         QCOMPARE(f.listed(), (QStringList{paths[0], paths[1], paths[4]}));
         QVERIFY(titlesPaired(f.batch()));
     }
@@ -287,13 +287,13 @@ private slots:
             f.press(0);
         } else {
             f.press(0);
-            f.batch().removeButton->click();
+            removeButton(f.batch())->click();
         }
-        QCOMPARE(f.batch().fileList->count(), 0);
+        QCOMPARE(fileList(f.batch())->count(), 0);
         QCOMPARE(f.batch().entries().size(), 0);
-        QCOMPARE(f.batch().convertButton->isEnabled(), controlsAfter);
-        QCOMPARE(f.batch().clearListButton->isEnabled(), controlsAfter);
-        QCOMPARE(f.batch().saveListAction->isEnabled(), controlsAfter);
+        QCOMPARE(convertButton(f.batch())->isEnabled(), controlsAfter);
+        QCOMPARE(clearListButton(f.batch())->isEnabled(), controlsAfter);
+        QCOMPARE(saveListAction(f.batch())->isEnabled(), controlsAfter);
     }
 
     void missingFileKeptOnNo()
@@ -307,7 +307,7 @@ private slots:
         f.press(0);
         QCOMPARE(f.listed(), QStringList{p});
         QCOMPARE(f.prompts().messages().size(), 1);
-        QVERIFY(f.batch().removeButton->isEnabled());
+        QVERIFY(removeButton(f.batch())->isEnabled());
     }
 
     void deleteAll_data()
@@ -324,14 +324,14 @@ private slots:
         BatchFixture f;
         f.fill(3);
         f.prompts().answer(answer);
-        f.batch().clearListButton->click();
+        clearListButton(f.batch())->click();
         QCOMPARE(f.prompts().messages(), QStringList{QStringLiteral("全削除しますか？")});
         QCOMPARE(f.prompts().records().back().title, QStringLiteral("確認"));
-        QCOMPARE(f.batch().fileList->count(), left);
+        QCOMPARE(fileList(f.batch())->count(), left);
         QCOMPARE(f.batch().entries().size(), left);
-        QCOMPARE(f.batch().listConverted, left == 0);
-        QCOMPARE(f.batch().convertButton->isEnabled(), left > 0);
-        QCOMPARE(f.batch().saveListAction->isEnabled(), left > 0);
+        QCOMPARE(f.batch().listConverted(), left == 0);
+        QCOMPARE(convertButton(f.batch())->isEnabled(), left > 0);
+        QCOMPARE(saveListAction(f.batch())->isEnabled(), left > 0);
     }
 
     void preview_data()
@@ -361,9 +361,9 @@ private slots:
         f.batch().addDropped({p});
         f.press(0);
         QVERIFY(f.prompts().records().empty());
-        const Canvas& work = f.batch().workCanvas;
+        const Canvas& work = f.batch().workCanvas();
         QCOMPARE(QSize(work.ScaleWidth(), work.ScaleHeight()), expected);
-        const Canvas& shown = f.batch().preview->canvas();
+        const Canvas& shown = test::preview(f.batch())->canvas();
         QCOMPARE(QSize(shown.ScaleWidth(), shown.ScaleHeight()), QSize(100, 80));
         if (kind == QLatin1String("unreadable")) {
             // The 1 x 1 canvas stretched: one colour everywhere.
@@ -389,14 +389,14 @@ private slots:
         f.showBatch();
         f.batch().addDropped({f.picture(QStringLiteral("w.bmp"), "BMP", twoColours(4, 4))});
         f.press(0, Qt::RightButton);
-        QCOMPARE(f.batch().listPressButton, Qt::RightButton);
-        QVERIFY(!f.batch().removeButton->isEnabled());
-        QCOMPARE(f.batch().preview->canvas().Point(50, 40), RGB(0, 0, 0));
-        f.batch().fileList->clearSelection();
+        QCOMPARE(f.batch().listPressButton(), Qt::RightButton);
+        QVERIFY(!removeButton(f.batch())->isEnabled());
+        QCOMPARE(test::preview(f.batch())->canvas().Point(50, 40), RGB(0, 0, 0));
+        fileList(f.batch())->clearSelection();
         f.press(0);
-        QCOMPARE(f.batch().listPressButton, Qt::LeftButton);
-        QVERIFY(f.batch().removeButton->isEnabled());
-        QVERIFY(f.batch().preview->canvas().Point(50, 40) != RGB(0, 0, 0));
+        QCOMPARE(f.batch().listPressButton(), Qt::LeftButton);
+        QVERIFY(removeButton(f.batch())->isEnabled());
+        QVERIFY(test::preview(f.batch())->canvas().Point(50, 40) != RGB(0, 0, 0));
     }
 
     void doubleClickOpens_data()
@@ -415,7 +415,7 @@ private slots:
         const QString p = f.picture(QStringLiteral("open me.bmp"));
         f.batch().addDropped({p});
         f.press(0);
-        QListWidget* list = f.batch().fileList;
+        QListWidget* list = fileList(f.batch());
         const QPoint at = list->visualItemRect(list->item(0)).center();
         QTest::mousePress(list->viewport(), button, {}, at);
         QTest::mouseRelease(list->viewport(), button, {}, at);
@@ -443,7 +443,7 @@ private slots:
         f.batch().addDropped({a, b});
         const QString list = f.path(QStringLiteral("saved.qlf"));
         f.prompts().answerFile(list);
-        f.batch().saveListAction->trigger();
+        saveListAction(f.batch())->trigger();
         QFile file(list);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray bytes = file.readAll();
@@ -454,12 +454,12 @@ private slots:
 
         f.batch().emptyList();
         f.fill(already);
-        f.batch().listConverted = true;
+        f.batch().setListConverted(true);
         f.prompts().clearRecords();
         f.prompts().answerFile(list);
         if (already)
             f.prompts().answer(answer);
-        f.batch().openListAction->trigger();
+        openListAction(f.batch())->trigger();
 
         QCOMPARE(f.prompts().messages().size(), already ? 1 : 0);
         if (already) {
@@ -467,14 +467,14 @@ private slots:
                      QStringLiteral("リストを初期化しますか？\r\n「いいえ」を選ぶと現在のリストに追加登録します。"));
             QCOMPARE(f.prompts().records().back().title, QStringLiteral("確認"));
         }
-        QCOMPARE(f.batch().fileList->count(), after);
-        QCOMPARE(f.batch().fileList->item(after - 2)->text(), a);
-        QCOMPARE(f.batch().fileList->item(after - 1)->text(), b);
+        QCOMPARE(fileList(f.batch())->count(), after);
+        QCOMPARE(fileList(f.batch())->item(after - 2)->text(), a);
+        QCOMPARE(fileList(f.batch())->item(after - 1)->text(), b);
         QVERIFY(titlesPaired(f.batch()));
-        QCOMPARE(f.batch().listConverted, false);
-        QVERIFY(f.batch().convertButton->isEnabled());
-        QVERIFY(f.batch().clearListButton->isEnabled());
-        QVERIFY(f.batch().saveListAction->isEnabled());
+        QCOMPARE(f.batch().listConverted(), false);
+        QVERIFY(convertButton(f.batch())->isEnabled());
+        QVERIFY(clearListButton(f.batch())->isEnabled());
+        QVERIFY(saveListAction(f.batch())->isEnabled());
     }
 
     void saveAsksBeforeOverwrite_data()
@@ -494,7 +494,7 @@ private slots:
         const QString list = f.textFile(QStringLiteral("old.qlf"), "old\r\nold\r\n");
         f.prompts().answerFile(list);
         f.prompts().answer(answer);
-        f.batch().saveListAction->trigger();
+        saveListAction(f.batch())->trigger();
         QCOMPARE(f.prompts().messages(), QStringList{QStringLiteral("「") + list + QStringLiteral("」は既に存在します。上書きしますか？")});
         QCOMPARE(readListFile(list)->entries.first().path, written ? a : QStringLiteral("old"));
     }
@@ -504,13 +504,13 @@ private slots:
         BatchFixture f;
         const QString list = f.textFile(QStringLiteral("odd.qlf"), "/x/a.bmp\r\na.bmp\r\n/x/b.bmp\r\n");
         f.prompts().answerFile(list);
-        f.batch().openListAction->trigger();
+        openListAction(f.batch())->trigger();
         // The complete pair is read; the lone path line is left out; the list counts as read.
         QCOMPARE(f.listed(), QStringList{QStringLiteral("/x/a.bmp")});
         QCOMPARE(f.batch().entries().size(), 1);
-        QCOMPARE(f.batch().listConverted, false);
-        QVERIFY(f.batch().convertButton->isEnabled());
-        QVERIFY(f.batch().saveListAction->isEnabled());
+        QCOMPARE(f.batch().listConverted(), false);
+        QVERIFY(convertButton(f.batch())->isEnabled());
+        QVERIFY(saveListAction(f.batch())->isEnabled());
         QVERIFY(f.prompts().records().size() == 1); // the file dialog only
     }
 
@@ -518,12 +518,12 @@ private slots:
     {
         BatchFixture f;
         f.fill(2);
-        f.batch().listConverted = true;
+        f.batch().setListConverted(true);
         f.prompts().clearRecords();
         f.prompts().answerFile(f.folder(QStringLiteral("not-a-file.qlf")));
-        f.batch().openListAction->trigger();
-        QCOMPARE(f.batch().fileList->count(), 2);
-        QCOMPARE(f.batch().listConverted, true);
+        openListAction(f.batch())->trigger();
+        QCOMPARE(fileList(f.batch())->count(), 2);
+        QCOMPARE(f.batch().listConverted(), true);
         QCOMPARE(f.prompts().records().size(), std::size_t(1)); // no question, no message
     }
 
@@ -531,12 +531,12 @@ private slots:
     {
         BatchFixture f;
         f.prompts().answer(ScriptedPrompts::Cancel{});
-        f.batch().addFileButton->click();
+        addFileButton(f.batch())->click();
         f.prompts().answer(ScriptedPrompts::Cancel{});
-        f.batch().openListAction->trigger();
-        QCOMPARE(f.batch().fileList->count(), 0);
-        QCOMPARE(f.batch().listConverted, true);
-        QVERIFY(!f.batch().convertButton->isEnabled());
+        openListAction(f.batch())->trigger();
+        QCOMPARE(fileList(f.batch())->count(), 0);
+        QCOMPARE(f.batch().listConverted(), true);
+        QVERIFY(!convertButton(f.batch())->isEnabled());
         QVERIFY(f.prompts().messages().isEmpty());
     }
 
@@ -545,15 +545,15 @@ private slots:
         BatchFixture f;
         const QString p = f.picture(QStringLiteral("one.bmp"));
         f.prompts().answerFile(p);
-        f.batch().addFileButton->click();
+        addFileButton(f.batch())->click();
         const auto& r = f.prompts().records().front();
         QCOMPARE(r.kind, ScriptedPrompts::Kind::OpenFile);
         QCOMPARE(r.request.title, QStringLiteral("画像の追加"));
         QCOMPARE(r.request.filter, QStringLiteral("画像ファイル|*.bmp;*.jpg;*.jpeg;*.jpe;*.jfif;*.png;*.gif;*.ico;*.tif;*.tiff;*.webp;*.heic;*.heif;*.hif;*.avif"));
         QCOMPARE(f.listed(), QStringList{p});
         QCOMPARE(f.batch().entryTitle(0), QStringLiteral("one.bmp"));
-        QCOMPARE(f.batch().listConverted, false);
-        QVERIFY(f.batch().convertButton->isEnabled());
+        QCOMPARE(f.batch().listConverted(), false);
+        QVERIFY(convertButton(f.batch())->isEnabled());
     }
 
     void close_data()
@@ -575,7 +575,7 @@ private slots:
         BatchFixture f;
         f.showBatch();
         f.fill(3);
-        f.batch().listConverted = !unconverted;
+        f.batch().setListConverted(!unconverted);
         if (asked)
             f.prompts().answer(answer);
         f.batch().close(); // the close box
@@ -583,19 +583,19 @@ private slots:
                  asked ? QStringList{QStringLiteral("変換は完了していません。閉じますか？")} : QStringList{});
         QCOMPARE(f.batch().isVisible(), !closes);
         QCOMPARE(f.forms->mainWindow()->isVisible(), closes);
-        QCOMPARE(f.batch().fileList->count(), closes ? 0 : 3);
+        QCOMPARE(fileList(f.batch())->count(), closes ? 0 : 3);
         if (closes) {
-            QCOMPARE(f.batch().listConverted, true);
+            QCOMPARE(f.batch().listConverted(), true);
             QCOMPARE(f.batch().entries().size(), 0);
             f.showBatch();
-            QCOMPARE(f.batch().fileList->count(), 0);
-            QVERIFY(!f.batch().convertButton->isEnabled());
+            QCOMPARE(fileList(f.batch())->count(), 0);
+            QVERIFY(!convertButton(f.batch())->isEnabled());
             // Emptied without a question, the list still asks before the next "全削除".
             f.fill(1);
             f.prompts().answer(Answer::No);
-            f.batch().clearListButton->click();
+            clearListButton(f.batch())->click();
             QCOMPARE(f.prompts().messages().last(), QStringLiteral("全削除しますか？"));
-            QCOMPARE(f.batch().fileList->count(), 1);
+            QCOMPARE(fileList(f.batch())->count(), 1);
         }
     }
 
@@ -605,7 +605,7 @@ private slots:
         f.showBatch();
         f.fill(1);
         f.prompts().answer(Answer::No);
-        f.batch().closeAction->trigger();
+        closeAction(f.batch())->trigger();
         QCOMPARE(f.prompts().messages().size(), 1);
         QVERIFY(f.batch().isVisible());
     }
@@ -630,7 +630,7 @@ private slots:
         const QSize extra = w.size() - w.client()->size(); // the menu bar
         w.resize(asked + extra);
         QTRY_COMPARE(w.client()->size(), client);
-        QTRY_COMPARE(w.fileList->geometry(), QRect(0, 96, client.width(), client.height() - 96));
+        QTRY_COMPARE(fileList(w)->geometry(), QRect(0, 96, client.width(), client.height() - 96));
     }
 
     void firstShowing()
@@ -640,19 +640,19 @@ private slots:
         BatchWindow& w = f.batch();
         QCOMPARE(w.windowTitle(), QStringLiteral("Quirn 一括変換"));
         QCOMPARE(w.frameGeometry().size(), QSize(401, 364));
-        QCOMPARE(w.frameExtra, w.frameGeometry().size() - w.client()->size());
-        QCOMPARE(w.fileList->geometry(), QRect(0, 96, w.client()->width(), w.client()->height() - 96));
+        QCOMPARE(w.frameExtra(), w.frameGeometry().size() - w.client()->size());
+        QCOMPARE(fileList(w)->geometry(), QRect(0, 96, w.client()->width(), w.client()->height() - 96));
         const QRect screen = f.program.screen;
         QCOMPARE(w.frameGeometry().center().x() / 2, screen.center().x() / 2);
-        QCOMPARE(w.previewFrame->geometry(), QRect(224, 6, 104, 84));
-        QCOMPARE(w.preview->size(), QSize(100, 80));
-        QVERIFY(!w.convertButton->isEnabled());
-        QVERIFY(!w.removeButton->isEnabled());
-        QVERIFY(!w.clearListButton->isEnabled());
-        QVERIFY(!w.saveListAction->isEnabled());
-        QVERIFY(w.addFileButton->isEnabled());
-        QVERIFY(w.addFolderButton->isEnabled());
-        QVERIFY(!w.importFolderButton->isVisible());
+        QCOMPARE(previewFrame(w)->geometry(), QRect(224, 6, 104, 84));
+        QCOMPARE(test::preview(w)->size(), QSize(100, 80));
+        QVERIFY(!convertButton(w)->isEnabled());
+        QVERIFY(!removeButton(w)->isEnabled());
+        QVERIFY(!clearListButton(w)->isEnabled());
+        QVERIFY(!saveListAction(w)->isEnabled());
+        QVERIFY(addFileButton(w)->isEnabled());
+        QVERIFY(addFolderButton(w)->isEnabled());
+        QVERIFY(!importFolderButton(w)->isVisible());
     }
 
     void folderDialog()
@@ -669,7 +669,7 @@ private slots:
         FolderImportDialog& dialog = f.folderDialog();
         dialog.setFolder(one);
 
-        f.batch().addFolderButton->click();
+        addFolderButton(f.batch())->click();
         QVERIFY(dialog.isVisible());
         QVERIFY(isTopmostFlag(dialog));
         QVERIFY(!f.batch().isEnabled());
@@ -684,19 +684,19 @@ private slots:
         QVERIFY(!dialog.isVisible());
         QVERIFY(!isTopmostFlag(dialog));
         QVERIFY(f.batch().isEnabled());
-        QCOMPARE(f.batch().fileList->count(), 0);
+        QCOMPARE(fileList(f.batch())->count(), 0);
 
         // Reopened at the same folder; a file added meanwhile is counted.
         f.picture(QStringLiteral("two/y.jpg"), "JPG");
-        f.batch().addFolderButton->click();
+        addFolderButton(f.batch())->click();
         QCOMPARE(dialog.folder(), two);
         QCOMPARE(dialog.countLabel->text(), QStringLiteral("ファイル数：2"));
         dialog.close(); // the close box cancels
         QVERIFY(!dialog.isVisible());
         QVERIFY(f.batch().isEnabled());
-        QCOMPARE(f.batch().fileList->count(), 0);
+        QCOMPARE(fileList(f.batch())->count(), 0);
 
-        f.batch().addFolderButton->click();
+        addFolderButton(f.batch())->click();
         dialog.okButton->click(); // OK
         QCOMPARE(f.listed(), (QStringList{inFolder(two, "y.jpg"), inFolder(two, "z.gif")}));
         QVERIFY(titlesPaired(f.batch()));
@@ -708,11 +708,11 @@ private slots:
     {
         BatchFixture f;
         f.showBatch();
-        f.batch().settingsAction->trigger();
+        settingsAction(f.batch())->trigger();
         QVERIFY(!f.batch().isEnabled());
         QVERIFY(f.settings().isVisible());
         QVERIFY(isTopmostFlag(f.settings()));
-        f.settings().closeButton->click();
+        closeButton(f.settings())->click();
         QVERIFY(f.batch().isEnabled());
         QVERIFY(f.batch().isVisible());
         QVERIFY(!f.settings().isVisible());

@@ -41,12 +41,12 @@ private slots:
         BatchSettingsDialog& d = f.settings();
         QCOMPARE(d.windowTitle(), QStringLiteral("一括変換設定"));
         QCOMPARE(d.settings(), BatchSettings{});
-        QCOMPARE(d.qualityLabel->text(), QStringLiteral("画質：80"));
-        QVERIFY(d.pngModeButtons[0]->isChecked());
-        QVERIFY(!d.optionsButton->isEnabled());
-        QVERIFY(!d.destinationFolderEdit->isEnabled());
-        QVERIFY(!d.browseButton->isEnabled());
-        QCOMPARE(d.qualitySlider->pageStep(), 10);
+        QCOMPARE(test::qualityLabel(d)->text(), QStringLiteral("画質：80"));
+        QVERIFY(pngModeButtons(d)[0]->isChecked());
+        QVERIFY(!optionsButton(d)->isEnabled());
+        QVERIFY(!destinationFolderEdit(d)->isEnabled());
+        QVERIFY(!browseButton(d)->isEnabled());
+        QCOMPARE(qualitySlider(d)->pageStep(), 10);
     }
 
     void startupDefaults()
@@ -65,7 +65,7 @@ private slots:
         // The rest keeps what the dialog held.
         QCOMPARE(s.Quality, 33);
         QCOMPARE(s.OnExisting, ExistingPolicy::Skip);
-        QVERIFY(!d.optionsButton->isEnabled()); // through the filter list's reaction
+        QVERIFY(!optionsButton(d)->isEnabled()); // through the filter list's reaction
     }
 
     void filterEnablesOptions_data()
@@ -82,12 +82,12 @@ private slots:
         QFETCH(bool, options);
         BatchFixture f;
         BatchSettingsDialog& d = f.settings();
-        d.filterList->setCurrentIndex(d.filterList->findText(QStringLiteral("輝度")));
-        QVERIFY(d.optionsButton->isEnabled());
+        filterList(d)->setCurrentIndex(filterList(d)->findText(QStringLiteral("輝度")));
+        QVERIFY(optionsButton(d)->isEnabled());
         QVERIFY(d.setFilter(filter));
-        QCOMPARE(d.optionsButton->isEnabled(), options);
+        QCOMPARE(optionsButton(d)->isEnabled(), options);
         QCOMPARE(d.settings().Filter, filter);
-        QCOMPARE(d.filterList->currentText(), filterName(filter));
+        QCOMPARE(filterList(d)->currentText(), filterName(filter));
     }
 
     void qualityLabel_data()
@@ -103,7 +103,7 @@ private slots:
         BatchFixture f;
         BatchSettingsDialog& d = f.settings();
         QVERIFY(d.setQuality(value));
-        QCOMPARE(d.qualityLabel->text(), QStringLiteral("画質：") + QString::number(value));
+        QCOMPARE(test::qualityLabel(d)->text(), QStringLiteral("画質：") + QString::number(value));
         QCOMPARE(d.settings().Quality, value);
     }
 
@@ -111,10 +111,10 @@ private slots:
     {
         BatchFixture f;
         BatchSettingsDialog& d = f.settings();
-        d.qualitySlider->triggerAction(QAbstractSlider::SliderPageStepAdd);
-        QCOMPARE(d.qualityLabel->text(), QStringLiteral("画質：90"));
-        d.qualitySlider->triggerAction(QAbstractSlider::SliderPageStepAdd);
-        d.qualitySlider->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        qualitySlider(d)->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        QCOMPARE(test::qualityLabel(d)->text(), QStringLiteral("画質：90"));
+        qualitySlider(d)->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        qualitySlider(d)->triggerAction(QAbstractSlider::SliderPageStepAdd);
         QCOMPARE(d.settings().Quality, 100);
     }
 
@@ -134,23 +134,23 @@ private slots:
         f.settings().show();
         BatchSettingsDialog& d = f.settings();
         for (int i : clicks)
-            QTest::mouseClick(d.pngModeButtons[std::size_t(i)], Qt::LeftButton, {},
-                              QPoint(6, d.pngModeButtons[std::size_t(i)]->height() / 2));
+            QTest::mouseClick(pngModeButtons(d)[std::size_t(i)], Qt::LeftButton, {},
+                              QPoint(6, pngModeButtons(d)[std::size_t(i)]->height() / 2));
         QCOMPARE(d.settings().PngLevel, level);
-        QVERIFY(d.pngModeButtons[std::size_t(level)]->isChecked());
+        QVERIFY(pngModeButtons(d)[std::size_t(level)]->isChecked());
     }
 
     void destinationFollowsOptions()
     {
         BatchFixture f;
         BatchSettingsDialog& d = f.settings();
-        d.chosenFolderButton->setChecked(true);
-        QVERIFY(d.destinationFolderEdit->isEnabled());
-        QVERIFY(d.browseButton->isEnabled());
+        chosenFolderButton(d)->setChecked(true);
+        QVERIFY(destinationFolderEdit(d)->isEnabled());
+        QVERIFY(browseButton(d)->isEnabled());
         QVERIFY(!d.settings().SameFolder);
         d.setSameFolder(true);
-        QVERIFY(!d.destinationFolderEdit->isEnabled());
-        QVERIFY(!d.browseButton->isEnabled());
+        QVERIFY(!destinationFolderEdit(d)->isEnabled());
+        QVERIFY(!browseButton(d)->isEnabled());
     }
 
     void defaultsKeepDestination()
@@ -158,16 +158,16 @@ private slots:
         BatchFixture f;
         BatchSettingsDialog& d = f.settings();
         QVERIFY(d.setSettings(everythingChanged(QStringLiteral("/my/out"))));
-        QVERIFY(d.optionsButton->isEnabled());
-        d.defaultsButton->click();
+        QVERIFY(optionsButton(d)->isEnabled());
+        defaultsButton(d)->click();
         BatchSettings expected;
         expected.DestFolder = QStringLiteral("/my/out");
         QCOMPARE(d.settings(), expected);
-        QCOMPARE(d.qualityLabel->text(), QStringLiteral("画質：80"));
-        QVERIFY(d.pngModeButtons[0]->isChecked());
-        QVERIFY(!d.destinationFolderEdit->isEnabled());
-        QVERIFY(!d.browseButton->isEnabled());
-        QVERIFY(!d.optionsButton->isEnabled());
+        QCOMPARE(test::qualityLabel(d)->text(), QStringLiteral("画質：80"));
+        QVERIFY(pngModeButtons(d)[0]->isChecked());
+        QVERIFY(!destinationFolderEdit(d)->isEnabled());
+        QVERIFY(!browseButton(d)->isEnabled());
+        QVERIFY(!optionsButton(d)->isEnabled());
     }
 
     void setAndReadBack_data()
@@ -271,10 +271,10 @@ private slots:
         f.picture(QStringLiteral("out/file.bmp"));
         text.replace(QStringLiteral("<dir>"), dir);
         text = QDir::toNativeSeparators(text);
-        f.batch().settingsAction->trigger();
+        settingsAction(f.batch())->trigger();
         BatchSettingsDialog& d = f.settings();
         d.setSameFolder(sameFolder);
-        d.destinationFolderEdit->setText(text);
+        destinationFolderEdit(d)->setText(text);
         d.close(); // the close box is "閉じる"
         if (refused) {
             QCOMPARE(f.prompts().messages(), QStringList{QStringLiteral("フォルダ\"") + text + QStringLiteral("\"は存在しません。")});
@@ -285,8 +285,8 @@ private slots:
             QVERIFY(d.isVisible());
             QVERIFY(!f.batch().isEnabled());
             // Saving next to the sources needs no folder.
-            d.sameFolderButton->setChecked(true);
-            d.closeButton->click();
+            sameFolderButton(d)->setChecked(true);
+            closeButton(d)->click();
         } else {
             QVERIFY(f.prompts().messages().isEmpty());
         }
@@ -294,7 +294,7 @@ private slots:
         QVERIFY(!d.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
         QVERIFY(f.batch().isEnabled());
         QVERIFY(f.batch().isVisible());
-        QCOMPARE(d.destinationFolderEdit->text(), text); // nothing is changed by closing
+        QCOMPARE(destinationFolderEdit(d)->text(), text); // nothing is changed by closing
     }
 
     void pickerAddsOneSeparator_data()
@@ -314,23 +314,23 @@ private slots:
         folder = QDir::toNativeSeparators(folder.replace(QStringLiteral("<dir>"), dir));
         expected = QDir::toNativeSeparators(expected.replace(QStringLiteral("<dir>"), dir));
         f.showBatch();
-        f.batch().settingsAction->trigger();
+        settingsAction(f.batch())->trigger();
         BatchSettingsDialog& d = f.settings();
-        d.chosenFolderButton->setChecked(true);
-        d.destinationFolderEdit->setText(folder);
-        d.browseButton->click();
+        chosenFolderButton(d)->setChecked(true);
+        destinationFolderEdit(d)->setText(folder);
+        browseButton(d)->click();
         DestinationFolderDialog& picker = *d.picker();
         QVERIFY(picker.isVisible());
         QVERIFY(picker.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
         QCOMPARE(picker.windowTitle(), QStringLiteral("フォルダ指定"));
         QVERIFY(!d.isEnabled());
         picker.okButton->click(); // OK
-        QCOMPARE(d.destinationFolderEdit->text(), expected);
+        QCOMPARE(destinationFolderEdit(d)->text(), expected);
         QVERIFY(!picker.isVisible());
         QVERIFY(!picker.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
         QVERIFY(d.isEnabled());
         QVERIFY(d.isVisible());
-        d.closeButton->click();
+        closeButton(d)->click();
         QVERIFY(!d.isVisible()); // the chosen folder passes the check
     }
 
@@ -340,31 +340,31 @@ private slots:
         const QString first = f.folder(QStringLiteral("first"));
         BatchSettingsDialog& d = f.settings();
         d.show();
-        d.chosenFolderButton->setChecked(true);
-        d.destinationFolderEdit->setText(first);
-        d.browseButton->click();
+        chosenFolderButton(d)->setChecked(true);
+        destinationFolderEdit(d)->setText(first);
+        browseButton(d)->click();
         d.picker()->cancelButton->click(); // cancel: the text stays
-        QCOMPARE(d.destinationFolderEdit->text(), first);
+        QCOMPARE(destinationFolderEdit(d)->text(), first);
         QVERIFY(d.isEnabled());
         // A text naming no folder opens the picker where it was, without a message.
-        d.destinationFolderEdit->setText(QStringLiteral("/no/such/place"));
-        d.browseButton->click();
+        destinationFolderEdit(d)->setText(QStringLiteral("/no/such/place"));
+        browseButton(d)->click();
         QCOMPARE(d.picker()->folderTree->path(), first);
         QVERIFY(f.prompts().records().empty());
         d.picker()->close(); // the close box cancels
         QVERIFY(!d.picker()->isVisible());
         QVERIFY(d.isEnabled());
-        QCOMPARE(d.destinationFolderEdit->text(), QStringLiteral("/no/such/place"));
+        QCOMPARE(destinationFolderEdit(d)->text(), QStringLiteral("/no/such/place"));
     }
 
     void optionDialogReturnsHere()
     {
         BatchFixture f;
         f.showBatch();
-        f.batch().settingsAction->trigger();
+        settingsAction(f.batch())->trigger();
         BatchSettingsDialog& d = f.settings();
         QVERIFY(d.setFilter(Filter::Mosaic));
-        d.optionsButton->click();
+        optionsButton(d)->click();
         QWidget* options = f.forms->mosaicOptionsDialog();
         QVERIFY(options->isVisible());
         QVERIFY(options->windowFlags().testFlag(Qt::WindowStaysOnTopHint));

@@ -106,22 +106,22 @@ private slots:
         STEP(d.drop(sources));
         STEP(d.openSettings());
         BatchSettingsDialog& s = d.settings();
-        STEP(Desktop::choose(s.bmpTargetList, formats.bmpTo));
-        STEP(Desktop::choose(s.jpegTargetList, formats.jpegTo));
-        STEP(Desktop::choose(s.pngTargetList, formats.pngTo));
-        STEP(Desktop::choose(s.otherTargetList, formats.otherTo));
-        s.qualitySlider->setValue(formats.quality);
+        STEP(Desktop::choose(bmpTargetList(s), formats.bmpTo));
+        STEP(Desktop::choose(jpegTargetList(s), formats.jpegTo));
+        STEP(Desktop::choose(pngTargetList(s), formats.pngTo));
+        STEP(Desktop::choose(otherTargetList(s), formats.otherTo));
+        qualitySlider(s)->setValue(formats.quality);
         if (formats.progressive)
-            STEP(Desktop::click(s.progressiveBox));
-        STEP(Desktop::click(s.pngModeButtons[std::size_t(formats.pngLevel)]));
-        STEP(Desktop::click(s.renameButton));
+            STEP(Desktop::click(progressiveBox(s)));
+        STEP(Desktop::click(pngModeButtons(s)[std::size_t(formats.pngLevel)]));
+        STEP(Desktop::click(renameButton(s)));
         if (!resize.isEmpty()) {
             const std::optional<ResizeSettings> r = parseResizeGeometry(resize);
             QVERIFY(r);
-            s.resizeModeList->setCurrentIndex(int(r->mode));
-            s.resizeWidthBox->setValue(r->width);
-            s.resizeHeightBox->setValue(r->height);
-            s.resizePercentBox->setValue(r->percent);
+            resizeModeList(s)->setCurrentIndex(int(r->mode));
+            resizeWidthBox(s)->setValue(r->width);
+            resizeHeightBox(s)->setValue(r->height);
+            resizePercentBox(s)->setValue(r->percent);
         }
         STEP(d.destination(QDir::toNativeSeparators(windowOut.path())));
         EffectOptions o;

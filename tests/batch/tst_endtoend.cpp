@@ -73,18 +73,18 @@ private slots:
         d.addFile(in.png);
         QCOMPARE(d.listed(), (QStringList{in.bmp, in.jpg, in.gif, in.ico, in.png}));
         // Previewing the PNG entry draws through the working canvas the conversion then uses.
-        QListWidget* list = d.batch().fileList;
+        QListWidget* list = fileList(d.batch());
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(4)).center());
         QCOMPARE(list->currentRow(), 4);
 
         STEP(d.openSettings());
         BatchSettingsDialog& s = d.settings();
-        STEP(Desktop::choose(s.bmpTargetList, "PNG"));
-        STEP(Desktop::choose(s.jpegTargetList, "BMP"));
-        STEP(Desktop::choose(s.pngTargetList, "再圧縮"));
-        STEP(Desktop::choose(s.otherTargetList, "PNG"));
-        STEP(Desktop::click(s.renameButton));
-        STEP(Desktop::click(s.pngModeButtons[std::size_t(variant)]));
+        STEP(Desktop::choose(bmpTargetList(s), "PNG"));
+        STEP(Desktop::choose(jpegTargetList(s), "BMP"));
+        STEP(Desktop::choose(pngTargetList(s), "再圧縮"));
+        STEP(Desktop::choose(otherTargetList(s), "PNG"));
+        STEP(Desktop::click(renameButton(s)));
+        STEP(Desktop::click(pngModeButtons(s)[std::size_t(variant)]));
         STEP(d.destination(out));
         EffectOptions options;
         STEP(options = d.filterWith(filter, variant));
@@ -140,15 +140,15 @@ private slots:
         STEP(d.drop({in.bmp, in.jpg, in.gif, in.ico, in.png}));
         STEP(d.openSettings());
         BatchSettingsDialog& s = d.settings();
-        STEP(Desktop::choose(s.bmpTargetList, "JPEG"));
-        STEP(Desktop::choose(s.jpegTargetList, "再圧縮"));
-        STEP(Desktop::choose(s.pngTargetList, "BMP"));
-        STEP(Desktop::choose(s.otherTargetList, "BMP"));
-        STEP(Desktop::click(s.skipButton));
-        STEP(Desktop::click(s.deleteSourceBox));
-        STEP(Desktop::click(s.progressiveBox));
-        s.qualitySlider->setValue(90);
-        STEP(Desktop::choose(s.filterList, filterName(Filter::Negative)));
+        STEP(Desktop::choose(bmpTargetList(s), "JPEG"));
+        STEP(Desktop::choose(jpegTargetList(s), "再圧縮"));
+        STEP(Desktop::choose(pngTargetList(s), "BMP"));
+        STEP(Desktop::choose(otherTargetList(s), "BMP"));
+        STEP(Desktop::click(skipButton(s)));
+        STEP(Desktop::click(deleteSourceBox(s)));
+        STEP(Desktop::click(progressiveBox(s)));
+        qualitySlider(s)->setValue(90);
+        STEP(Desktop::choose(filterList(s), filterName(Filter::Negative)));
         STEP(d.closeSettings());
 
         d.prompts().answer(clearList ? Answer::Yes : Answer::No);
@@ -169,7 +169,7 @@ private slots:
         // Progressive at quality 90: the JPEG's start-of-frame is SOF2.
         QVERIFY(fileContents(in.path("b.jpg")).contains("\xFF\xC2"));
         QCOMPARE(d.listed().size(), clearList ? 0 : 5);
-        QCOMPARE(d.batch().convertButton->isEnabled(), !clearList);
+        QCOMPARE(convertButton(d.batch())->isEnabled(), !clearList);
     }
 
     // Entries that cannot be converted — not a picture, a truncated PNG, a file gone since it was
@@ -193,7 +193,7 @@ private slots:
         QVERIFY(QFile::remove(in.ico));
         STEP(d.openSettings());
         STEP(d.destination(out));
-        STEP(Desktop::choose(d.settings().filterList, filterName(Filter::Gray)));
+        STEP(Desktop::choose(filterList(d.settings()), filterName(Filter::Gray)));
         STEP(d.closeSettings());
 
         STEP(d.convert());

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QThread>
 
 #include <new>
 #include <stdexcept>
@@ -34,6 +35,8 @@ struct FakeBatch : BatchRunHost {
     bool converted = false;
     bool deleteSourceSetting = false;
     int clearListCalls = 0;
+    // Converts on a thread of its own, as the batch window does, calling the hooks from there.
+    bool onWorkerThread = false;
 
     void fill(int count)
     {
@@ -47,7 +50,39 @@ struct FakeBatch : BatchRunHost {
     int entryCount() const override { return int(entries.size()); }
     QString entryPath(int i) const override { return entries.at(i); }
     QString entryTitle(int i) const override { return titles.at(i); }
-    ConversionResult convertEntry(const QString& path, int index) override
+    // One entry after the other on this thread, each through `convert`, with the hooks called and
+    // throws caught as the engine's run calls and catches them.
+    RunOutcome convertEntries(const RunHooks& hooks) override
+    {
+        if (onWorkerThread)
+            return runWhileHandlingEvents([&] { return convertInOrder(hooks); });
+        return convertInOrder(hooks);
+    }
+    RunOutcome convertInOrder(const RunHooks& hooks)
+    {
+        RunOutcome outcome;
+        for (int i = 0; i < entryCount(); ++i) {
+            if (hooks.stop && hooks.stop()) {
+                outcome.stopped = true;
+                break;
+            }
+            hooks.started(i);
+            TimedResult timed;
+            try {
+                timed.result = convertEntry(entries.at(i), i);
+            } catch (const std::bad_alloc&) {
+                timed.result.outcome = Outcome::Unreadable;
+                timed.result.thrown = Thrown::OutOfMemory;
+            } catch (const std::exception&) {
+                timed.result.outcome = Outcome::Unreadable;
+                timed.result.thrown = Thrown::Error;
+            }
+            hooks.reported(i, timed);
+            ++outcome.reported;
+        }
+        return outcome;
+    }
+    ConversionResult convertEntry(const QString& path, int index)
     {
         calls << qMakePair(path, index);
         if (convert)
@@ -72,12 +107,28 @@ struct FakeBatch : BatchRunHost {
     }
 };
 
+// The progress dialog's controls, found by their object names.
+template <typename T>
+T* control(ConversionProgressDialog& dialog, const char* name)
+{
+    T* child = dialog.findChild<T*>(QLatin1String(name));
+    if (!child)
+        qFatal("the progress dialog has no %s named \"%s\"", T::staticMetaObject.className(), name);
+    return child;
+}
+
 struct Program {
     test::ProgramFolder folder;
     Application forms{folder.services()};
     FakeBatch batch{folder.prompts};
 
     ConversionProgressDialog& dialog() { return *forms.conversionProgressDialog(); }
+    QLabel* statusLabel() { return control<QLabel>(dialog(), "status"); }
+    QProgressBar* progressBar() { return control<QProgressBar>(dialog(), "progress"); }
+    QCheckBox* priorityBox() { return control<QCheckBox>(dialog(), "priority"); }
+    QPushButton* pauseButton() { return control<QPushButton>(dialog(), "pause"); }
+    QPushButton* abortButton() { return control<QPushButton>(dialog(), "abort"); }
+    QTimer* captionTimer() { return control<QTimer>(dialog(), "captionTimer"); }
     RunReport run() { return ConversionRun(forms.services(), *forms.conversionProgressDialog(), batch).run(); }
     // Runs `action` at the run's next event point, as a user's click would be handled.
     void later(std::function<void()> action) { QTimer::singleShot(0, &dialog(), std::move(action)); }
@@ -126,12 +177,12 @@ private slots:
         QStringList tips, labels;
         bool dialogUp = true, batchDown = true, animating = true;
         p.batch.convert = [&](const QString&, int i) {
-            seenBars << p.dialog().progressBar->value();
-            tips << p.dialog().progressBar->toolTip();
-            labels << p.dialog().statusLabel->text();
+            seenBars << p.progressBar()->value();
+            tips << p.progressBar()->toolTip();
+            labels << p.statusLabel()->text();
             dialogUp = dialogUp && p.dialog().isVisible() && p.dialog().windowFlags().testFlag(Qt::WindowStaysOnTopHint);
             batchDown = batchDown && !p.batch.window.isEnabled();
-            animating = animating && p.dialog().captionTimer->isActive();
+            animating = animating && p.captionTimer()->isActive();
             return resultOf(Outcome::Written, QStringLiteral("/out/%1.bmp").arg(i));
         };
         const RunReport report = p.run();
@@ -143,19 +194,48 @@ private slots:
             QCOMPARE(p.batch.calls[i], qMakePair(p.batch.entries[i], i));
             QCOMPARE(p.batch.outPaths[i], QStringLiteral("/out/%1.bmp").arg(i));
         }
-        QCOMPARE(p.dialog().statusLabel->text(), QStringLiteral("%1/%1： pic%2.jpgの変換完了.").arg(count).arg(count - 1));
+        QCOMPARE(p.statusLabel()->text(), QStringLiteral("%1/%1： pic%2.jpgの変換完了.").arg(count).arg(count - 1));
         QVERIFY(dialogUp && batchDown && animating);
         QVERIFY(!report.aborted && report.failures.empty());
         QCOMPARE(p.folder.prompts.messages(), QStringList{"変換は正常に終了しました。"});
         QCOMPARE(p.folder.prompts.records().front().title, QStringLiteral("完了"));
         QCOMPARE(p.folder.prompts.records().front().icon, Icon::Information);
         QVERIFY(p.batch.converted);
-        QVERIFY(p.dialog().isHidden() && !p.dialog().captionTimer->isActive());
+        QVERIFY(p.dialog().isHidden() && !p.captionTimer()->isActive());
         QVERIFY(!p.dialog().windowFlags().testFlag(Qt::WindowStaysOnTopHint));
         QVERIFY(p.batch.window.isEnabled() && p.batch.window.isVisible());
         // With the throttle on, only the 1 ms pause before each file.
         QCOMPARE(p.folder.now, qint64(count));
         QCOMPARE(p.batch.clearListCalls, 0);
+    }
+
+    // The engine calls the hooks from its workers: the dialog, the clock and the window are still only
+    // touched on the thread the run started on, and the run ends as it would in order.
+    void hooksFromAWorkerThread()
+    {
+        Program p;
+        p.batch.onWorkerThread = true;
+        p.batch.fill(4);
+        QThread* const ui = QThread::currentThread();
+        QList<QThread*> converting, waiting;
+        p.batch.convert = [&](const QString&, int i) {
+            converting << QThread::currentThread();
+            return resultOf(Outcome::Written, QStringLiteral("/out/%1.bmp").arg(i));
+        };
+        p.forms.services().sleepMs = [&](int ms) {
+            waiting << QThread::currentThread();
+            p.folder.now += ms;
+        };
+        const RunReport report = p.run();
+        QCOMPARE(converting.size(), 4);
+        QVERIFY(!converting.contains(ui));
+        QCOMPARE(waiting, QList<QThread*>(4, ui)); // the pause before each file
+        QCOMPARE(p.batch.outPaths, (QStringList{"/out/0.bmp", "/out/1.bmp", "/out/2.bmp", "/out/3.bmp"}));
+        QCOMPARE(p.statusLabel()->text(), QStringLiteral("4/4： pic3.jpgの変換完了."));
+        QCOMPARE(p.progressBar()->value(), 100);
+        QCOMPARE(report.processed, 4);
+        QCOMPARE(p.folder.prompts.messages(), QStringList{"変換は正常に終了しました。"});
+        QVERIFY(p.batch.window.isEnabled() && p.dialog().isHidden());
     }
 
     void captionAnimation()
@@ -270,14 +350,14 @@ private slots:
         p.batch.convert = [&](const QString&, int i) {
             if (i == at) {
                 if (action.startsWith("pause")) {
-                    p.dialog().pauseButton->setChecked(true);
+                    p.pauseButton()->setChecked(true);
                     pausedAt = p.folder.now;
                 }
                 p.later([&] {
                     if (action == "close")
                         p.dialog().close();
                     else
-                        p.dialog().abortButton->click();
+                        p.abortButton()->click();
                     if (action == "abort+close")
                         p.dialog().close();
                 });
@@ -297,8 +377,8 @@ private slots:
         QVERIFY(p.batch.converted);
 
         // Whatever happened, the next run starts unpaused, with the abort button usable, and completes.
-        QVERIFY(!p.dialog().pauseButton->isChecked());
-        QVERIFY(p.dialog().abortButton->isEnabled());
+        QVERIFY(!p.pauseButton()->isChecked());
+        QVERIFY(p.abortButton()->isEnabled());
         QVERIFY(!p.dialog().abortRequested());
         p.folder.prompts.clearRecords();
         p.batch.calls.clear();
@@ -316,14 +396,14 @@ private slots:
         int sleepsWhilePaused = 0;
         p.batch.convert = [&](const QString&, int i) {
             if (i == 0)
-                p.dialog().pauseButton->setChecked(true);
+                p.pauseButton()->setChecked(true);
             return resultOf(Outcome::Written, "/out/a.bmp");
         };
         // The user releases the button after 300 ms of waiting.
         p.forms.services().sleepMs = [&](int ms) {
             p.folder.now += ms;
-            if (p.dialog().pauseButton->isChecked() && ++sleepsWhilePaused == 300)
-                p.later([&] { p.dialog().pauseButton->setChecked(false); });
+            if (p.pauseButton()->isChecked() && ++sleepsWhilePaused == 300)
+                p.later([&] { p.pauseButton()->setChecked(false); });
         };
         p.run();
         QCOMPARE(sleepsWhilePaused, 300);
@@ -364,7 +444,7 @@ private slots:
             if (growAt >= 0 && p.folder.now - returnedAt == growAt)
                 writeBytes(path, 500 * 1024);
         };
-        p.dialog().priorityBox->setChecked(false);
+        p.priorityBox()->setChecked(false);
         p.batch.fill(2);
         p.batch.convert = [&](const QString&, int i) {
             if (i == 1) {
@@ -380,7 +460,7 @@ private slots:
         // The wait, then the 1 ms pause before the next file.
         QCOMPARE(nextStartedAt - returnedAt, wait + 1);
         QCOMPARE(p.folder.prompts.messages(), QStringList{"変換は正常に終了しました。"});
-        QVERIFY(!p.dialog().priorityBox->isChecked()); // kept for the next run
+        QVERIFY(!p.priorityBox()->isChecked()); // kept for the next run
     }
 
     void minimiseTogether_data()
@@ -443,7 +523,7 @@ private slots:
             p.folder.prompts.answer(Answer::Yes);
             p.batch.convert = [&](const QString&, int i) {
                 if (i == 0)
-                    p.dialog().abortButton->click();
+                    p.abortButton()->click();
                 return resultOf(Outcome::Written, "/out/a.bmp");
             };
         }

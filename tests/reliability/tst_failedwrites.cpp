@@ -77,15 +77,21 @@ public:
     int entryCount() const override { return batch_.entryCount(); }
     QString entryPath(int i) const override { return batch_.entryPath(i); }
     QString entryTitle(int i) const override { return batch_.entryTitle(i); }
-    ConversionResult convertEntry(const QString& path, int index) override
+    // The window's own job, one entry at a time so the fault lands before the second one starts.
+    RunOutcome convertEntries(const RunHooks& hooks) override
     {
-        ConversionResult r = batch_.convertEntry(path, index);
-        if (index == 0)
-            afterFirst_();
-        return r;
+        ConversionJob job = batch_.conversionJob();
+        job.jobs = 1;
+        RunHooks sabotaged = hooks;
+        sabotaged.reported = [&](int index, const TimedResult& timed) {
+            hooks.reported(index, timed);
+            if (index == 0)
+                afterFirst_();
+        };
+        return runConversions(job, sabotaged);
     }
-    void setLastOutputPath(const QString& path) override { batch_.lastOutputPath = path; }
-    void markConverted() override { batch_.listConverted = true; }
+    void setLastOutputPath(const QString&) override {}
+    void markConverted() override { batch_.setListConverted(true); }
     bool deleteSource() override { return false; }
     void clearList() override {}
 

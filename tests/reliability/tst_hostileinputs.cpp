@@ -241,14 +241,14 @@ private slots:
         QCOMPARE(f.listed(), (QStringList{good, hostile}));
 
         f.press(0);
-        QCOMPARE(f.batch().workCanvas.ScaleWidth(), 8);
+        QCOMPARE(f.batch().workCanvas().ScaleWidth(), 8);
         if (!isFile)
             f.prompts().answer(Answer::No); // keep the entry
         f.press(1);
         if (isFile) {
             QCOMPARE(f.prompts().messages(), QStringList());
-            QCOMPARE(f.batch().workCanvas.ScaleWidth(), 1);
-            QCOMPARE(f.batch().workCanvas.ScaleHeight(), 1);
+            QCOMPARE(f.batch().workCanvas().ScaleWidth(), 1);
+            QCOMPARE(f.batch().workCanvas().ScaleHeight(), 1);
         } else {
             QCOMPARE(f.prompts().messages().size(), 1);
             QVERIFY(f.prompts().messages()[0].contains(QStringLiteral("移動または削除されました")));
@@ -341,7 +341,7 @@ private slots:
             const QSize shown = s.image().size();
             QVERIFY2(shown == full[i] || (shown.width() <= 1 && shown.height() <= 1), qPrintable(cut[i]));
             f.press(i);
-            const QSize previewed(f.batch().workCanvas.ScaleWidth(), f.batch().workCanvas.ScaleHeight());
+            const QSize previewed(f.batch().workCanvas().ScaleWidth(), f.batch().workCanvas().ScaleHeight());
             QVERIFY2(previewed == full[i] || previewed == QSize(1, 1), qPrintable(cut[i]));
         }
         QCOMPARE(s.env.prompts.messages(), QStringList());

@@ -91,7 +91,7 @@ struct MainWindowSession {
         form->setProgramEnd([this] { ++ended; });
     }
 
-    bool start() { return form->start(); }
+    bool start() { return forms->start(); }
     // The program's start with its command line (without the program's own name).
     bool start(const QStringList& arguments) { return forms->start(arguments); }
 
@@ -113,11 +113,7 @@ struct MainWindowSession {
     // What an effect does to the history: one snapshot, revert offered, then a change.
     bool edit(ColorValue colour)
     {
-        if (!form->pushSnapshot())
-            return false;
-        revertAction(form)->setEnabled(true);
-        form->picture().LineBF(0, 0, 5, 5, colour);
-        return true;
+        return form->editPicture([colour](Canvas& c) { c.LineBF(0, 0, 5, 5, colour); });
     }
 
     const QImage& image() const { return form->picture().Image(); }

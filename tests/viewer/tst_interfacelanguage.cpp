@@ -398,9 +398,10 @@ private slots:
         QVERIFY(QFile::copy(QStringLiteral(QUIRN_TS_FILE), copy));
         QFile::setPermissions(copy, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         QStringList arguments{QStringLiteral("-silent"), QStringLiteral("-locations"), QStringLiteral("none"),
-                              QStringLiteral("-I"), QStringLiteral(QUIRN_SOURCE_ROOT)};
-        for (const char* folder : {"ui", "viewer", "effectoptions", "batch", "effects", "conversion"})
-            arguments << QStringLiteral(QUIRN_SOURCE_ROOT "/") + QLatin1String(folder);
+                              QStringLiteral("-I"), QStringLiteral(QUIRN_SOURCE_ROOT),
+                              QStringLiteral("-I"), QStringLiteral(QUIRN_SOURCE_ROOT "/..")};
+        for (const char* folder : {"src/ui", "src/viewer", "src/effectoptions", "src/batch", "src/effects", "src/conversion", "app"})
+            arguments << QStringLiteral(QUIRN_SOURCE_ROOT "/../") + QLatin1String(folder);
         arguments << QStringLiteral("-ts") << copy;
         QProcess lupdate;
         lupdate.start(QStringLiteral(QUIRN_LUPDATE), arguments);

@@ -222,21 +222,21 @@ private slots:
     {
         ProgramFolder env;
         auto first = std::make_unique<Application>(env.services());
-        QVERIFY(first->mainWindow()->start());
+        QVERIFY(first->start());
         {
             Application second(env.services());
-            QVERIFY(!second.mainWindow()->start());
+            QVERIFY(!second.start());
             QVERIFY(!second.mainWindow()->isVisible());
         }
         QVERIFY(env.prompts.records().empty());
         // Another program folder is another program.
         ProgramFolder other;
         Application elsewhere(other.services());
-        QVERIFY(elsewhere.mainWindow()->start());
+        QVERIFY(elsewhere.start());
         // Once the first one ended, the next start runs.
         first.reset();
         Application third(env.services());
-        QVERIFY(third.mainWindow()->start());
+        QVERIFY(third.start());
     }
 
     // The lock is the user's own: another user of the same installed copy starts beside this one.
@@ -245,15 +245,15 @@ private slots:
         ProgramFolder env;
         RuntimeFolder mine;
         Application first(env.services());
-        QVERIFY(first.mainWindow()->start());
+        QVERIFY(first.start());
         QCOMPARE(mine.files().size(), 1); // the lock, in this user's runtime folder
         {
             RuntimeFolder otherUser;
             Application theirs(env.services());
-            QVERIFY(theirs.mainWindow()->start());
+            QVERIFY(theirs.start());
         }
         Application again(env.services());
-        QVERIFY(!again.mainWindow()->start());
+        QVERIFY(!again.start());
     }
 
     // A lock left by an instance that was killed does not stop the next start.
@@ -274,14 +274,14 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(runtime.files().size(), 1, 30000);
         {
             Application second(env.services());
-            QVERIFY(!second.mainWindow()->start()); // it runs: this start ends
+            QVERIFY(!second.start()); // it runs: this start ends
         }
         running.kill();
         QVERIFY(running.waitForFinished());
         QCOMPARE(runtime.files().size(), 1); // nothing removed the lock
 
         Application next(env.services());
-        QVERIFY(next.mainWindow()->start());
+        QVERIFY(next.start());
         QVERIFY(env.prompts.records().empty());
     }
 

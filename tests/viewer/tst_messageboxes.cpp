@@ -77,7 +77,7 @@ using Scene = std::function<void(Program&)>;
 void saveAs(Program& p, const QString& name)
 {
     MainWindow* main = p.forms->mainWindow();
-    QVERIFY(main->start());
+    QVERIFY(p.forms->start());
     const QString picture = p.env.path(QStringLiteral("a.bmp"));
     QVERIFY(writeImage(patternImage(8, 8), picture, "BMP"));
     p.boxes.answerFile(picture);
@@ -106,15 +106,15 @@ private slots:
             saveAs(p, p.env.path(QStringLiteral("missing/out.bmp")));
         }) << true << "エラー";
         QTest::newRow("missing codec library at start-up") << Scene([](Program& p) {
-            QVERIFY(!p.forms->mainWindow()->start());
+            QVERIFY(!p.forms->start());
         }) << false << "エラー";
         QTest::newRow("version box over the main window") << Scene([](Program& p) {
-            QVERIFY(p.forms->mainWindow()->start());
+            QVERIFY(p.forms->start());
             versionAction(p.forms->mainWindow())->trigger();
         }) << true << "バージョン情報";
         QTest::newRow("confirmation with the program's title") << Scene([](Program& p) {
             MainWindow* main = p.forms->mainWindow();
-            QVERIFY(main->start());
+            QVERIFY(p.forms->start());
             const QString picture = p.env.path(QStringLiteral("a.bmp"));
             QVERIFY(writeImage(patternImage(8, 8), picture, "BMP"));
             p.boxes.answerFile(picture);

@@ -10,6 +10,8 @@
 
 #include "batch/batchwindow.h"
 #include "batch/batchsettingsdialog.h"
+#include "../batch/batchcontrols.h"
+#include "../batch/settingscontrols.h"
 #include "mainwindowsession.h"
 #include "savedialogcontrols.h"
 #include "viewer/savedialog.h"
@@ -48,14 +50,14 @@ QStringList observed(Application& forms)
     QStringList lines{flagText(bmpButton(*save)->isChecked()), flagText(jpegButton(*save)->isChecked()),
                       flagText(pngButton(*save)->isChecked()), numberText(qualitySlider(*save)->value()),
                       numberText(progressiveBox(*save)->isChecked()), numberText(checkedIndex(pngModeButtons(*save))),
-                      flagText(batch->overwriteButton->isChecked()), flagText(batch->renameButton->isChecked()),
-                      flagText(batch->skipButton->isChecked()), batch->bmpTargetList->currentText(),
-                      batch->jpegTargetList->currentText(), batch->pngTargetList->currentText(),
-                      batch->otherTargetList->currentText(), numberText(batch->deleteSourceBox->isChecked()),
-                      numberText(batch->qualitySlider->value()), numberText(batch->progressiveBox->isChecked()),
-                      numberText(checkedIndex(batch->pngModeButtons)), flagText(batch->sameFolderButton->isChecked()),
-                      flagText(batch->chosenFolderButton->isChecked()), batch->destinationFolderEdit->text(),
-                      batch->filterList->currentText()};
+                      flagText(overwriteButton(*batch)->isChecked()), flagText(renameButton(*batch)->isChecked()),
+                      flagText(skipButton(*batch)->isChecked()), bmpTargetList(*batch)->currentText(),
+                      jpegTargetList(*batch)->currentText(), pngTargetList(*batch)->currentText(),
+                      otherTargetList(*batch)->currentText(), numberText(deleteSourceBox(*batch)->isChecked()),
+                      numberText(qualitySlider(*batch)->value()), numberText(progressiveBox(*batch)->isChecked()),
+                      numberText(checkedIndex(pngModeButtons(*batch))), flagText(sameFolderButton(*batch)->isChecked()),
+                      flagText(chosenFolderButton(*batch)->isChecked()), destinationFolderEdit(*batch)->text(),
+                      filterList(*batch)->currentText()};
     for (const RecentFiles::Entry& entry : main->recentFiles().entries)
         lines << entry.path << entry.title;
     return lines;
@@ -122,18 +124,18 @@ void setAsUser(Application& forms, const QStringList& l)
     BatchSettingsDialog* batch = forms.batchSettingsDialog();
     for (int i = 0; i < 3; ++i)
         if (l[6 + i] == "True")
-            (i == 0 ? batch->overwriteButton : i == 1 ? batch->renameButton : batch->skipButton)->click();
-    batch->bmpTargetList->setCurrentText(l[9]);
-    batch->jpegTargetList->setCurrentText(l[10]);
-    batch->pngTargetList->setCurrentText(l[11]);
-    batch->otherTargetList->setCurrentText(l[12]);
-    batch->deleteSourceBox->setChecked(number(14) == 1);
-    batch->qualitySlider->setValue(number(15));
-    batch->progressiveBox->setChecked(number(16) == 1);
-    batch->pngModeButtons[std::size_t(number(17))]->click();
-    (l[17] == "True" ? batch->sameFolderButton : batch->chosenFolderButton)->click();
-    batch->destinationFolderEdit->setText(l[19]);
-    batch->filterList->setCurrentText(l[20]);
+            (i == 0 ? overwriteButton(*batch) : i == 1 ? renameButton(*batch) : skipButton(*batch))->click();
+    bmpTargetList(*batch)->setCurrentText(l[9]);
+    jpegTargetList(*batch)->setCurrentText(l[10]);
+    pngTargetList(*batch)->setCurrentText(l[11]);
+    otherTargetList(*batch)->setCurrentText(l[12]);
+    deleteSourceBox(*batch)->setChecked(number(14) == 1);
+    qualitySlider(*batch)->setValue(number(15));
+    progressiveBox(*batch)->setChecked(number(16) == 1);
+    pngModeButtons(*batch)[std::size_t(number(17))]->click();
+    (l[17] == "True" ? sameFolderButton(*batch) : chosenFolderButton(*batch))->click();
+    destinationFolderEdit(*batch)->setText(l[19]);
+    filterList(*batch)->setCurrentText(l[20]);
     RecentFiles recent;
     for (int e = 0; e < RecentFiles::kCount; ++e)
         recent.entries[std::size_t(e)] = {l[21 + 2 * e], l[22 + 2 * e]};
@@ -199,10 +201,10 @@ private slots:
             formatButton(*save, SaveFormat::WebP)->click();
             webpLosslessBox(*save)->setChecked(true);
             BatchSettingsDialog* batch = first.forms().batchSettingsDialog();
-            batch->bmpTargetList->setCurrentText("WebP");
-            batch->jpegTargetList->setCurrentText("PNG");
-            batch->otherTargetList->setCurrentText("AVIF");
-            batch->avifSpeedBox->setValue(3);
+            bmpTargetList(*batch)->setCurrentText("WebP");
+            jpegTargetList(*batch)->setCurrentText("PNG");
+            otherTargetList(*batch)->setCurrentText("AVIF");
+            avifSpeedBox(*batch)->setValue(3);
             QVERIFY(first.close());
             config = readBytes(first.configPath());
             extra = readBytes(first.s.env.path("quirn.ini"));
@@ -210,8 +212,9 @@ private slots:
             lines[0] = "False"; // no BMP, JPEG or PNG button: an older version keeps its own choice
             lines[10] = "PNG";
             QCOMPARE(config, fileBytes(lines));
-            QCOMPARE(extra, QByteArray("[batch]\navifSpeed=3\nbmpTo=WebP\notherTo=AVIF\nwebpLossless=false\n\n"
-                                       "[save]\navifSpeed=6\nformat=WebP\nwebpLossless=true\n"));
+            // Only the settings away from their defaults.
+            QCOMPARE(extra, QByteArray("[batch]\nbmpTo=WebP\notherTo=AVIF\navifSpeed=3\n\n"
+                                       "[save]\nformat=WebP\nwebpLossless=true\n"));
         }
         Session second;
         QVERIFY(writeBytes(second.s.env.path("quirn.ini"), extra));
@@ -221,9 +224,9 @@ private slots:
         QVERIFY(webpLosslessBox(*save)->isChecked());
         QVERIFY(webpLosslessBox(*save)->isVisibleTo(save));
         BatchSettingsDialog* batch = second.forms().batchSettingsDialog();
-        QCOMPARE(batch->bmpTargetList->currentText(), QStringLiteral("WebP"));
-        QCOMPARE(batch->jpegTargetList->currentText(), QStringLiteral("PNG"));
-        QCOMPARE(batch->otherTargetList->currentText(), QStringLiteral("AVIF"));
+        QCOMPARE(bmpTargetList(*batch)->currentText(), QStringLiteral("WebP"));
+        QCOMPARE(jpegTargetList(*batch)->currentText(), QStringLiteral("PNG"));
+        QCOMPARE(otherTargetList(*batch)->currentText(), QStringLiteral("AVIF"));
         QCOMPARE(batch->settings().AvifSpeed, 3);
         QVERIFY(second.close());
         QCOMPARE(readBytes(second.configPath()), config);
@@ -238,8 +241,8 @@ private slots:
                            "[batch]\nbmpTo=GIF\notherTo=WebP\navifSpeed=12\nwebpLossless=yes\nlater=1\n[save]\nformat=TIFF\n"));
         QVERIFY(run.start(fileBytes(run.defaults())));
         BatchSettingsDialog* batch = run.forms().batchSettingsDialog();
-        QCOMPARE(batch->bmpTargetList->currentText(), QStringLiteral("JPEG"));
-        QCOMPARE(batch->otherTargetList->currentText(), QStringLiteral("WebP"));
+        QCOMPARE(bmpTargetList(*batch)->currentText(), QStringLiteral("JPEG"));
+        QCOMPARE(otherTargetList(*batch)->currentText(), QStringLiteral("WebP"));
         QCOMPARE(batch->settings().AvifSpeed, kDefaultAvifSpeed);
         QVERIFY(!batch->settings().WebpLossless);
         QCOMPARE(run.forms().saveDialog()->extension(), QStringLiteral(".bmp"));
@@ -285,11 +288,11 @@ private slots:
         QCOMPARE(qualitySlider(*save)->isVisibleTo(save), saveExt == ".jpg");
         QCOMPARE(pngModeButtons(*save)[0]->isVisibleTo(save), saveExt == ".png");
         BatchSettingsDialog* batch = second.forms().batchSettingsDialog();
-        QCOMPARE(batch->qualityLabel->text(), "画質：" + lines[14].trimmed());
+        QCOMPARE(qualityLabel(*batch)->text(), "画質：" + lines[14].trimmed());
         QCOMPARE(batch->settings().PngLevel, lines[16].trimmed().toInt());
-        QVERIFY(batch->destinationFolderEdit->isEnabled());
-        QVERIFY(batch->browseButton->isEnabled());
-        QVERIFY(batch->optionsButton->isEnabled());
+        QVERIFY(destinationFolderEdit(*batch)->isEnabled());
+        QVERIFY(browseButton(*batch)->isEnabled());
+        QVERIFY(optionsButton(*batch)->isEnabled());
         QCOMPARE(batch->settings().DestFolder, kDest);
         for (int e = 0; e < RecentFiles::kCount; ++e) {
             QVERIFY(recentAction(second.s.form, e)->isVisible());
@@ -337,25 +340,21 @@ private slots:
             QVERIFY(writeBytes(first.s.env.path("quirn.ini"), others));
             QVERIFY(first.start());
             BatchSettingsDialog* batch = first.forms().batchSettingsDialog();
-            QVERIFY(batch->autoOrientBox->isChecked());
-            QVERIFY(batch->shrinkOnlyBox->isChecked());
-            QVERIFY(!batch->resizePercentBox->isEnabled());
-            batch->resizeModeList->setCurrentText("倍率");
-            QVERIFY(batch->resizePercentBox->isEnabled());
-            QVERIFY(!batch->resizeWidthBox->isEnabled());
-            batch->resizePercentBox->setValue(12.5);
-            batch->shrinkOnlyBox->setChecked(false);
-            batch->autoOrientBox->setChecked(false);
+            QVERIFY(autoOrientBox(*batch)->isChecked());
+            QVERIFY(shrinkOnlyBox(*batch)->isChecked());
+            QVERIFY(!resizePercentBox(*batch)->isEnabled());
+            resizeModeList(*batch)->setCurrentText("倍率");
+            QVERIFY(resizePercentBox(*batch)->isEnabled());
+            QVERIFY(!resizeWidthBox(*batch)->isEnabled());
+            resizePercentBox(*batch)->setValue(12.5);
+            shrinkOnlyBox(*batch)->setChecked(false);
+            autoOrientBox(*batch)->setChecked(false);
             QVERIFY(first.close());
             QCOMPARE(readBytes(first.configPath()), fileBytes(first.defaults()));
             written = readBytes(first.s.env.path("quirn.ini"));
-            // The other sections and keys are kept; the new keys join the [batch] section.
-            QVERIFY2(written.contains("[viewer]\nzoom=fit\n"), written.constData());
-            QVERIFY(written.contains("futureKey=1\n"));
-            QVERIFY(written.contains("resize=percent\n"));
-            QVERIFY(written.contains("resizePercent=12.5\n"));
-            QVERIFY(written.contains("shrinkOnly=false\n"));
-            QVERIFY(written.contains("autoOrient=false\n"));
+            // The comment, the other sections and keys are kept where they stood; the new keys join
+            // the [batch] section.
+            QCOMPARE(written, others + "resize=percent\nresizePercent=12.5\nshrinkOnly=false\nautoOrient=false\n");
         }
         Session second;
         QVERIFY(writeBytes(second.s.env.path("quirn.ini"), written));
@@ -601,7 +600,7 @@ private slots:
         QFETCH(bool, fromBatch);
         Session run;
         QVERIFY(run.start());
-        (fromBatch ? run.forms().batchWindow()->versionAction : versionAction(run.s.form))->trigger();
+        (fromBatch ? versionAction(*run.forms().batchWindow()) : versionAction(run.s.form))->trigger();
         const auto& records = run.s.env.prompts.records();
         QCOMPARE(records.size(), std::size_t(1));
         QCOMPARE(records[0].kind, ScriptedPrompts::Kind::Message);

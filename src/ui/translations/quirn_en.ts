@@ -2,6 +2,21 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US">
 <context>
+    <name>quirn::Application</name>
+    <message>
+        <source>必要なファイル「%1」が見つかりませんでした。</source>
+        <translation>The required file &quot;%1&quot; was not found.</translation>
+    </message>
+    <message>
+        <source>エラー</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>「%1」はこのバージョンのものではありません。</source>
+        <translation>&quot;%1&quot; does not belong to this version.</translation>
+    </message>
+</context>
+<context>
     <name>quirn::BrightnessOptionsDialog</name>
     <message>
         <source>輝度オプション</source>
@@ -183,18 +198,6 @@
     <message>
         <source>バージョン(&amp;V)</source>
         <translation>&amp;Version</translation>
-    </message>
-    <message>
-        <source>必要なファイル「%1」が見つかりませんでした。</source>
-        <translation>The required file &quot;%1&quot; was not found.</translation>
-    </message>
-    <message>
-        <source>エラー</source>
-        <translation>Error</translation>
-    </message>
-    <message>
-        <source>「%1」はこのバージョンのものではありません。</source>
-        <translation>&quot;%1&quot; does not belong to this version.</translation>
     </message>
     <message>
         <source>情報が変更されています。続行しますか？</source>

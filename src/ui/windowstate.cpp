@@ -1,7 +1,11 @@
 // windowstate.cpp — changing a window's stay-on-top flag recreates it, so visibility and place are kept.
-#include "batch/windowstate.h"
+#include "ui/windowstate.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
+
+#include "ui/services.h"
 
 namespace quirn {
 
@@ -26,6 +30,16 @@ void centreIn(QWidget* window, const QRect& area)
 {
     const QSize frame = window->frameGeometry().size();
     window->move(area.x() + (area.width() - frame.width()) / 2, area.y() + (area.height() - frame.height()) / 2);
+}
+
+void centreOnScreen(QWidget* window, const Services& services)
+{
+    QRect area = services.availableArea ? services.availableArea() : QRect();
+    if (!area.isValid())
+        if (QScreen* screen = QGuiApplication::primaryScreen())
+            area = screen->availableGeometry();
+    if (area.isValid())
+        centreIn(window, area);
 }
 
 void showTopmost(QWidget* window, bool& centred, const QRect& area)
