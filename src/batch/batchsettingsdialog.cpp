@@ -14,6 +14,7 @@
 #include "effectoptions/edgeoptionsdialog.h"
 #include "effectoptions/mosaicoptionsdialog.h"
 #include "ui/services.h"
+#include "ui/translation.h"
 
 namespace quirn {
 
@@ -22,11 +23,25 @@ namespace {
 constexpr int kMinQuality = 1;
 constexpr int kMaxQuality = 100;
 
+// What a list shows for an item: a filter's caption, "再圧縮" in the interface's language, any other
+// item (a format's name, a caption) as it is.
+QString itemCaption(const QString& item)
+{
+    if (const std::optional<Filter> filter = filterNamed(item))
+        return filterCaption(*filter);
+    if (item == targetName(Target::Recompress))
+        return BatchSettingsDialog::tr("再圧縮");
+    return item;
+}
+
 QComboBox* makeList(QWidget* parent, const QStringList& items, const QRect& place)
 {
     auto* combo = new QComboBox(parent);
     combo->setEditable(false);
-    combo->addItems(items);
+    // Filter and target names are data (config.ini stores them): each item shows its caption and keeps
+    // its name as the item's data, by which the settings select it.
+    for (const QString& item : items)
+        combo->addItem(itemCaption(item), item);
     combo->setGeometry(place);
     return combo;
 }
@@ -49,7 +64,7 @@ QLabel* makeLabel(const QString& text, QWidget* parent, const QRect& place)
 
 bool selectText(QComboBox* combo, const QString& text)
 {
-    const int index = combo->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    const int index = combo->findData(text, Qt::UserRole, Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (index < 0)
         return false;
     combo->setCurrentIndex(index);
@@ -62,16 +77,18 @@ BatchSettingsDialog::BatchSettingsDialog(Services& services, DestinationFolderDi
                                          const EffectOptionsDialogs& optionDialogs, QWidget* parent)
     : QWidget(parent), services_(services), picker_(picker), optionDialogs_(optionDialogs)
 {
-    setWindowTitle(QStringLiteral("一括変換設定"));
+    setWindowTitle(tr("一括変換設定"));
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(408, 570);
     createControls();
+    if (installedInterfaceLanguage() == InterfaceLanguage::English)
+        fitEnglishCaptions();
     connectControls();
 
     // Designed state: the default settings, the destination disabled, no options for "通常".
     overwriteButton_->setChecked(true);
     qualitySlider_->setValue(80);
-    qualityLabel_->setText(QStringLiteral("画質：80"));
+    qualityLabel_->setText(tr("画質：%1").arg(80));
     pngModeButtons_[0]->setChecked(true);
     sameFolderButton_->setChecked(true);
     updateControls();
@@ -79,58 +96,82 @@ BatchSettingsDialog::BatchSettingsDialog(Services& services, DestinationFolderDi
 
 BatchSettingsDialog::~BatchSettingsDialog() = default;
 
+// English captions are longer than the Japanese ones the places were drawn for, which stay as designed:
+// the format lists grow to the left into their labels' spare room, and the PNG modes take the widths their
+// captions need, each moved right where the one before it grew into its place.
+void BatchSettingsDialog::fitEnglishCaptions()
+{
+    const std::pair<QLabel*, QComboBox*> rows[] = {{bmpLabel_, bmpTargetList_}, {jpegLabel_, jpegTargetList_},
+                                                   {pngLabel_, pngTargetList_}, {otherLabel_, otherTargetList_}};
+    int width = 0; // one width for the four, so they stay in line
+    for (const auto& [label, list] : rows)
+        width = std::max({width, list->width(), list->sizeHint().width()});
+    for (const auto& [label, list] : rows) {
+        list->setGeometry(list->x() + list->width() - width, list->y(), width, list->height());
+        label->resize(list->x() - label->x(), label->height());
+    }
+    constexpr int kGap = 4;
+    int nextFree = 0;
+    for (QRadioButton* mode : {pngModeButtons_[1], pngModeButtons_[0], pngModeButtons_[2]}) {
+        mode->resize(std::max(mode->width(), mode->sizeHint().width()), mode->height());
+        if (mode->x() < nextFree)
+            mode->move(nextFree, mode->y());
+        nextFree = mode->x() + mode->width() + kGap;
+    }
+}
+
 void BatchSettingsDialog::createControls()
 {
     // Left column.
-    existingFileFrame_ = new QGroupBox(QStringLiteral("同じファイルがある場合"), this);
+    existingFileFrame_ = new QGroupBox(tr("同じファイルがある場合"), this);
     existingFileFrame_->setGeometry(8, 6, 200, 88);
-    overwriteButton_ = new QRadioButton(QStringLiteral("上書き保存する"), existingFileFrame_);
+    overwriteButton_ = new QRadioButton(tr("上書き保存する"), existingFileFrame_);
     overwriteButton_->setGeometry(12, 22, 180, 20);
-    renameButton_ = new QRadioButton(QStringLiteral("名前を変えて保存する"), existingFileFrame_);
+    renameButton_ = new QRadioButton(tr("名前を変えて保存する"), existingFileFrame_);
     renameButton_->setGeometry(12, 42, 180, 20);
-    skipButton_ = new QRadioButton(QStringLiteral("保存しない"), existingFileFrame_);
+    skipButton_ = new QRadioButton(tr("保存しない"), existingFileFrame_);
     skipButton_->setGeometry(12, 62, 180, 20);
 
-    otherFrame_ = new QGroupBox(QStringLiteral("その他"), this);
+    otherFrame_ = new QGroupBox(tr("その他"), this);
     otherFrame_->setGeometry(8, 98, 200, 66);
-    deleteSourceBox_ = new QCheckBox(QStringLiteral("元ファイルを削除する"), otherFrame_);
+    deleteSourceBox_ = new QCheckBox(tr("元ファイルを削除する"), otherFrame_);
     deleteSourceBox_->setGeometry(12, 22, 184, 20);
-    progressiveBox_ = new QCheckBox(QStringLiteral("プログレッシブタイプ（JPEG）"), otherFrame_);
+    progressiveBox_ = new QCheckBox(tr("プログレッシブタイプ（JPEG）"), otherFrame_);
     progressiveBox_->setGeometry(12, 42, 184, 20);
 
-    filterFrame_ = new QGroupBox(QStringLiteral("フィルター"), this);
+    filterFrame_ = new QGroupBox(tr("フィルター"), this);
     filterFrame_->setGeometry(8, 168, 200, 56);
     filterList_ = makeList(filterFrame_, filterNames(), QRect(12, 22, 108, 24));
-    optionsButton_ = new QPushButton(QStringLiteral("オプション"), filterFrame_);
+    optionsButton_ = new QPushButton(tr("オプション"), filterFrame_);
     optionsButton_->setGeometry(124, 21, 68, 26);
 
     // Right column.
-    formatFrame_ = new QGroupBox(QStringLiteral("保存形式"), this);
+    formatFrame_ = new QGroupBox(tr("保存形式"), this);
     formatFrame_->setGeometry(216, 6, 184, 134);
-    bmpLabel_ = makeLabel(QStringLiteral("BMP 　→"), formatFrame_, QRect(12, 25, 64, 20));
+    bmpLabel_ = makeLabel(tr("BMP 　→"), formatFrame_, QRect(12, 25, 64, 20));
     bmpTargetList_ = makeList(formatFrame_, targetNames(SourceGroup::Bmp), QRect(80, 22, 92, 24));
-    jpegLabel_ = makeLabel(QStringLiteral("JPEG　→"), formatFrame_, QRect(12, 53, 64, 20));
+    jpegLabel_ = makeLabel(tr("JPEG　→"), formatFrame_, QRect(12, 53, 64, 20));
     jpegTargetList_ = makeList(formatFrame_, targetNames(SourceGroup::Jpeg), QRect(80, 50, 92, 24));
-    pngLabel_ = makeLabel(QStringLiteral("PNG 　→"), formatFrame_, QRect(12, 81, 64, 20));
+    pngLabel_ = makeLabel(tr("PNG 　→"), formatFrame_, QRect(12, 81, 64, 20));
     pngTargetList_ = makeList(formatFrame_, targetNames(SourceGroup::Png), QRect(80, 78, 92, 24));
-    otherLabel_ = makeLabel(QStringLiteral("その他→"), formatFrame_, QRect(12, 109, 64, 20));
+    otherLabel_ = makeLabel(tr("その他→"), formatFrame_, QRect(12, 109, 64, 20));
     otherTargetList_ = makeList(formatFrame_, targetNames(SourceGroup::Other), QRect(80, 106, 92, 24));
     // Which sources "その他" routes, from the format table.
     QStringList others;
     for (const FormatRow& row : formatTable())
         if (row.group == SourceGroup::Other)
             others << row.name;
-    otherTypesLabel_ = makeLabel(QStringLiteral("その他：") + others.join(QStringLiteral(" ")), this, QRect(220, 144, 180, 40));
+    otherTypesLabel_ = makeLabel(tr("その他：%1").arg(others.join(QStringLiteral(" "))), this, QRect(220, 144, 180, 40));
     otherTypesLabel_->setWordWrap(true);
     otherTypesLabel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-    defaultsButton_ = new QPushButton(QStringLiteral("初期値"), this);
+    defaultsButton_ = new QPushButton(tr("初期値"), this);
     defaultsButton_->setGeometry(216, 190, 88, 30);
-    closeButton_ = new QPushButton(QStringLiteral("閉じる"), this);
+    closeButton_ = new QPushButton(tr("閉じる"), this);
     closeButton_->setGeometry(312, 190, 88, 30);
 
     // Full width.
-    compressionFrame_ = new QGroupBox(QStringLiteral("圧縮品質"), this);
+    compressionFrame_ = new QGroupBox(tr("圧縮品質"), this);
     compressionFrame_->setGeometry(8, 230, 392, 134);
     jpegRowLabel_ = makeLabel(QStringLiteral("JPEG"), compressionFrame_, QRect(12, 22, 40, 20));
     qualitySlider_ = new QScrollBar(Qt::Horizontal, compressionFrame_);
@@ -140,38 +181,38 @@ void BatchSettingsDialog::createControls()
     qualitySlider_->setPageStep(10);
     qualityLabel_ = makeLabel(QString(), compressionFrame_, QRect(302, 22, 82, 20));
     pngRowLabel_ = makeLabel(QStringLiteral("PNG"), compressionFrame_, QRect(12, 50, 40, 20));
-    pngModeButtons_[1] = new QRadioButton(QStringLiteral("圧縮速度重視"), compressionFrame_);
+    pngModeButtons_[1] = new QRadioButton(tr("圧縮速度重視"), compressionFrame_);
     pngModeButtons_[1]->setGeometry(56, 50, 112, 20);
-    pngModeButtons_[0] = new QRadioButton(QStringLiteral("標準"), compressionFrame_);
+    pngModeButtons_[0] = new QRadioButton(tr("標準"), compressionFrame_);
     pngModeButtons_[0]->setGeometry(172, 50, 64, 20);
-    pngModeButtons_[2] = new QRadioButton(QStringLiteral("圧縮率重視"), compressionFrame_);
+    pngModeButtons_[2] = new QRadioButton(tr("圧縮率重視"), compressionFrame_);
     pngModeButtons_[2]->setGeometry(240, 50, 112, 20);
     webpRowLabel_ = makeLabel(QStringLiteral("WebP"), compressionFrame_, QRect(12, 78, 40, 20));
-    webpLosslessBox_ = new QCheckBox(QStringLiteral("可逆圧縮（オフならJPEGの画質）"), compressionFrame_);
+    webpLosslessBox_ = new QCheckBox(tr("可逆圧縮（オフならJPEGの画質）"), compressionFrame_);
     webpLosslessBox_->setGeometry(56, 78, 320, 20);
     avifRowLabel_ = makeLabel(QStringLiteral("AVIF"), compressionFrame_, QRect(12, 106, 40, 20));
     avifSpeedBox_ = new QSpinBox(compressionFrame_);
     avifSpeedBox_->setGeometry(56, 104, 56, 24);
     avifSpeedBox_->setRange(kMinAvifSpeed, kMaxAvifSpeed);
     avifSpeedBox_->setValue(kDefaultAvifSpeed);
-    avifSpeedLabel_ = makeLabel(QStringLiteral("速度 0〜9（画質はJPEGと同じ）"), compressionFrame_, QRect(118, 106, 268, 20));
+    avifSpeedLabel_ = makeLabel(tr("速度 0〜9（画質はJPEGと同じ）"), compressionFrame_, QRect(118, 106, 268, 20));
 
-    destinationFrame_ = new QGroupBox(QStringLiteral("保存先"), this);
+    destinationFrame_ = new QGroupBox(tr("保存先"), this);
     destinationFrame_->setGeometry(8, 368, 392, 82);
-    sameFolderButton_ = new QRadioButton(QStringLiteral("元ファイルと同じ場所に保存"), destinationFrame_);
+    sameFolderButton_ = new QRadioButton(tr("元ファイルと同じ場所に保存"), destinationFrame_);
     sameFolderButton_->setGeometry(12, 22, 192, 20);
-    chosenFolderButton_ = new QRadioButton(QStringLiteral("場所を指定して保存"), destinationFrame_);
+    chosenFolderButton_ = new QRadioButton(tr("場所を指定して保存"), destinationFrame_);
     chosenFolderButton_->setGeometry(212, 22, 170, 20);
     destinationFolderEdit_ = new QLineEdit(destinationFrame_);
     destinationFolderEdit_->setGeometry(12, 48, 306, 24);
-    browseButton_ = new QPushButton(QStringLiteral("参照"), destinationFrame_);
+    browseButton_ = new QPushButton(tr("参照"), destinationFrame_);
     browseButton_->setGeometry(324, 47, 56, 26);
 
-    resizeFrame_ = new QGroupBox(QStringLiteral("サイズ変更"), this);
+    resizeFrame_ = new QGroupBox(tr("サイズ変更"), this);
     resizeFrame_->setGeometry(8, 454, 392, 108);
     resizeModeList_ = makeList(resizeFrame_,
-                              {QStringLiteral("変更しない"), QStringLiteral("長辺"), QStringLiteral("幅"),
-                               QStringLiteral("高さ"), QStringLiteral("枠内に収める"), QStringLiteral("倍率")},
+                              {tr("変更しない"), tr("長辺"), tr("幅"),
+                               tr("高さ"), tr("枠内に収める"), tr("倍率")},
                               QRect(12, 22, 116, 24));
     auto pixelBox = [this](const QRect& place) {
         auto* box = new QSpinBox(resizeFrame_);
@@ -188,9 +229,9 @@ void BatchSettingsDialog::createControls()
     resizePercentBox_->setDecimals(3);
     resizePercentBox_->setGeometry(136, 50, 80, 24);
     resizePercentLabel_ = makeLabel(QStringLiteral("%"), resizeFrame_, QRect(222, 53, 14, 20));
-    shrinkOnlyBox_ = new QCheckBox(QStringLiteral("縮小のみ"), resizeFrame_);
+    shrinkOnlyBox_ = new QCheckBox(tr("縮小のみ"), resizeFrame_);
     shrinkOnlyBox_->setGeometry(12, 80, 116, 20);
-    autoOrientBox_ = new QCheckBox(QStringLiteral("向きを補正"), resizeFrame_);
+    autoOrientBox_ = new QCheckBox(tr("向きを補正"), resizeFrame_);
     autoOrientBox_->setGeometry(136, 80, 180, 20);
     const BatchSettings defaults;
     resizeWidthBox_->setValue(defaults.Resize.width);
@@ -288,7 +329,7 @@ void BatchSettingsDialog::connectControls()
 
     connect(qualitySlider_, &QScrollBar::valueChanged, this, [this](int value) {
         settings_.Quality = value;
-        qualityLabel_->setText(QStringLiteral("画質：") + QString::number(value));
+        qualityLabel_->setText(tr("画質：%1").arg(value));
     });
     for (int level = 0; level < 3; ++level)
         connect(pngModeButtons_[std::size_t(level)], &QRadioButton::toggled, this, [this, level](bool on) {
@@ -479,8 +520,8 @@ void BatchSettingsDialog::closeDialog()
 {
     const QString folder = settings_.DestFolder;
     if (!settings_.SameFolder && (folder.isEmpty() || !folderExists(folder))) {
-        services_.prompts->message(this, QStringLiteral("フォルダ\"") + folder + QStringLiteral("\"は存在しません。"),
-                                   Icon::Warning, Buttons::Ok, QStringLiteral("エラー"));
+        services_.prompts->message(this, tr("フォルダ\"%1\"は存在しません。").arg(folder),
+                                   Icon::Warning, Buttons::Ok, tr("エラー"));
         return;
     }
     hide();

@@ -86,6 +86,7 @@ protected:
 
 private:
     void createControls();
+    void fitEnglishCaptions();
     void connectControls();
     // Sets every control's enabled state from the settings the dialog holds.
     void updateControls();

@@ -29,10 +29,11 @@ namespace quirn {
 
 namespace {
 
-const QString kConfirmTitle = QStringLiteral("確認");
-const QString kErrorTitle = QStringLiteral("エラー");
-const QString kPictureFilter = QStringLiteral("画像ファイル|") + readableNamePatterns().join(QLatin1Char(';'));
-const QString kListFilter = QStringLiteral("Quirnリスト|*.qlf");
+// Made when asked, after the interface language is chosen.
+QString confirmTitle() { return BatchWindow::tr("確認"); }
+QString errorTitle() { return BatchWindow::tr("エラー"); }
+QString pictureFilter() { return BatchWindow::tr("画像ファイル") + QLatin1Char('|') + readableNamePatterns().join(QLatin1Char(';')); }
+QString listFilter() { return BatchWindow::tr("Quirnリスト") + QStringLiteral("|*.qlf"); }
 
 // Each list item shows the entry's full path and carries its title, so the two move together.
 constexpr int kTitleRole = Qt::UserRole;
@@ -99,7 +100,7 @@ BatchWindow::BatchWindow(Services& services, BatchSettingsDialog& settingsDialog
     : QMainWindow(parent), services_(services), settingsDialog_(settingsDialog), folderDialog_(folderDialog),
       progressDialog_(progressDialog), optionDialogs_(optionDialogs)
 {
-    setWindowTitle(QStringLiteral("Quirn 一括変換"));
+    setWindowTitle(tr("Quirn 一括変換"));
     createControls();
     createMenus();
     connectSignals();
@@ -112,11 +113,11 @@ void BatchWindow::createControls()
     setCentralWidget(area);
     area->installEventFilter(this);
 
-    convertButton_ = makeButton(QStringLiteral("変換"), "Command1", area, QRect(8, 6, 97, 51));
-    removeButton_ = makeButton(QStringLiteral("削除"), "Command3", area, QRect(8, 64, 97, 24));
-    addFileButton_ = makeButton(QStringLiteral("ファイルを追加"), "Command2", area, QRect(112, 6, 97, 24));
-    addFolderButton_ = makeButton(QStringLiteral("フォルダを追加"), "Command4", area, QRect(112, 32, 97, 25));
-    clearListButton_ = makeButton(QStringLiteral("全削除"), "Command5", area, QRect(112, 64, 97, 24));
+    convertButton_ = makeButton(tr("変換"), "Command1", area, QRect(8, 6, 97, 51));
+    removeButton_ = makeButton(tr("削除"), "Command3", area, QRect(8, 64, 97, 24));
+    addFileButton_ = makeButton(tr("ファイルを追加"), "Command2", area, QRect(112, 6, 97, 24));
+    addFolderButton_ = makeButton(tr("フォルダを追加"), "Command4", area, QRect(112, 32, 97, 25));
+    clearListButton_ = makeButton(tr("全削除"), "Command5", area, QRect(112, 64, 97, 24));
     importFolderButton_ = new QPushButton(area);
     importFolderButton_->setObjectName(QStringLiteral("Command6"));
     importFolderButton_->hide();
@@ -126,16 +127,16 @@ void BatchWindow::createControls()
     previewFrame_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     previewFrame_->setLineWidth(2);
     previewFrame_->setGeometry(224, 6, 104, 84);
-    previewFrame_->setToolTip(QStringLiteral("プレビュー"));
+    previewFrame_->setToolTip(tr("プレビュー"));
     preview_ = new CanvasView(previewFrame_, RGB(0, 0, 0));
     preview_->setObjectName(QStringLiteral("Picture1"));
     preview_->setCanvasSize(100, 80);
     preview_->move(2, 2);
-    preview_->setToolTip(QStringLiteral("プレビュー"));
+    preview_->setToolTip(tr("プレビュー"));
 
     fileList_ = new FileListBox(area);
     fileList_->setObjectName(QStringLiteral("List1"));
-    fileList_->setToolTip(QStringLiteral("ドラッグ＆ドロップでも登録できます。"));
+    fileList_->setToolTip(tr("ドラッグ＆ドロップでも登録できます。"));
     fileList_->setGeometry(0, 96, 401, 200);
 
     workCanvas_.setAutoSize(true);
@@ -143,14 +144,14 @@ void BatchWindow::createControls()
 
 void BatchWindow::createMenus()
 {
-    QMenu* menu = menuBar()->addMenu(QStringLiteral("メニュー(&M)"));
+    QMenu* menu = menuBar()->addMenu(tr("メニュー(&M)"));
     menuAction_ = menu->menuAction();
-    openListAction_ = menu->addAction(QStringLiteral("リストを開く"));
-    saveListAction_ = menu->addAction(QStringLiteral("リストを保存"));
+    openListAction_ = menu->addAction(tr("リストを開く"));
+    saveListAction_ = menu->addAction(tr("リストを保存"));
     separatorAction_ = menu->addSeparator();
-    settingsAction_ = menu->addAction(QStringLiteral("設定"));
-    closeAction_ = menu->addAction(QStringLiteral("閉じる"));
-    versionAction_ = menuBar()->addAction(QStringLiteral("バージョン(&V)"));
+    settingsAction_ = menu->addAction(tr("設定"));
+    closeAction_ = menu->addAction(tr("閉じる"));
+    versionAction_ = menuBar()->addAction(tr("バージョン(&V)"));
     menuAction_->setObjectName(QStringLiteral("asa"));
     openListAction_->setObjectName(QStringLiteral("oplist"));
     saveListAction_->setObjectName(QStringLiteral("svlist"));
@@ -251,8 +252,8 @@ void BatchWindow::openSettings()
 void BatchWindow::closeWindow()
 {
     if (!listConverted_
-        && services_.prompts->message(this, QStringLiteral("変換は完了していません。閉じますか？"), Icon::Question,
-                                      Buttons::YesNo, kConfirmTitle)
+        && services_.prompts->message(this, tr("変換は完了していません。閉じますか？"), Icon::Question,
+                                      Buttons::YesNo, confirmTitle())
                != Answer::Yes)
         return;
     emptyList();
@@ -291,8 +292,8 @@ bool BatchWindow::hasRoom()
         setTopmost(&folderDialog_, false);
         owner = &folderDialog_;
     }
-    services_.prompts->message(owner, QStringLiteral("500個以上は登録できません。"), Icon::Warning, Buttons::Ok,
-                               kErrorTitle);
+    services_.prompts->message(owner, tr("500個以上は登録できません。"), Icon::Warning, Buttons::Ok,
+                               errorTitle());
     return false;
 }
 
@@ -350,7 +351,7 @@ void BatchWindow::addFile()
     if (!hasRoom())
         return;
     const auto chosen = services_.prompts->openFile(
-        this, FileDialogRequest{QStringLiteral("画像の追加"), kPictureFilter, 1, pictureFolder_});
+        this, FileDialogRequest{tr("画像の追加"), pictureFilter(), 1, pictureFolder_});
     if (!chosen)
         return;
     pictureFolder_ = QFileInfo(chosen->path).absolutePath();
@@ -405,7 +406,7 @@ void BatchWindow::importDroppedFolder(const QString& folder)
 void BatchWindow::openList()
 {
     const auto chosen = services_.prompts->openFile(
-        this, FileDialogRequest{QStringLiteral("リストを開く"), kListFilter, 1, listFolder_});
+        this, FileDialogRequest{tr("リストを開く"), listFilter(), 1, listFolder_});
     if (!chosen)
         return;
     listFolder_ = QFileInfo(chosen->path).absolutePath();
@@ -414,9 +415,9 @@ void BatchWindow::openList()
     if (!data)
         return;
     if (fileList_->count() > 0) {
-        const QString question = QStringLiteral("リストを初期化しますか？\r\n")
-                                 + QStringLiteral("「いいえ」を選ぶと現在のリストに追加登録します。");
-        if (services_.prompts->message(this, question, Icon::Question, Buttons::YesNo, kConfirmTitle) == Answer::Yes)
+        const QString question = tr("リストを初期化しますか？") + QStringLiteral("\r\n")
+                                 + tr("「いいえ」を選ぶと現在のリストに追加登録します。");
+        if (services_.prompts->message(this, question, Icon::Question, Buttons::YesNo, confirmTitle()) == Answer::Yes)
             removeAllEntries();
     }
     // A lone path line at the end has no title: it is left out, and the pairs before it count as read.
@@ -427,13 +428,13 @@ void BatchWindow::openList()
 void BatchWindow::saveList()
 {
     const auto chosen = services_.prompts->saveFile(
-        this, FileDialogRequest{QStringLiteral("リストの保存"), kListFilter, 1, listFolder_});
+        this, FileDialogRequest{tr("リストの保存"), listFilter(), 1, listFolder_});
     if (!chosen)
         return;
     listFolder_ = QFileInfo(chosen->path).absolutePath();
     if (fileExists(chosen->path)) {
-        const QString question = QStringLiteral("「") + chosen->path + QStringLiteral("」は既に存在します。上書きしますか？");
-        if (services_.prompts->message(this, question, Icon::Question, Buttons::YesNo, kConfirmTitle) != Answer::Yes)
+        const QString question = tr("「%1」は既に存在します。上書きしますか？").arg(chosen->path);
+        if (services_.prompts->message(this, question, Icon::Question, Buttons::YesNo, confirmTitle()) != Answer::Yes)
             return;
     }
     writeListFile(chosen->path, entries());
@@ -455,8 +456,8 @@ void BatchWindow::removeSelected()
 
 void BatchWindow::clearList()
 {
-    if (services_.prompts->message(this, QStringLiteral("全削除しますか？"), Icon::Question, Buttons::YesNo,
-                                   kConfirmTitle)
+    if (services_.prompts->message(this, tr("全削除しますか？"), Icon::Question, Buttons::YesNo,
+                                   confirmTitle())
         != Answer::Yes)
         return;
     emptyList();
@@ -513,9 +514,9 @@ void BatchWindow::previewSelected()
 
 void BatchWindow::offerToRemoveMissing(int index, const QString& path)
 {
-    const QString text = QStringLiteral("ファイル\"") + path + QStringLiteral("\"は\r\n")
-                         + QStringLiteral("移動または削除されました。リストから削除しますか？");
-    if (services_.prompts->message(this, text, Icon::Warning, Buttons::YesNo, kErrorTitle) == Answer::Yes) {
+    const QString text = tr("ファイル\"%1\"は").arg(path) + QStringLiteral("\r\n")
+                         + tr("移動または削除されました。リストから削除しますか？");
+    if (services_.prompts->message(this, text, Icon::Warning, Buttons::YesNo, errorTitle()) == Answer::Yes) {
         removeEntry(index);
         clearPreview();
     }

@@ -18,7 +18,6 @@
 namespace quirn {
 
 namespace {
-const QString kCaption = QStringLiteral("変換中");
 const QString kDots = QStringLiteral(".....");
 } // namespace
 
@@ -27,7 +26,7 @@ ConversionProgressDialog::ConversionProgressDialog(Services& services, QWidget* 
     // A fixed window with a single border, a minimise button and no maximise button.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowCloseButtonHint);
-    setWindowTitle(kCaption + kDots);
+    setWindowTitle(tr("変換中") + kDots);
     setFixedSize(281, 79);
 
     statusLabel_ = new QLabel(this);
@@ -41,19 +40,19 @@ ConversionProgressDialog::ConversionProgressDialog(Services& services, QWidget* 
     progressBar_->setTextVisible(false);
     progressBar_->setToolTip(QStringLiteral("0%"));
 
-    priorityBox_ = new QCheckBox(QStringLiteral("変換処理優先"), this);
+    priorityBox_ = new QCheckBox(tr("変換処理優先"), this);
     priorityBox_->setGeometry(10, 53, 97, 17);
     priorityBox_->setChecked(true);
-    priorityBox_->setToolTip(QStringLiteral("変換処理を優先します。重い場合はチェックを外してください。"));
+    priorityBox_->setToolTip(tr("変換処理を優先します。重い場合はチェックを外してください。"));
     // Never cut the caption off where the font is wider than designed.
     if (priorityBox_->sizeHint().width() > priorityBox_->width())
         priorityBox_->resize(std::min(priorityBox_->sizeHint().width(), 118 - priorityBox_->x()), priorityBox_->height());
 
-    pauseButton_ = new QPushButton(QStringLiteral("一時停止"), this);
+    pauseButton_ = new QPushButton(tr("一時停止"), this);
     pauseButton_->setCheckable(true);
     pauseButton_->setGeometry(120, 48, 73, 25);
 
-    abortButton_ = new QPushButton(QStringLiteral("中止"), this);
+    abortButton_ = new QPushButton(tr("中止"), this);
     abortButton_->setGeometry(200, 48, 65, 25);
 
     captionTimer_ = new QTimer(this);
@@ -108,8 +107,8 @@ void ConversionProgressDialog::showDone(int done, int count)
 
 void ConversionProgressDialog::showEntry(int ordinal, int count, const QString& title, bool finished)
 {
-    statusLabel_->setText(QString::number(ordinal) + QStringLiteral("/") + QString::number(count) + QStringLiteral("： ")
-                          + title + (finished ? QStringLiteral("の変換完了.") : QStringLiteral("を変換中...")));
+    const QString place = QString::number(ordinal) + QStringLiteral("/") + QString::number(count);
+    statusLabel_->setText(finished ? tr("%1： %2の変換完了.").arg(place, title) : tr("%1： %2を変換中...").arg(place, title));
 }
 
 bool ConversionProgressDialog::throttled() const
@@ -135,8 +134,8 @@ void ConversionProgressDialog::clearAbort()
 
 void ConversionProgressDialog::askAbort()
 {
-    if (services_.prompts->message(this, QStringLiteral("中止しますか？"), Icon::Question, Buttons::YesNo,
-                                   QStringLiteral("確認"))
+    if (services_.prompts->message(this, tr("中止しますか？"), Icon::Question, Buttons::YesNo,
+                                   tr("確認"))
         != Answer::Yes)
         return;
     abortRequested_ = true;
@@ -146,7 +145,7 @@ void ConversionProgressDialog::askAbort()
 void ConversionProgressDialog::startCaptionAnimation()
 {
     captionDots_ = 1;
-    setWindowTitle(kCaption);
+    setWindowTitle(tr("変換中"));
     captionTimer_->start();
 }
 
@@ -157,7 +156,7 @@ void ConversionProgressDialog::stopCaptionAnimation()
 
 void ConversionProgressDialog::animateCaption()
 {
-    setWindowTitle(kCaption + kDots.left(std::clamp(captionDots_, 0, 5)));
+    setWindowTitle(tr("変換中") + kDots.left(std::clamp(captionDots_, 0, 5)));
     captionDots_ = captionDots_ + 1 >= 6 ? 0 : captionDots_ + 1;
 }
 

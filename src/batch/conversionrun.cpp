@@ -58,15 +58,15 @@ namespace {
 QString reasonFor(const ConversionResult& result)
 {
     if (result.thrown == Thrown::OutOfMemory)
-        return QStringLiteral("メモリが足りません");
+        return ConversionRun::tr("メモリが足りません");
     if (result.thrown == Thrown::Error)
-        return QStringLiteral("変換中にエラーが発生しました");
+        return ConversionRun::tr("変換中にエラーが発生しました");
     switch (result.outcome) {
-    case Outcome::Missing: return QStringLiteral("ファイルが見つかりません");
-    case Outcome::Unreadable: return QStringLiteral("画像として読み込めません");
-    case Outcome::WriteFailed: return QStringLiteral("書き込めません");
-    case Outcome::BadTitle: return QStringLiteral("出力先のファイル名に使えない名前です");
-    default: return QStringLiteral("変換できません");
+    case Outcome::Missing: return ConversionRun::tr("ファイルが見つかりません");
+    case Outcome::Unreadable: return ConversionRun::tr("画像として読み込めません");
+    case Outcome::WriteFailed: return ConversionRun::tr("書き込めません");
+    case Outcome::BadTitle: return ConversionRun::tr("出力先のファイル名に使えない名前です");
+    default: return ConversionRun::tr("変換できません");
     }
 }
 
@@ -111,11 +111,11 @@ RunOutcome runWhileHandlingEvents(const std::function<RunOutcome()>& work)
 QString failureSummary(const std::vector<RunFailure>& failures)
 {
     constexpr std::size_t kNamed = 10;
-    QString text = QString::number(failures.size()) + QStringLiteral("個のファイルを変換できませんでした。");
+    QString text = ConversionRun::tr("%1個のファイルを変換できませんでした。").arg(failures.size());
     for (std::size_t i = 0; i < failures.size() && i < kNamed; ++i)
-        text += QLatin1Char('\n') + failures[i].entry + QStringLiteral("（") + failures[i].reason + QStringLiteral("）");
+        text += QLatin1Char('\n') + ConversionRun::tr("%1（%2）").arg(failures[i].entry, failures[i].reason);
     if (failures.size() > kNamed)
-        text += QStringLiteral("\nほか") + QString::number(failures.size() - kNamed) + QStringLiteral("個");
+        text += QLatin1Char('\n') + ConversionRun::tr("ほか%1個").arg(failures.size() - kNamed);
     return text;
 }
 
@@ -265,17 +265,17 @@ void ConversionRun::finish(const RunReport& report)
     Prompts& prompts = *services_.prompts;
     QWidget* owner = host_.batchWindow();
     if (report.aborted) {
-        QString text = QStringLiteral("変換を中止しました。");
+        QString text = tr("変換を中止しました。");
         if (!report.failures.empty())
             text += QLatin1Char('\n') + failureSummary(report.failures);
-        prompts.message(owner, text, Icon::Information, Buttons::Ok, QStringLiteral("中止"));
+        prompts.message(owner, text, Icon::Information, Buttons::Ok, tr("中止"));
         dialog_.clearAbort();
     } else if (report.failures.empty()) {
-        prompts.message(owner, QStringLiteral("変換は正常に終了しました。"), Icon::Information, Buttons::Ok,
-                        QStringLiteral("完了"));
+        prompts.message(owner, tr("変換は正常に終了しました。"), Icon::Information, Buttons::Ok,
+                        tr("完了"));
     } else {
-        prompts.message(owner, QStringLiteral("変換は終了しましたが、") + failureSummary(report.failures),
-                        Icon::Warning, Buttons::Ok, QStringLiteral("完了"));
+        prompts.message(owner, tr("変換は終了しましたが、%1").arg(failureSummary(report.failures)),
+                        Icon::Warning, Buttons::Ok, tr("完了"));
     }
     host_.markConverted();
     if (host_.deleteSource())

@@ -1,6 +1,7 @@
 // conversionrun.h — the conversion run: the list's entries on the engine's planned run, with the progress dialog, throttle, pause and abort.
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 #include <QStringList>
 
@@ -76,6 +77,7 @@ RunOutcome runWhileHandlingEvents(const std::function<RunOutcome()>& work);
 
 // The Convert button's run. Construct and call run() once per click.
 class ConversionRun {
+    Q_DECLARE_TR_FUNCTIONS(quirn::ConversionRun)
 public:
     ConversionRun(Services& services, ConversionProgressDialog& dialog, BatchRunHost& host);
 

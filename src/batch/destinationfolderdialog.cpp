@@ -12,12 +12,12 @@ namespace quirn {
 
 DestinationFolderDialog::DestinationFolderDialog(Services& services, QWidget* parent) : QWidget(parent), services_(services)
 {
-    setWindowTitle(QStringLiteral("フォルダ指定"));
+    setWindowTitle(tr("フォルダ指定"));
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(272, 300);
     folderTree = new FolderTree(this);
     folderTree->setGeometry(8, 8, 256, 248);
-    cancelButton = new QPushButton(QStringLiteral("キャンセル"), this);
+    cancelButton = new QPushButton(tr("キャンセル"), this);
     cancelButton->setGeometry(48, 264, 97, 28);
     okButton = new QPushButton(QStringLiteral("OK"), this);
     okButton->setGeometry(160, 264, 97, 28);

@@ -14,15 +14,15 @@ namespace quirn {
 
 FolderImportDialog::FolderImportDialog(Services& services, QWidget* parent) : QWidget(parent), services_(services)
 {
-    setWindowTitle(QStringLiteral("フォルダ指定"));
+    setWindowTitle(tr("フォルダ指定"));
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(272, 320);
 
-    countLabel = new QLabel(QStringLiteral("ファイル数："), this);
+    countLabel = new QLabel(tr("ファイル数：%1").arg(QString()), this);
     countLabel->setGeometry(8, 6, 256, 18);
     folderTree = new FolderTree(this);
     folderTree->setGeometry(8, 28, 256, 248);
-    cancelButton = new QPushButton(QStringLiteral("キャンセル"), this);
+    cancelButton = new QPushButton(tr("キャンセル"), this);
     cancelButton->setGeometry(48, 284, 97, 28);
     okButton = new QPushButton(QStringLiteral("OK"), this);
     okButton->setGeometry(160, 284, 97, 28);
@@ -51,7 +51,7 @@ bool FolderImportDialog::setFolder(const QString& folder)
 void FolderImportDialog::refreshFiles()
 {
     files_ = pictureFilesIn(folderTree->path());
-    countLabel->setText(QStringLiteral("ファイル数：") + QString::number(files_.size()));
+    countLabel->setText(tr("ファイル数：%1").arg(files_.size()));
 }
 
 void FolderImportDialog::cancel()

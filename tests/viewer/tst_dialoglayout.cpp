@@ -1,6 +1,7 @@
 // tst_dialoglayout.cpp — every dialog in each of its states and in both languages: no two sibling controls overlap,
 // each fits its controls.
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
@@ -81,7 +82,7 @@ QStringList overlaps(QWidget* container)
     return found;
 }
 
-// The width a control's caption needs, 0 for a control without one. Push buttons have a style minimum
+// The width a control's caption or items need, 0 for a control without any. Push buttons have a style minimum
 // wider than a short caption, so theirs is the text's advance with a margin each side.
 int captionWidth(const QWidget* w)
 {
@@ -93,6 +94,9 @@ int captionWidth(const QWidget* w)
         return label->text().isEmpty() || label->wordWrap() ? 0 : label->sizeHint().width();
     if (auto* frame = qobject_cast<const QGroupBox*>(w))
         return frame->fontMetrics().horizontalAdvance(frame->title()) + 16;
+    // A list is as wide as its widest item needs, so no item is cut off once chosen.
+    if (auto* list = qobject_cast<const QComboBox*>(w))
+        return list->sizeHint().width();
     return 0;
 }
 
@@ -142,24 +146,22 @@ void addDialogRows(InterfaceLanguage language, const char* tag)
     row("保存, PNG") << saveAs(SaveFormat::PNG) << false;
     row("保存, WebP") << saveAs(SaveFormat::WebP) << false;
     row("保存, AVIF") << saveAs(SaveFormat::AVIF) << false;
-    if (language == InterfaceLanguage::Japanese) {
-        row("一括変換設定") << Prepare([](Application& forms) {
-            forms.batchSettingsDialog()->open();
-            return static_cast<QWidget*>(forms.batchSettingsDialog());
-        }) << false;
-        row("フォルダ指定 (保存先)") << Prepare([](Application& forms) {
-            forms.destinationFolderDialog()->show();
-            return static_cast<QWidget*>(forms.destinationFolderDialog());
-        }) << false;
-        row("変換中") << Prepare([](Application& forms) {
-            forms.conversionProgressDialog()->show();
-            return static_cast<QWidget*>(forms.conversionProgressDialog());
-        }) << false;
-        row("フォルダ指定 (一括)") << Prepare([](Application& forms) {
-            forms.folderImportDialog()->show();
-            return static_cast<QWidget*>(forms.folderImportDialog());
-        }) << false;
-    }
+    row("一括変換設定") << Prepare([](Application& forms) {
+        forms.batchSettingsDialog()->open();
+        return static_cast<QWidget*>(forms.batchSettingsDialog());
+    }) << false;
+    row("フォルダ指定 (保存先)") << Prepare([](Application& forms) {
+        forms.destinationFolderDialog()->show();
+        return static_cast<QWidget*>(forms.destinationFolderDialog());
+    }) << false;
+    row("変換中") << Prepare([](Application& forms) {
+        forms.conversionProgressDialog()->show();
+        return static_cast<QWidget*>(forms.conversionProgressDialog());
+    }) << false;
+    row("フォルダ指定 (一括)") << Prepare([](Application& forms) {
+        forms.folderImportDialog()->show();
+        return static_cast<QWidget*>(forms.folderImportDialog());
+    }) << false;
 
     row("サイズ変更") << Prepare([](Application& forms) {
         auto* dialog = new ResizeDialog(forms.mainWindow()); // the main window's own is made with a picture

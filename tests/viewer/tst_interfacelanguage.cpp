@@ -28,6 +28,7 @@
 #include "effectoptions/brightnessoptionsdialog.h"
 #include "effectoptions/edgeoptionsdialog.h"
 #include "effectoptions/mosaicoptionsdialog.h"
+#include "../batch/batchcontrols.h"
 #include "mainwindowsession.h"
 #include "viewer/resizedialog.h"
 #include "viewer/savedialog.h"
@@ -268,6 +269,26 @@ private slots:
                 return open(s, s.forms->brightnessOptionsDialog());
             });
         }
+        QTest::newRow("batch window") << Open([](MainWindowSession& s) {
+            s.forms->batchWindow()->show();
+            return static_cast<QWidget*>(s.forms->batchWindow());
+        });
+        QTest::newRow("batch settings") << Open([](MainWindowSession& s) {
+            s.forms->batchSettingsDialog()->open();
+            return static_cast<QWidget*>(s.forms->batchSettingsDialog());
+        });
+        QTest::newRow("destination folder") << Open([](MainWindowSession& s) {
+            s.forms->destinationFolderDialog()->show();
+            return static_cast<QWidget*>(s.forms->destinationFolderDialog());
+        });
+        QTest::newRow("folder import") << Open([](MainWindowSession& s) {
+            s.forms->folderImportDialog()->show();
+            return static_cast<QWidget*>(s.forms->folderImportDialog());
+        });
+        QTest::newRow("conversion progress") << Open([](MainWindowSession& s) {
+            s.forms->conversionProgressDialog()->show();
+            return static_cast<QWidget*>(s.forms->conversionProgressDialog());
+        });
     }
     void noJapaneseOnWindows()
     {
@@ -324,6 +345,32 @@ private slots:
                 saveAction(s.form)->trigger();
                 s.forms->saveDialog()->saveTo(s.env.path(QStringLiteral("missing/out.bmp")));
             }
+            return nullptr;
+        }) << true;
+        QTest::newRow("batch version box") << Open([](MainWindowSession& s) {
+            s.forms->batchWindow()->show();
+            versionAction(*s.forms->batchWindow())->trigger();
+            return nullptr;
+        }) << true;
+        QTest::newRow("batch list, clear all refused") << Open([](MainWindowSession& s) {
+            BatchWindow* batch = s.forms->batchWindow();
+            batch->show();
+            batch->addDropped({s.picture(QStringLiteral("a.bmp"), 8, 8)});
+            if (batch->entryCount() == 1) {
+                s.env.prompts.answer(Answer::No);
+                clearListButton(*batch)->click();
+            }
+            return nullptr;
+        }) << true;
+        QTest::newRow("batch run, one file unreadable") << Open([](MainWindowSession& s) {
+            BatchWindow* batch = s.forms->batchWindow();
+            batch->show();
+            const QString text = s.env.path(QStringLiteral("text.bmp"));
+            if (!writeFile(text, "not a picture"))
+                return nullptr;
+            batch->addDropped({s.picture(QStringLiteral("a.bmp"), 8, 8), text});
+            if (batch->entryCount() == 2)
+                convertButton(*batch)->click();
             return nullptr;
         }) << true;
     }

@@ -329,6 +329,22 @@ private slots:
         QCOMPARE(readBytes(run.configPath()), fileBytes(lines));
     }
 
+    // A filter chosen from the English list is stored by its Japanese name.
+    void filterChosenInEnglishStoredByItsName()
+    {
+        InterfaceLanguageScope english(InterfaceLanguage::English);
+        QVERIFY(english.installed);
+        Session run;
+        QVERIFY(run.start());
+        BatchSettingsDialog* batch = run.forms().batchSettingsDialog();
+        filterList(*batch)->setCurrentIndex(int(Filter::Mosaic));
+        QCOMPARE(filterList(*batch)->currentText(), filterCaption(Filter::Mosaic));
+        QVERIFY(run.close());
+        QStringList lines = run.defaults();
+        lines[20] = "モザイク";
+        QCOMPARE(readBytes(run.configPath()), fileBytes(lines));
+    }
+
     // The resize and orientation settings live in quirn.ini: config.ini keeps its 31 lines byte for
     // byte, and what other versions keep in quirn.ini survives a rewrite.
     void extraSettingsRoundTrip()

@@ -17,6 +17,288 @@
     </message>
 </context>
 <context>
+    <name>quirn::BatchSettingsDialog</name>
+    <message>
+        <source>再圧縮</source>
+        <translation>Recompress</translation>
+    </message>
+    <message>
+        <source>一括変換設定</source>
+        <translation>Batch Settings</translation>
+    </message>
+    <message>
+        <source>画質：%1</source>
+        <translation>Quality: %1</translation>
+    </message>
+    <message>
+        <source>同じファイルがある場合</source>
+        <translation>If the output file exists</translation>
+    </message>
+    <message>
+        <source>上書き保存する</source>
+        <translation>Overwrite it</translation>
+    </message>
+    <message>
+        <source>名前を変えて保存する</source>
+        <translation>Save under a new name</translation>
+    </message>
+    <message>
+        <source>保存しない</source>
+        <translation>Skip the file</translation>
+    </message>
+    <message>
+        <source>その他</source>
+        <translation>Other</translation>
+    </message>
+    <message>
+        <source>元ファイルを削除する</source>
+        <translation>Delete the source files</translation>
+    </message>
+    <message>
+        <source>プログレッシブタイプ（JPEG）</source>
+        <translation>Progressive (JPEG)</translation>
+    </message>
+    <message>
+        <source>フィルター</source>
+        <translation>Filter</translation>
+    </message>
+    <message>
+        <source>オプション</source>
+        <translation>Options</translation>
+    </message>
+    <message>
+        <source>保存形式</source>
+        <translation>Format</translation>
+    </message>
+    <message>
+        <source>BMP &#x3000;→</source>
+        <translation>BMP  →</translation>
+    </message>
+    <message>
+        <source>JPEG&#x3000;→</source>
+        <translation>JPEG →</translation>
+    </message>
+    <message>
+        <source>PNG &#x3000;→</source>
+        <translation>PNG  →</translation>
+    </message>
+    <message>
+        <source>その他→</source>
+        <translation>Other →</translation>
+    </message>
+    <message>
+        <source>その他：%1</source>
+        <translation>Other: %1</translation>
+    </message>
+    <message>
+        <source>初期値</source>
+        <translation>Defaults</translation>
+    </message>
+    <message>
+        <source>閉じる</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>圧縮品質</source>
+        <translation>Compression</translation>
+    </message>
+    <message>
+        <source>圧縮速度重視</source>
+        <translation>Faster</translation>
+    </message>
+    <message>
+        <source>標準</source>
+        <translation>Normal</translation>
+    </message>
+    <message>
+        <source>圧縮率重視</source>
+        <translation>Smaller</translation>
+    </message>
+    <message>
+        <source>可逆圧縮（オフならJPEGの画質）</source>
+        <translation>Lossless (off: the JPEG quality)</translation>
+    </message>
+    <message>
+        <source>速度 0〜9（画質はJPEGと同じ）</source>
+        <translation>Speed 0–9 (quality as for JPEG)</translation>
+    </message>
+    <message>
+        <source>保存先</source>
+        <translation>Destination</translation>
+    </message>
+    <message>
+        <source>元ファイルと同じ場所に保存</source>
+        <translation>Beside the source file</translation>
+    </message>
+    <message>
+        <source>場所を指定して保存</source>
+        <translation>Into this folder</translation>
+    </message>
+    <message>
+        <source>参照</source>
+        <translation>Browse</translation>
+    </message>
+    <message>
+        <source>サイズ変更</source>
+        <translation>Resize</translation>
+    </message>
+    <message>
+        <source>変更しない</source>
+        <translation>No change</translation>
+    </message>
+    <message>
+        <source>長辺</source>
+        <translation>Long side</translation>
+    </message>
+    <message>
+        <source>幅</source>
+        <translation>Width</translation>
+    </message>
+    <message>
+        <source>高さ</source>
+        <translation>Height</translation>
+    </message>
+    <message>
+        <source>枠内に収める</source>
+        <translation>Fit in box</translation>
+    </message>
+    <message>
+        <source>倍率</source>
+        <translation>Percent</translation>
+    </message>
+    <message>
+        <source>縮小のみ</source>
+        <translation>Shrink only</translation>
+    </message>
+    <message>
+        <source>向きを補正</source>
+        <translation>Correct the orientation</translation>
+    </message>
+    <message>
+        <source>フォルダ&quot;%1&quot;は存在しません。</source>
+        <translation>The folder &quot;%1&quot; does not exist.</translation>
+    </message>
+    <message>
+        <source>エラー</source>
+        <translation>Error</translation>
+    </message>
+</context>
+<context>
+    <name>quirn::BatchWindow</name>
+    <message>
+        <source>確認</source>
+        <translation>Confirm</translation>
+    </message>
+    <message>
+        <source>エラー</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>画像ファイル</source>
+        <translation>Picture files</translation>
+    </message>
+    <message>
+        <source>Quirnリスト</source>
+        <translation>Quirn list</translation>
+    </message>
+    <message>
+        <source>Quirn 一括変換</source>
+        <translation>Quirn Batch Conversion</translation>
+    </message>
+    <message>
+        <source>変換</source>
+        <translation>Convert</translation>
+    </message>
+    <message>
+        <source>削除</source>
+        <translation>Remove</translation>
+    </message>
+    <message>
+        <source>ファイルを追加</source>
+        <translation>Add Files</translation>
+    </message>
+    <message>
+        <source>フォルダを追加</source>
+        <translation>Add Folder</translation>
+    </message>
+    <message>
+        <source>全削除</source>
+        <translation>Remove All</translation>
+    </message>
+    <message>
+        <source>プレビュー</source>
+        <translation>Preview</translation>
+    </message>
+    <message>
+        <source>ドラッグ＆ドロップでも登録できます。</source>
+        <translation>Files and folders can also be dropped here.</translation>
+    </message>
+    <message>
+        <source>メニュー(&amp;M)</source>
+        <translation>&amp;Menu</translation>
+    </message>
+    <message>
+        <source>リストを開く</source>
+        <translation>Open List</translation>
+    </message>
+    <message>
+        <source>リストを保存</source>
+        <translation>Save List</translation>
+    </message>
+    <message>
+        <source>設定</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>閉じる</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>バージョン(&amp;V)</source>
+        <translation>&amp;Version</translation>
+    </message>
+    <message>
+        <source>変換は完了していません。閉じますか？</source>
+        <translation>The conversion has not finished. Close anyway?</translation>
+    </message>
+    <message>
+        <source>500個以上は登録できません。</source>
+        <translation>The list holds no more than 500 files.</translation>
+    </message>
+    <message>
+        <source>画像の追加</source>
+        <translation>Add Pictures</translation>
+    </message>
+    <message>
+        <source>リストを初期化しますか？</source>
+        <translation>Clear the list first?</translation>
+    </message>
+    <message>
+        <source>「いいえ」を選ぶと現在のリストに追加登録します。</source>
+        <translation>Choose &quot;No&quot; to add its files to the current list.</translation>
+    </message>
+    <message>
+        <source>リストの保存</source>
+        <translation>Save List</translation>
+    </message>
+    <message>
+        <source>「%1」は既に存在します。上書きしますか？</source>
+        <translation>&quot;%1&quot; already exists. Overwrite it?</translation>
+    </message>
+    <message>
+        <source>全削除しますか？</source>
+        <translation>Remove every file from the list?</translation>
+    </message>
+    <message>
+        <source>ファイル&quot;%1&quot;は</source>
+        <translation>The file &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>移動または削除されました。リストから削除しますか？</source>
+        <translation>was moved or deleted. Remove it from the list?</translation>
+    </message>
+</context>
+<context>
     <name>quirn::BrightnessOptionsDialog</name>
     <message>
         <source>輝度オプション</source>
@@ -33,6 +315,119 @@
     <message>
         <source>変化率：%1%</source>
         <translation>Change: %1%</translation>
+    </message>
+</context>
+<context>
+    <name>quirn::ConversionProgressDialog</name>
+    <message>
+        <source>変換中</source>
+        <translation>Converting</translation>
+    </message>
+    <message>
+        <source>変換処理優先</source>
+        <translation>Priority</translation>
+    </message>
+    <message>
+        <source>変換処理を優先します。重い場合はチェックを外してください。</source>
+        <translation>Gives the conversion priority. Clear it if the computer becomes slow.</translation>
+    </message>
+    <message>
+        <source>一時停止</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>中止</source>
+        <translation>Abort</translation>
+    </message>
+    <message>
+        <source>%1： %2の変換完了.</source>
+        <translation>%1: %2 converted.</translation>
+    </message>
+    <message>
+        <source>%1： %2を変換中...</source>
+        <translation>%1: converting %2...</translation>
+    </message>
+    <message>
+        <source>中止しますか？</source>
+        <translation>Abort the conversion?</translation>
+    </message>
+    <message>
+        <source>確認</source>
+        <translation>Confirm</translation>
+    </message>
+</context>
+<context>
+    <name>quirn::ConversionRun</name>
+    <message>
+        <source>メモリが足りません</source>
+        <translation>not enough memory</translation>
+    </message>
+    <message>
+        <source>変換中にエラーが発生しました</source>
+        <translation>an error occurred while converting</translation>
+    </message>
+    <message>
+        <source>ファイルが見つかりません</source>
+        <translation>file not found</translation>
+    </message>
+    <message>
+        <source>画像として読み込めません</source>
+        <translation>cannot be read as a picture</translation>
+    </message>
+    <message>
+        <source>書き込めません</source>
+        <translation>cannot be written</translation>
+    </message>
+    <message>
+        <source>出力先のファイル名に使えない名前です</source>
+        <translation>not a name an output file can have</translation>
+    </message>
+    <message>
+        <source>変換できません</source>
+        <translation>cannot be converted</translation>
+    </message>
+    <message>
+        <source>%1個のファイルを変換できませんでした。</source>
+        <translation>%1 file(s) could not be converted.</translation>
+    </message>
+    <message>
+        <source>%1（%2）</source>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>ほか%1個</source>
+        <translation>and %1 more</translation>
+    </message>
+    <message>
+        <source>変換を中止しました。</source>
+        <translation>The conversion was aborted.</translation>
+    </message>
+    <message>
+        <source>中止</source>
+        <translation>Abort</translation>
+    </message>
+    <message>
+        <source>変換は正常に終了しました。</source>
+        <translation>The conversion finished.</translation>
+    </message>
+    <message>
+        <source>完了</source>
+        <translation>Done</translation>
+    </message>
+    <message>
+        <source>変換は終了しましたが、%1</source>
+        <translation>The conversion finished, but %1</translation>
+    </message>
+</context>
+<context>
+    <name>quirn::DestinationFolderDialog</name>
+    <message>
+        <source>フォルダ指定</source>
+        <translation>Choose Folder</translation>
+    </message>
+    <message>
+        <source>キャンセル</source>
+        <translation>Cancel</translation>
     </message>
 </context>
 <context>
@@ -99,6 +494,21 @@
     <message>
         <source>コバルトブルー</source>
         <translation>Cobalt Blue</translation>
+    </message>
+</context>
+<context>
+    <name>quirn::FolderImportDialog</name>
+    <message>
+        <source>フォルダ指定</source>
+        <translation>Choose Folder</translation>
+    </message>
+    <message>
+        <source>ファイル数：%1</source>
+        <translation>Files: %1</translation>
+    </message>
+    <message>
+        <source>キャンセル</source>
+        <translation>Cancel</translation>
     </message>
 </context>
 <context>
