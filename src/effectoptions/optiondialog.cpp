@@ -12,6 +12,7 @@
 
 #include <algorithm>
 
+#include "ui/translation.h"
 #include "ui/windowstate.h"
 
 
@@ -44,9 +45,6 @@ namespace {
 constexpr int kMargin = 8;
 // Space between two option buttons of a row.
 constexpr int kRowGap = 7;
-// Space kept right of the rightmost control when captions push the controls out: the narrowest the
-// designed dialogs have (the brightness dialog's scroll bar), so no designed width changes.
-constexpr int kRightMargin = 7;
 } // namespace
 
 OptionDialog::OptionDialog(Services& services, const QString& caption, int clientWidth, int okLeft, int okBatchLeft)
@@ -117,9 +115,10 @@ void OptionDialog::keepApart(std::initializer_list<QWidget*> row, int gap)
 
 void OptionDialog::keepButtonsClearOf(QWidget* control)
 {
-    const int shift = control->x() + control->width() + kRowGap - okLeft_;
-    if (shift <= 0)
+    // Only a caption that reaches into OK moves the buttons; then OK keeps the gap of a row from it.
+    if (control->x() + control->width() <= okLeft_)
         return;
+    const int shift = control->x() + control->width() + kRowGap - okLeft_;
     okLeft_ += shift;
     okBatchLeft_ += shift;
     okButton->move(okLeft_, okButton->y());
@@ -131,8 +130,11 @@ void OptionDialog::fitWidthToControls()
     int right = 0;
     for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         right = std::max(right, child->x() + child->width());
-    if (right + kRightMargin > width())
-        setFixedWidth(right + kRightMargin);
+    // English captions push controls right, and the dialog grows to keep its margin on the right too.
+    // The Japanese places are the designed ones: there the dialog only grows where a control would leave it.
+    const int margin = installedInterfaceLanguage() == InterfaceLanguage::English ? kMargin : 0;
+    if (right + margin > width())
+        setFixedWidth(right + margin);
 }
 
 bool OptionDialog::inRange(const QScrollBar* bar, int value)

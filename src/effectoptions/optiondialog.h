@@ -80,7 +80,7 @@ protected:
     // after it; a control that still fits where it was designed stays there. For captions that grew
     // with their text (English ones are longer than the Japanese the places were drawn for).
     static void keepApart(std::initializer_list<QWidget*> row, int gap = 0);
-    // Moves OK and Cancel right, in both modes' places, where `control` beside them reaches into OK.
+    // Moves OK and Cancel right, in both modes' places, where `control` beside them reaches into OK's place.
     void keepButtonsClearOf(QWidget* control);
     // Whether `value` lies within the scroll bar's range.
     static bool inRange(const QScrollBar* bar, int value);
