@@ -161,7 +161,7 @@ int main(int argc, char* argv[])
     // The same picture as a 24-bit BMP: decoded straight into the canvas against the loader's
     // picture and the canvas's copy of it, as the window opened every BMP before.
     const QString bmp = inFolder(dir.path(), QStringLiteral("photo.bmp"));
-    QImageWriter(bmp, "BMP").write(form->picture().Image());
+    QImageWriter(bmp, "BMP").write(form->picture().constImage());
     const double bmpNewSize = median([&] { form->openPicture(bmp); }, [&] { form->openPicture(small); });
     const double bmpOnto = median([&] {
         Canvas canvas(1, 1);
