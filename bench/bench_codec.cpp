@@ -165,7 +165,7 @@ int main(int argc, char* argv[])
     std::vector<Canvas> grays;
     for (Canvas& c : photos) {
         grays.emplace_back(c.ScaleWidth(), c.ScaleHeight());
-        grays.back().PaintPicture(grayCopy(c.Image()), 0, 0);
+        grays.back().PaintPicture(grayCopy(c.constImage()), 0, 0);
     }
     runSet(source, photos, temp.path());
     runSet("the same in gray", grays, temp.path());

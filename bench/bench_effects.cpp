@@ -114,7 +114,7 @@ int main()
         {"grayscale", 4, [](Canvas& c, const Selection&, const QRect& r) { GrayScaleBlt(c, r.x(), r.y(), r.width(), r.height()); }},
         {"sepia", 4, [](Canvas& c, const Selection&, const QRect& r) { SepiaBlt(c, r.x(), r.y(), r.width(), r.height()); }},
         {"brightness", 4, [](Canvas& c, const Selection&, const QRect& r) { BrightBlt(c, r.x(), r.y(), r.x() + r.width(), r.y() + r.height(), true, 27); }},
-        {"negative", 4, [](Canvas& c, const Selection& s, const QRect&) { NegaBlt(c, s); }},
+        {"negative", 4, [](Canvas& c, const Selection& s, const QRect&) { invertColours(c, s); }},
         {"cobalt blue", 4, [](Canvas& c, const Selection& s, const QRect& r) { CobaltBlt(c, s, r.x(), r.y(), r.width(), r.height()); }},
         {"edge extraction", 8, [](Canvas& c, const Selection& s, const QRect&) { EdgeDraw(c, s, 0, 0xFFFFFF, 450); }},
         {"emboss", 8, [](Canvas& c, const Selection&, const QRect& r) { EmbossDraw(c, r.x(), r.y(), r.width(), r.height()); }},

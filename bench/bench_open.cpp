@@ -36,44 +36,6 @@ namespace {
 
 constexpr int kRounds = 7;
 
-// Median of `rounds` timed runs of `step`, `before` running untimed ahead of each.
-double median(const std::function<void()>& step, const std::function<void()>& before = {})
-{
-    std::vector<double> times;
-    for (int i = 0; i < kRounds; ++i) {
-        if (before)
-            before();
-        QElapsedTimer t;
-        t.start();
-        step();
-        times.push_back(double(t.nsecsElapsed()) / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
-// Decodes into one strip of rows, used over and over.
-class StripTarget : public JpegRowTarget {
-public:
-    bool start(int width, int) override
-    {
-        strip_.assign(std::size_t(width) * 4 * 16, 0);
-        width_ = width;
-        return true;
-    }
-    int destinations(int, unsigned char** rows, int max) override
-    {
-        for (int i = 0; i < max; ++i)
-            rows[i] = strip_.data() + std::size_t(i) * std::size_t(width_) * 4;
-        return max;
-    }
-    bool decoded(int) override { return true; }
-
-private:
-    std::vector<unsigned char> strip_;
-    int width_ = 0;
-};
-
 } // namespace
 
 int main(int argc, char* argv[])
@@ -107,7 +69,7 @@ int main(int argc, char* argv[])
     const QString djpeg = QStandardPaths::findExecutable(QStringLiteral("djpeg"));
     double djpegMs = 0;
     if (!djpeg.isEmpty()) {
-        djpegMs = median([&] {
+        djpegMs = medianMs(kRounds, [&] {
             QProcess p;
             p.setStandardOutputFile(QProcess::nullDevice());
             p.start(djpeg, {jpeg});
@@ -118,8 +80,8 @@ int main(int argc, char* argv[])
         std::printf("\ndjpeg is not installed (tools/install-deps.sh --peers installs it); the in-process "
                     "decode below stands in for it\n");
     }
-    StripTarget strip;
-    const double floorMs = median([&] { DecodeJpeg(jpeg, strip); });
+    JpegStripTarget strip;
+    const double floorMs = medianMs(kRounds, [&] { DecodeJpeg(jpeg, strip); });
     std::printf("libjpeg-turbo in this process, into a strip: %6.1f ms\n", floorMs);
     const double reference = djpeg.isEmpty() ? floorMs : djpegMs;
     const char* against = djpeg.isEmpty() ? "the in-process decode" : "djpeg";
@@ -135,8 +97,8 @@ int main(int argc, char* argv[])
     }
 
     // A new size: the small photo first, so the canvas needs memory for the large one.
-    const double newSize = median([&] { form->openPicture(jpeg); }, [&] { form->openPicture(small); });
-    const double sameSize = median([&] { form->openPicture(jpeg); });
+    const double newSize = medianMs(kRounds, [&] { form->openPicture(jpeg); }, [&] { form->openPicture(small); });
+    const double sameSize = medianMs(kRounds, [&] { form->openPicture(jpeg); });
     std::printf("\nthe main window opening it, a new size:     %6.1f ms, %.2fx %s (target <= 1.2)\n", newSize,
                 newSize / reference, against);
     std::printf("the main window opening it, the same size:  %6.1f ms, %.2fx %s\n", sameSize, sameSize / reference,
@@ -145,11 +107,11 @@ int main(int argc, char* argv[])
 
     // The loader alone, and the way the window loaded a JPEG before: the platform reader's picture,
     // then the canvas's copy of it.
-    const double loader = median([&] {
+    const double loader = medianMs(kRounds, [&] {
         Canvas canvas(1, 1);
         DecodeJpegOnto(canvas, jpeg);
     });
-    const double platform = median([&] {
+    const double platform = medianMs(kRounds, [&] {
         Canvas canvas(1, 1);
         canvas.setAutoSize(true);
         canvas.setPicture(*LoadPicture(jpeg));
@@ -161,13 +123,13 @@ int main(int argc, char* argv[])
     // The same picture as a 24-bit BMP: decoded straight into the canvas against the loader's
     // picture and the canvas's copy of it, as the window opened every BMP before.
     const QString bmp = inFolder(dir.path(), QStringLiteral("photo.bmp"));
-    QImageWriter(bmp, "BMP").write(form->picture().Image());
-    const double bmpNewSize = median([&] { form->openPicture(bmp); }, [&] { form->openPicture(small); });
-    const double bmpOnto = median([&] {
+    QImageWriter(bmp, "BMP").write(form->picture().constImage());
+    const double bmpNewSize = medianMs(kRounds, [&] { form->openPicture(bmp); }, [&] { form->openPicture(small); });
+    const double bmpOnto = medianMs(kRounds, [&] {
         Canvas canvas(1, 1);
         DecodeBmpOnto(canvas, bmp);
     });
-    const double bmpLoaded = median([&] {
+    const double bmpLoaded = medianMs(kRounds, [&] {
         Canvas canvas(1, 1);
         canvas.setAutoSize(true);
         canvas.setPicture(*LoadPicture(bmp));

@@ -98,7 +98,7 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "the picture did not open\n");
         return 1;
     }
-    const qint64 wholeBytes = canvas.Image().sizeInBytes();
+    const qint64 wholeBytes = canvas.constImage().sizeInBytes();
     std::printf("%d x %d picture, %.1f MB; medians of %d runs\n", w, h, double(wholeBytes) / (1 << 20), kRounds);
 
     // (a) An effect on a quarter-size selection keeps the selection's pixels only (the negative,
@@ -126,7 +126,7 @@ int main(int argc, char* argv[])
         std::function<void()> alone; // what the command runs after its snapshot
     };
     const Effect effects[] = {
-        {"negative", negative, [&] { NegaBlt(canvas, Selection::none()); }},
+        {"negative", negative, [&] { invertColours(canvas, Selection::none()); }},
         {"grayscale", grayscale, [&] {
              GrayScaleBlt(canvas, 0, 0, w, h);
              canvas.Refresh();
@@ -173,7 +173,7 @@ int main(int argc, char* argv[])
     }
 
     // What the huge-page advice saves on a copy into memory never used before.
-    const QImage& image = canvas.Image();
+    const QImage& image = canvas.constImage();
     const double plainCopy = median(kRounds, [&] { QImage copy = image.copy(); });
     const double advisedCopy = median(kRounds, [&] {
         QImage copy = newPictureImage(w, h);

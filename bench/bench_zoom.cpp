@@ -29,47 +29,10 @@ namespace {
 
 constexpr int kRounds = 11;
 
-double median(const std::function<void()>& step, const std::function<void()>& before = {})
-{
-    std::vector<double> times;
-    for (int i = 0; i < kRounds; ++i) {
-        if (before)
-            before();
-        QElapsedTimer t;
-        t.start();
-        step();
-        times.push_back(double(t.nsecsElapsed()) / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
 QAction* action(MainWindow* window, const char* name)
 {
     return window->findChild<QAction*>(QLatin1String(name));
 }
-
-// Decodes into one strip of rows, used over and over: the decode alone, no picture memory.
-class StripTarget : public JpegRowTarget {
-public:
-    bool start(int width, int) override
-    {
-        strip_.assign(std::size_t(width) * 4 * 16, 0);
-        width_ = width;
-        return true;
-    }
-    int destinations(int, unsigned char** rows, int max) override
-    {
-        for (int i = 0; i < max; ++i)
-            rows[i] = strip_.data() + std::size_t(i) * std::size_t(width_) * 4;
-        return max;
-    }
-    bool decoded(int) override { return true; }
-
-private:
-    std::vector<unsigned char> strip_;
-    int width_ = 0;
-};
 
 } // namespace
 
@@ -119,7 +82,7 @@ int main(int argc, char* argv[])
                 window->zoom() * 100, kRounds);
 
     // A zoom change: one step down and back to fitted, each with its repaint.
-    const double zoomChange = median([&] {
+    const double zoomChange = medianMs(kRounds, [&] {
         action(window, "zoomOut")->trigger();
         view->repaint();
     }, [&] {
@@ -127,7 +90,7 @@ int main(int argc, char* argv[])
         view->repaint();
     });
     action(window, "fitToWindow")->trigger();
-    const double repaint = median([&] { view->repaint(); });
+    const double repaint = medianMs(kRounds, [&] { view->repaint(); });
     std::printf("zoom change with its repaint:    %6.1f ms (target <= 50)\n", zoomChange);
     std::printf("full repaint, fitted:            %6.1f ms (target <= 50), %d x %d pixels\n", repaint, view->width(),
                 view->height());
@@ -157,19 +120,19 @@ int main(int argc, char* argv[])
     double reference = 0;
     const char* against = "djpeg";
     if (!djpeg.isEmpty()) {
-        reference = median([&] {
+        reference = medianMs(kRounds, [&] {
             QProcess p;
             p.setStandardOutputFile(QProcess::nullDevice());
             p.start(djpeg, {jpeg});
             p.waitForFinished(-1);
         });
     } else {
-        StripTarget strip;
-        reference = median([&] { DecodeJpeg(jpeg, strip); });
+        JpegStripTarget strip;
+        reference = medianMs(kRounds, [&] { DecodeJpeg(jpeg, strip); });
         against = "the in-process decode (djpeg is not installed)";
     }
     action(window, "fitToWindow")->trigger();
-    const double open = median([&] {
+    const double open = medianMs(kRounds, [&] {
         window->openPicture(jpeg);
         view->repaint();
     });

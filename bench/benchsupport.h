@@ -7,12 +7,17 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <QElapsedTimer>
+
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "app/application.h"
 #include "imagefiles/codeclibrary.h"
+#include "imagefiles/jpegfile.h"
 #include "platform/files.h"
 #include "ui/scriptedprompts.h"
 #include "viewer/mainwindow.h"
@@ -45,6 +50,44 @@ inline QImage photoLike(int width, int height, unsigned seed = 0)
     }
     return image;
 }
+
+// The median in milliseconds of `rounds` timed runs of `step`, `before` running untimed ahead of each.
+inline double medianMs(int rounds, const std::function<void()>& step, const std::function<void()>& before = {})
+{
+    std::vector<double> times;
+    for (int i = 0; i < rounds; ++i) {
+        if (before)
+            before();
+        QElapsedTimer t;
+        t.start();
+        step();
+        times.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+// Decodes a JPEG into one strip of rows, used over and over: the decode alone, no picture memory.
+class JpegStripTarget : public JpegRowTarget {
+public:
+    bool start(int width, int) override
+    {
+        strip_.assign(std::size_t(width) * 4 * 16, 0);
+        width_ = width;
+        return true;
+    }
+    int destinations(int, unsigned char** rows, int max) override
+    {
+        for (int i = 0; i < max; ++i)
+            rows[i] = strip_.data() + std::size_t(i) * std::size_t(width_) * 4;
+        return max;
+    }
+    bool decoded(int) override { return true; }
+
+private:
+    std::vector<unsigned char> strip_;
+    int width_ = 0;
+};
 
 // The main window in a program folder of its own (with the codec library), started and shown
 // beside the rest of the application's windows on a 1920 x 1080 screen.

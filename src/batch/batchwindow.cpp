@@ -527,7 +527,7 @@ void BatchWindow::drawPreview(const QString& path)
     Canvas& shown = preview_->canvas();
     if (const std::optional<QImage> picture = LoadPicture(path)) {
         workCanvas_.setPicture(*picture);
-        shown.PaintPicture(workCanvas_.Image(), 0, 0, 100, 80);
+        shown.PaintPicture(workCanvas_.constImage(), 0, 0, 100, 80);
         return;
     }
     // PNG, or nothing the platform reads: the PNG loader draws what it can on a 1 x 1 canvas, and the
@@ -536,12 +536,12 @@ void BatchWindow::drawPreview(const QString& path)
     QCoreApplication::processEvents();
     LoadPng(workCanvas_, path);
     QCoreApplication::processEvents();
-    shown.PaintPicture(workCanvas_.Image(), 0, 0, 100, 80, 0, 0, workCanvas_.ScaleWidth(), workCanvas_.ScaleHeight());
+    shown.PaintPicture(workCanvas_.constImage(), 0, 0, 100, 80, 0, 0, workCanvas_.ScaleWidth(), workCanvas_.ScaleHeight());
 }
 
 void BatchWindow::clearPreview()
 {
-    preview_->canvas().Cls();
+    preview_->canvas().clear();
 }
 
 // ---- Conversion ---------------------------------------------------------------------------------

@@ -97,7 +97,7 @@ int jpegShrinkFor(QSize stored, QSize target)
 
 bool uprightAndResize(Canvas& canvas, int orientation, QSize target)
 {
-    QImage image = canvas.Image();
+    QImage image = canvas.constImage();
     if (image.size() == target && normalOrientation(orientation) == 1)
         return true;
     if (!canvas.Picture().isNull())
@@ -125,7 +125,7 @@ bool loadOntoCanvas(Canvas& canvas, const QString& sourcePath, const std::functi
     // one: a PNG lies on white.
     canvas.setPicture(QImage());
     canvas.resize(1, 1);
-    canvas.Cls();
+    canvas.clear();
     if (std::optional<QImage> picture = LoadPicture(sourcePath)) {
         if (picture->format() != QImage::Format_RGB32) {
             canvas.setPicture(*picture); // transparency: drawn on the background colour
@@ -198,19 +198,19 @@ static std::int32_t writeCanvas(Canvas& canvas, Writer writer, const QString& pa
 {
     const int w = canvas.ScaleWidth(), h = canvas.ScaleHeight();
     if (writer == Writer::Bmp)
-        return SavePicture(canvas.Image(), path) ? QUIRN_STATUS_OK : QUIRN_STATUS_WRITE_FAILED;
+        return SavePicture(canvas.constImage(), path) ? QUIRN_STATUS_OK : QUIRN_STATUS_WRITE_FAILED;
     if (writer == Writer::WebP)
-        return SaveWebp(canvas.Image(), path, {s.Quality, s.WebpLossless}, metadata) ? QUIRN_STATUS_OK
+        return SaveWebp(canvas.constImage(), path, {s.Quality, s.WebpLossless}, metadata) ? QUIRN_STATUS_OK
                                                                                    : QUIRN_STATUS_WRITE_FAILED;
     if (writer == Writer::Avif)
-        return SaveAvif(canvas.Image(), path, {s.Quality, s.AvifSpeed}, metadata) ? QUIRN_STATUS_OK
+        return SaveAvif(canvas.constImage(), path, {s.Quality, s.AvifSpeed}, metadata) ? QUIRN_STATUS_OK
                                                                                  : QUIRN_STATUS_WRITE_FAILED;
     std::int32_t status = QUIRN_STATUS_OK;
     std::unique_ptr<CodecWriter> encoder = openWriter(writer, path, w, h, s, metadata, &status);
     if (!encoder)
         return status;
     for (int pass = 0; pass < encoder->passes(); ++pass)
-        if ((status = encoder->writeRows(canvas.Image(), 0, h)) != 0)
+        if ((status = encoder->writeRows(canvas.constImage(), 0, h)) != 0)
             return status;
     return encoder->commit();
 }
@@ -374,7 +374,7 @@ ConversionResult convertFile(Canvas& canvas, const QString& sourcePath, const QS
             stepHook(at);
     };
     ConversionResult result;
-    canvas.Cls();
+    canvas.clear();
     if (!fileExists(sourcePath)) {
         result.outcome = Outcome::Missing;
         result.reason = QStringLiteral("no such file");
@@ -461,7 +461,7 @@ ConversionResult convertFile(Canvas& canvas, const QString& sourcePath, const QS
         return result;
     }
     if (!stored.isValid())
-        stored = canvas.Image().size();
+        stored = canvas.constImage().size();
     const QSize target = resampledSize(stored, orientation, settings.Resize);
     if (route.writer != Writer::None && qint64(target.width()) * target.height() > kMaxPicturePixels) {
         result.outcome = Outcome::WriteFailed;
@@ -485,7 +485,7 @@ ConversionResult convertFile(Canvas& canvas, const QString& sourcePath, const QS
         result.reason = QStringLiteral("name too short for an output name");
         return result;
     }
-    const PictureMetadata carried = metadataFor(canvas.Image().size(), metadata, orientation);
+    const PictureMetadata carried = metadataFor(canvas.constImage().size(), metadata, orientation);
     return writeOutput(QSize(canvas.ScaleWidth(), canvas.ScaleHeight()), [&](const QString& output) {
         return writeCanvas(canvas, route.writer, output, settings, carried);
     });

@@ -14,7 +14,7 @@ ColorValue BrightColor(ColorValue colour, bool brighter, int amount)
 void BrightBlt(Canvas& canvas, int left, int top, int right, int bottom, bool brighter, int amount)
 {
     // Right and bottom are exclusive.
-    const fx::Box box = fx::clipBox(canvas.Image(), left, top, std::int64_t(right) - 1, std::int64_t(bottom) - 1);
+    const fx::Box box = fx::clipBox(canvas.constImage(), left, top, std::int64_t(right) - 1, std::int64_t(bottom) - 1);
     if (box.empty())
         return;
     const fx::Rows rows(canvas.image());

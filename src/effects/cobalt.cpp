@@ -9,17 +9,17 @@ void CobaltBlt(Canvas& canvas, const Selection& selection, int x, int y, int wid
     const fx::Box inverted = fx::negativeBox(canvas, selection);
     const fx::Box toned = (width <= 0 || height <= 0)
         ? fx::Box{}
-        : fx::clipBox(canvas.Image(), x, y, std::int64_t(x) + width - 1, std::int64_t(y) + height - 1);
+        : fx::clipBox(canvas.constImage(), x, y, std::int64_t(x) + width - 1, std::int64_t(y) + height - 1);
     if (inverted == toned) {
         // The usual case, both steps over one box: one pass computing negative, sepia, negative.
         fx::toneBox(canvas, toned, fx::kToneCobalt);
         canvas.Refresh();
         return;
     }
-    NegaBlt(canvas, selection);
+    invertColours(canvas, selection);
     SepiaBlt(canvas, x, y, width, height);
     canvas.Refresh();
-    NegaBlt(canvas, selection);
+    invertColours(canvas, selection);
 }
 
 } // namespace quirn

@@ -34,7 +34,7 @@ void SepiaBlt(Canvas& canvas, int x, int y, int width, int height);
 // Brightness over left <= x < right, top <= y < bottom.
 void BrightBlt(Canvas& canvas, int left, int top, int right, int bottom, bool brighter, int amount);
 // Inverts the selection when shown, else the whole canvas.
-void NegaBlt(Canvas& canvas, const Selection& selection);
+void invertColours(Canvas& canvas, const Selection& selection);
 // Cobalt blue: negative, sepia over the rectangle (then Refresh), negative.
 void CobaltBlt(Canvas& canvas, const Selection& selection, int x, int y, int width, int height);
 

@@ -106,8 +106,8 @@ constexpr FilterRow kRows[] = {
      nullptr},
 
     {Filter::Negative, QT_TRANSLATE_NOOP("quirn::Filter", "ネガ反転"), "negative", "hant", FilterDialog::None, StripWay::PerPixel, true,
-     [](Canvas& c, const Selection& s, const EffectOptions&) { NegaBlt(c, s); }, selectionRect,
-     [](Canvas& c, int top, int count, const EffectOptions&) { NegaBlt(c, rowsSelection(c, top, count)); }, nullptr},
+     [](Canvas& c, const Selection& s, const EffectOptions&) { invertColours(c, s); }, selectionRect,
+     [](Canvas& c, int top, int count, const EffectOptions&) { invertColours(c, rowsSelection(c, top, count)); }, nullptr},
 
     // No events run while the tiles are drawn.
     {Filter::Mosaic, QT_TRANSLATE_NOOP("quirn::Filter", "モザイク"), "mosaic", "moza", FilterDialog::Mosaic, StripWay::Mosaic, false,
@@ -137,9 +137,9 @@ constexpr FilterRow kRows[] = {
      [](Canvas& c, int top, int count, const EffectOptions&) {
          // Its three steps on the rows, without the screen update between them.
          const Selection rows = rowsSelection(c, top, count);
-         NegaBlt(c, rows);
+         invertColours(c, rows);
          SepiaBlt(c, 0, top, c.ScaleWidth(), count);
-         NegaBlt(c, rows);
+         invertColours(c, rows);
      },
      nullptr},
 };

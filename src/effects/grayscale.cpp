@@ -18,7 +18,7 @@ void GrayScaleBlt(Canvas& canvas, int x, int y, int width, int height)
 {
     if (width <= 0 || height <= 0)
         return;
-    fx::toneBox(canvas, fx::clipBox(canvas.Image(), x, y, std::int64_t(x) + width - 1, std::int64_t(y) + height - 1),
+    fx::toneBox(canvas, fx::clipBox(canvas.constImage(), x, y, std::int64_t(x) + width - 1, std::int64_t(y) + height - 1),
                 fx::kToneGray);
 }
 

@@ -14,7 +14,7 @@ void SepiaBlt(Canvas& canvas, int x, int y, int width, int height)
 {
     if (width <= 0 || height <= 0)
         return;
-    fx::toneBox(canvas, fx::clipBox(canvas.Image(), x, y, std::int64_t(x) + width - 1, std::int64_t(y) + height - 1),
+    fx::toneBox(canvas, fx::clipBox(canvas.constImage(), x, y, std::int64_t(x) + width - 1, std::int64_t(y) + height - 1),
                 fx::kToneSepia);
 }
 

@@ -94,7 +94,7 @@ bool StripFilter::edgeRows(const Output& out)
     // column out, so its box is the window's top `ready` rows, full width.
     EdgeDraw(window, Selection{true, -1, -1, width_ + 1, ready + 1}, options_.EdgeLineColor, options_.EdgeBackColor,
              options_.EdgeThreshold);
-    const bool written = out(window.Image(), 0, ready);
+    const bool written = out(window.constImage(), 0, ready);
     drop(ready);
     return written;
 }
@@ -110,7 +110,7 @@ bool StripFilter::embossRows(const Output& out, int count)
                       reinterpret_cast<const QRgb*>(window_.constScanLine(held_ - 1)) + width_);
     Canvas& window = lend(held_);
     EmbossDraw(window, 0, 0, width_, held_);
-    const bool written = out(window.Image(), above, held_ - above);
+    const bool written = out(window.constImage(), above, held_ - above);
     if (last) {
         drop(held_);
     } else {
@@ -140,7 +140,7 @@ bool StripFilter::mosaicRows(const Output& out)
     const int ready = int(std::clamp<std::int64_t>(end, windowTop_, taken) - windowTop_);
     if (ready == 0)
         return true;
-    const bool written = out(window.Image(), 0, ready);
+    const bool written = out(window.constImage(), 0, ready);
     drop(ready);
     return written;
 }

@@ -60,7 +60,7 @@ std::int16_t CodecLibrary::DCReadPNG(const QString& path, Canvas& canvas) const
 {
     if (!read_)
         return -1;
-    const QuirnDC dc = canvas.hDC();
+    const QuirnDC dc = canvas.deviceContext();
     return read_(toSystem8Bit(path).constData(), &dc);
 }
 
@@ -69,7 +69,7 @@ std::int32_t CodecLibrary::DCSavetoJPEG(Canvas& canvas, int width, int height, c
 {
     if (!saveJpeg_)
         return -1;
-    const QuirnDC dc = canvas.hDC();
+    const QuirnDC dc = canvas.deviceContext();
     return saveJpeg_(&dc, width, height, toSystem8Bit(path).constData(), std::uint8_t(std::clamp(quality, 1, 100)),
                      progressive ? -1 : 0);
 }
@@ -78,7 +78,7 @@ std::int32_t CodecLibrary::DCSavetoPNG(Canvas& canvas, int width, int height, co
 {
     if (!savePng_)
         return -1;
-    const QuirnDC dc = canvas.hDC();
+    const QuirnDC dc = canvas.deviceContext();
     return savePng_(&dc, width, height, toSystem8Bit(path).constData(), std::uint8_t(mode));
 }
 

@@ -77,7 +77,7 @@ void Canvas::setBackColor(ColorValue c)
 
 void Canvas::setPicture(const QImage& picture)
 {
-    // A picture with transparency keeps it, so Cls shows BackColor through it.
+    // A picture with transparency keeps it, so clear() shows BackColor through it.
     if (picture.isNull())
         picture_ = QImage();
     else
@@ -85,10 +85,10 @@ void Canvas::setPicture(const QImage& picture)
                                                                       : QImage::Format_RGB32);
     if (autoSize_ && !picture_.isNull())
         resize(picture_.width(), picture_.height());
-    Cls();
+    clear();
 }
 
-void Canvas::Cls()
+void Canvas::clear()
 {
     image_.fill(toPixel(backColor_));
     if (!picture_.isNull() && picture_.hasAlphaChannel()) {
@@ -123,7 +123,7 @@ void Canvas::swapImage(QImage& other)
     notify(false);
 }
 
-QuirnDC Canvas::hDC()
+QuirnDC Canvas::deviceContext()
 {
     QuirnDC dc;
     dc.bits = image_.bits();
@@ -180,13 +180,13 @@ void Canvas::fillSpan(int y, int x1, int x2, QRgb pixel)
     }
 }
 
-void Canvas::PSet(int x, int y, ColorValue colour)
+void Canvas::setPoint(int x, int y, ColorValue colour)
 {
     fillSpan(y, x, x, toPixel(colour));
     notify(false);
 }
 
-void Canvas::LineBF(int x1, int y1, int x2, int y2, std::optional<ColorValue> colour)
+void Canvas::fillBox(int x1, int y1, int x2, int y2, std::optional<ColorValue> colour)
 {
     if (x1 > x2)
         std::swap(x1, x2);
@@ -264,25 +264,25 @@ void Canvas::Circle(double cx, double cy, double radius, ColorValue colour)
     notify(false);
 }
 
-bool Canvas::GetPixels(PixelGrid& grid) const
+bool Canvas::readPixels(PixelGrid& grid) const
 {
     const int w = image_.width(), h = image_.height();
     if (grid.width < w || grid.height < h || grid.cells.size() < std::size_t(h + 1) * std::size_t(grid.width + 1))
-        return true;
+        return false;
     for (int y = 0; y < h; ++y) {
         const QRgb* row = reinterpret_cast<const QRgb*>(image_.constScanLine(y));
         std::uint32_t* out = &grid.at(y + 1, 0);
         for (int x = 0; x < w; ++x)
             out[x] = row[x] & 0x00FFFFFFu; // blue, green, red, reserved 0
     }
-    return false;
+    return true;
 }
 
-bool Canvas::SetPixels(const PixelGrid& grid)
+bool Canvas::writePixels(const PixelGrid& grid)
 {
     const int w = image_.width(), h = image_.height();
     if (grid.width < w || grid.height < h || grid.cells.size() < std::size_t(h + 1) * std::size_t(grid.width + 1))
-        return true;
+        return false;
     for (int y = 0; y < h; ++y) {
         QRgb* row = reinterpret_cast<QRgb*>(image_.scanLine(y));
         const std::uint32_t* in = grid.cells.data() + std::size_t(y + 1) * (grid.width + 1);
@@ -290,7 +290,7 @@ bool Canvas::SetPixels(const PixelGrid& grid)
             row[x] = 0xFF000000u | in[x];
     }
     Refresh();
-    return false;
+    return true;
 }
 
 void Canvas::Refresh()

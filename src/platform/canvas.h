@@ -71,14 +71,14 @@ public:
     bool AutoSize() const { return autoSize_; }
     void setAutoSize(bool on) { autoSize_ = on; }
 
-    // Assigns the background picture: with AutoSize the canvas first takes its size, then Cls.
+    // Assigns the background picture: with AutoSize the canvas first takes its size, then clear().
     void setPicture(const QImage& picture);
     const QImage& Picture() const { return picture_; }
     // Resets the persistent image to BackColor with the picture at (0, 0).
-    void Cls();
+    void clear();
 
-    // The persistent image at the moment of use.
-    const QImage& Image() const { return image_; }
+    // The persistent image at the moment of use: to read (never detaches a shared picture), and to write.
+    const QImage& constImage() const { return image_; }
     QImage& image() { return image_; }
     // Readies the canvas for a picture decoded straight into it: no background picture, and an image
     // of that size whose every pixel the decoder is to write (the old one kept when it has the size,
@@ -88,7 +88,7 @@ public:
     // takes: an undo hands a whole picture back without copying it.
     void swapImage(QImage& other);
     // Device context over the persistent image's pixels, for the pixel passes and the codec library.
-    QuirnDC hDC();
+    QuirnDC deviceContext();
 
     // Draws `picture` at (x1, y1), stretched to w1 x h1 when given (> 0); when w2 x h2 is given only
     // that part of the picture, from (x2, y2), is drawn.
@@ -96,9 +96,9 @@ public:
                       int w2 = -1, int h2 = -1);
 
     ColorValue Point(int x, int y) const;
-    void PSet(int x, int y, ColorValue colour);
-    // Line (x1,y1)-(x2,y2), colour, BF: fills the box, both corners included (ForeColor when none).
-    void LineBF(int x1, int y1, int x2, int y2, std::optional<ColorValue> colour = std::nullopt);
+    void setPoint(int x, int y, ColorValue colour);
+    // Fills the box with corners (x1,y1) and (x2,y2), both included, in the colour (ForeColor when none).
+    void fillBox(int x1, int y1, int x2, int y2, std::optional<ColorValue> colour = std::nullopt);
     // Line (x1,y1)-(x2,y2), colour, B: outline in the colour, inside by FillStyle/FillColor.
     void LineB(int x1, int y1, int x2, int y2, ColorValue colour);
     // Circle centred at (x, y): pixels whose centre lies within `radius` are inside; the outline is
@@ -114,9 +114,9 @@ public:
     ColorValue ForeColor() const { return foreColor_; }
     void setForeColor(ColorValue c) { foreColor_ = c; }
 
-    // Whole-image transfers; true when the transfer failed (size mismatch), as the callers expect.
-    bool GetPixels(PixelGrid& grid) const;
-    bool SetPixels(const PixelGrid& grid);
+    // Whole-image transfers; false (nothing changed) when the grid is smaller than the canvas.
+    bool readPixels(PixelGrid& grid) const;
+    bool writePixels(const PixelGrid& grid);
 
     // Shows the persistent image at once on whatever view shows this canvas.
     void Refresh();

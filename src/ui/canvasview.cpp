@@ -215,7 +215,7 @@ const QImage& CanvasView::reduced()
         return reduced_;
     // The smallest half-size copy still at least as large as the target; one smooth scaling from it
     // is then an area average over at most 2 x 2 of its pixels per shown pixel.
-    const QImage* from = &canvas_.Image();
+    const QImage* from = &canvas_.constImage();
     for (std::size_t k = 0;; ++k) {
         const QSize next((from->width() + 1) / 2, (from->height() + 1) / 2);
         if (next.width() < target.width() || next.height() < target.height() || from->width() <= 1 || from->height() <= 1)
@@ -238,7 +238,7 @@ void CanvasView::paintEvent(QPaintEvent* event)
     QPainter painter(this);
     const QRect area = event->rect();
     paintedPixels_ += qint64(area.width()) * area.height();
-    const QImage& image = canvas_.Image();
+    const QImage& image = canvas_.constImage();
     QRect drawn;
     if (zoom_ == 1.0) {
         drawn = image.rect();

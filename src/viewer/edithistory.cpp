@@ -219,7 +219,7 @@ bool EditHistory::storeReplaced(Canvas& canvas, QSize size,
                                 const std::function<void(const QImage& before, QImage& into)>& write,
                                 const Allocator& allocate)
 {
-    const QImage& picture = canvas.Image();
+    const QImage& picture = canvas.constImage();
     if (picture.format() != QImage::Format_RGB32 || !roomForStep())
         return false;
     QImage result = memoryFor(size, &picture, allocate);
@@ -233,7 +233,7 @@ bool EditHistory::storeReplaced(Canvas& canvas, QSize size,
 bool EditHistory::storeWholeWhileEditing(Canvas& canvas, const std::function<void(int top, int count)>& editRows,
                                          const Allocator& allocate)
 {
-    const QImage& picture = canvas.Image();
+    const QImage& picture = canvas.constImage();
     if (picture.format() != QImage::Format_RGB32 || !roomForStep())
         return false;
     QImage before = memoryFor(picture.size(), &picture, allocate);
@@ -277,12 +277,12 @@ void EditHistory::undo(Canvas& canvas)
     if (top.inverted) {
         // The canvas is the picture right after that edit (every later one undone): the negative of
         // its area again is the picture before it.
-        NegaBlt(canvas, Selection{true, top.area.x(), top.area.y(), top.area.width(), top.area.height()});
+        invertColours(canvas, Selection{true, top.area.x(), top.area.y(), top.area.width(), top.area.height()});
         return;
     }
     if (top.pixels.isNull())
         return; // the edit could change nothing
-    const QImage& shown = canvas.Image();
+    const QImage& shown = canvas.constImage();
     if (top.whole && top.pixels.size() == shown.size() && top.pixels.format() == shown.format()) {
         canvas.swapImage(top.pixels);
         // The canvas's old memory, mapped all through, is a better spare than one still being touched.

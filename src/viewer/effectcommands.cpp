@@ -24,7 +24,7 @@ bool MainWindow::snapshotAndApply(const FilterRow& effect, const EffectOptions& 
     const Selection s = selection();
     if (effect.selfInverse) {
         // Applying it again gives every pixel back: the undo step does that and keeps no pixels.
-        if (!stepTaken(history_.storeInverted(picture().Image(), editArea(effect, options))))
+        if (!stepTaken(history_.storeInverted(picture().constImage(), editArea(effect, options))))
             return false;
         effect.apply(picture(), s, options);
         return true;

@@ -597,7 +597,7 @@ void MainWindow::loadCurrentFile()
     }
     // Photos stand upright as their EXIF orientation says.
     if (const int orientation = exifOrientation(readMetadata(currentPath_).exif); orientation != 1) {
-        QImage upright = orientedPicture(canvas.Image(), orientation);
+        QImage upright = orientedPicture(canvas.constImage(), orientation);
         if (!upright.isNull()) {
             if (!canvas.Picture().isNull())
                 canvas.setPicture(upright);
@@ -790,7 +790,7 @@ void MainWindow::showNoPicture()
     picture().setPicture(QImage());
     pictureView_->setZoom(1.0);
     pictureView_->setCanvasSize(320, 240);
-    picture().Cls();
+    picture().clear();
     hasPicture_ = false;
     editedSinceOpen_ = false;
     setWindowTitle(QStringLiteral("Quirn"));
@@ -1004,12 +1004,12 @@ Selection MainWindow::selection() const
 
 bool MainWindow::pushSnapshot()
 {
-    return pushSnapshot(picture().Image().rect());
+    return pushSnapshot(picture().constImage().rect());
 }
 
 bool MainWindow::pushSnapshot(const QRect& area)
 {
-    return stepTaken(history_.store(picture().Image(), area, allocateForSnapshot_));
+    return stepTaken(history_.store(picture().constImage(), area, allocateForSnapshot_));
 }
 
 bool MainWindow::stepTaken(bool stored)
@@ -1023,7 +1023,7 @@ bool MainWindow::stepTaken(bool stored)
         // waits for it.
         QTimer::singleShot(0, this, [this] {
             if (!history_.empty())
-                history_.prepareSpare(picture().Image().size(), allocateForSnapshot_);
+                history_.prepareSpare(picture().constImage().size(), allocateForSnapshot_);
         });
     }
     updateActions();
@@ -1040,9 +1040,9 @@ void MainWindow::undoLastEdit()
 {
     if (history_.empty())
         return;
-    const QSize before = picture().Image().size();
+    const QSize before = picture().constImage().size();
     history_.undo(picture());
-    if (picture().Image().size() != before)
+    if (picture().constImage().size() != before)
         pictureResized();
     if (history_.empty())
         editedSinceOpen_ = false; // back at the picture as opened
@@ -1053,7 +1053,7 @@ void MainWindow::revertToOpened()
 {
     // Emptied first, also for a reload that fails: nothing needs setting aside, and the memory is free.
     clearHistory();
-    picture().Cls();
+    picture().clear();
     loadCurrentFile();
     editedSinceOpen_ = false;
     updateActions();
@@ -1075,17 +1075,17 @@ void MainWindow::openResizeDialog()
         resizeDialog_ = std::make_unique<ResizeDialog>(this);
         connect(resizeDialog_.get(), &ResizeDialog::resizeChosen, this, &MainWindow::resizePicture);
     }
-    resizeDialog_->openFor(picture().Image().size());
+    resizeDialog_->openFor(picture().constImage().size());
 }
 
 bool MainWindow::resizePicture(const ResizeSettings& settings)
 {
     Canvas& canvas = picture();
-    const QSize to = resizedSize(canvas.Image().size(), settings);
-    if (to == canvas.Image().size())
+    const QSize to = resizedSize(canvas.constImage().size(), settings);
+    if (to == canvas.constImage().size())
         return false;
-    QImage resized = resampled(canvas.Image(), to.width(), to.height());
-    if (resized.isNull() || !history_.storeReplaced(canvas.Image())) {
+    QImage resized = resampled(canvas.constImage(), to.width(), to.height());
+    if (resized.isNull() || !history_.storeReplaced(canvas.constImage())) {
         services_.prompts->message(this, tr("メモリが不足しているため、この編集を行えませんでした。"), Icon::Warning, Buttons::Ok);
         return false;
     }
@@ -1243,16 +1243,16 @@ void MainWindow::runPictureEdit(const std::function<bool()>& stepAndEdit)
 {
     if (!pictureShown_)
         return;
-    const QSize before = picture().Image().size();
+    const QSize before = picture().constImage().size();
     runNow(stepAndEdit);
-    if (picture().Image().size() != before)
+    if (picture().constImage().size() != before)
         pictureResized();
 }
 
 void MainWindow::rotateRight()
 {
     runPictureEdit([this] {
-        const QSize size = picture().Image().size().transposed();
+        const QSize size = picture().constImage().size().transposed();
         return stepTaken(history_.storeReplaced(
             picture(), size, [](const QImage& from, QImage& into) { rotateQuarter(from, into, true); },
             allocateForSnapshot_));
@@ -1262,7 +1262,7 @@ void MainWindow::rotateRight()
 void MainWindow::rotateLeft()
 {
     runPictureEdit([this] {
-        const QSize size = picture().Image().size().transposed();
+        const QSize size = picture().constImage().size().transposed();
         return stepTaken(history_.storeReplaced(
             picture(), size, [](const QImage& from, QImage& into) { rotateQuarter(from, into, false); },
             allocateForSnapshot_));
@@ -1272,7 +1272,7 @@ void MainWindow::rotateLeft()
 void MainWindow::flipHorizontally()
 {
     runPictureEdit([this] {
-        if (!stepTaken(history_.storeMirrored(picture().Image(), Qt::Horizontal)))
+        if (!stepTaken(history_.storeMirrored(picture().constImage(), Qt::Horizontal)))
             return false;
         QImage& image = picture().image();
         for (int y = 0; y < image.height(); ++y) {
@@ -1287,7 +1287,7 @@ void MainWindow::flipHorizontally()
 void MainWindow::flipVertically()
 {
     runPictureEdit([this] {
-        if (!stepTaken(history_.storeMirrored(picture().Image(), Qt::Vertical)))
+        if (!stepTaken(history_.storeMirrored(picture().constImage(), Qt::Vertical)))
             return false;
         QImage& image = picture().image();
         const std::size_t row = std::size_t(image.width()) * 4;

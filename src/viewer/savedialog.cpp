@@ -402,16 +402,16 @@ bool SaveDialog::saveTo(const QString& path)
             const int height = canvas.ScaleHeight();
             size = QSize(width, height);
             if (extension_ == QLatin1String(".bmp"))
-                written = SavePicture(canvas.Image(), path);
+                written = SavePicture(canvas.constImage(), path);
             else if (extension_ == QLatin1String(".jpg"))
                 written = (status = CodecLibrary::instance().DCSavetoJPEG(canvas, width, height, path, qualitySlider_->value(),
                                                                           progressiveBox_->isChecked())) == 0;
             else if (extension_ == QLatin1String(".png"))
                 written = (status = CodecLibrary::instance().DCSavetoPNG(canvas, width, height, path, pngLevel_)) == 0;
             else if (extension_ == QLatin1String(".webp"))
-                written = SaveWebp(canvas.Image(), path, {qualitySlider_->value(), webpLosslessBox_->isChecked()});
+                written = SaveWebp(canvas.constImage(), path, {qualitySlider_->value(), webpLosslessBox_->isChecked()});
             else if (extension_ == QLatin1String(".avif"))
-                written = SaveAvif(canvas.Image(), path, {qualitySlider_->value(), avifSpeedBox_->value()});
+                written = SaveAvif(canvas.constImage(), path, {qualitySlider_->value(), avifSpeedBox_->value()});
         }
     } catch (const std::exception&) {
         written = false; // out of memory while encoding: nothing was written

@@ -139,14 +139,14 @@ inline QImage withEffect(const QImage& picture, Filter filter, const EffectOptio
     else if (filter == Filter::Bright)
         BrightBlt(canvas, 0, 0, w, h, !o.BrightDarker, o.BrightAmount);
     else if (filter == Filter::Negative)
-        NegaBlt(canvas, none);
+        invertColours(canvas, none);
     else if (filter == Filter::Mosaic)
         MosaicBlt(canvas, none, o.MosaicSize, o.MosaicStyle, false);
     else if (filter == Filter::Sepia)
         SepiaBlt(canvas, 0, 0, w, h);
     else if (filter == Filter::Cobalt)
         CobaltBlt(canvas, none, 0, 0, w, h);
-    return canvas.Image().convertToFormat(QImage::Format_RGB32);
+    return canvas.constImage().convertToFormat(QImage::Format_RGB32);
 }
 
 // Empty when the output file decodes to `expected`: exactly for BMP and PNG, within JPEG's loss

@@ -307,7 +307,7 @@ private slots:
         Canvas canvas;
         const ConversionResult r = convertFile(canvas, source, "p.gif", settingsWith([&](BatchSettings& b) { b.Filter = filter; }), options);
         QCOMPARE(r.outcome, Outcome::Written);
-        QCOMPARE(decoded(r.outputPath), expected.Image());
+        QCOMPARE(decoded(r.outputPath), expected.constImage());
     }
 
     // Whether a file is converted strip by strip or as a whole picture, the output is the same, byte
@@ -429,7 +429,7 @@ private slots:
         applyFilter(filter, whole, options);
         const QString expected = dir.filePath("expected/out");
         if (bmpOut) {
-            QVERIFY(SavePicture(whole.Image(), expected));
+            QVERIFY(SavePicture(whole.constImage(), expected));
         } else {
             std::int32_t status = -1;
             std::unique_ptr<CodecWriter> writer =
@@ -437,7 +437,7 @@ private slots:
                         : CodecWriter::openPng(expected, w, h, s.PngLevel, &status);
             QVERIFY(writer);
             for (int pass = 0; pass < writer->passes(); ++pass)
-                QCOMPARE(writer->writeRows(whole.Image(), 0, h), 0);
+                QCOMPARE(writer->writeRows(whole.constImage(), 0, h), 0);
             QCOMPARE(writer->commit(), 0);
         }
 

@@ -1,4 +1,4 @@
-// reference.h — literal, pixel-by-pixel models of the effects (through the canvas's Point, PSet
+// reference.h — literal, pixel-by-pixel models of the effects (through the canvas's Point, setPoint
 // and boxes), used by the effect tests as expected results on small pictures.
 #pragma once
 
@@ -90,7 +90,7 @@ inline Canvas canvasFrom(int w, int h, const std::vector<ColorValue>& colours)
     Canvas canvas(w, h);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            canvas.PSet(x, y, colours[std::size_t(y * w + x)]);
+            canvas.setPoint(x, y, colours[std::size_t(y * w + x)]);
     return canvas;
 }
 
@@ -147,7 +147,7 @@ inline void edge(Canvas& c, int x1, int y1, int x2, int y2, ColorValue line, Col
             split(c.Point(x, y + 1), r2, g2, b2);
             const double h = double(r0 - r1) * (r0 - r1) + double(g0 - g1) * (g0 - g1) + double(b0 - b1) * (b0 - b1);
             const double v = double(r0 - r2) * (r0 - r2) + double(g0 - g2) * (g0 - g2) + double(b0 - b2) * (b0 - b2);
-            c.PSet(x, y, (h > threshold || v > threshold) ? line : back);
+            c.setPoint(x, y, (h > threshold || v > threshold) ? line : back);
         }
 }
 
@@ -179,7 +179,7 @@ inline void emboss(Canvas& c, int left, int top, int width, int height)
     for (int r = r0; r <= r1; ++r)
         for (int col = c0; col <= c1; ++col) {
             const int x = v[std::size_t((r - r0) * bw + col - c0)];
-            c.PSet(col, r, rgb(x, x, x));
+            c.setPoint(col, r, rgb(x, x, x));
         }
 }
 
@@ -205,14 +205,14 @@ inline void mosaic(Canvas& c, int x1, int y1, int x2, int y2, int s, int style)
             c.setFillStyle(quirn::FillStyle::Solid);
             const ColorValue sample = c.Point(x + s / 2, y + s / 2);
             if (style == 1) {
-                c.LineBF(x, y, x + s, y + s, sample);
+                c.fillBox(x, y, x + s, y + s, sample);
             } else if (style == 2) {
                 int r, g, b;
                 hexChannels(sample, r, g, b);
                 const ColorValue light = rgb(std::min(r + 20, 255), std::min(g + 20, 255), std::min(b + 20, 255));
                 const ColorValue dark = rgb(std::max(r - 20, 0), std::max(g - 20, 0), std::max(b - 20, 0));
                 const int t = s / 15;
-                c.LineBF(x, y, x + s, y + s, sample);
+                c.fillBox(x, y, x + s, y + s, sample);
                 c.LineB(x, y, x + s - 1, y + t, light);
                 c.LineB(x, y, x + t, y + s - 1, light);
                 c.LineB(x + s - t, y + 1, x + s, y + s + 1, dark);

@@ -48,7 +48,7 @@ private slots:
         auto perPixel = [&](ColorValue (*f)(ColorValue)) {
             for (int y = 0; y < h; ++y)
                 for (int x = 0; x < w; ++x)
-                    expected.PSet(x, y, f(expected.Point(x, y)));
+                    expected.setPoint(x, y, f(expected.Point(x, y)));
         };
         if (filter == Filter::Negative)
             perPixel(ref::negative);
@@ -83,7 +83,7 @@ private slots:
                 Canvas strip = ref::canvasOf(picture.copy(0, top, w, stripRows));
                 applyFilter(filter, strip, options);
                 const int rows = std::min(stripRows, h - top);
-                QCOMPARE(strip.Image().copy(0, 0, w, rows), expected.Image().copy(0, top, w, rows));
+                QCOMPARE(strip.constImage().copy(0, 0, w, rows), expected.constImage().copy(0, top, w, rows));
             }
         }
     }

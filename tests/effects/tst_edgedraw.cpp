@@ -68,7 +68,7 @@ private slots:
         QFETCH(bool, line);
         const ColorValue base = RGB(100, 100, 100);
         Canvas canvas(3, 3, base);
-        canvas.PSet(below ? 1 : 2, below ? 2 : 1, neighbour);
+        canvas.setPoint(below ? 1 : 2, below ? 2 : 1, neighbour);
         // Region: columns 1..1, rows 1..1 (the selection's first row and column are left out).
         EdgeDraw(canvas, Selection{true, 0, 0, 2, 2}, kLine, kBack, threshold);
         QCOMPARE(canvas.Point(1, 1), line ? kLine : kBack);
@@ -114,7 +114,7 @@ private slots:
             }
     }
 
-    // Against the literal pixel-by-pixel pass (Point, Point, Point, PSet in row order).
+    // Against the literal pixel-by-pixel pass (Point, Point, Point, setPoint in row order).
     void matchesPixelByPixel_data()
     {
         QTest::addColumn<int>("width");

@@ -74,9 +74,9 @@ private slots:
         const int w = 10, h = 8, split = vertical ? 5 : 4;
         Canvas canvas(w, h, first);
         if (vertical)
-            canvas.LineBF(split, 0, w - 1, h - 1, second);
+            canvas.fillBox(split, 0, w - 1, h - 1, second);
         else
-            canvas.LineBF(0, split, w - 1, h - 1, second);
+            canvas.fillBox(0, split, w - 1, h - 1, second);
         EmbossDraw(canvas, 0, 0, w, h);
         if (vertical) {
             QCOMPARE(grayOf(canvas.Point(split, 0)), firstRowAtBoundary);
@@ -133,10 +133,10 @@ private slots:
     void blockFirstRowAndColumn()
     {
         Canvas canvas(4, 3, RGB(0, 0, 0));
-        canvas.PSet(1, 0, RGB(60, 60, 60)); // (c0, r0)
-        canvas.PSet(2, 0, RGB(30, 30, 30));
-        canvas.PSet(1, 1, RGB(90, 90, 90));
-        canvas.PSet(2, 1, RGB(100, 100, 100));
+        canvas.setPoint(1, 0, RGB(60, 60, 60)); // (c0, r0)
+        canvas.setPoint(2, 0, RGB(30, 30, 30));
+        canvas.setPoint(1, 1, RGB(90, 90, 90));
+        canvas.setPoint(2, 1, RGB(100, 100, 100));
         EmbossDraw(canvas, 0, 0, 4, 3);
         QCOMPARE(canvas.Point(1, 0), RGB(128, 128, 128));
         QCOMPARE(canvas.Point(2, 0), RGB(158, 158, 158)); // 128 + 60 - 30

@@ -51,7 +51,7 @@ Canvas coordinateCanvas(int w, int h)
     Canvas canvas(w, h);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            canvas.PSet(x, y, RGB(x, y, 100));
+            canvas.setPoint(x, y, RGB(x, y, 100));
     return canvas;
 }
 
@@ -156,7 +156,7 @@ private slots:
         const int s = size, b = s / 15;
         const ColorValue background = RGB(1, 2, 3);
         Canvas canvas(s + 2, s + 2, background);
-        canvas.LineBF(0, 0, s, s, fill);
+        canvas.fillBox(0, 0, s, s, fill);
         QCOMPARE(MosaicBlt(canvas, Selection{true, 0, 0, s + 1, s + 1}, s, 2, false), 0);
         for (int y = 0; y <= s + 1; ++y)
             for (int x = 0; x <= s + 1; ++x) {
@@ -267,7 +267,7 @@ private slots:
         QRect changed;
         for (int y = 0; y < picture.height(); ++y)
             for (int x = 0; x < picture.width(); ++x)
-                if (canvas.Image().pixel(x, y) != picture.pixel(x, y))
+                if (canvas.constImage().pixel(x, y) != picture.pixel(x, y))
                     changed |= QRect(x, y, 1, 1);
         const QRect area = MosaicArea(selection, size, style);
         if (onCanvas)
@@ -281,15 +281,15 @@ private slots:
     void circleFillCarriesOver()
     {
         Canvas canvas(20, 20, RGB(0, 0, 0));
-        canvas.LineBF(0, 0, 19, 19, RGB(50, 60, 70));
+        canvas.fillBox(0, 0, 19, 19, RGB(50, 60, 70));
         canvas.setFillColor(RGB(1, 2, 3));
         QCOMPARE(MosaicBlt(canvas, Selection{true, 16, 0, 1, 1}, 10, 3, false), 0);
         QCOMPARE(canvas.Point(15, 1), RGB(1, 2, 3));
         QCOMPARE(canvas.FillColor(), RGB(1, 2, 3));
 
         Canvas two(20, 20, RGB(0, 0, 0));
-        two.LineBF(0, 0, 19, 19, RGB(50, 60, 70));
-        two.PSet(10, 5, RGB(90, 80, 70)); // the sample of the circle at 5
+        two.fillBox(0, 0, 19, 19, RGB(50, 60, 70));
+        two.setPoint(10, 5, RGB(90, 80, 70)); // the sample of the circle at 5
         two.setFillColor(RGB(1, 2, 3));
         QCOMPARE(MosaicBlt(two, Selection{true, 5, 0, 12, 1}, 10, 3, false), 0);
         QCOMPARE(two.Point(15, 1), RGB(90, 80, 70)); // the circle at 16 takes the fill of the one at 5

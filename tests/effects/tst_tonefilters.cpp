@@ -79,7 +79,7 @@ void runWhole(Filter f, Canvas& canvas)
     case Filter::Gray: GrayScaleBlt(canvas, 0, 0, w, h); break;
     case Filter::Sepia: SepiaBlt(canvas, 0, 0, w, h); break;
     case Filter::Cobalt: CobaltBlt(canvas, Selection::none(), 0, 0, w, h); break;
-    case Filter::Negative: NegaBlt(canvas, Selection::none()); break;
+    case Filter::Negative: invertColours(canvas, Selection::none()); break;
     case Filter::Brighter27: BrightBlt(canvas, 0, 0, w, h, true, 27); break;
     case Filter::Darker27: BrightBlt(canvas, 0, 0, w, h, false, 27); break;
     }
@@ -124,7 +124,7 @@ private slots:
         else if (tone == 1)
             QCOMPARE(SepiaColor(input), expected);
         Canvas canvas(5, 1);
-        canvas.LineBF(0, 0, 4, 0, input);
+        canvas.fillBox(0, 0, 4, 0, input);
         runWhole(tone == 0 ? Filter::Gray : (tone == 1 ? Filter::Sepia : Filter::Cobalt), canvas);
         for (int x = 0; x < 5; ++x)
             QCOMPARE(canvas.Point(x, 0), expected);
@@ -151,7 +151,7 @@ private slots:
         QFETCH(int, expected);
         QCOMPARE(BrightColor(input, brighter, amount), expected);
         Canvas canvas(5, 1);
-        canvas.LineBF(0, 0, 4, 0, input);
+        canvas.fillBox(0, 0, 4, 0, input);
         BrightBlt(canvas, 0, 0, 5, 1, brighter, amount);
         for (int x = 0; x < 5; ++x)
             QCOMPARE(canvas.Point(x, 0), expected);
@@ -193,7 +193,7 @@ private slots:
                               Case{Filter::Cobalt, ref::cobaltColour}}) {
             Canvas canvas = allColoursCanvas();
             runWhole(k.filter, canvas);
-            const QImage& image = canvas.Image();
+            const QImage& image = canvas.constImage();
             for (int y = 0; y < 4096; ++y) {
                 const QRgb* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
                 for (int x = 0; x < 4096; ++x)
@@ -241,7 +241,7 @@ private slots:
              [](ColorValue v) { return ref::brightColour(v, true, 40); }},
             {"cobalt", [](Canvas& c, int x, int y, int w, int h) { CobaltBlt(c, Selection{true, x, y, w, h}, x, y, w, h); },
              ref::cobaltColour},
-            {"negative", [](Canvas& c, int x, int y, int w, int h) { NegaBlt(c, Selection{true, x, y, w, h}); },
+            {"negative", [](Canvas& c, int x, int y, int w, int h) { invertColours(c, Selection{true, x, y, w, h}); },
              ref::negative},
         };
         for (const Case& k : cases) {
@@ -249,7 +249,7 @@ private slots:
             for (int py = 0; py < 7; ++py)
                 for (int px = 0; px < 13; ++px)
                     if (inside(px, py))
-                        expected.PSet(px, py, k.expected(expected.Point(px, py)));
+                        expected.setPoint(px, py, k.expected(expected.Point(px, py)));
             Canvas canvas = ref::canvasOf(picture);
             k.run(canvas, x, y, w, h);
             QString where;
@@ -262,13 +262,13 @@ private slots:
         const QImage picture = ref::randomPicture(9, 5, 3);
         for (const Selection& s : {Selection::none(), Selection{true, 2, 1, 4, 3}, Selection{true, -2, 3, 20, 9}}) {
             Canvas canvas = ref::canvasOf(picture);
-            NegaBlt(canvas, s);
-            NegaBlt(canvas, s);
+            invertColours(canvas, s);
+            invertColours(canvas, s);
             REF_COMPARE_CANVAS(canvas, ref::canvasOf(picture));
         }
         Canvas one(1, 1);
-        one.PSet(0, 0, RGB(255, 0, 128));
-        NegaBlt(one, Selection::none());
+        one.setPoint(0, 0, RGB(255, 0, 128));
+        invertColours(one, Selection::none());
         QCOMPARE(one.Point(0, 0), RGB(0, 255, 127));
     }
 
@@ -276,7 +276,7 @@ private slots:
     void negativeSelectionBox()
     {
         Canvas canvas(6, 5, RGB(10, 20, 30));
-        NegaBlt(canvas, Selection{true, 1, 2, 3, 2});
+        invertColours(canvas, Selection{true, 1, 2, 3, 2});
         for (int y = 0; y < 5; ++y)
             for (int x = 0; x < 6; ++x) {
                 const bool in = x >= 1 && x <= 3 && y >= 2 && y <= 3;
@@ -284,7 +284,7 @@ private slots:
             }
         QCOMPARE(canvas.drawMode(), DrawMode::CopyPen);
         canvas.setDrawMode(DrawMode::Invert);
-        NegaBlt(canvas, Selection::none());
+        invertColours(canvas, Selection::none());
         QCOMPARE(canvas.drawMode(), DrawMode::Invert);
     }
 
@@ -298,12 +298,12 @@ private slots:
         auto negate = [&] {
             for (int y = 1; y < 5; ++y)
                 for (int x = 1; x < 6; ++x)
-                    expected.PSet(x, y, ref::negative(expected.Point(x, y)));
+                    expected.setPoint(x, y, ref::negative(expected.Point(x, y)));
         };
         negate();
         for (int y = sepiaRect.top(); y <= sepiaRect.bottom(); ++y)
             for (int x = sepiaRect.left(); x <= sepiaRect.right(); ++x)
-                expected.PSet(x, y, ref::sepiaColour(expected.Point(x, y)));
+                expected.setPoint(x, y, ref::sepiaColour(expected.Point(x, y)));
         negate();
         Canvas canvas = ref::canvasOf(picture);
         CobaltBlt(canvas, selection, sepiaRect.x(), sepiaRect.y(), sepiaRect.width(), sepiaRect.height());

@@ -308,9 +308,9 @@ private slots:
         for (int y = 0; y < size.height(); ++y)
             for (int x = 0; x < size.width(); ++x) {
                 const QRgb expected = test::expectedPngPixel(picture, x, y, background.pixel(x, y));
-                if (canvas.Image().pixel(x, y) != expected)
+                if (canvas.constImage().pixel(x, y) != expected)
                     QFAIL(qPrintable(QString("pixel (%1, %2): %3, expected %4").arg(x).arg(y)
-                                         .arg(canvas.Image().pixel(x, y), 8, 16).arg(expected, 8, 16)));
+                                         .arg(canvas.constImage().pixel(x, y), 8, 16).arg(expected, 8, 16)));
             }
     }
 
@@ -331,12 +331,12 @@ private slots:
         const QImage background = test::patternImage(canvasSize.width(), canvasSize.height());
         Canvas canvas = canvasWith(background);
         QCOMPARE(CodecLibrary::instance().DCReadPNG(file, canvas), std::int16_t(0));
-        QCOMPARE(canvas.Image().size(), canvasSize);
+        QCOMPARE(canvas.constImage().size(), canvasSize);
         for (int y = 0; y < canvasSize.height(); ++y)
             for (int x = 0; x < canvasSize.width(); ++x) {
                 const bool inside = x < picture.width && y < picture.height;
                 const QRgb expected = inside ? test::expectedPngPixel(picture, x, y, 0) : background.pixel(x, y);
-                QCOMPARE(canvas.Image().pixel(x, y), expected);
+                QCOMPARE(canvas.constImage().pixel(x, y), expected);
             }
     }
 
@@ -359,7 +359,7 @@ private slots:
         const QImage background = test::patternImage(16, 16);
         Canvas canvas = canvasWith(background);
         QVERIFY(CodecLibrary::instance().DCReadPNG(file, canvas) != 0);
-        QCOMPARE(canvas.Image(), background);
+        QCOMPARE(canvas.constImage(), background);
     }
 
     // An ancillary chunk that would inflate to megabytes is skipped; the picture still reads.
@@ -368,7 +368,7 @@ private slots:
         Canvas canvas(16, 16);
         QCOMPARE(CodecLibrary::instance().DCReadPNG(test::fixturesFolder() + "/png-ztxt-8mb-bomb.png", canvas),
                  std::int16_t(0));
-        QCOMPARE(canvas.Image().pixel(3, 5), qRgb(48, 80, 128));
+        QCOMPARE(canvas.constImage().pixel(3, 5), qRgb(48, 80, 128));
     }
 
     void jpegQualityChangesSize()
@@ -388,7 +388,7 @@ private slots:
                 int worst = 0;
                 for (int y = 0; y < 80; ++y)
                     for (int x = 0; x < 120; ++x) {
-                        const QRgb a = back.pixel(x, y), b = canvas.Image().pixel(x, y);
+                        const QRgb a = back.pixel(x, y), b = canvas.constImage().pixel(x, y);
                         worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
                                           std::abs(qBlue(a) - qBlue(b))});
                     }
@@ -401,7 +401,7 @@ private slots:
     void jpegQualityClamped()
     {
         Canvas canvas = canvasWith(photoLike(40, 30));
-        const QuirnDC dc = canvas.hDC();
+        const QuirnDC dc = canvas.deviceContext();
         QLibrary library(test::codecLibraryPath());
         auto save = reinterpret_cast<std::int32_t (*)(const QuirnDC*, std::int32_t, std::int32_t, const char*, std::uint8_t,
                                                       std::int32_t)>(library.resolve("DCSavetoJPEG"));
@@ -491,7 +491,7 @@ private slots:
             // Our own reader agrees, over a background it must not show through.
             Canvas back(area.width(), area.height(), RGB(1, 2, 3));
             QCOMPARE(CodecLibrary::instance().DCReadPNG(file, back), std::int16_t(0));
-            QCOMPARE(back.Image(), expected);
+            QCOMPARE(back.constImage(), expected);
             if (mode == 0)
                 standardSize = QFileInfo(file).size();
             if (mode == 2 && reducible)

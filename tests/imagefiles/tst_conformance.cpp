@@ -138,8 +138,8 @@ private slots:
             return;
         }
         QVERIFY(loaded);
-        QCOMPARE(canvas.Image().size(), headerSize(test::fileContents(file)));
-        const QString difference = firstDifference(canvas.Image(), referenceOverWhite(file));
+        QCOMPARE(canvas.constImage().size(), headerSize(test::fileContents(file)));
+        const QString difference = firstDifference(canvas.constImage(), referenceOverWhite(file));
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
     }
 
@@ -187,11 +187,11 @@ private slots:
         Canvas canvas;
         const bool loaded = loadLikeCallers(file, canvas);
         if (loaded) {
-            QVERIFY(canvas.Image().width() >= 1 && canvas.Image().height() >= 1);
-            QVERIFY(qint64(canvas.Image().width()) * canvas.Image().height() <= kMaxPicturePixels);
+            QVERIFY(canvas.constImage().width() >= 1 && canvas.constImage().height() >= 1);
+            QVERIFY(qint64(canvas.constImage().width()) * canvas.constImage().height() <= kMaxPicturePixels);
         }
         qInfo("%s: %s", qPrintable(QFileInfo(file).fileName()),
-              loaded ? qPrintable(QString("loaded %1x%2").arg(canvas.Image().width()).arg(canvas.Image().height())) : "refused");
+              loaded ? qPrintable(QString("loaded %1x%2").arg(canvas.constImage().width()).arg(canvas.constImage().height())) : "refused");
     }
 
     // libjpeg-turbo's images, by content: 8-bit JPEG and the BMPs through LoadPicture at their
@@ -215,8 +215,8 @@ private slots:
             QVERIFY(!picture.has_value());
             Canvas canvas;
             QVERIFY(LoadPng(canvas, file));
-            QCOMPARE(canvas.Image().size(), size);
-            const QString difference = firstDifference(canvas.Image(), referenceOverWhite(file));
+            QCOMPARE(canvas.constImage().size(), size);
+            const QString difference = firstDifference(canvas.constImage(), referenceOverWhite(file));
             QVERIFY2(difference.isEmpty(), qPrintable(difference));
         } else {
             Canvas canvas;
@@ -263,9 +263,9 @@ private slots:
         const bool loaded = loadLikeCallers(file, canvas);
         QVERIFY2(timer.elapsed() < 2000, "took long enough to suggest a large allocation");
         if (loaded)
-            QVERIFY(canvas.Image().width() <= 256 && canvas.Image().height() <= 256);
+            QVERIFY(canvas.constImage().width() <= 256 && canvas.constImage().height() <= 256);
         qInfo("%s: %s", qPrintable(QFileInfo(file).fileName()),
-              loaded ? qPrintable(QString("loaded %1x%2").arg(canvas.Image().width()).arg(canvas.Image().height())) : "refused");
+              loaded ? qPrintable(QString("loaded %1x%2").arg(canvas.constImage().width()).arg(canvas.constImage().height())) : "refused");
     }
 };
 

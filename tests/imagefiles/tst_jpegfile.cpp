@@ -141,7 +141,7 @@ private slots:
         QCOMPARE(took, direct);
         if (took) {
             QVERIFY(platform.has_value());
-            QCOMPARE(difference(canvas.Image(), *platform), QString());
+            QCOMPARE(difference(canvas.constImage(), *platform), QString());
             QVERIFY(canvas.Picture().isNull());
         }
 
@@ -149,7 +149,7 @@ private slots:
         const bool loaded = loadOntoCanvas(converted, file);
         if (platform) {
             QVERIFY(loaded);
-            QCOMPARE(difference(converted.Image(), platform->convertToFormat(QImage::Format_RGB32)), QString());
+            QCOMPARE(difference(converted.constImage(), platform->convertToFormat(QImage::Format_RGB32)), QString());
         }
     }
 
@@ -161,12 +161,12 @@ private slots:
         QVERIFY(test::writeImage(scene(12, 50), dir.filePath("b.jpg"), "JPG"));
         Canvas canvas;
         QVERIFY(LoadJpegOnto(canvas, dir.filePath("a.jpg")));
-        const uchar* bits = canvas.Image().constBits();
+        const uchar* bits = canvas.constImage().constBits();
         QVERIFY(LoadJpegOnto(canvas, dir.filePath("a.jpg")));
-        QCOMPARE(canvas.Image().constBits(), bits);
+        QCOMPARE(canvas.constImage().constBits(), bits);
         QVERIFY(LoadJpegOnto(canvas, dir.filePath("b.jpg")));
-        QCOMPARE(canvas.Image().size(), QSize(12, 50));
-        QCOMPARE(difference(canvas.Image(), *LoadPicture(dir.filePath("b.jpg"))), QString());
+        QCOMPARE(canvas.constImage().size(), QSize(12, 50));
+        QCOMPARE(difference(canvas.constImage(), *LoadPicture(dir.filePath("b.jpg"))), QString());
     }
 };
 

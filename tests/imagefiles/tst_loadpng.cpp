@@ -32,13 +32,13 @@ QByteArray headerOnly(quint32 width, quint32 height)
 Canvas callerCanvas()
 {
     Canvas canvas(1, 1, RGB(10, 200, 30));
-    canvas.PSet(0, 0, RGB(1, 2, 3));
+    canvas.setPoint(0, 0, RGB(1, 2, 3));
     return canvas;
 }
 
 void verifyUntouched(const Canvas& canvas)
 {
-    QCOMPARE(canvas.Image().size(), QSize(1, 1));
+    QCOMPARE(canvas.constImage().size(), QSize(1, 1));
     QCOMPARE(canvas.Point(0, 0), RGB(1, 2, 3));
 }
 
@@ -64,8 +64,8 @@ private slots:
         QVERIFY(test::writeImage(picture, file, "PNG"));
         Canvas canvas = callerCanvas();
         QVERIFY(LoadPng(canvas, file));
-        QCOMPARE(canvas.Image().size(), QSize(640, 480));
-        QCOMPARE(canvas.Image(), picture);
+        QCOMPARE(canvas.constImage().size(), QSize(640, 480));
+        QCOMPARE(canvas.constImage(), picture);
     }
 
     // Transparency shows what the canvas holds after sizing: its BackColor.
@@ -146,7 +146,7 @@ private slots:
     {
         Canvas canvas = callerCanvas();
         QVERIFY(!LoadPng(canvas, test::fixturesFolder() + "/png-ihdr-width-65636.png"));
-        QCOMPARE(canvas.Image().size(), QSize(100, 50));
+        QCOMPARE(canvas.constImage().size(), QSize(100, 50));
     }
 
     // Files of 8 to 23 bytes: header bytes past the end count as 0. A zero side is refused with
@@ -171,7 +171,7 @@ private slots:
         if (canvasSize.isEmpty())
             verifyUntouched(canvas);
         else
-            QCOMPARE(canvas.Image().size(), canvasSize);
+            QCOMPARE(canvas.constImage().size(), canvasSize);
     }
 
     // Sizes beyond 2^28 pixels are refused before the canvas is touched, quickly and without
@@ -219,7 +219,7 @@ private slots:
         QFETCH(QString, fixture);
         Canvas canvas = callerCanvas();
         QVERIFY(!LoadPng(canvas, test::fixturesFolder() + "/" + fixture));
-        QCOMPARE(canvas.Image().size(), QSize(16, 16));
+        QCOMPARE(canvas.constImage().size(), QSize(16, 16));
         QCOMPARE(canvas.Point(0, 0), RGB(1, 2, 3));
         QCOMPARE(canvas.Point(15, 15), RGB(10, 200, 30));
     }
@@ -235,7 +235,7 @@ private slots:
         const bool loaded = LoadPng(canvas, file);
         QVERIFY(CodecLibrary::instance().load(test::buildProgramFolder()));
         QVERIFY(!loaded);
-        QCOMPARE(canvas.Image().size(), QSize(5, 4));
+        QCOMPARE(canvas.constImage().size(), QSize(5, 4));
     }
 };
 

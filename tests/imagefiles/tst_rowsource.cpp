@@ -358,7 +358,7 @@ private slots:
             if (read == RowRead::Done) {
                 QVERIFY(loaded);
                 QCOMPARE(sink.next, sink.picture.height());
-                const QString differs = difference(sink.picture, whole.Image());
+                const QString differs = difference(sink.picture, whole.constImage());
                 QVERIFY2(differs.isEmpty(), qPrintable(context + ": " + differs));
             }
             if (stripRows == 16)
@@ -517,7 +517,7 @@ private slots:
         QCOMPARE(nameOf(read), "Done");
         Canvas whole;
         QVERIFY(loadOntoCanvas(whole, file));
-        QCOMPARE(difference(sink.picture, whole.Image()), QString());
+        QCOMPARE(difference(sink.picture, whole.constImage()), QString());
     }
 };
 

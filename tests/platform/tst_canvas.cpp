@@ -68,8 +68,8 @@ private slots:
         QFETCH(int, y);
         QFETCH(int, expected);
         Canvas canvas(10, 7, RGB(9, 9, 9));
-        canvas.PSet(9, 6, RGB(1, 2, 3));
-        canvas.PSet(0, 0, RGB(200, 100, 50));
+        canvas.setPoint(9, 6, RGB(1, 2, 3));
+        canvas.setPoint(0, 0, RGB(200, 100, 50));
         QCOMPARE(canvas.Point(x, y), expected);
     }
 
@@ -86,7 +86,7 @@ private slots:
         QFETCH(QRect, corners);
         QFETCH(int, count);
         Canvas canvas(20, 20, RGB(255, 255, 255));
-        canvas.LineBF(corners.left(), corners.top(), corners.right(), corners.bottom(), RGB(0, 0, 0));
+        canvas.fillBox(corners.left(), corners.top(), corners.right(), corners.bottom(), RGB(0, 0, 0));
         int black = 0;
         for (int y = 0; y < 20; ++y)
             for (int x = 0; x < 20; ++x)
@@ -99,12 +99,12 @@ private slots:
     {
         Canvas canvas(8, 8);
         canvas.setPicture(test::patternImage(8, 8));
-        const QImage before = canvas.Image().copy();
+        const QImage before = canvas.constImage().copy();
         canvas.setDrawMode(DrawMode::Invert);
-        canvas.LineBF(1, 1, 5, 6);
+        canvas.fillBox(1, 1, 5, 6);
         QCOMPARE(canvas.Point(1, 1), 0xFFFFFF ^ fromPixel(before.pixel(1, 1)));
-        canvas.LineBF(1, 1, 5, 6);
-        QCOMPARE(canvas.Image(), before);
+        canvas.fillBox(1, 1, 5, 6);
+        QCOMPARE(canvas.constImage(), before);
     }
 
     void lineBoxOutlineAndFill()
@@ -139,7 +139,7 @@ private slots:
     void noPixelColourDrawsWhite()
     {
         Canvas canvas(2, 2, RGB(0, 0, 0));
-        canvas.PSet(0, 0, kNoPixel);
+        canvas.setPoint(0, 0, kNoPixel);
         QCOMPARE(canvas.Point(0, 0), RGB(255, 255, 255));
     }
 
@@ -147,20 +147,22 @@ private slots:
     {
         Canvas canvas(5, 3);
         canvas.setPicture(test::patternImage(5, 3));
-        const QImage before = canvas.Image().copy();
+        const QImage before = canvas.constImage().copy();
         PixelGrid grid;
         grid.allocate(5, 3);
-        QVERIFY(!canvas.GetPixels(grid));
+        QVERIFY(canvas.readPixels(grid));
         QCOMPARE(grid.at(1, 0), before.pixel(0, 0) & 0xFFFFFFu);
         QCOMPARE(grid.at(3, 4), before.pixel(4, 2) & 0xFFFFFFu);
-        QVERIFY(!canvas.SetPixels(grid));
-        QCOMPARE(canvas.Image(), before);
+        QVERIFY(canvas.writePixels(grid));
+        QCOMPARE(canvas.constImage(), before);
         PixelGrid small;
         small.allocate(2, 2);
-        QVERIFY(canvas.GetPixels(small)); // a grid too small is a failed transfer
+        QVERIFY(!canvas.readPixels(small)); // a grid too small is a failed transfer
+        QVERIFY(!canvas.writePixels(small));
+        QCOMPARE(canvas.constImage(), before);
     }
 
-    void clsBringsBackPicture()
+    void clearBringsBackPicture()
     {
         Canvas canvas(1, 1, RGB(128, 128, 128));
         canvas.setAutoSize(true);
@@ -168,15 +170,15 @@ private slots:
         canvas.setPicture(picture);
         QCOMPARE(canvas.ScaleWidth(), 7);
         QCOMPARE(canvas.ScaleHeight(), 4);
-        canvas.LineBF(0, 0, 6, 3, RGB(0, 0, 0));
-        canvas.Cls();
-        QCOMPARE(canvas.Image(), picture.convertToFormat(QImage::Format_RGB32));
+        canvas.fillBox(0, 0, 6, 3, RGB(0, 0, 0));
+        canvas.clear();
+        QCOMPARE(canvas.constImage(), picture.convertToFormat(QImage::Format_RGB32));
     }
 
     void resizeKeepsTopLeftAndFillsBack()
     {
         Canvas canvas(2, 2, RGB(10, 20, 30));
-        canvas.PSet(1, 1, RGB(1, 1, 1));
+        canvas.setPoint(1, 1, RGB(1, 1, 1));
         QVERIFY(canvas.resize(4, 3));
         QCOMPARE(canvas.Point(1, 1), RGB(1, 1, 1));
         QCOMPARE(canvas.Point(3, 2), RGB(10, 20, 30));

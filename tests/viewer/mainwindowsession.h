@@ -113,10 +113,10 @@ struct MainWindowSession {
     // What an effect does to the history: one snapshot, revert offered, then a change.
     bool edit(ColorValue colour)
     {
-        return form->editPicture([colour](Canvas& c) { c.LineBF(0, 0, 5, 5, colour); });
+        return form->editPicture([colour](Canvas& c) { c.fillBox(0, 0, 5, 5, colour); });
     }
 
-    const QImage& image() const { return form->picture().Image(); }
+    const QImage& image() const { return form->picture().constImage(); }
 
     ProgramFolder env;
     std::unique_ptr<Application> forms;

@@ -115,7 +115,7 @@ QImage expected(Fx fx, QImage image, const QRect& sel)
         BrightBlt(c, r.x(), r.y(), r.x() + r.width(), r.y() + r.height(), false, kBrightAmount);
         break;
     case Fx::Negative:
-        NegaBlt(c, s);
+        invertColours(c, s);
         break;
     case Fx::Mosaic:
         MosaicBlt(c, s, kMosaicSize, kMosaicStyle, false);
@@ -127,7 +127,7 @@ QImage expected(Fx fx, QImage image, const QRect& sel)
         CobaltBlt(c, s, r.x(), r.y(), r.width(), r.height());
         break;
     }
-    return c.Image();
+    return c.constImage();
 }
 
 // Where an effect may change pixels, given a selection: the edge extraction leaves its first row and

@@ -603,7 +603,7 @@ private slots:
         Canvas shown(1, 1, pictureView(f)->canvas().BackColor());
         shown.setAutoSize(true);
         shown.setPicture(*expected);
-        QCOMPARE(s.image(), shown.Image());
+        QCOMPARE(s.image(), shown.constImage());
         QCOMPARE(pictureView(f)->size(), QSize(70, 90));
         QCOMPARE(f->undoSteps(), 0);
     }

@@ -261,7 +261,7 @@ private slots:
             before << s.image().copy();
             if (i == 0) {
                 snapshotButton(f)->click(); // the hidden snapshot button
-                pictureView(f)->canvas().LineBF(0, 0, 5, 5, colours[i]);
+                pictureView(f)->canvas().fillBox(0, 0, 5, 5, colours[i]);
             } else {
                 QVERIFY(s.edit(colours[i]));
             }

@@ -87,7 +87,7 @@ struct Fixture {
         Canvas& canvas = main.picture();
         canvas.setAutoSize(true);
         canvas.setPicture(test::patternImage(kWidth, kHeight));
-        canvas.LineBF(kBox.left(), kBox.top(), kBox.right(), kBox.bottom(), RGB(10, 200, 30));
+        canvas.fillBox(kBox.left(), kBox.top(), kBox.right(), kBox.bottom(), RGB(10, 200, 30));
         pictureView(&main)->syncSize();
         main.show();
         dialog.openFromMainWindow();

@@ -1,4 +1,4 @@
-// negablt.cpp — the negative: an inverting box over the selection or the whole canvas.
+// invertcolours.cpp — the negative: an inverting box over the selection or the whole canvas.
 #include "effects/effects.h"
 #include "effects/pixelrows.h"
 
@@ -7,7 +7,7 @@ namespace quirn {
 namespace fx {
 Box negativeBox(const Canvas& canvas, const Selection& selection)
 {
-    const QImage& image = canvas.Image();
+    const QImage& image = canvas.constImage();
     if (!selection.shown)
         return clipBox(image, 0, 0, image.width() - 1, image.height() - 1);
     // An empty selection inverts nothing (drawn as a box, its reversed corners would invert a strip).
@@ -18,14 +18,14 @@ Box negativeBox(const Canvas& canvas, const Selection& selection)
 }
 } // namespace fx
 
-void NegaBlt(Canvas& canvas, const Selection& selection)
+void invertColours(Canvas& canvas, const Selection& selection)
 {
     const fx::Box box = fx::negativeBox(canvas, selection);
     if (box.empty())
         return;
     const DrawMode saved = canvas.drawMode();
     canvas.setDrawMode(DrawMode::Invert);
-    canvas.LineBF(box.left, box.top, box.right, box.bottom);
+    canvas.fillBox(box.left, box.top, box.right, box.bottom);
     canvas.setDrawMode(saved);
 }
 
