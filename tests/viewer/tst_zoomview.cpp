@@ -157,7 +157,7 @@ private slots:
         QImage picture(size, QImage::Format_RGB32);
         for (int y = 0; y < size.height(); ++y)
             for (int x = 0; x < size.width(); ++x) {
-                const std::uint32_t hash = std::uint32_t(x * 73856093) ^ std::uint32_t(y * 19349663);
+                const std::uint32_t hash = std::uint32_t(x) * 73856093u ^ std::uint32_t(y) * 19349663u;
                 picture.setPixel(x, y, qRgb(int(hash * 2654435761u >> 24), int(hash * 40503u >> 8) & 255, int(hash % 251)));
             }
         const QImage half = halfSize(picture);
