@@ -28,7 +28,7 @@ BatchSettings settingsWith(std::function<void(BatchSettings&)> change)
 // version in literal runs, "alpha" 32 bits with an alpha mask and alpha varying along a row.
 QByteArray bmpOf(const QImage& picture, const QString& kind)
 {
-    test::BmpSpec s;
+    test::BmpLayout s;
     s.width = picture.width();
     s.height = picture.height();
     if (kind == "rle8") {
@@ -472,10 +472,10 @@ private slots:
         QTest::addColumn<int>("outcome");
         QTest::addColumn<QString>("reason");
         const auto bmpHeader = [](int width, int height) {
-            test::BmpSpec spec;
-            spec.width = width;
-            spec.height = height;
-            return test::bmpBytes(spec); // the header alone: no pixels follow
+            test::BmpLayout layout;
+            layout.width = width;
+            layout.height = height;
+            return test::bmpBytes(layout); // the header alone: no pixels follow
         };
         const auto pngHeader = [](quint32 width, quint32 height) {
             QByteArray png("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);

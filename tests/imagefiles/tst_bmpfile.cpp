@@ -14,7 +14,7 @@
 
 using namespace quirn;
 using quirn::test::firstDifference;
-using test::BmpSpec;
+using test::BmpLayout;
 
 namespace {
 
@@ -234,20 +234,20 @@ private slots:
 
         // 24 bits, 3 x 2 (9 bytes a row, 3 of padding), stored bottom-up and top-down.
         const QImage rgb = picture({{red, green, blue}, {white, black, gray}});
-        BmpSpec s;
+        BmpLayout s;
         s.width = 3;
         s.height = 2;
         s.pixels = bytes({255, 255, 255, 0, 0, 0, 128, 128, 128, 9, 9, 9, 0, 0, 255, 0, 255, 0, 255, 0, 0, 9, 9, 9});
         QTest::newRow("24 bits bottom-up, padded rows") << test::bmpBytes(s) << rgb;
         QTest::newRow("24 bits, last row without its padding") << test::bmpBytes(s).chopped(3) << rgb;
         QTest::newRow("24 bits cut inside the last row") << test::bmpBytes(s).chopped(4) << QImage();
-        BmpSpec top = s;
+        BmpLayout top = s;
         top.height = -2;
         top.pixels = s.pixels.mid(12) + s.pixels.left(12);
         QTest::newRow("24 bits top-down") << test::bmpBytes(top) << rgb;
         // 24 bits, 600 x 700: over a megabyte of rows, read in more than one batch.
         QImage large(600, 700, QImage::Format_RGB32);
-        BmpSpec big;
+        BmpLayout big;
         big.width = 600;
         big.height = 700;
         big.pixels = test::paddedRows(700, [&](int stored) {
@@ -261,12 +261,12 @@ private slots:
             return row;
         });
         QTest::newRow("24 bits, rows over a megabyte") << test::bmpBytes(big) << large;
-        BmpSpec os2 = s;
+        BmpLayout os2 = s;
         os2.infoBytes = 12;
         QTest::newRow("24 bits, OS/2 12-byte header") << test::bmpBytes(os2) << rgb;
 
         // 1, 2 and 4 bits across byte boundaries; padding bits set to indices beyond the palette.
-        BmpSpec one;
+        BmpLayout one;
         one.width = 9;
         one.height = 1;
         one.bitCount = 1;
@@ -274,7 +274,7 @@ private slots:
         one.pixels = bytes({0b10110001, 0b1'1111111, 0xFF, 0xFF});
         QTest::newRow("1 bit, 9 wide") << test::bmpBytes(one)
                                         << picture({{white, black, white, white, black, black, black, white, white}});
-        BmpSpec two;
+        BmpLayout two;
         two.width = 5;
         two.height = 1;
         two.bitCount = 2;
@@ -282,60 +282,60 @@ private slots:
         two.pixels = bytes({0b00011000, 0b01'111111, 0xFF, 0xFF});
         QTest::newRow("2 bits, palette of 3, index 3 in the padding only") << test::bmpBytes(two)
                                                                            << picture({{red, green, blue, red, green}});
-        BmpSpec four;
+        BmpLayout four;
         four.width = 3;
         four.height = 1;
         four.bitCount = 4;
         four.palette = {red, green, blue};
         four.pixels = bytes({0x21, 0x0F, 0xFF, 0xFF});
         QTest::newRow("4 bits, odd width") << test::bmpBytes(four) << picture({{blue, green, red}});
-        BmpSpec badIndex = four;
+        BmpLayout badIndex = four;
         badIndex.pixels = bytes({0x21, 0x3F, 0xFF, 0xFF});
         QTest::newRow("4 bits, an index beyond the palette") << test::bmpBytes(badIndex) << QImage();
-        BmpSpec eight;
+        BmpLayout eight;
         eight.width = 2;
         eight.height = 2;
         eight.bitCount = 8;
         eight.palette = {red, green};
         eight.pixels = bytes({1, 0, 0, 0, 0, 1, 0, 0});
         QTest::newRow("8 bits") << test::bmpBytes(eight) << picture({{red, green}, {green, red}});
-        BmpSpec shortPalette = eight;
+        BmpLayout shortPalette = eight;
         shortPalette.coloursUsed = 200; // more entries than the file holds before its pixels
         QTest::newRow("8 bits, palette longer than its room") << test::bmpBytes(shortPalette) << QImage();
 
         // 16 and 32 bits: default layouts, bit fields with and without alpha, impossible masks.
-        BmpSpec rgb555;
+        BmpLayout rgb555;
         rgb555.width = 2;
         rgb555.bitCount = 16;
         rgb555.pixels = bytes({0x1F, 0x80, 0xE0, 0x03}); // blue 31 with the unused top bit set; green 31
         QTest::newRow("16 bits 5-5-5, top bit ignored") << test::bmpBytes(rgb555) << picture({{qRgb(0, 0, 248), qRgb(0, 248, 0)}});
-        BmpSpec argb1555 = rgb555;
+        BmpLayout argb1555 = rgb555;
         argb1555.infoBytes = 124;
         argb1555.compression = 3;
         argb1555.masks = {0x7C00, 0x03E0, 0x001F, 0x8000};
         QTest::newRow("16 bits, one bit of alpha") << test::bmpBytes(argb1555)
                                                    << picture({{qRgba(0, 0, 248, 255), qRgba(0, 248, 0, 0)}}, true);
-        BmpSpec fakeAlpha;
+        BmpLayout fakeAlpha;
         fakeAlpha.width = 1;
         fakeAlpha.bitCount = 32;
         fakeAlpha.pixels = bytes({1, 2, 3, 4});
         QTest::newRow("32 bits, the fourth byte is not alpha") << test::bmpBytes(fakeAlpha) << picture({{qRgb(3, 2, 1)}});
-        BmpSpec v5 = fakeAlpha;
+        BmpLayout v5 = fakeAlpha;
         v5.infoBytes = 124;
         v5.masks = {0xFF0000, 0xFF00, 0xFF, 0xFF000000};
         QTest::newRow("32 bits, no bit fields, V5 alpha mask") << test::bmpBytes(v5) << picture({{qRgba(3, 2, 1, 4)}}, true);
-        BmpSpec fields = fakeAlpha;
+        BmpLayout fields = fakeAlpha;
         fields.compression = 3;
         fields.masksAfterHeader = 3;
         fields.masks = {0x000000FF, 0x0000FF00, 0x00FF0000, 0};
         QTest::newRow("32 bits, bit fields after a 40-byte header") << test::bmpBytes(fields) << picture({{qRgb(1, 2, 3)}});
-        BmpSpec overlapping = fields;
+        BmpLayout overlapping = fields;
         overlapping.masks = {0x000000FF, 0x000001F0, 0x00FF0000, 0};
         QTest::newRow("32 bits, overlapping masks") << test::bmpBytes(overlapping) << QImage();
-        BmpSpec broken = fields;
+        BmpLayout broken = fields;
         broken.masks = {0x000000F7, 0x0000FF00, 0x00FF0000, 0};
         QTest::newRow("32 bits, a mask in two pieces") << test::bmpBytes(broken) << QImage();
-        BmpSpec wide16 = rgb555;
+        BmpLayout wide16 = rgb555;
         wide16.compression = 3;
         wide16.masksAfterHeader = 3;
         wide16.masks = {0x7C00, 0x03E0, 0x1F0000, 0};
@@ -343,7 +343,7 @@ private slots:
 
         // RLE8, 4 x 3, bottom-up: a run, a literal with its pad byte, end of line, a delta, a run and
         // the end of the picture. Pixels the stream leaves out take palette entry 0.
-        BmpSpec rle;
+        BmpLayout rle;
         rle.width = 4;
         rle.height = 3;
         rle.bitCount = 8;
@@ -352,27 +352,27 @@ private slots:
         rle.pixels = bytes({1, 1, 0, 3, 2, 3, 2, 0, 0, 0, 0, 2, 3, 0, 1, 3, 0, 1});
         const QImage rleExpected = picture({{gray, gray, gray, gray}, {gray, gray, gray, blue}, {red, green, blue, green}});
         QTest::newRow("RLE8 run, literal, delta, end of line") << test::bmpBytes(rle) << rleExpected;
-        BmpSpec rleNoEnd = rle;
+        BmpLayout rleNoEnd = rle;
         rleNoEnd.pixels.chop(2);
         QTest::newRow("RLE8 ending without its end code") << test::bmpBytes(rleNoEnd) << QImage();
-        BmpSpec rleOver = rle;
+        BmpLayout rleOver = rle;
         rleOver.pixels = bytes({5, 1, 0, 1});
         QTest::newRow("RLE8 run past the row's end") << test::bmpBytes(rleOver) << QImage();
-        BmpSpec rleUp = rle;
+        BmpLayout rleUp = rle;
         rleUp.pixels = bytes({0, 2, 0, 4, 0, 1});
         QTest::newRow("RLE8 delta past the top") << test::bmpBytes(rleUp) << QImage();
-        BmpSpec rleLong = rle;
+        BmpLayout rleLong = rle;
         rleLong.pixels = bytes({0, 0, 0, 0, 0, 0, 1, 1, 0, 1});
         QTest::newRow("RLE8 pixels after the last row") << test::bmpBytes(rleLong) << QImage();
-        BmpSpec rleIndex = rle;
+        BmpLayout rleIndex = rle;
         rleIndex.pixels = bytes({1, 7, 0, 1});
         QTest::newRow("RLE8 index beyond the palette") << test::bmpBytes(rleIndex) << QImage();
-        BmpSpec rleTop = rle;
+        BmpLayout rleTop = rle;
         rleTop.height = -3;
         QTest::newRow("RLE8 top-down") << test::bmpBytes(rleTop) << QImage();
 
         // RLE4: a run alternating two indices, an odd literal (3 nibbles in 2 bytes, no pad needed).
-        BmpSpec rle4 = rle;
+        BmpLayout rle4 = rle;
         rle4.height = 1;
         rle4.bitCount = 4;
         rle4.compression = 2;
@@ -381,18 +381,18 @@ private slots:
         QTest::newRow("RLE4 run and literal") << test::bmpBytes(rle4) << picture({{red, green, red, blue, red, green}});
 
         // OS/2 RLE24 behind a 64-byte header: a run and a literal of three pixels (9 bytes and a pad).
-        BmpSpec rle24;
+        BmpLayout rle24;
         rle24.width = 5;
         rle24.height = 1;
         rle24.infoBytes = 64;
         rle24.compression = 4;
         rle24.pixels = bytes({2, 0, 0, 255, 0, 3, 0, 255, 0, 255, 0, 0, 255, 255, 255, 0, 0, 1});
         QTest::newRow("OS/2 RLE24") << test::bmpBytes(rle24) << picture({{red, red, green, blue, white}});
-        BmpSpec jpeg = rle24;
+        BmpLayout jpeg = rle24;
         jpeg.infoBytes = 40; // the same number in a Windows header means an embedded JPEG
         QTest::newRow("compression 4 in a Windows header") << test::bmpBytes(jpeg) << QImage();
 
-        BmpSpec odd = s;
+        BmpLayout odd = s;
         odd.infoBytes = 66;
         QTest::newRow("header of 66 bytes") << test::bmpBytes(odd) << QImage();
         QTest::newRow("header only") << test::bmpBytes(s).left(54) << QImage();
@@ -420,12 +420,12 @@ private slots:
     void hugeClaimsRefusedQuickly_data()
     {
         QTest::addColumn<QByteArray>("file");
-        BmpSpec plain;
+        BmpLayout plain;
         plain.width = 16384;
         plain.height = 16384;
         plain.pixels = QByteArray(64, '\0');
         QTest::newRow("uncompressed") << test::bmpBytes(plain);
-        BmpSpec rle = plain;
+        BmpLayout rle = plain;
         rle.bitCount = 8;
         rle.compression = 1;
         rle.palette = {qRgb(0, 0, 0)};

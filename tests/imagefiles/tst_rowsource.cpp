@@ -432,7 +432,7 @@ private slots:
         QTest::newRow("PNG with alpha") << madeIn("alpha.png") << RowRead::NotThisWay;
         // BMP: compressed and transparent files load whole; an index beyond the palette in the
         // picture's last rows fails after the first strips went out.
-        test::BmpSpec rle;
+        test::BmpLayout rle;
         rle.width = 2;
         rle.height = 1;
         rle.bitCount = 8;
@@ -440,7 +440,7 @@ private slots:
         rle.palette = {qRgb(1, 2, 3)};
         rle.pixels = QByteArray("\x02\x00\x00\x01", 4);
         row("BMP RLE8", test::bmpBytes(rle), RowRead::NotThisWay);
-        test::BmpSpec alpha;
+        test::BmpLayout alpha;
         alpha.width = 2;
         alpha.bitCount = 32;
         alpha.compression = 3;
@@ -450,7 +450,7 @@ private slots:
         row("BMP with alpha", test::bmpBytes(alpha), RowRead::NotThisWay);
         alpha.compression = 0; // alpha named by the header's mask alone
         row("BMP with alpha, no bit fields", test::bmpBytes(alpha), RowRead::NotThisWay);
-        test::BmpSpec indexed;
+        test::BmpLayout indexed;
         indexed.width = 4;
         indexed.height = -40; // top-down: the bad row is read last
         indexed.bitCount = 8;

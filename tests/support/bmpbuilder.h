@@ -10,7 +10,7 @@
 
 namespace quirn::test {
 
-struct BmpSpec {
+struct BmpLayout {
     int width = 1;
     int height = 1; // negative: rows stored top-down
     int bitCount = 24;
@@ -23,7 +23,7 @@ struct BmpSpec {
     QByteArray pixels;               // exactly as stored
 };
 
-inline QByteArray bmpBytes(const BmpSpec& s)
+inline QByteArray bmpBytes(const BmpLayout& s)
 {
     QByteArray info(s.infoBytes, '\0');
     auto put16 = [](QByteArray& b, int at, quint16 v) { qToLittleEndian<quint16>(v, b.data() + at); };

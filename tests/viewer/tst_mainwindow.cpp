@@ -530,13 +530,13 @@ private slots:
                 row += bytes({x * 3, y * 5, (x + y) * 2});
             return row;
         };
-        test::BmpSpec bottomUp;
+        test::BmpLayout bottomUp;
         bottomUp.width = 70;
         bottomUp.height = 90;
         bottomUp.pixels = test::paddedRows(90, rgbRow);
-        test::BmpSpec topDown = bottomUp;
+        test::BmpLayout topDown = bottomUp;
         topDown.height = -90;
-        test::BmpSpec indexed = bottomUp;
+        test::BmpLayout indexed = bottomUp;
         indexed.bitCount = 8;
         indexed.palette = palette;
         indexed.pixels = test::paddedRows(90, [](int y) {
@@ -545,7 +545,7 @@ private slots:
                 row += char((x / 5 + y) % 4);
             return row;
         });
-        test::BmpSpec rle; // RLE8, 70 x 90: every row one run
+        test::BmpLayout rle; // RLE8, 70 x 90: every row one run
         rle.width = 70;
         rle.height = 90;
         rle.bitCount = 8;
@@ -554,7 +554,7 @@ private slots:
         for (int y = 0; y < 90; ++y)
             rle.pixels += bytes({70, y % 4, 0, 0});
         rle.pixels += bytes({0, 1});
-        test::BmpSpec alpha = bottomUp;
+        test::BmpLayout alpha = bottomUp;
         alpha.bitCount = 32;
         alpha.infoBytes = 56;
         alpha.compression = 3;
