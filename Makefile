@@ -6,8 +6,6 @@ CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 ifneq ($(shell command -v ccache),)
 LAUNCHER := -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
 export CCACHE_BASEDIR ?= $(CURDIR)
-# Debug information would otherwise tie each cached object to the folder it was built in.
-export CCACHE_NOHASHDIR ?= 1
 endif
 CMAKE_FLAGS += $(LAUNCHER)
 # In CI (CI=true, as CI services set it) a compiler warning fails the build.
