@@ -140,16 +140,6 @@ bool loadOntoCanvas(Canvas& canvas, const QString& sourcePath, const std::functi
     return LoadPng(canvas, sourcePath);
 }
 
-// Whether a file's content is a JPEG or PNG picture (by its first bytes).
-static bool jpegOrPng(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray head = file.read(8);
-    return head.startsWith("\xFF\xD8") || head == QByteArray("\x89PNG\r\n\x1A\n", 8);
-}
-
 // Whether two paths name one file (links included). The paths go over as UTF-16, so names outside
 // the system's 8-bit code page survive on Windows too.
 static bool sameFile(const QString& a, const QString& b)
@@ -430,9 +420,8 @@ ConversionResult convertFile(Canvas& canvas, const QString& sourcePath, const QS
     const bool carries = settings.KeepMetadata && route.writer != Writer::None && route.writer != Writer::Bmp;
     if (carries || (settings.AutoOrient && route.writer != Writer::None)) {
         metadata = readMetadata(sourcePath);
-        // JPEG and PNG sources: the other readers apply their formats' own transforms.
-        if (settings.AutoOrient && jpegOrPng(sourcePath))
-            orientation = exifOrientation(metadata.exif);
+        if (settings.AutoOrient)
+            orientation = metadata.orientation;
         if (!carries)
             metadata = {};
     }

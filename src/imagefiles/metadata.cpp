@@ -3,6 +3,7 @@
 #include "imagefiles/metadata.h"
 
 #include "imagefiles/heiffile.h"
+#include "imagefiles/tifffile.h"
 #include "imagefiles/webpfile.h"
 
 #include <QFile>
@@ -417,12 +418,19 @@ PictureMetadata readMetadata(const QString& path)
         metadata = readWebpMetadata(file);
     else if (isHeifHead(signature))
         metadata = readHeifMetadata(path);
+    else if (isTiffHead(signature)) {
+        file.close();
+        metadata.orientation = tiffOrientation(path);
+        return metadata;
+    }
     if (!metadata.exif.isEmpty())
         metadata.exif = exifWithoutThumbnail(metadata.exif);
     if (metadata.exif.size() > QUIRN_MAX_EXIF)
         metadata.exif.clear(); // more than one JPEG marker holds
     if (!iccProfileSound(metadata.icc))
         metadata.icc.clear();
+    // A HEIF file's EXIF says 1: its own transforms were applied when it was decoded.
+    metadata.orientation = exifOrientation(metadata.exif);
     return metadata;
 }
 

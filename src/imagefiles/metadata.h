@@ -9,12 +9,17 @@ namespace quirn {
 struct PictureMetadata {
     QByteArray exif; // the TIFF structure ("II" or "MM" first), without its thumbnail
     QByteArray icc;  // the whole ICC profile
+    // How the stored rows turn upright (EXIF orientation 1..8): the EXIF Orientation of a JPEG, PNG
+    // or WebP file, a TIFF page's own Orientation tag; 1 for HEIF and AVIF, which libheif turns
+    // upright itself, and for every other file.
+    int orientation = 1;
     bool isEmpty() const { return exif.isEmpty() && icc.isEmpty(); }
 };
 
 // Reads the metadata of the file at `path`, judged by its content: a JPEG's APP1 "Exif" marker and
 // APP2 "ICC_PROFILE" chunks, a PNG's eXIf and iCCP chunks, a WebP's EXIF and ICCP chunks, a HEIF or
-// AVIF file's Exif item and colour profile of its primary picture. Only markers and chunks before the pixel
+// AVIF file's Exif item and colour profile of its primary picture; a TIFF file gives only its
+// orientation. Only markers and chunks before the pixel
 // data are read. A malformed or oversized EXIF block or profile, or an incomplete set of profile
 // chunks, is left out; other files give nothing.
 PictureMetadata readMetadata(const QString& path);

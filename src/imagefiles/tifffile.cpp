@@ -34,6 +34,24 @@ int ignoreMessage(TIFF*, void*, const char*, const char*, va_list)
     return 1;
 }
 
+// Opens `path` with every allocation bounded and libtiff's messages kept in `error` (or dropped).
+TIFF* openTiff(const QString& path, QString* error)
+{
+    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+    if (!options)
+        return nullptr;
+    TIFFOpenOptionsSetMaxSingleMemAlloc(options, kMaxTiffAllocation);
+    if (error)
+        TIFFOpenOptionsSetErrorHandlerExtR(options, keepMessage, error);
+    else
+        TIFFOpenOptionsSetErrorHandlerExtR(options, ignoreMessage, nullptr);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, ignoreMessage, nullptr);
+    // "m": no memory mapping, so a file cut short under us gives read errors, not a fault.
+    TIFF* tiff = TIFFOpenExt(QFile::encodeName(path).constData(), "rm", options);
+    TIFFOpenOptionsFree(options);
+    return tiff;
+}
+
 } // namespace
 
 struct TiffReader::State {
@@ -62,15 +80,7 @@ TiffReader::~TiffReader() = default;
 
 bool TiffReader::open(const QString& path)
 {
-    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
-    if (!options)
-        return false;
-    TIFFOpenOptionsSetMaxSingleMemAlloc(options, kMaxTiffAllocation);
-    TIFFOpenOptionsSetErrorHandlerExtR(options, keepMessage, &state_->error);
-    TIFFOpenOptionsSetWarningHandlerExtR(options, ignoreMessage, nullptr);
-    // "m": no memory mapping, so a file cut short under us gives read errors, not a fault.
-    state_->tiff = TIFFOpenExt(QFile::encodeName(path).constData(), "rm", options);
-    TIFFOpenOptionsFree(options);
+    state_->tiff = openTiff(path, &state_->error);
     if (!state_->tiff)
         return false;
     char message[1024] = {};
@@ -88,7 +98,10 @@ bool TiffReader::open(const QString& path)
         return false;
     }
     state_->begun = true;
-    state_->image.req_orientation = ORIENTATION_TOPLEFT;
+    // The rows as stored, whatever the Orientation tag says: libtiff only flips (it cannot turn
+    // 5..8), and its flips apply within each band read, not across the page. The caller turns the
+    // picture upright as it does a photo by its EXIF orientation.
+    state_->image.req_orientation = state_->image.orientation;
     uint32_t rows = 0;
     if (TIFFIsTiled(state_->tiff))
         TIFFGetField(state_->tiff, TIFFTAG_TILELENGTH, &rows);
@@ -96,6 +109,12 @@ bool TiffReader::open(const QString& path)
         TIFFGetFieldDefaulted(state_->tiff, TIFFTAG_ROWSPERSTRIP, &rows);
     state_->bandRows = int(std::clamp<uint32_t>(rows, 1, height));
     return int(state_->image.width) == int(width) && int(state_->image.height) == int(height);
+}
+
+int TiffReader::orientation() const
+{
+    const int value = state_->image.orientation;
+    return value >= 1 && value <= 8 ? value : 1;
 }
 
 int TiffReader::width() const { return int(state_->image.width); }
@@ -119,6 +138,17 @@ bool TiffReader::readRows(int first, int count, quint32* pixels)
         pixels[i] = (p & 0xFF00FF00u) | ((p & 0xFFu) << 16) | ((p >> 16) & 0xFFu);
     }
     return true;
+}
+
+int tiffOrientation(const QString& path)
+{
+    TIFF* tiff = openTiff(path, nullptr);
+    if (!tiff)
+        return 1;
+    uint16_t value = ORIENTATION_TOPLEFT;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_ORIENTATION, &value);
+    TIFFClose(tiff);
+    return value >= 1 && value <= 8 ? int(value) : 1;
 }
 
 std::optional<QImage> LoadTiff(const QString& path)

@@ -27,6 +27,9 @@ public:
     int width() const;
     int height() const;
     bool hasAlpha() const;
+    // The page's Orientation tag (1..8, numbered as EXIF numbers them; 1 when it has none). The rows
+    // are read as stored: turning them upright is the caller's, as for a photo's EXIF orientation.
+    int orientation() const;
     // Rows a band holds so each strip or tile row is decoded once: its strip's or tile's height.
     int bandRows() const;
     // Rows first .. first + count - 1 into `pixels` (count rows of width() 0xAARRGGBB values,
@@ -40,7 +43,10 @@ private:
     std::unique_ptr<State> state_;
 };
 
-// The whole first page as RGB32, or ARGB32 where it has alpha; nullopt for a broken or oversized file.
+// The first page's Orientation tag (1..8), 1 for a file libtiff cannot open.
+int tiffOrientation(const QString& path);
+
+// The whole first page, its rows as stored, as RGB32, or ARGB32 where it has alpha; nullopt for a broken or oversized file.
 std::optional<QImage> LoadTiff(const QString& path);
 
 } // namespace quirn

@@ -595,8 +595,8 @@ void MainWindow::loadCurrentFile()
         }
         pictureView_->syncSize();
     }
-    // Photos stand upright as their EXIF orientation says.
-    if (const int orientation = exifOrientation(readMetadata(currentPath_).exif); orientation != 1) {
+    // Photos stand upright as their EXIF orientation (or a TIFF page's own) says.
+    if (const int orientation = readMetadata(currentPath_).orientation; orientation != 1) {
         QImage upright = orientedPicture(canvas.constImage(), orientation);
         if (!upright.isNull()) {
             if (!canvas.Picture().isNull())

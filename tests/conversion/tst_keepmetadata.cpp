@@ -112,10 +112,9 @@ private slots:
             // "Extended WEBP" for a WebP with metadata chunks.
             QVERIFY2(tags.value("FileType").toString().contains(output), qPrintable(tags.value("FileType").toString()));
             if (keep) {
-                // JPEG and PNG sources are turned upright by their orientation, an AVIF source by its
-                // own transforms; WebP and HEIF sources keep the tag and their pixels as stored.
-                const bool turned = type == "jpg" || type == "png";
-                QCOMPARE(tags.value("Orientation").toInt(), turned || type == "avif" ? 1 : 6);
+                // JPEG, PNG and WebP sources are turned upright by their EXIF orientation, an AVIF
+                // source by its own transforms (its EXIF says 1 once decoded): the tag written is 1.
+                QCOMPARE(tags.value("Orientation").toInt(), 1);
                 QCOMPARE(tags.value("Make").toString(), QStringLiteral("QuirnCam"));
                 QCOMPARE(tags.value("ProfileDescription").toString(), QString::fromLatin1(kDescription));
                 QVERIFY(!tags.contains("ThumbnailImage") && !tags.contains("ThumbnailLength")
@@ -124,7 +123,8 @@ private slots:
                 QVERIFY(!tags.contains("Orientation") && !tags.contains("Make"));
                 QVERIFY(!tags.contains("ProfileDescription"));
             }
-            const bool upright = type == "jpg" || type == "png";
+            // An AVIF turns by its own transforms only (this one has none), never by its EXIF.
+            const bool upright = type != "avif";
             QCOMPARE(LoadPicture(r.outputPath).value_or(QImage(r.outputPath)).size(), upright ? QSize(80, 120) : QSize(120, 80));
         }
     }

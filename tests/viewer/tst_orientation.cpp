@@ -85,13 +85,14 @@ private slots:
         QTest::addColumn<QString>("type");
         QTest::addColumn<QString>("upright");
         const char* layouts[8] = {"abc/def", "cba/fed", "fed/cba", "def/abc", "ad/be/cf", "da/eb/fc", "fc/eb/da", "cf/be/ad"};
-        for (const char* type : {"jpg", "png"})
+        for (const char* type : {"jpg", "png", "webp", "tif"})
             for (int n = 1; n <= 8; ++n)
                 QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(type)).arg(n)))
                     << n << QString::fromLatin1(type) << QString::fromLatin1(layouts[n - 1]);
     }
     // The window shows it upright; the terminal writes it upright (PNG and BMP outputs, lossless),
-    // or as stored with --no-auto-orient.
+    // or as stored with --no-auto-orient. WebP carries the orientation in its EXIF chunk, TIFF in
+    // its page's own tag (its strips of 4 rows read a band at a time).
     void upright()
     {
         QFETCH(int, orientation);
@@ -106,14 +107,12 @@ private slots:
 
         ProgramFolder program;
         QTemporaryDir out, stored;
-        const QStringList formats{"--jpeg-to", "png", "--png-to", "bmp"};
-        const QString output = out.filePath(type == "jpg" ? "p.png" : "p.bmp");
+        const QStringList formats{"--jpeg-to", "png", "--png-to", "bmp", "--other-to", "png"};
+        const QString written = QFileInfo(source).completeBaseName() + (type == "png" ? ".bmp" : ".png");
         QCOMPARE(runCli(formats + QStringList{"--dest", out.path(), source}, program.dir.path()).status, 0);
-        QVERIFY(QFile::rename(out.filePath(QFileInfo(source).completeBaseName() + (type == "jpg" ? ".png" : ".bmp")), output));
-        QCOMPARE(blocksOf(QImage(output)), upright);
+        QCOMPARE(blocksOf(QImage(out.filePath(written))), upright);
         QCOMPARE(runCli(formats + QStringList{"--no-auto-orient", "--dest", stored.path(), source}, program.dir.path()).status, 0);
-        QCOMPARE(blocksOf(QImage(stored.filePath(QFileInfo(source).completeBaseName() + (type == "jpg" ? ".png" : ".bmp")))),
-                 QStringLiteral("abc/def"));
+        QCOMPARE(blocksOf(QImage(stored.filePath(written))), QStringLiteral("abc/def"));
     }
 
     // Resized upright: the size rules see the upright picture; the EXIF carried says Orientation 1
