@@ -85,6 +85,17 @@ void onThreadOf(QObject* context, const std::function<void()>& f)
         QMetaObject::invokeMethod(context, f, Qt::BlockingQueuedConnection);
 }
 
+// Runs `f` on `context`'s thread without waiting for it (at once when called there). Calls posted
+// from the workers run in the order they were posted, and all of them before the run's end, which
+// is posted after the last.
+void onThreadOfLater(QObject* context, std::function<void()> f)
+{
+    if (QThread::currentThread() == context->thread())
+        f();
+    else
+        QMetaObject::invokeMethod(context, std::move(f), Qt::QueuedConnection);
+}
+
 } // namespace
 
 RunOutcome runWhileHandlingEvents(const std::function<RunOutcome()>& work)
@@ -140,7 +151,8 @@ RunReport ConversionRun::run()
         host_.setBatchWindowState(dialog_.savedWindowState());
 
         report.count = count_ = host_.entryCount();
-        started_ = done_ = 0;
+        admitted_ = done_ = 0;
+        throttledAfter_ = -1;
         lastStarted_ = -1;
         lastOutput_.clear();
         host_.convertEntries(hooks(report));
@@ -173,31 +185,54 @@ RunHooks ConversionRun::hooks(RunReport& report)
         onThreadOf(ui, [&] { stop = mayNotStart(); });
         return stop;
     };
-    hooks.started = [this, ui, &report](int index) { onThreadOf(ui, [&] { entryStarted(index, report); }); };
+    // The progress is told without holding up the workers: a worker waiting for this thread to
+    // repaint the dialog would leave its core idle (and the engine reports under its lock).
+    hooks.started = [this, ui, &report](int index) {
+        onThreadOfLater(ui, [this, index, &report] { entryStarted(index, report); });
+    };
     hooks.reported = [this, ui, &report](int index, const TimedResult& timed) {
-        onThreadOf(ui, [&] { entryReported(index, timed.result, report); });
+        onThreadOfLater(ui, [this, index, result = timed.result, &report] { entryReported(index, result, report); });
     };
     return hooks;
 }
 
 bool ConversionRun::mayNotStart()
 {
-    // With the throttle on, one entry at a time, each after the wait that follows the one before.
-    if (dialog_.throttled() && done_ > 0) {
-        while (started_ > done_ && !dialog_.abortRequested()) {
-            processEvents();
-            services_.sleepMs(1);
+    // Every wait handles this thread's events, so other workers' questions are answered inside this
+    // one: each condition is looked at again after any wait.
+    for (;;) {
+        if (dialog_.abortRequested())
+            return true;
+        // Every entry has a worker let go for it: this one will find the list at its end, and must
+        // not wait for an entry that never starts.
+        if (admitted_ >= count_)
+            return false;
+        // With the throttle on, one entry at a time, each after the wait that follows the one
+        // before. Entries count as they are let go here, not when their start is told: another
+        // worker may ask before that news arrives.
+        if (dialog_.throttled() && admitted_ > 0) {
+            if (admitted_ > done_) {
+                idle();
+                continue;
+            }
+            if (throttledAfter_ != done_) {
+                const int after = done_;
+                throttle(lastOutput_);
+                throttledAfter_ = after;
+                continue;
+            }
         }
-        if (dialog_.throttled())
-            throttle(lastOutput_);
+        if (dialog_.paused()) {
+            idle();
+            continue;
+        }
+        ++admitted_;
+        return false;
     }
-    pause();
-    return dialog_.abortRequested();
 }
 
 void ConversionRun::entryStarted(int index, RunReport& report)
 {
-    ++started_;
     ++report.processed;
     // Entries start in list order, but two workers may tell of theirs the other way round.
     if (index > lastStarted_) {
@@ -252,12 +287,10 @@ void ConversionRun::throttle(const QString& outPath)
     }
 }
 
-void ConversionRun::pause()
+void ConversionRun::idle()
 {
-    while (dialog_.paused() && !dialog_.abortRequested()) {
-        processEvents();
-        services_.sleepMs(1);
-    }
+    processEvents();
+    services_.sleepMs(1);
 }
 
 void ConversionRun::finish(const RunReport& report)

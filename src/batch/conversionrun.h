@@ -94,14 +94,15 @@ private:
     void hideProgress();
     void processEvents();
     void throttle(const QString& outPath);
-    void pause();
+    void idle(); // one turn of a wait: events handled, then a millisecond's sleep
     void finish(const RunReport& report);
 
     Services& services_;
     BatchRunHost& host_;
     ConversionProgressDialog& dialog_;
     int count_ = 0;
-    int started_ = 0;       // entries started
+    int admitted_ = 0;      // entries workers were let go for by mayNotStart
+    int throttledAfter_ = -1; // the count of entries done when the throttle's last wait began
     int done_ = 0;          // entries reported
     int lastStarted_ = -1;  // the entry started last (the highest index)
     QString lastOutput_;    // what the entry reported last wrote, empty when nothing

@@ -8,8 +8,14 @@
 #include <QPushButton>
 #include <QThread>
 
+#include <atomic>
+#include <chrono>
+#include <mutex>
 #include <new>
+#include <optional>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 #include "batch/conversionrun.h"
 #include "batch/conversionprogressdialog.h"
@@ -37,6 +43,9 @@ struct FakeBatch : BatchRunHost {
     int clearListCalls = 0;
     // Converts on a thread of its own, as the batch window does, calling the hooks from there.
     bool onWorkerThread = false;
+    // Converts on this many threads at once, as the engine does: each asks the stop hook before it
+    // takes the next entry, and results are reported in list order.
+    int workers = 1;
 
     void fill(int count)
     {
@@ -54,9 +63,45 @@ struct FakeBatch : BatchRunHost {
     // throws caught as the engine's run calls and catches them.
     RunOutcome convertEntries(const RunHooks& hooks) override
     {
+        if (workers > 1)
+            return runWhileHandlingEvents([&] { return convertOnWorkers(hooks); });
         if (onWorkerThread)
             return runWhileHandlingEvents([&] { return convertInOrder(hooks); });
         return convertInOrder(hooks);
+    }
+    RunOutcome convertOnWorkers(const RunHooks& hooks)
+    {
+        RunOutcome outcome;
+        std::mutex mutex;
+        int next = 0;
+        std::vector<std::optional<TimedResult>> results(static_cast<std::size_t>(entryCount()));
+        auto worker = [&] {
+            for (;;) {
+                const bool stop = hooks.stop();
+                std::unique_lock lock(mutex);
+                if (stop || next >= entryCount()) {
+                    outcome.stopped = outcome.stopped || stop;
+                    return;
+                }
+                const int i = next++;
+                lock.unlock();
+                hooks.started(i);
+                TimedResult timed;
+                timed.result = convert(entries.at(i), i);
+                lock.lock();
+                results[std::size_t(i)] = timed;
+                while (outcome.reported < entryCount() && results[std::size_t(outcome.reported)]) {
+                    hooks.reported(outcome.reported, *results[std::size_t(outcome.reported)]);
+                    ++outcome.reported;
+                }
+            }
+        };
+        std::vector<std::thread> threads;
+        for (int t = 0; t < workers; ++t)
+            threads.emplace_back(worker);
+        for (std::thread& t : threads)
+            t.join();
+        return outcome;
     }
     RunOutcome convertInOrder(const RunHooks& hooks)
     {
@@ -461,6 +506,41 @@ private slots:
         QCOMPARE(nextStartedAt - returnedAt, wait + 1);
         QCOMPARE(p.folder.prompts.messages(), QStringList{"変換は正常に終了しました。"});
         QVERIFY(!p.priorityBox()->isChecked()); // kept for the next run
+    }
+
+    // With the throttle on, entries run one at a time however many workers convert, each after the
+    // wait for the one before; a worker finding every entry taken does not wait for one more.
+    void throttleWithWorkers_data()
+    {
+        QTest::addColumn<int>("workers");
+        QTest::addColumn<int>("count");
+        QTest::newRow("two workers, four entries") << 2 << 4;
+        QTest::newRow("three workers, two entries") << 3 << 2;
+    }
+    void throttleWithWorkers()
+    {
+        QFETCH(int, workers);
+        QFETCH(int, count);
+        Program p;
+        p.forms.services().sleepMs = [&](int ms) { p.folder.now += ms; };
+        p.priorityBox()->setChecked(false);
+        p.batch.workers = workers;
+        p.batch.fill(count);
+        std::atomic<int> converting{0}, mostAtOnce{0};
+        p.batch.convert = [&](const QString&, int i) {
+            const int now = ++converting;
+            mostAtOnce = std::max(mostAtOnce.load(), now);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20)); // time for another to start
+            --converting;
+            return resultOf(Outcome::Written, QStringLiteral("/out/%1.bmp").arg(i));
+        };
+        const RunReport report = p.run();
+        QCOMPARE(mostAtOnce.load(), 1);
+        QCOMPARE(report.processed, count);
+        QCOMPARE(p.batch.outPaths.size(), count);
+        QCOMPARE(p.folder.prompts.messages(), QStringList{"変換は正常に終了しました。"});
+        // Each entry after the first waited its second.
+        QVERIFY(p.folder.now >= qint64(count - 1) * 1000);
     }
 
     void minimiseTogether_data()
