@@ -32,23 +32,27 @@ if [ -n "${BEFORE_REV:-}" ]; then
   before="$build-before/bench/bench_batchwindow"
 fi
 
-# Median seconds of RUNS runs of one program, each into a fresh folder $work/window-NAME.
-median() { # NAME PROGRAM
-  local times=() out="$work/window-$1" t
-  for ((r = 0; r < runs; r++)); do
-    rm -rf "$out"; mkdir -p "$out"
-    t="$("$2" "$out" "$set_dir"/jpg/*.jpg | sed -n 's/.* in \([0-9.]*\) s .*/\1/p')"
-    [ -n "$t" ] || { echo "the window run of $2 failed" >&2; exit 1; }
-    times+=("$t")
-  done
-  printf '%s\n' "${times[@]}" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'
+# One timed window run of PROGRAM into a fresh folder $work/window-NAME; prints its seconds.
+once() { # NAME PROGRAM
+  local out="$work/window-$1" t
+  rm -rf "$out"; mkdir -p "$out"
+  t="$("$2" "$out" "$set_dir"/jpg/*.jpg | sed -n 's/.* in \([0-9.]*\) s .*/\1/p')"
+  [ -n "$t" ] || { echo "the window run of $2 failed" >&2; exit 1; }
+  echo "$t"
 }
+median() { sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 
 echo "photo set: $(ls "$set_dir"/jpg/*.jpg | wc -l) JPEG photos of $(identify -format '%wx%h' "$(ls "$set_dir"/jpg/*.jpg | head -n1)"), $runs runs each, $(nproc) cores"
-t_now="$(median now "$now")"
+# The two windows take turns, so a machine growing busier or quieter weighs on both alike.
+now_times=(); before_times=()
+for ((r = 0; r < runs; r++)); do
+  now_times+=("$(once now "$now")")
+  [ -n "$before" ] && before_times+=("$(once before "$before")")
+done
+t_now="$(printf '%s\n' "${now_times[@]}" | median)"
 printf '%-10s %10.2f s\n' now "$t_now"
 if [ -n "$before" ]; then
-  t_before="$(median before "$before")"
+  t_before="$(printf '%s\n' "${before_times[@]}" | median)"
   printf '%-10s %10.2f s\n' before "$t_before"
   printf 'speed-up (before / now): %.2f\n' "$(echo "$t_before / $t_now" | bc -l)"
   if diff -r "$work/window-now" "$work/window-before" >/dev/null; then echo "outputs: the same bytes"
