@@ -92,7 +92,7 @@ each1() { echo "for f in $set_dir/$1/*.$1; do $(echo "$2" | sed 's/{}/$f/g'); do
 declare -A cmd limit_of
 task_names=(${TASKS:-jpeg-gray-jpeg jpeg-negative-jpeg png-jpeg jpeg-png bmp-jpeg jpeg-edge-jpeg jpeg-emboss-jpeg
                      jpeg-mosaic-jpeg jpeg-circles-jpeg heic-jpeg avif-jpeg webp-jpeg jpeg-webp jpeg-resize-jpeg
-                     png-resize-png})
+                     png-resize-png png-resize-png-fast})
 q="$quirn"
 # Tasks writing JPEG at quality 80 and their sources, for the limit.
 limit_of[jpeg-gray-jpeg]=jpg; limit_of[jpeg-negative-jpeg]=jpg; limit_of[png-jpeg]=png; limit_of[bmp-jpeg]=bmp
@@ -142,6 +142,11 @@ cmd[png-resize-png,quirn]="$q --resize 1600 --png-to recompress --dest $out $set
 cmd[png-resize-png,quirn1]="$q --jobs 1 --resize 1600 --png-to recompress --dest $out $set_dir/png"
 cmd[png-resize-png,vips]="$(each png 'vipsthumbnail {} --size 1600 -o '$out'/%s.png')"
 cmd[png-resize-png,magick]="mogrify -path $out -resize 1600x1600 -format png $set_dir/png/*.png"
+# The same with Quirn's speed-first PNG (libvips writes PNG with little compression effort: compare out_MiB).
+cmd[png-resize-png-fast,quirn]="$q --resize 1600 --png-to recompress --png-level 1 --dest $out $set_dir/png"
+cmd[png-resize-png-fast,quirn1]="$q --jobs 1 --resize 1600 --png-to recompress --png-level 1 --dest $out $set_dir/png"
+cmd[png-resize-png-fast,vips]="${cmd[png-resize-png,vips]}"
+cmd[png-resize-png-fast,magick]="${cmd[png-resize-png,magick]}"
 # The newer formats: HEIC, AVIF and WebP read and written as JPEG at quality 80, JPEG written as WebP.
 for ext in heic avif webp; do
   cmd[$ext-jpeg,quirn]="$q --other-to jpeg --quality 80 --dest $out $set_dir/$ext"

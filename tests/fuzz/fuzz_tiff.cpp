@@ -3,6 +3,7 @@
 #include "imagefiles/rowsource.h"
 #include "imagefiles/tifffile.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -35,6 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const QString path = quirn::fuzz::writeInput(data, size, ".tif");
     const std::optional<QImage> whole = quirn::LoadTiff(path);
+    // The strip reader judges files by content: only a TIFF's strips are the TIFF reader's.
+    if (!quirn::isTiffHead(QByteArray(reinterpret_cast<const char*>(data), qsizetype(std::min<std::size_t>(size, 4)))))
+        return 0;
     Collect rows;
     if (quirn::readRows(path, rows, 7) == quirn::RowRead::Done) {
         if (!whole || rows.image != whole->convertToFormat(QImage::Format_RGB32))
