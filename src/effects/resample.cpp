@@ -28,6 +28,24 @@ double lanczos3(double t)
     return 3.0 * std::sin(pt) * std::sin(pt / 3.0) / (pt * pt);
 }
 
+// Clears the upper halves of the AVX registers. The codecs and C library copies that run between
+// our rows may leave them dirty, and then every SSE instruction here (and libm's sin in the tables)
+// waits on merging them: resizing a JPEG ran about 15 % slower. A no-op where there is no AVX.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+__attribute__((target("avx"))) void vzeroupper()
+{
+    __builtin_ia32_vzeroupper();
+}
+const bool kHasAvx = (__builtin_cpu_init(), __builtin_cpu_supports("avx"));
+void clearUpperVectorState()
+{
+    if (kHasAvx)
+        vzeroupper();
+}
+#else
+void clearUpperVectorState() {}
+#endif
+
 std::int16_t toInt16(int v)
 {
     return std::int16_t(std::clamp(v, -32768, 32767));
@@ -62,6 +80,7 @@ bool Resampler::simdAvailable()
 
 Resampler::Taps Resampler::makeTaps(int in, int out)
 {
+    clearUpperVectorState();
     Taps taps;
     const double scale = double(in) / out;
     const double stretch = std::max(scale, 1.0); // the kernel widens when shrinking
@@ -193,6 +212,7 @@ bool Resampler::lanczosRow(const std::uint32_t* row)
 
 void Resampler::horizontal(const std::uint32_t* row, std::int16_t* out) const
 {
+    clearUpperVectorState();
     const int count = horizontalTaps_.count;
     const std::int16_t* coeffs = horizontalTaps_.coeffs.data();
 #if defined(__SSE2__)
@@ -228,6 +248,7 @@ void Resampler::horizontal(const std::uint32_t* row, std::int16_t* out) const
 
 void Resampler::vertical(int y, std::uint32_t* out) const
 {
+    clearUpperVectorState();
     const int count = verticalTaps_.count;
     const std::int16_t* coeffs = &verticalTaps_.coeffs[std::size_t(y) * std::size_t(count)];
     const int first = verticalTaps_.first[std::size_t(y)];
