@@ -1,4 +1,4 @@
-// rowsource.cpp — strip-wise JPEG (the shared libjpeg-turbo core), PNG (our fast row reader), BMP (BmpReader) and TIFF (libtiff) reading.
+// rowsource.cpp — strip-wise JPEG (the shared libjpeg-turbo core), PNG (our fast row reader), BMP (BmpReader), TIFF (libtiff) and WebP (libwebp) reading.
 #include "imagefiles/rowsource.h"
 
 #include <QFile>
@@ -15,6 +15,7 @@
 #include "pngrows/pngrows.h"
 #include "imagefiles/picturefiles.h"
 #include "imagefiles/tifffile.h"
+#include "imagefiles/webpfile.h"
 #include "platform/files.h"
 
 namespace quirn {
@@ -235,6 +236,45 @@ RowRead readTiff(const QString& path, RowSink& sink, int stripRows)
     return RowRead::Done;
 }
 
+// WebP: opaque still lossy files, the decoder's finished rows gathered into strips.
+RowRead readWebp(QFile& file, RowSink& sink, int stripRows)
+{
+    Strip strip;
+    int width = 0, height = 0;
+    int filled = 0; // rows of the strip holding pixels not yet delivered
+    bool failed = false;
+    const WebpRows read = decodeWebpRows(
+        file,
+        [&](int w, int h) {
+            width = w;
+            height = h;
+            if (!strip.allocate(w, h, stripRows)) {
+                failed = true;
+                return false;
+            }
+            return sink.begin(w, h);
+        },
+        [&](const uchar* pixels, qsizetype stride, int first, int count) {
+            for (int i = 0; i < count; ++i) {
+                std::memcpy(strip.row(filled), pixels + qsizetype(i) * stride, std::size_t(width) * 4);
+                const int row = first + i;
+                if (++filled == strip.rows() || row == height - 1) {
+                    if (!strip.deliver(sink, row + 1 - filled, filled, failed))
+                        return false;
+                    filled = 0;
+                }
+            }
+            return true;
+        });
+    switch (read) {
+    case WebpRows::Done: return RowRead::Done;
+    case WebpRows::NotThisWay: return RowRead::NotThisWay;
+    case WebpRows::Failed: return RowRead::Failed;
+    case WebpRows::Stopped: return failed ? RowRead::Failed : RowRead::Stopped;
+    }
+    return RowRead::Failed;
+}
+
 } // namespace
 
 RowRead readRows(const QString& path, RowSink& sink, int stripRows)
@@ -254,6 +294,8 @@ RowRead readRows(const QString& path, RowSink& sink, int stripRows)
         file.close();
         return readJpeg(path, sink, stripRows);
     }
+    if (head[0] == 'R' && head[1] == 'I' && head[2] == 'F' && head[3] == 'F')
+        return readWebp(file, sink, stripRows);
     if (isTiffHead(QByteArray(reinterpret_cast<const char*>(head), 4))) {
         file.close();
         return readTiff(path, sink, stripRows);

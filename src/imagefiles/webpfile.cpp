@@ -6,6 +6,9 @@
 #include <webp/encode.h>
 #include <webp/mux.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -18,6 +21,9 @@ namespace quirn {
 namespace {
 
 constexpr qint64 kPiece = 64 * 1024;
+// Streamed rows are handed on and given back after every piece: a smaller piece keeps fewer
+// decoded rows resident at once (a photo's 64 KiB of data is about a fifth of its rows).
+constexpr qint64 kStreamedPiece = 8 * 1024;
 // An animation is decoded from memory: its file is read whole, up to this size.
 constexpr qint64 kMaxAnimationFile = 256LL * 1024 * 1024;
 
@@ -106,6 +112,93 @@ std::optional<QImage> LoadWebp(QFile& file)
         piece = file.read(kPiece);
         if (piece.isEmpty())
             return std::nullopt; // truncated
+    }
+}
+
+namespace {
+
+// Anonymous memory the decoder writes rows into; pages of rows already handed on are given back.
+class RowPages {
+public:
+    explicit RowPages(std::size_t bytes) : bytes_(bytes)
+    {
+        void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        data_ = p == MAP_FAILED ? nullptr : static_cast<uchar*>(p);
+    }
+    ~RowPages()
+    {
+        if (data_)
+            munmap(data_, bytes_);
+    }
+    RowPages(const RowPages&) = delete;
+    RowPages& operator=(const RowPages&) = delete;
+    uchar* data() const { return data_; }
+    // Gives back the whole pages below `end` bytes (their rows are read and never written again).
+    void release(std::size_t end)
+    {
+        static const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
+        const std::size_t upTo = end / page * page;
+        if (upTo > released_) {
+            madvise(data_ + released_, upTo - released_, MADV_DONTNEED);
+            released_ = upTo;
+        }
+    }
+
+private:
+    uchar* data_ = nullptr;
+    std::size_t bytes_ = 0;
+    std::size_t released_ = 0;
+};
+
+} // namespace
+
+WebpRows decodeWebpRows(QFile& file, const std::function<bool(int width, int height)>& begin,
+                        const std::function<bool(const uchar* pixels, qsizetype stride, int first, int count)>& rows)
+{
+    if (!file.seek(0))
+        return WebpRows::NotThisWay;
+    QByteArray piece = file.read(kPiece);
+    WebPBitstreamFeatures features;
+    if (!isWebpHead(piece)
+        || WebPGetFeatures(reinterpret_cast<const uint8_t*>(piece.constData()), size_t(piece.size()), &features)
+               != VP8_STATUS_OK)
+        return WebpRows::NotThisWay;
+    if (features.has_animation || features.has_alpha || features.format != 1)
+        return WebpRows::NotThisWay;
+    if (!sizeAllowed(features.width, features.height))
+        return WebpRows::Failed;
+    const int stride = features.width * 4;
+    const std::size_t bytes = std::size_t(stride) * std::size_t(features.height);
+    RowPages pages(bytes);
+    if (!pages.data())
+        return WebpRows::Failed;
+    const std::unique_ptr<WebPIDecoder, IDecoderDeleter> decoder(WebPINewRGB(MODE_BGRA, pages.data(), bytes, stride));
+    if (!decoder)
+        return WebpRows::Failed;
+    if (!begin(features.width, features.height))
+        return WebpRows::Stopped;
+    int delivered = 0;
+    for (;;) {
+        const VP8StatusCode status =
+            WebPIAppend(decoder.get(), reinterpret_cast<const uint8_t*>(piece.constData()), size_t(piece.size()));
+        if (status != VP8_STATUS_OK && status != VP8_STATUS_SUSPENDED)
+            return WebpRows::Failed;
+        int finished = 0;
+        if (!WebPIDecGetRGB(decoder.get(), &finished, nullptr, nullptr, nullptr))
+            finished = 0;
+        if (status == VP8_STATUS_OK && finished != features.height)
+            return WebpRows::Failed;
+        if (finished > delivered) {
+            if (!rows(pages.data() + std::size_t(delivered) * std::size_t(stride), stride, delivered, finished - delivered))
+                return WebpRows::Stopped;
+            delivered = finished;
+            pages.release(std::size_t(delivered) * std::size_t(stride));
+        }
+        if (status == VP8_STATUS_OK)
+            return WebpRows::Done;
+        piece = file.read(kStreamedPiece);
+        if (piece.isEmpty())
+            return WebpRows::Failed; // truncated
     }
 }
 

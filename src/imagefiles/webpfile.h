@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 #include "imagefiles/metadata.h"
@@ -20,6 +21,15 @@ bool isWebpHead(const QByteArray& head);
 // straight into the picture's memory, whose size is checked against kMaxPicturePixels first.
 // nullopt for a truncated, corrupt or oversized file.
 std::optional<QImage> LoadWebp(QFile& file);
+
+// Rows of an opaque, still, lossy WebP file, decoded top to bottom as the file is read: begin(width,
+// height) once, then rows(pixels, stride, first, count) for each run of finished rows (0xFFRRGGBB,
+// the pixels LoadWebp gives). The decoder writes into address space as large as the picture, but
+// the memory of rows handed on goes back to the system, so only a few rows' worth stays resident.
+// Lossless files (whose decoder holds the whole picture itself), alpha and animations are NotThisWay.
+enum class WebpRows { Done, NotThisWay, Failed, Stopped };
+WebpRows decodeWebpRows(QFile& file, const std::function<bool(int width, int height)>& begin,
+                        const std::function<bool(const uchar* pixels, qsizetype stride, int first, int count)>& rows);
 
 // The EXIF and ICCP chunks of a WebP file (EXIF without its thumbnail); malformed ones are left out.
 PictureMetadata readWebpMetadata(QFile& file);

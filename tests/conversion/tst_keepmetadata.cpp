@@ -69,7 +69,7 @@ private slots:
         QTest::newRow("jpg to WEBP") << "jpg" << "WEBP" << Filter::None << false;
         QTest::newRow("png to AVIF, sepia") << "png" << "AVIF" << Filter::Sepia << false;
         // Sources written by the rows above, with their metadata.
-        QTest::newRow("webp to JPEG") << "webp" << "JPEG" << Filter::None << false;
+        QTest::newRow("webp to JPEG") << "webp" << "JPEG" << Filter::None << true;
         QTest::newRow("avif to PNG") << "avif" << "PNG" << Filter::None << false;
         QTest::newRow("webp to AVIF") << "webp" << "AVIF" << Filter::None << false;
     }

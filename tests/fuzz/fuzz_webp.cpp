@@ -1,6 +1,9 @@
-// fuzz_webp.cpp — the WebP reader (incremental decoding, first frames) and its metadata reader on arbitrary bytes.
+// fuzz_webp.cpp — the WebP reader (incremental decoding, first frames, streamed rows) and its metadata reader on arbitrary bytes.
 #include "fuzzinput.h"
 #include "imagefiles/webpfile.h"
+
+#include <cstdlib>
+#include <cstring>
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -14,8 +17,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return 0;
-    if (std::optional<QImage> image = quirn::LoadWebp(file))
+    const std::optional<QImage> image = quirn::LoadWebp(file);
+    if (image)
         (void)image->pixel(image->width() - 1, image->height() - 1);
+    // Streamed rows, where they finish, are the whole load's.
+    QImage rows;
+    const auto read = quirn::decodeWebpRows(
+        file,
+        [&](int width, int height) {
+            rows = QImage(width, height, QImage::Format_RGB32);
+            return !rows.isNull();
+        },
+        [&](const uchar* pixels, qsizetype stride, int first, int count) {
+            for (int i = 0; i < count; ++i)
+                std::memcpy(rows.scanLine(first + i), pixels + i * stride, std::size_t(rows.bytesPerLine()));
+            return true;
+        });
+    if (read == quirn::WebpRows::Done && (!image || rows != image->convertToFormat(QImage::Format_RGB32)))
+        std::abort();
     (void)quirn::readWebpMetadata(file);
     return 0;
 }

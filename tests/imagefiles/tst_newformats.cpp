@@ -222,6 +222,51 @@ private slots:
         QCOMPARE(readRows(fixture("tiff-rgba-quadrants-right-half-clear.tif"), rows), RowRead::NotThisWay);
     }
 
+    // An opaque lossy WebP streams: its rows as the whole-picture load gives them, from a file read in
+    // several pieces; lossless, alpha and animations go the whole way.
+    void webpRowsEqualWholePicture_data()
+    {
+        QTest::addColumn<QString>("name"); // a fixture, or "" for a photo-sized file written here
+        QTest::addColumn<int>("stripRows");
+        QTest::newRow("quadrants, 5 rows a strip") << "webp-lossy-quadrants.webp" << 5;
+        QTest::newRow("noise over several pieces, 16 rows a strip") << "" << 16;
+    }
+    void webpRowsEqualWholePicture()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, stripRows);
+        QTemporaryDir dir;
+        QString path = name.isEmpty() ? dir.filePath("noise.webp") : fixture(name);
+        if (name.isEmpty()) {
+            QImage noise(1200, 900, QImage::Format_RGB32);
+            quint32 state = 12345;
+            for (int y = 0; y < noise.height(); ++y)
+                for (int x = 0; x < noise.width(); ++x) {
+                    state = state * 1664525u + 1013904223u;
+                    noise.setPixel(x, y, 0xFF000000u | (state >> 8));
+                }
+            QVERIFY(SaveWebp(noise, path, {95, false}));
+            QVERIFY(QFileInfo(path).size() > 4 * 64 * 1024); // read in several pieces
+        }
+        Collect rows;
+        QCOMPARE(readRows(path, rows, stripRows), RowRead::Done);
+        const std::optional<QImage> whole = LoadPicture(path);
+        QVERIFY(whole);
+        QCOMPARE(rows.image, whole->convertToFormat(QImage::Format_RGB32));
+    }
+    void webpNotStreamed_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("lossless with alpha") << "webp-lossless-quadrants-right-half-clear.webp";
+        QTest::newRow("animated") << "webp-animated-quadrants-then-yellow.webp";
+    }
+    void webpNotStreamed()
+    {
+        QFETCH(QString, name);
+        Collect rows;
+        QCOMPARE(readRows(fixture(name), rows), RowRead::NotThisWay);
+    }
+
     // Written files read back through the formats' own command-line decoders.
     void writtenFilesReadBack_data()
     {
