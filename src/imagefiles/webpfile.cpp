@@ -254,7 +254,9 @@ bool SaveWebp(const QImage& picture, const QString& path, const WebpOptions& opt
         config.quality = float(std::clamp(options.quality, 1, 100));
     }
     config.thread_level = 0;
-    pic.use_argb = 1;
+    // Lossy files are coded in YUV: imported straight into it, without an ARGB copy of the picture
+    // (the same bytes either way).
+    pic.use_argb = options.lossless ? 1 : 0;
     pic.width = image.width();
     pic.height = image.height();
     struct PictureFree {
