@@ -42,6 +42,18 @@ bool sizeAllowed(int width, int height)
     return width > 0 && height > 0 && (long long)width * height <= kMaxPicturePixels;
 }
 
+// Reads the file's first piece into `piece` and the features its headers state; false when it is
+// not a WebP file or its headers are broken.
+bool readFeatures(QFile& file, QByteArray& piece, WebPBitstreamFeatures& features)
+{
+    if (!file.seek(0))
+        return false;
+    piece = file.read(kPiece);
+    return isWebpHead(piece)
+           && WebPGetFeatures(reinterpret_cast<const uint8_t*>(piece.constData()), size_t(piece.size()), &features)
+                  == VP8_STATUS_OK;
+}
+
 std::optional<QImage> firstFrame(QFile& file, const WebPBitstreamFeatures& features)
 {
     if (file.size() > kMaxAnimationFile || !file.seek(0))
@@ -82,14 +94,9 @@ bool isWebpHead(const QByteArray& head)
 
 std::optional<QImage> LoadWebp(QFile& file)
 {
-    if (!file.seek(0))
-        return std::nullopt;
-    QByteArray piece = file.read(kPiece);
+    QByteArray piece;
     WebPBitstreamFeatures features;
-    if (!isWebpHead(piece)
-        || WebPGetFeatures(reinterpret_cast<const uint8_t*>(piece.constData()), size_t(piece.size()), &features)
-               != VP8_STATUS_OK
-        || !sizeAllowed(features.width, features.height))
+    if (!readFeatures(file, piece, features) || !sizeAllowed(features.width, features.height))
         return std::nullopt;
     if (features.has_animation)
         return firstFrame(file, features);
@@ -155,15 +162,9 @@ private:
 WebpRows decodeWebpRows(QFile& file, const std::function<bool(int width, int height)>& begin,
                         const std::function<bool(const uchar* pixels, qsizetype stride, int first, int count)>& rows)
 {
-    if (!file.seek(0))
-        return WebpRows::NotThisWay;
-    QByteArray piece = file.read(kPiece);
+    QByteArray piece;
     WebPBitstreamFeatures features;
-    if (!isWebpHead(piece)
-        || WebPGetFeatures(reinterpret_cast<const uint8_t*>(piece.constData()), size_t(piece.size()), &features)
-               != VP8_STATUS_OK)
-        return WebpRows::NotThisWay;
-    if (features.has_animation || features.has_alpha || features.format != 1)
+    if (!readFeatures(file, piece, features) || features.has_animation || features.has_alpha || features.format != 1)
         return WebpRows::NotThisWay;
     if (!sizeAllowed(features.width, features.height))
         return WebpRows::Failed;

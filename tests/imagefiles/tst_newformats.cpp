@@ -196,47 +196,25 @@ private slots:
         QVERIFY(readRows(fixture(name), rows) != RowRead::Done);
     }
 
-    // Strip by strip, an opaque TIFF gives the whole-picture load's pixels; one with alpha goes the whole way.
-    void tiffRowsEqualWholePicture_data()
+    // Strip by strip, an opaque TIFF or lossy WebP gives the whole-picture load's pixels (a WebP from a
+    // file read in several pieces too); alpha, lossless WebP and animations go the whole way.
+    void rowsEqualWholePicture_data()
     {
-        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("name"); // a fixture, or "" for a photo-sized WebP written here
         QTest::addColumn<int>("stripRows");
-        QTest::newRow("strips of 4 read 3 at a time") << "tiff-rgb-strips-quadrants.tif" << 3;
-        QTest::newRow("16-row tiles read 5 at a time") << "tiff-rgb-tiled-zip-quadrants.tif" << 5;
-        QTest::newRow("CMYK in one strip") << "tiff-cmyk-quadrants.tif" << 16;
-        QTest::newRow("palette") << "tiff-palette-quadrants.tif" << 7;
+        QTest::newRow("TIFF strips of 4 read 3 at a time") << "tiff-rgb-strips-quadrants.tif" << 3;
+        QTest::newRow("TIFF 16-row tiles read 5 at a time") << "tiff-rgb-tiled-zip-quadrants.tif" << 5;
+        QTest::newRow("TIFF CMYK in one strip") << "tiff-cmyk-quadrants.tif" << 16;
+        QTest::newRow("TIFF palette") << "tiff-palette-quadrants.tif" << 7;
+        QTest::newRow("WebP quadrants, 5 rows a strip") << "webp-lossy-quadrants.webp" << 5;
+        QTest::newRow("WebP noise over several pieces, 16 rows a strip") << "" << 16;
     }
-    void tiffRowsEqualWholePicture()
-    {
-        QFETCH(QString, name);
-        QFETCH(int, stripRows);
-        Collect rows;
-        QCOMPARE(readRows(fixture(name), rows, stripRows), RowRead::Done);
-        const std::optional<QImage> whole = LoadPicture(fixture(name));
-        QVERIFY(whole);
-        QCOMPARE(rows.image, whole->convertToFormat(QImage::Format_RGB32));
-    }
-    void tiffWithAlphaNotStreamed()
-    {
-        Collect rows;
-        QCOMPARE(readRows(fixture("tiff-rgba-quadrants-right-half-clear.tif"), rows), RowRead::NotThisWay);
-    }
-
-    // An opaque lossy WebP streams: its rows as the whole-picture load gives them, from a file read in
-    // several pieces; lossless, alpha and animations go the whole way.
-    void webpRowsEqualWholePicture_data()
-    {
-        QTest::addColumn<QString>("name"); // a fixture, or "" for a photo-sized file written here
-        QTest::addColumn<int>("stripRows");
-        QTest::newRow("quadrants, 5 rows a strip") << "webp-lossy-quadrants.webp" << 5;
-        QTest::newRow("noise over several pieces, 16 rows a strip") << "" << 16;
-    }
-    void webpRowsEqualWholePicture()
+    void rowsEqualWholePicture()
     {
         QFETCH(QString, name);
         QFETCH(int, stripRows);
         QTemporaryDir dir;
-        QString path = name.isEmpty() ? dir.filePath("noise.webp") : fixture(name);
+        const QString path = name.isEmpty() ? dir.filePath("noise.webp") : fixture(name);
         if (name.isEmpty()) {
             QImage noise(1200, 900, QImage::Format_RGB32);
             quint32 state = 12345;
@@ -254,13 +232,14 @@ private slots:
         QVERIFY(whole);
         QCOMPARE(rows.image, whole->convertToFormat(QImage::Format_RGB32));
     }
-    void webpNotStreamed_data()
+    void notStreamed_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::newRow("lossless with alpha") << "webp-lossless-quadrants-right-half-clear.webp";
-        QTest::newRow("animated") << "webp-animated-quadrants-then-yellow.webp";
+        QTest::newRow("TIFF with alpha") << "tiff-rgba-quadrants-right-half-clear.tif";
+        QTest::newRow("WebP lossless with alpha") << "webp-lossless-quadrants-right-half-clear.webp";
+        QTest::newRow("WebP animated") << "webp-animated-quadrants-then-yellow.webp";
     }
-    void webpNotStreamed()
+    void notStreamed()
     {
         QFETCH(QString, name);
         Collect rows;
