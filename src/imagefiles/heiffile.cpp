@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 
+#include "imagefiles/av1decoder.h"
 #include "imagefiles/picturefiles.h"
 #include "platform/files.h"
 
@@ -44,11 +45,12 @@ struct OpenedHeif {
     Handle primary;
 };
 
-// Registers libheif's built-in codecs once per process.
+// Registers libheif's built-in codecs, and our AV1 decoder in front of them, once per process.
 void initHeif()
 {
     static const bool initialised = [] {
         heif_init(nullptr);
+        registerAv1Decoder();
         return true;
     }();
     Q_UNUSED(initialised);
@@ -124,38 +126,125 @@ bool isHeifHead(const QByteArray& head)
     return std::any_of(std::begin(brands), std::end(brands), [&](const char* b) { return brand == b; });
 }
 
+namespace {
+
+// Checks the primary picture's coded size and its size after the file's transforms, then decodes it.
+std::unique_ptr<heif_image, ImageDeleter> decodePrimary(heif_image_handle* handle, heif_colorspace colorspace,
+                                                        heif_chroma chroma)
+{
+    if (!sizeAllowed(heif_image_handle_get_ispe_width(handle), heif_image_handle_get_ispe_height(handle))
+        || !sizeAllowed(heif_image_handle_get_width(handle), heif_image_handle_get_height(handle)))
+        return nullptr;
+    std::unique_ptr<heif_decoding_options, OptionsDeleter> options(heif_decoding_options_alloc());
+    if (!options)
+        return nullptr;
+    options->ignore_transformations = 0;
+    heif_image* decoded = nullptr;
+    const heif_error error = heif_decode_image(handle, &decoded, colorspace, chroma, options.get());
+    std::unique_ptr<heif_image, ImageDeleter> image(decoded);
+    if (error.code != heif_error_Ok)
+        image.reset();
+    return image;
+}
+
+// A plane of 8-bit samples at least as large as the picture, or nullptr.
+const uint8_t* plane8(const heif_image* image, heif_channel channel, int width, int height, int& stride)
+{
+    const uint8_t* data = heif_image_get_plane_readonly(image, channel, &stride);
+    if (!data || heif_image_get_bits_per_pixel_range(image, channel) != 8
+        || heif_image_get_width(image, channel) < width || heif_image_get_height(image, channel) < height)
+        return nullptr;
+    return data;
+}
+
+bool opaque8Bit(heif_image_handle* handle)
+{
+    return !heif_image_handle_has_alpha_channel(handle) && heif_image_handle_get_luma_bits_per_pixel(handle) == 8
+           && heif_image_handle_get_chroma_bits_per_pixel(handle) <= 8;
+}
+
+using RowsBegin = std::function<bool(int width, int height)>;
+using RowOfPlanes = std::function<bool(int y, const uchar* red, const uchar* green, const uchar* blue)>;
+
+// libheif gives the picture as three planes when asked for RGB 4:4:4: it makes them on its way to
+// interleaved RGB anyway, so reading rows from them saves a picture-sized copy.
+HeifRows opaqueRows(heif_image_handle* handle, const RowsBegin& begin, const RowOfPlanes& row)
+{
+    if (!opaque8Bit(handle)
+        || !sizeAllowed(heif_image_handle_get_width(handle), heif_image_handle_get_height(handle)))
+        return HeifRows::NotThisWay;
+    const auto decoded = decodePrimary(handle, heif_colorspace_RGB, heif_chroma_444);
+    if (!decoded)
+        return HeifRows::Failed;
+    const int width = heif_image_get_width(decoded.get(), heif_channel_R);
+    const int height = heif_image_get_height(decoded.get(), heif_channel_R);
+    int strides[3] = {};
+    const uint8_t* planes[3] = {plane8(decoded.get(), heif_channel_R, width, height, strides[0]),
+                                plane8(decoded.get(), heif_channel_G, width, height, strides[1]),
+                                plane8(decoded.get(), heif_channel_B, width, height, strides[2])};
+    if (!sizeAllowed(width, height) || !planes[0] || !planes[1] || !planes[2])
+        return HeifRows::Failed;
+    if (!begin(width, height))
+        return HeifRows::Stopped;
+    for (int y = 0; y < height; ++y) {
+        auto at = [&](int c) { return planes[c] + std::size_t(y) * std::size_t(strides[c]); };
+        if (!row(y, at(0), at(1), at(2)))
+            return HeifRows::Stopped;
+    }
+    return HeifRows::Done;
+}
+
+} // namespace
+
+void interleaveRgb(const uchar* red, const uchar* green, const uchar* blue, int width, quint32* out)
+{
+    for (int x = 0; x < width; ++x)
+        out[x] = 0xFF000000u | quint32(red[x]) << 16 | quint32(green[x]) << 8 | quint32(blue[x]);
+}
+
+HeifRows decodeHeifRows(const QString& path, const RowsBegin& begin, const RowOfPlanes& row)
+{
+    std::optional<OpenedHeif> heif = openHeif(path);
+    return heif ? opaqueRows(heif->primary.get(), begin, row) : HeifRows::Failed;
+}
+
 std::optional<QImage> LoadHeif(const QString& path)
 {
     std::optional<OpenedHeif> heif = openHeif(path);
     if (!heif)
         return std::nullopt;
     heif_image_handle* handle = heif->primary.get();
-    // The coded size and the size after the file's transforms, both before decoding.
-    if (!sizeAllowed(heif_image_handle_get_ispe_width(handle), heif_image_handle_get_ispe_height(handle))
-        || !sizeAllowed(heif_image_handle_get_width(handle), heif_image_handle_get_height(handle)))
+    if (opaque8Bit(handle)) {
+        // The same rows as the conversion streams.
+        QImage image;
+        const HeifRows read = opaqueRows(
+            handle,
+            [&](int width, int height) {
+                image = QImage(width, height, QImage::Format_RGB32);
+                return !image.isNull();
+            },
+            [&](int y, const uchar* red, const uchar* green, const uchar* blue) {
+                interleaveRgb(red, green, blue, image.width(), reinterpret_cast<quint32*>(image.scanLine(y)));
+                return true;
+            });
+        if (read == HeifRows::Done)
+            return image;
         return std::nullopt;
+    }
     const bool alpha = heif_image_handle_has_alpha_channel(handle) != 0;
-    std::unique_ptr<heif_decoding_options, OptionsDeleter> options(heif_decoding_options_alloc());
-    if (!options)
+    const auto decoded =
+        decodePrimary(handle, heif_colorspace_RGB, alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
+    if (!decoded)
         return std::nullopt;
-    options->ignore_transformations = 0;
-    heif_image* decoded = nullptr;
-    if (heif_decode_image(handle, &decoded, heif_colorspace_RGB,
-                          alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, options.get())
-                .code
-            != heif_error_Ok
-        || !decoded)
-        return std::nullopt;
-    const std::unique_ptr<heif_image, ImageDeleter> picture(decoded);
-    const int width = heif_image_get_width(decoded, heif_channel_interleaved);
-    const int height = heif_image_get_height(decoded, heif_channel_interleaved);
+    const int width = heif_image_get_width(decoded.get(), heif_channel_interleaved);
+    const int height = heif_image_get_height(decoded.get(), heif_channel_interleaved);
     int stride = 0;
-    const uint8_t* data = heif_image_get_plane_readonly(decoded, heif_channel_interleaved, &stride);
+    const uint8_t* data = heif_image_get_plane_readonly(decoded.get(), heif_channel_interleaved, &stride);
     const int bytesPerPixel = alpha ? 4 : 3;
     if (!data || !sizeAllowed(width, height) || stride < width * bytesPerPixel)
         return std::nullopt;
     // The planes hold 8 bits a sample here: libheif converts deeper pictures for interleaved RGB(A).
-    if (heif_image_get_bits_per_pixel_range(decoded, heif_channel_interleaved) != 8)
+    if (heif_image_get_bits_per_pixel_range(decoded.get(), heif_channel_interleaved) != 8)
         return std::nullopt;
     QImage image(width, height, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     if (image.isNull())

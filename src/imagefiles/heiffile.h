@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 #include "imagefiles/metadata.h"
@@ -18,6 +19,17 @@ bool isHeifHead(const QByteArray& head);
 // when it has alpha. Its size (before and after those transforms) is checked against
 // kMaxPicturePixels before anything is decoded. nullopt for a broken, truncated or oversized file.
 std::optional<QImage> LoadHeif(const QString& path);
+
+// The rows of an opaque 8-bit primary picture, top to bottom, with the file's transforms applied.
+// libheif decodes the whole picture into three planes (red, green, blue); the rows are read from
+// them as they lie, so no interleaved copy of the picture is made. Pictures with alpha or deeper
+// samples, and sizes over kMaxPicturePixels, are NotThisWay, decided before anything is decoded.
+enum class HeifRows { Done, NotThisWay, Failed, Stopped };
+HeifRows decodeHeifRows(const QString& path, const std::function<bool(int width, int height)>& begin,
+                        const std::function<bool(int y, const uchar* red, const uchar* green, const uchar* blue)>& row);
+
+// Interleaves one row of red, green and blue samples as opaque RGB32 pixels.
+void interleaveRgb(const uchar* red, const uchar* green, const uchar* blue, int width, quint32* out);
 
 // The primary picture's EXIF block (without its thumbnail; Orientation 1, as the file's own
 // transforms turn the picture upright) and ICC profile.

@@ -1,4 +1,4 @@
-// rowsource.cpp — strip-wise JPEG (the shared libjpeg-turbo core), PNG (our fast row reader), BMP (BmpReader), TIFF (libtiff) and WebP (libwebp) reading.
+// rowsource.cpp — strip-wise JPEG (the shared libjpeg-turbo core), PNG (our fast row reader), BMP (BmpReader), TIFF (libtiff), WebP (libwebp) and HEIF/AVIF (libheif) reading.
 #include "imagefiles/rowsource.h"
 
 #include <QFile>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "imagefiles/bmpfile.h"
+#include "imagefiles/heiffile.h"
 #include "imagefiles/jpegfile.h"
 #include "pngrows/pngrows.h"
 #include "imagefiles/picturefiles.h"
@@ -35,6 +36,7 @@ public:
         return !image_.isNull();
     }
     int rows() const { return rows_; }
+    int width() const { return width_; }
     unsigned char* row(int i) { return image_.scanLine(i); }
     // Hands the top `count` rows to the sink; false when the sink stops or a new strip cannot be had.
     bool deliver(RowSink& sink, int first, int count, bool& failed)
@@ -275,6 +277,41 @@ RowRead readWebp(QFile& file, RowSink& sink, int stripRows)
     return RowRead::Failed;
 }
 
+// HEIF and AVIF: libheif decodes the picture whole into planes; their rows are gathered into strips.
+RowRead readHeif(const QString& path, RowSink& sink, int stripRows)
+{
+    Strip strip;
+    int height = 0;
+    int filled = 0; // rows of the strip holding pixels not yet delivered
+    bool failed = false;
+    const HeifRows read = decodeHeifRows(
+        path,
+        [&](int w, int h) {
+            height = h;
+            if (!strip.allocate(w, h, stripRows)) {
+                failed = true;
+                return false;
+            }
+            return sink.begin(w, h);
+        },
+        [&](int y, const uchar* red, const uchar* green, const uchar* blue) {
+            interleaveRgb(red, green, blue, strip.width(), reinterpret_cast<quint32*>(strip.row(filled)));
+            if (++filled == strip.rows() || y == height - 1) {
+                if (!strip.deliver(sink, y + 1 - filled, filled, failed))
+                    return false;
+                filled = 0;
+            }
+            return true;
+        });
+    switch (read) {
+    case HeifRows::Done: return RowRead::Done;
+    case HeifRows::NotThisWay: return RowRead::NotThisWay;
+    case HeifRows::Failed: return RowRead::Failed;
+    case HeifRows::Stopped: return failed ? RowRead::Failed : RowRead::Stopped;
+    }
+    return RowRead::Failed;
+}
+
 } // namespace
 
 RowRead readRows(const QString& path, RowSink& sink, int stripRows)
@@ -282,6 +319,7 @@ RowRead readRows(const QString& path, RowSink& sink, int stripRows)
     QFile file;
     if (!openRegularFile(file, path))
         return RowRead::NotThisWay;
+    const QByteArray boxHead = file.peek(12); // an ISO base media file's first box names its brand
     unsigned char head[8] = {};
     if (file.read(reinterpret_cast<char*>(head), 8) < 2)
         return RowRead::NotThisWay;
@@ -299,6 +337,10 @@ RowRead readRows(const QString& path, RowSink& sink, int stripRows)
     if (isTiffHead(QByteArray(reinterpret_cast<const char*>(head), 4))) {
         file.close();
         return readTiff(path, sink, stripRows);
+    }
+    if (isHeifHead(boxHead)) {
+        file.close();
+        return readHeif(path, sink, stripRows);
     }
     return RowRead::NotThisWay;
 }

@@ -1,4 +1,4 @@
-// rowsource.h — JPEG, PNG, BMP, TIFF and WebP files read top to bottom a strip of rows at a time.
+// rowsource.h — JPEG, PNG, BMP, TIFF, WebP, HEIF and AVIF files read top to bottom a strip of rows at a time.
 #pragma once
 
 #include <QImage>
@@ -40,7 +40,8 @@ enum class RowRead {
 // load gives them: JPEG in YCbCr, gray or RGB; PNG gray, RGB or palette of up to 8 bits, not
 // interlaced, without tRNS; BMP uncompressed without alpha (a strip's rows are read from where they
 // lie, bottom-up files included); TIFF without alpha whose strips or tile rows are at most 16 MiB
-// (the first page, a band of them at a time); WebP lossy, opaque and still. Anything else — other JPEG colour spaces, PNG with alpha, tRNS,
+// (the first page, a band of them at a time); WebP lossy, opaque and still; HEIF and AVIF opaque with
+// 8 bits a sample (decoded whole by libheif, but not copied into a picture of our own). Anything else — other JPEG colour spaces, PNG with alpha, tRNS,
 // 16 bits or interlacing, compressed or transparent BMP, pictures over kMaxPicturePixels, other
 // formats, a missing file or anything but a regular file — is NotThisWay, decided before begin().
 RowRead readRows(const QString& path, RowSink& sink, int stripRows = 16);

@@ -70,7 +70,7 @@ private slots:
         QTest::newRow("png to AVIF, sepia") << "png" << "AVIF" << Filter::Sepia << false;
         // Sources written by the rows above, with their metadata.
         QTest::newRow("webp to JPEG") << "webp" << "JPEG" << Filter::None << true;
-        QTest::newRow("avif to PNG") << "avif" << "PNG" << Filter::None << false;
+        QTest::newRow("avif to PNG") << "avif" << "PNG" << Filter::None << true;
         QTest::newRow("webp to AVIF") << "webp" << "AVIF" << Filter::None << false;
     }
     void carried()

@@ -89,6 +89,7 @@ private slots:
         QTest::newRow("WebP animation: first frame") << "webp-animated-quadrants-then-yellow.webp" << 24 << 3;
         QTest::newRow("HEIC") << "heif-quadrants.heic" << 24 << 3;
         QTest::newRow("AVIF") << "avif-quadrants.avif" << 24 << 3;
+        QTest::newRow("AVIF of 10 bits") << "avif-10bit-quadrants.avif" << 24 << 3;
     }
     void readsTheDrawing()
     {
@@ -186,6 +187,7 @@ private slots:
         QTest::newRow("HEIC truncated") << "heif-truncated-in-bitstream.heic";
         QTest::newRow("HEIC claiming 60000 x 60000") << "heif-ispe-60000x60000.heic";
         QTest::newRow("AVIF claiming 60000 x 60000") << "avif-ispe-60000x60000.avif";
+        QTest::newRow("AVIF picture without data") << "avif-picture-item-without-data.avif";
     }
     void refusesBrokenFiles()
     {
@@ -196,8 +198,9 @@ private slots:
         QVERIFY(readRows(fixture(name), rows) != RowRead::Done);
     }
 
-    // Strip by strip, an opaque TIFF or lossy WebP gives the whole-picture load's pixels (a WebP from a
-    // file read in several pieces too); alpha, lossless WebP and animations go the whole way.
+    // Strip by strip, an opaque TIFF, lossy WebP or 8-bit HEIF gives the whole-picture load's pixels (a
+    // WebP from a file read in several pieces too, a HEIF after its own turn or crop); alpha, lossless
+    // WebP, animations and deeper HEIF go the whole way.
     void rowsEqualWholePicture_data()
     {
         QTest::addColumn<QString>("name"); // a fixture, or "" for a photo-sized WebP written here
@@ -208,6 +211,9 @@ private slots:
         QTest::newRow("TIFF palette") << "tiff-palette-quadrants.tif" << 7;
         QTest::newRow("WebP quadrants, 5 rows a strip") << "webp-lossy-quadrants.webp" << 5;
         QTest::newRow("WebP noise over several pieces, 16 rows a strip") << "" << 16;
+        QTest::newRow("HEIC, 5 rows a strip") << "heif-quadrants.heic" << 5;
+        QTest::newRow("AVIF turned by the file, 7 rows a strip") << "avif-quadrants-rotated-90-anticlockwise.avif" << 7;
+        QTest::newRow("AVIF cropped by the file") << "avif-quadrants-cropped-to-red.avif" << 16;
     }
     void rowsEqualWholePicture()
     {
@@ -238,6 +244,7 @@ private slots:
         QTest::newRow("TIFF with alpha") << "tiff-rgba-quadrants-right-half-clear.tif";
         QTest::newRow("WebP lossless with alpha") << "webp-lossless-quadrants-right-half-clear.webp";
         QTest::newRow("WebP animated") << "webp-animated-quadrants-then-yellow.webp";
+        QTest::newRow("AVIF of 10 bits") << "avif-10bit-quadrants.avif";
     }
     void notStreamed()
     {
