@@ -18,7 +18,9 @@
 #include "batch/folderimportdialog.h"
 #include "conversion/formats.h"
 #include "ui/windowstate.h"
+#include "effects/picturesize.h"
 #include "imagefiles/loadpng.h"
+#include "imagefiles/metadata.h"
 #include "imagefiles/picturefiles.h"
 #include "platform/files.h"
 #include "effectoptions/effectoptionsdialogs.h"
@@ -525,8 +527,12 @@ void BatchWindow::offerToRemoveMissing(int index, const QString& path)
 void BatchWindow::drawPreview(const QString& path)
 {
     Canvas& shown = preview_->canvas();
+    // A photo is previewed the way the conversion will write it: upright, unless the settings keep
+    // the stored rows.
+    const int orientation = settingsDialog_.settings().AutoOrient ? readMetadata(path).orientation : 1;
     if (const std::optional<QImage> picture = LoadPicture(path)) {
-        workCanvas_.setPicture(*picture);
+        const QImage upright = orientation != 1 ? orientedPicture(*picture, orientation) : QImage();
+        workCanvas_.setPicture(upright.isNull() ? *picture : upright);
         shown.PaintPicture(workCanvas_.constImage(), 0, 0, 100, 80);
         return;
     }
@@ -536,6 +542,11 @@ void BatchWindow::drawPreview(const QString& path)
     QCoreApplication::processEvents();
     LoadPng(workCanvas_, path);
     QCoreApplication::processEvents();
+    if (orientation != 1) {
+        QImage upright = orientedPicture(workCanvas_.constImage(), orientation);
+        if (!upright.isNull())
+            workCanvas_.swapImage(upright);
+    }
     shown.PaintPicture(workCanvas_.constImage(), 0, 0, 100, 80, 0, 0, workCanvas_.ScaleWidth(), workCanvas_.ScaleHeight());
 }
 

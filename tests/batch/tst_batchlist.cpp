@@ -383,6 +383,40 @@ private slots:
         QCOMPARE(shown.Point(99, 79), RGB(0, 0, 255));
     }
 
+    // A photo is previewed as it will be written: turned upright by its orientation while "向きを
+    // 補正" is on, as stored while it is off. The fixtures store six blocks "abc/def" (a red, d yellow,
+    // f magenta); orientation 6 stands them as "da/eb/fc", 3 as "fed/cba".
+    void previewUpright_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("autoOrient");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QRgb>("topLeft");
+        const QRgb red = qRgb(230, 30, 30), yellow = qRgb(240, 240, 40), magenta = qRgb(230, 40, 230);
+        QTest::newRow("JPEG turned a quarter") << "orientation-6.jpg" << true << QSize(16, 24) << yellow;
+        QTest::newRow("JPEG kept as stored") << "orientation-6.jpg" << false << QSize(24, 16) << red;
+        QTest::newRow("PNG turned a half") << "orientation-3.png" << true << QSize(24, 16) << magenta;
+        QTest::newRow("PNG kept as stored") << "orientation-3.png" << false << QSize(24, 16) << red;
+    }
+    void previewUpright()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, autoOrient);
+        QFETCH(QSize, size);
+        QFETCH(QRgb, topLeft);
+        BatchFixture f;
+        f.showBatch();
+        autoOrientBox(f.settings())->setChecked(autoOrient);
+        f.batch().addDropped({fixturesFolder() + QStringLiteral("/orientation/") + name});
+        f.press(0);
+        const Canvas& work = f.batch().workCanvas();
+        QCOMPARE(QSize(work.ScaleWidth(), work.ScaleHeight()), size);
+        const QRgb shown = work.constImage().pixel(4, 4);
+        const int distance = std::abs(qRed(shown) - qRed(topLeft)) + std::abs(qGreen(shown) - qGreen(topLeft))
+                             + std::abs(qBlue(shown) - qBlue(topLeft));
+        QVERIFY2(distance < 60, qPrintable(QString::number(shown, 16)));
+    }
+
     void selectionNeedsLeftButton()
     {
         BatchFixture f;
