@@ -409,6 +409,9 @@ private slots:
         autoOrientBox(f.settings())->setChecked(autoOrient);
         f.batch().addDropped({fixturesFolder() + QStringLiteral("/orientation/") + name});
         f.press(0);
+        // QUIRN_SHOT_DIR=folder keeps a picture of the window there, to look at.
+        if (qEnvironmentVariableIsSet("QUIRN_SHOT_DIR"))
+            f.batch().grab().save(QDir(qEnvironmentVariable("QUIRN_SHOT_DIR")).filePath(QString::fromUtf8(QTest::currentDataTag()) + ".png"));
         const Canvas& work = f.batch().workCanvas();
         QCOMPARE(QSize(work.ScaleWidth(), work.ScaleHeight()), size);
         const QRgb shown = work.constImage().pixel(4, 4);
