@@ -209,10 +209,11 @@ namespace {
 
 // Takes the rows of a picture as they are decoded, resizes them, turns them upright, filters them
 // and hands the finished rows to the encoder (the codec library's for JPEG and PNG, BmpRowWriter for
-// BMP), so that a conversion holds a few rows rather than the picture. Turning by a half turn, a
-// vertical flip or a transpose needs the last row first: those hold the picture once, at its resized
-// size. The encoder writes a temporary file; the output's name is settled only once the picture is
-// complete.
+// BMP, WebpRowWriter and AvifRowWriter for WebP and AVIF), so that a conversion holds a few rows
+// rather than the picture (WebP and AVIF hold their encoder's own copy, which it codes whole).
+// Turning by a half turn, a vertical flip or a transpose needs the last row first: those hold the
+// picture once, at its resized size. The encoder writes a temporary file; the output's name is
+// settled only once the picture is complete.
 class StripConversion : public RowSink {
 public:
     StripConversion(Writer writer, const QString& path, const BatchSettings& settings, const EffectOptions& options,
@@ -237,6 +238,12 @@ public:
     {
         if (bmp_)
             return bmp_->commit(output) ? QUIRN_STATUS_OK : QUIRN_STATUS_WRITE_FAILED;
+        if (webp_)
+            return webp_->commit(output, outputMetadata_) ? QUIRN_STATUS_OK : QUIRN_STATUS_WRITE_FAILED;
+        if (avif_)
+            return avif_->commit(output, {settings_.Quality, settings_.AvifSpeed}, outputMetadata_)
+                       ? QUIRN_STATUS_OK
+                       : QUIRN_STATUS_WRITE_FAILED;
         return encoder_->commit(output);
     }
     QSize size() const { return QSize(width_, height_); }
@@ -264,6 +271,16 @@ public:
             if (writer_ == Writer::Bmp) {
                 bmp_ = std::make_unique<BmpRowWriter>();
                 if (!bmp_->open(path_, output.width(), output.height()))
+                    return false;
+            } else if (writer_ == Writer::WebP) {
+                webp_ = std::make_unique<WebpRowWriter>();
+                outputMetadata_ = metadataFor(output, metadata_, orientation_);
+                if (!webp_->open(output.width(), output.height(), {settings_.Quality, settings_.WebpLossless}))
+                    return false;
+            } else if (writer_ == Writer::Avif) {
+                avif_ = std::make_unique<AvifRowWriter>();
+                outputMetadata_ = metadataFor(output, metadata_, orientation_);
+                if (!avif_->open(output.width(), output.height()))
                     return false;
             } else if (!(encoder_ = openWriter(writer_, path_, output.width(), output.height(), settings_,
                                                 metadataFor(output, metadata_, orientation_)))) {
@@ -294,11 +311,17 @@ private:
     bool filtered(QImage& strip, int count)
     {
         return filter_.rows(strip, count, [this](const QImage& image, int first, int rows) {
-            return bmp_ ? bmp_->writeRows(image, first, rows) : encoder_->writeRows(image, first, rows) == 0;
+            if (bmp_)
+                return bmp_->writeRows(image, first, rows);
+            if (webp_)
+                return webp_->writeRows(image, first, rows);
+            if (avif_)
+                return avif_->writeRows(image, first, rows);
+            return encoder_->writeRows(image, first, rows) == 0;
         });
     }
 
-    int passes() const { return bmp_ ? 1 : encoder_->passes(); }
+    int passes() const { return encoder_ ? encoder_->passes() : 1; }
 
     // Rows first .. first + count - 1 of the resized picture as stored, on their way upright.
     bool upright(QImage& strip, int first, int count)
@@ -345,6 +368,11 @@ private:
     bool started_ = false;
     std::unique_ptr<CodecWriter> encoder_;
     std::unique_ptr<BmpRowWriter> bmp_;
+    // WebP and AVIF code the whole picture at the end, from the encoder's own copy (YUV or ARGB for
+    // WebP, 8-bit RGB for AVIF) that the rows fill as they come.
+    std::unique_ptr<WebpRowWriter> webp_;
+    std::unique_ptr<AvifRowWriter> avif_;
+    PictureMetadata outputMetadata_; // what the WebP or AVIF file carries
     int width_ = 0;
     int height_ = 0;
     QSize stored_;  // the picture's size in the file
@@ -428,7 +456,9 @@ ConversionResult convertFile(Canvas& canvas, const QString& sourcePath, const QS
 
     // Streamed when the writer takes rows: the same pixels and bytes as converting the whole picture
     // (on this canvas, whose fill colour the mosaic's circles start with), in a few rows of memory.
-    if ((route.writer == Writer::Jpeg || route.writer == Writer::Png || route.writer == Writer::Bmp) && !base.isEmpty()) {
+    if ((route.writer == Writer::Jpeg || route.writer == Writer::Png || route.writer == Writer::Bmp
+         || route.writer == Writer::WebP || route.writer == Writer::Avif)
+        && !base.isEmpty()) {
         StripConversion streamed(route.writer, base + route.extension, settings, options, canvas.FillColor(),
                                  metadata, orientation);
         if (streamed.run(sourcePath)) {

@@ -294,6 +294,69 @@ PictureMetadata readHeifMetadata(const QString& path)
 
 namespace {
 
+bool failWith(QString* error, const QString& why)
+{
+    if (error)
+        *error = why;
+    return false;
+}
+
+} // namespace
+
+struct AvifRowWriter::Picture {
+    std::unique_ptr<heif_image, ImageDeleter> image;
+    uint8_t* data = nullptr;
+    int stride = 0;
+    int width = 0;
+    int height = 0;
+};
+
+AvifRowWriter::AvifRowWriter() = default;
+AvifRowWriter::~AvifRowWriter() = default;
+
+bool AvifRowWriter::open(int width, int height, QString* error)
+{
+    if (width <= 0 || height <= 0)
+        return failWith(error, QStringLiteral("no picture to save"));
+    initHeif();
+    auto picture = std::make_unique<Picture>();
+    heif_image* image = nullptr;
+    heif_error e = heif_image_create(width, height, heif_colorspace_RGB, heif_chroma_interleaved_RGB, &image);
+    picture->image.reset(image);
+    if (e.code != heif_error_Ok || !image)
+        return failWith(error, QStringLiteral("AVIF: ") + QString::fromUtf8(e.message));
+    if ((e = heif_image_add_plane(image, heif_channel_interleaved, width, height, 8)).code != heif_error_Ok)
+        return failWith(error, QStringLiteral("AVIF: ") + QString::fromUtf8(e.message));
+    picture->data = heif_image_get_plane(image, heif_channel_interleaved, &picture->stride);
+    if (!picture->data)
+        return failWith(error, QStringLiteral("out of memory"));
+    picture->width = width;
+    picture->height = height;
+    picture_ = std::move(picture);
+    next_ = 0;
+    return true;
+}
+
+bool AvifRowWriter::writeRows(const QImage& image, int first, int count)
+{
+    if (!picture_ || image.width() != picture_->width || image.format() != QImage::Format_RGB32 || count < 0
+        || first < 0 || first + count > image.height() || next_ + count > picture_->height)
+        return false;
+    for (int i = 0; i < count; ++i) {
+        const QRgb* in = reinterpret_cast<const QRgb*>(image.constScanLine(first + i));
+        uint8_t* out = picture_->data + std::size_t(next_ + i) * std::size_t(picture_->stride);
+        for (int x = 0; x < picture_->width; ++x, out += 3) {
+            out[0] = uchar(qRed(in[x]));
+            out[1] = uchar(qGreen(in[x]));
+            out[2] = uchar(qBlue(in[x]));
+        }
+    }
+    next_ += count;
+    return true;
+}
+
+namespace {
+
 heif_error appendBytes(heif_context*, const void* data, size_t size, void* user)
 {
     static_cast<QByteArray*>(user)->append(static_cast<const char*>(data), qsizetype(size));
@@ -302,28 +365,22 @@ heif_error appendBytes(heif_context*, const void* data, size_t size, void* user)
 
 } // namespace
 
-bool SaveAvif(const QImage& picture, const QString& path, const AvifOptions& options, const PictureMetadata& metadata,
-              QString* error)
+bool AvifRowWriter::commit(const QString& path, const AvifOptions& options, const PictureMetadata& metadata,
+                           QString* error)
 {
-    auto fail = [error](const QString& why) {
-        if (error)
-            *error = why;
-        return false;
-    };
-    auto failed = [&](const heif_error& e) { return fail(QStringLiteral("AVIF: ") + QString::fromUtf8(e.message)); };
-    if (picture.isNull())
-        return fail(QStringLiteral("no picture to save"));
-    const QImage image = picture.convertToFormat(QImage::Format_RGB32);
-    const int width = image.width(), height = image.height();
-
-    initHeif();
+    auto failed = [&](const heif_error& e) { return failWith(error, QStringLiteral("AVIF: ") + QString::fromUtf8(e.message)); };
+    if (!picture_)
+        return failWith(error, QStringLiteral("no picture to save"));
+    if (next_ != picture_->height)
+        return failWith(error, QStringLiteral("the picture's rows did not all come"));
+    const std::unique_ptr<Picture> picture = std::move(picture_);
     Context context(heif_context_alloc());
     if (!context)
-        return fail(QStringLiteral("out of memory"));
+        return failWith(error, QStringLiteral("out of memory"));
     heif_encoder* encoderRaw = nullptr;
     heif_error e = heif_context_get_encoder_for_format(context.get(), heif_compression_AV1, &encoderRaw);
     if (e.code != heif_error_Ok || !encoderRaw)
-        return fail(QStringLiteral("this system's libheif has no AVIF encoder"));
+        return failWith(error, QStringLiteral("this system's libheif has no AVIF encoder"));
     const std::unique_ptr<heif_encoder, EncoderDeleter> encoder(encoderRaw);
     if ((e = heif_encoder_set_lossy_quality(encoder.get(), std::clamp(options.quality, 1, 100))).code != heif_error_Ok)
         return failed(e);
@@ -332,35 +389,14 @@ bool SaveAvif(const QImage& picture, const QString& path, const AvifOptions& opt
     if ((e = heif_encoder_set_parameter_integer(encoder.get(), "speed", std::clamp(options.speed, 0, 9))).code
         != heif_error_Ok)
         return failed(e);
-
-    heif_image* rawImage = nullptr;
-    if ((e = heif_image_create(width, height, heif_colorspace_RGB, heif_chroma_interleaved_RGB, &rawImage)).code
-            != heif_error_Ok
-        || !rawImage)
-        return failed(e);
-    const std::unique_ptr<heif_image, ImageDeleter> planes(rawImage);
-    if ((e = heif_image_add_plane(rawImage, heif_channel_interleaved, width, height, 8)).code != heif_error_Ok)
-        return failed(e);
-    int stride = 0;
-    uint8_t* data = heif_image_get_plane(rawImage, heif_channel_interleaved, &stride);
-    if (!data)
-        return fail(QStringLiteral("out of memory"));
-    for (int y = 0; y < height; ++y) {
-        const QRgb* in = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        uint8_t* out = data + std::size_t(y) * std::size_t(stride);
-        for (int x = 0; x < width; ++x, out += 3) {
-            out[0] = uchar(qRed(in[x]));
-            out[1] = uchar(qGreen(in[x]));
-            out[2] = uchar(qBlue(in[x]));
-        }
-    }
+    heif_image* image = picture->image.get();
     if (!metadata.icc.isEmpty()
-        && (e = heif_image_set_raw_color_profile(rawImage, "prof", metadata.icc.constData(), size_t(metadata.icc.size())))
+        && (e = heif_image_set_raw_color_profile(image, "prof", metadata.icc.constData(), size_t(metadata.icc.size())))
                    .code
                != heif_error_Ok)
         return failed(e);
     heif_image_handle* handleRaw = nullptr;
-    if ((e = heif_context_encode_image(context.get(), rawImage, encoder.get(), nullptr, &handleRaw)).code != heif_error_Ok)
+    if ((e = heif_context_encode_image(context.get(), image, encoder.get(), nullptr, &handleRaw)).code != heif_error_Ok)
         return failed(e);
     const Handle handle(handleRaw);
     if (!metadata.exif.isEmpty()
@@ -374,8 +410,22 @@ bool SaveAvif(const QImage& picture, const QString& path, const AvifOptions& opt
         return failed(e);
     QString why;
     if (!replaceFile(path, bytes, &why))
-        return fail(why);
+        return failWith(error, why);
     return true;
+}
+
+bool SaveAvif(const QImage& picture, const QString& path, const AvifOptions& options, const PictureMetadata& metadata,
+              QString* error)
+{
+    if (picture.isNull())
+        return failWith(error, QStringLiteral("no picture to save"));
+    const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+    AvifRowWriter writer;
+    if (!writer.open(image.width(), image.height(), error))
+        return false;
+    if (!writer.writeRows(image, 0, image.height()))
+        return failWith(error, QStringLiteral("out of memory"));
+    return writer.commit(path, options, metadata, error);
 }
 
 } // namespace quirn

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "imagefiles/metadata.h"
@@ -38,6 +39,30 @@ PictureMetadata readHeifMetadata(const QString& path);
 struct AvifOptions {
     int quality = 80; // 1..100
     int speed = 6;    // 0 (slowest, smallest) .. 9
+};
+
+// A picture written as AVIF from its rows, top to bottom: libheif codes the whole picture at the end,
+// so the rows go into its own 8-bit RGB picture as they come. The same bytes as SaveAvif.
+class AvifRowWriter {
+public:
+    AvifRowWriter();
+    ~AvifRowWriter();
+    AvifRowWriter(const AvifRowWriter&) = delete;
+    AvifRowWriter& operator=(const AvifRowWriter&) = delete;
+
+    // False when the picture's memory cannot be had.
+    bool open(int width, int height, QString* error = nullptr);
+    // Rows first .. first + count - 1 of `image` (RGB32, as wide as the picture) as the picture's next rows.
+    bool writeRows(const QImage& image, int first, int count);
+    // Once every row was given: the file under `path` with the EXIF and ICC profile of `metadata`,
+    // written through a temporary file (false leaves an existing file intact).
+    bool commit(const QString& path, const AvifOptions& options, const PictureMetadata& metadata = {},
+                QString* error = nullptr);
+
+private:
+    struct Picture;
+    std::unique_ptr<Picture> picture_;
+    int next_ = 0; // the next picture row to come
 };
 
 // Writes the picture as an 8-bit AVIF (libheif's AV1 encoder, aom), with the EXIF and ICC profile of

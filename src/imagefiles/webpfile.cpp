@@ -229,46 +229,35 @@ PictureMetadata readWebpMetadata(QFile& file)
     return metadata;
 }
 
-bool SaveWebp(const QImage& picture, const QString& path, const WebpOptions& options, const PictureMetadata& metadata,
-              QString* error)
-{
-    auto fail = [error](const QString& why) {
-        if (error)
-            *error = why;
-        return false;
-    };
-    if (picture.isNull())
-        return fail(QStringLiteral("no picture to save"));
-    if (picture.width() > WEBP_MAX_DIMENSION || picture.height() > WEBP_MAX_DIMENSION)
-        return fail(QStringLiteral("too large for a WebP file (%1 × %2)").arg(picture.width()).arg(picture.height()));
-    const QImage image = picture.convertToFormat(picture.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+namespace {
 
-    WebPConfig config;
-    WebPPicture pic;
-    if (!WebPConfigInit(&config) || !WebPPictureInit(&pic))
-        return fail(QStringLiteral("the WebP encoder does not start"));
+// libwebp's settings for a file: lossy at the quality, or lossless at level 6 of 9 (libwebp's own
+// default for lossless, a balance of time and size).
+bool configure(WebPConfig& config, const WebpOptions& options)
+{
+    if (!WebPConfigInit(&config))
+        return false;
     if (options.lossless) {
-        // Level 6 of 9: libwebp's own default for lossless, a balance of time and size.
         if (!WebPConfigLosslessPreset(&config, 6))
-            return fail(QStringLiteral("the WebP encoder does not start"));
+            return false;
     } else {
         config.quality = float(std::clamp(options.quality, 1, 100));
     }
     config.thread_level = 0;
-    // Lossy files are coded in YUV: imported straight into it, without an ARGB copy of the picture
-    // (the same bytes either way).
-    pic.use_argb = options.lossless ? 1 : 0;
-    pic.width = image.width();
-    pic.height = image.height();
-    struct PictureFree {
-        WebPPicture* p;
-        ~PictureFree() { WebPPictureFree(p); }
-    } freePicture{&pic};
-    const bool imported = image.hasAlphaChannel()
-                              ? WebPPictureImportBGRA(&pic, image.constBits(), int(image.bytesPerLine()))
-                              : WebPPictureImportBGRX(&pic, image.constBits(), int(image.bytesPerLine()));
-    if (!imported)
-        return fail(QStringLiteral("out of memory"));
+    return true;
+}
+
+bool failWith(QString* error, const QString& why)
+{
+    if (error)
+        *error = why;
+    return false;
+}
+
+// Codes the picture, adds the metadata chunks and writes the file through a temporary file.
+bool encodeAndWrite(const WebPConfig& config, WebPPicture& pic, const QString& path, const PictureMetadata& metadata,
+                    QString* error)
+{
     WebPMemoryWriter writer;
     WebPMemoryWriterInit(&writer);
     struct WriterFree {
@@ -278,30 +267,188 @@ bool SaveWebp(const QImage& picture, const QString& path, const WebpOptions& opt
     pic.writer = WebPMemoryWrite;
     pic.custom_ptr = &writer;
     if (!WebPEncode(&config, &pic))
-        return fail(QStringLiteral("the WebP encoder failed (%1)").arg(int(pic.error_code)));
+        return failWith(error, QStringLiteral("the WebP encoder failed (%1)").arg(int(pic.error_code)));
     QByteArray bytes(reinterpret_cast<const char*>(writer.mem), qsizetype(writer.size));
 
     if (!metadata.isEmpty()) {
         const WebPData data{writer.mem, writer.size};
         const std::unique_ptr<WebPMux, MuxDeleter> mux(WebPMuxCreate(&data, 1));
         if (!mux)
-            return fail(QStringLiteral("the WebP metadata could not be added"));
+            return failWith(error, QStringLiteral("the WebP metadata could not be added"));
         const WebPData exif{reinterpret_cast<const uint8_t*>(metadata.exif.constData()), size_t(metadata.exif.size())};
         const WebPData icc{reinterpret_cast<const uint8_t*>(metadata.icc.constData()), size_t(metadata.icc.size())};
         if ((!metadata.exif.isEmpty() && WebPMuxSetChunk(mux.get(), "EXIF", &exif, 1) != WEBP_MUX_OK)
             || (!metadata.icc.isEmpty() && WebPMuxSetChunk(mux.get(), "ICCP", &icc, 1) != WEBP_MUX_OK))
-            return fail(QStringLiteral("the WebP metadata could not be added"));
+            return failWith(error, QStringLiteral("the WebP metadata could not be added"));
         WebPData assembled;
         WebPDataInit(&assembled);
         if (WebPMuxAssemble(mux.get(), &assembled) != WEBP_MUX_OK)
-            return fail(QStringLiteral("the WebP metadata could not be added"));
+            return failWith(error, QStringLiteral("the WebP metadata could not be added"));
         bytes = QByteArray(reinterpret_cast<const char*>(assembled.bytes), qsizetype(assembled.size));
         WebPDataClear(&assembled);
     }
     QString why;
     if (!replaceFile(path, bytes, &why))
-        return fail(why);
+        return failWith(error, why);
     return true;
+}
+
+struct PictureFree {
+    WebPPicture* p;
+    ~PictureFree() { WebPPictureFree(p); }
+};
+
+// Rows are turned into libwebp's picture this many at a time, through a picture of their own.
+constexpr int kImportRows = 64;
+
+} // namespace
+
+struct WebpRowWriter::Encoder {
+    WebPConfig config;
+    WebPPicture picture;
+    ~Encoder() { WebPPictureFree(&picture); }
+};
+
+WebpRowWriter::WebpRowWriter() = default;
+WebpRowWriter::~WebpRowWriter() = default;
+
+bool WebpRowWriter::open(int width, int height, const WebpOptions& options, QString* error)
+{
+    if (width <= 0 || height <= 0)
+        return failWith(error, QStringLiteral("no picture to save"));
+    if (width > WEBP_MAX_DIMENSION || height > WEBP_MAX_DIMENSION)
+        return failWith(error, QStringLiteral("too large for a WebP file (%1 × %2)").arg(width).arg(height));
+    encoder_ = std::make_unique<Encoder>();
+    if (!WebPPictureInit(&encoder_->picture) || !configure(encoder_->config, options)) {
+        encoder_.reset();
+        return failWith(error, QStringLiteral("the WebP encoder does not start"));
+    }
+    // Lossy files are coded in YUV, lossless ones in ARGB: the picture holds only that.
+    WebPPicture& pic = encoder_->picture;
+    pic.use_argb = options.lossless ? 1 : 0;
+    pic.width = width;
+    pic.height = height;
+    pair_ = QImage(width, 2, QImage::Format_RGB32);
+    if (!WebPPictureAlloc(&pic) || pair_.isNull()) {
+        encoder_.reset();
+        return failWith(error, QStringLiteral("out of memory"));
+    }
+    pending_ = false;
+    next_ = 0;
+    return true;
+}
+
+// libwebp's own import, a few rows at a time through a picture of their own, into the picture at
+// row next_ (even whenever rows follow, so the pairs whose colour is averaged are the whole
+// picture's pairs): the planes come out as importing the whole picture at once makes them.
+bool WebpRowWriter::importRows(const uchar* pixels, qsizetype stride, int count)
+{
+    WebPPicture& to = encoder_->picture;
+    if (next_ + count > to.height)
+        return false;
+    for (int done = 0; done < count;) {
+        const int rows = std::min(kImportRows, count - done);
+        WebPPicture part;
+        if (!WebPPictureInit(&part))
+            return false;
+        const PictureFree freePart{&part};
+        part.use_argb = to.use_argb;
+        part.width = to.width;
+        part.height = rows;
+        if (!WebPPictureImportBGRX(&part, pixels + qsizetype(done) * stride, int(stride)))
+            return false;
+        const int y = next_ + done;
+        if (to.use_argb) {
+            for (int i = 0; i < rows; ++i)
+                std::memcpy(to.argb + std::size_t(y + i) * std::size_t(to.argb_stride),
+                            part.argb + std::size_t(i) * std::size_t(part.argb_stride), std::size_t(to.width) * 4);
+        } else {
+            for (int i = 0; i < rows; ++i)
+                std::memcpy(to.y + std::size_t(y + i) * std::size_t(to.y_stride),
+                            part.y + std::size_t(i) * std::size_t(part.y_stride), std::size_t(to.width));
+            const std::size_t chromaWidth = std::size_t(to.width + 1) / 2;
+            for (int i = 0; i < (rows + 1) / 2; ++i) {
+                const std::size_t row = std::size_t(y / 2 + i);
+                std::memcpy(to.u + row * std::size_t(to.uv_stride), part.u + std::size_t(i) * std::size_t(part.uv_stride),
+                            chromaWidth);
+                std::memcpy(to.v + row * std::size_t(to.uv_stride), part.v + std::size_t(i) * std::size_t(part.uv_stride),
+                            chromaWidth);
+            }
+        }
+        done += rows;
+    }
+    next_ += count;
+    return true;
+}
+
+bool WebpRowWriter::writeRows(const QImage& image, int first, int count)
+{
+    if (!encoder_ || image.width() != encoder_->picture.width || image.format() != QImage::Format_RGB32 || count < 0
+        || first < 0 || first + count > image.height())
+        return false;
+    const std::size_t rowBytes = std::size_t(image.width()) * 4;
+    int at = first;
+    const int end = first + count;
+    if (pending_ && at < end) {
+        std::memcpy(pair_.scanLine(1), image.constScanLine(at++), rowBytes);
+        if (!importRows(pair_.constBits(), pair_.bytesPerLine(), 2))
+            return false;
+        pending_ = false;
+    }
+    const int pairs = (end - at) & ~1;
+    if (pairs > 0 && !importRows(image.constScanLine(at), image.bytesPerLine(), pairs))
+        return false;
+    at += pairs;
+    if (at < end) {
+        std::memcpy(pair_.scanLine(0), image.constScanLine(at), rowBytes);
+        pending_ = true;
+    }
+    return true;
+}
+
+bool WebpRowWriter::commit(const QString& path, const PictureMetadata& metadata, QString* error)
+{
+    if (!encoder_)
+        return failWith(error, QStringLiteral("no picture to save"));
+    // The last row of a picture of odd height has no pair: it goes alone, as in a whole import.
+    if (pending_ && !importRows(pair_.constBits(), pair_.bytesPerLine(), 1))
+        return failWith(error, QStringLiteral("out of memory"));
+    pending_ = false;
+    if (next_ != encoder_->picture.height)
+        return failWith(error, QStringLiteral("the picture's rows did not all come"));
+    const bool written = encodeAndWrite(encoder_->config, encoder_->picture, path, metadata, error);
+    encoder_.reset();
+    return written;
+}
+
+bool SaveWebp(const QImage& picture, const QString& path, const WebpOptions& options, const PictureMetadata& metadata,
+              QString* error)
+{
+    if (picture.isNull())
+        return failWith(error, QStringLiteral("no picture to save"));
+    if (!picture.hasAlphaChannel()) {
+        const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+        WebpRowWriter writer;
+        if (!writer.open(image.width(), image.height(), options, error))
+            return false;
+        if (!writer.writeRows(image, 0, image.height()))
+            return failWith(error, QStringLiteral("out of memory"));
+        return writer.commit(path, metadata, error);
+    }
+    if (picture.width() > WEBP_MAX_DIMENSION || picture.height() > WEBP_MAX_DIMENSION)
+        return failWith(error, QStringLiteral("too large for a WebP file (%1 × %2)").arg(picture.width()).arg(picture.height()));
+    const QImage image = picture.convertToFormat(QImage::Format_ARGB32);
+    WebPConfig config;
+    WebPPicture pic;
+    if (!WebPPictureInit(&pic) || !configure(config, options))
+        return failWith(error, QStringLiteral("the WebP encoder does not start"));
+    pic.use_argb = options.lossless ? 1 : 0;
+    pic.width = image.width();
+    pic.height = image.height();
+    const PictureFree freePicture{&pic};
+    if (!WebPPictureImportBGRA(&pic, image.constBits(), int(image.bytesPerLine())))
+        return failWith(error, QStringLiteral("out of memory"));
+    return encodeAndWrite(config, pic, path, metadata, error);
 }
 
 } // namespace quirn

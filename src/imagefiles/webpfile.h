@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "imagefiles/metadata.h"
@@ -37,6 +38,34 @@ PictureMetadata readWebpMetadata(QFile& file);
 struct WebpOptions {
     int quality = 80;      // 1..100, for lossy files
     bool lossless = false;
+};
+
+// An opaque picture written as WebP from its rows, top to bottom: libwebp codes the whole picture at
+// the end, so the rows go into its own picture as they come (YUV for lossy files, ARGB for lossless),
+// without an RGB copy of the picture. The same bytes as SaveWebp for the same pixels.
+class WebpRowWriter {
+public:
+    WebpRowWriter();
+    ~WebpRowWriter();
+    WebpRowWriter(const WebpRowWriter&) = delete;
+    WebpRowWriter& operator=(const WebpRowWriter&) = delete;
+
+    // False when the picture is too large for WebP or its memory cannot be had.
+    bool open(int width, int height, const WebpOptions& options, QString* error = nullptr);
+    // Rows first .. first + count - 1 of `image` (RGB32, as wide as the picture) as the picture's next rows.
+    bool writeRows(const QImage& image, int first, int count);
+    // Once every row was given: the file under `path` with the EXIF and ICC profile of `metadata`,
+    // written through a temporary file (false leaves an existing file intact).
+    bool commit(const QString& path, const PictureMetadata& metadata = {}, QString* error = nullptr);
+
+private:
+    bool importRows(const uchar* pixels, qsizetype stride, int count);
+
+    struct Encoder;
+    std::unique_ptr<Encoder> encoder_;
+    QImage pair_;         // an odd row waiting for the one below it: lossy WebP turns rows into YUV in pairs
+    bool pending_ = false;
+    int next_ = 0;        // the next picture row to come
 };
 
 // Writes the picture as WebP (opaque pixels as they are, alpha where the picture has it), with the

@@ -66,12 +66,12 @@ private slots:
                 QTest::addRow("%s to %s, emboss", type, output)
                     << QString::fromLatin1(type) << QString::fromLatin1(output) << Filter::Emboss << true;
             }
-        QTest::newRow("jpg to WEBP") << "jpg" << "WEBP" << Filter::None << false;
-        QTest::newRow("png to AVIF, sepia") << "png" << "AVIF" << Filter::Sepia << false;
+        QTest::newRow("jpg to WEBP") << "jpg" << "WEBP" << Filter::None << true;
+        QTest::newRow("png to AVIF, sepia") << "png" << "AVIF" << Filter::Sepia << true;
         // Sources written by the rows above, with their metadata.
         QTest::newRow("webp to JPEG") << "webp" << "JPEG" << Filter::None << true;
         QTest::newRow("avif to PNG") << "avif" << "PNG" << Filter::None << true;
-        QTest::newRow("webp to AVIF") << "webp" << "AVIF" << Filter::None << false;
+        QTest::newRow("webp to AVIF") << "webp" << "AVIF" << Filter::None << true;
     }
     void carried()
     {

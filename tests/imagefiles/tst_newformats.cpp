@@ -253,6 +253,58 @@ private slots:
         QCOMPARE(readRows(fixture(name), rows), RowRead::NotThisWay);
     }
 
+    // WebP written from rows as they come gives the bytes of the whole picture written at once, however
+    // the rows are cut: lossy WebP averages colour over pairs of rows, so a cut inside a pair, a picture
+    // of odd height and a last row alone must not change them.
+    void webpFromRowsEqualsWhole_data()
+    {
+        QTest::addColumn<bool>("lossless");
+        QTest::addColumn<int>("rowsAtATime");
+        QTest::newRow("lossy, one row at a time") << false << 1;
+        QTest::newRow("lossy, 3 rows at a time") << false << 3;
+        QTest::newRow("lossy, 70 rows at a time") << false << 70;
+        QTest::newRow("lossless, 5 rows at a time") << true << 5;
+    }
+    void webpFromRowsEqualsWhole()
+    {
+        QFETCH(bool, lossless);
+        QFETCH(int, rowsAtATime);
+        QImage picture(203, 151, QImage::Format_RGB32); // odd sides: a half-width chroma column, a lone last row
+        quint32 state = 99;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x) {
+                state = state * 1664525u + 1013904223u;
+                // Smooth ramps with a little noise, so that both lossy and lossless coding have work to do.
+                picture.setPixel(x, y, qRgb((x + (state >> 29)) & 255, (y * 2) & 255, (x + y) & 255));
+            }
+        QTemporaryDir dir;
+        const WebpOptions options{75, lossless};
+        QVERIFY(SaveWebp(picture, dir.filePath("whole.webp"), options));
+        WebpRowWriter writer;
+        QVERIFY(writer.open(picture.width(), picture.height(), options));
+        for (int y = 0; y < picture.height(); y += rowsAtATime) {
+            // Each run handed over as the top rows of a strip of its own, as the conversion does.
+            const int rows = std::min(rowsAtATime, picture.height() - y);
+            QVERIFY(writer.writeRows(picture.copy(0, y, picture.width(), rowsAtATime), 0, rows));
+        }
+        QVERIFY(writer.commit(dir.filePath("rows.webp")));
+        QFile whole(dir.filePath("whole.webp")), rows(dir.filePath("rows.webp"));
+        QVERIFY(whole.open(QIODevice::ReadOnly) && rows.open(QIODevice::ReadOnly));
+        QCOMPARE(rows.readAll(), whole.readAll());
+    }
+    // A writer given fewer rows than the picture has writes nothing.
+    void webpFromTooFewRowsFails()
+    {
+        QTemporaryDir dir;
+        WebpRowWriter writer;
+        QVERIFY(writer.open(16, 16, {}));
+        QVERIFY(writer.writeRows(QImage(16, 9, QImage::Format_RGB32), 0, 9));
+        QString why;
+        QVERIFY(!writer.commit(dir.filePath("short.webp"), {}, &why));
+        QVERIFY(!why.isEmpty());
+        QVERIFY(!QFile::exists(dir.filePath("short.webp")));
+    }
+
     // Written files read back through the formats' own command-line decoders.
     void writtenFilesReadBack_data()
     {
