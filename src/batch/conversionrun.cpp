@@ -152,7 +152,7 @@ RunReport ConversionRun::run()
 
         report.count = count_ = host_.entryCount();
         admitted_ = done_ = 0;
-        throttledAfter_ = -1;
+        throttledAfter_ = throttling_ = -1;
         lastStarted_ = -1;
         lastOutput_.clear();
         host_.convertEntries(hooks(report));
@@ -181,9 +181,12 @@ RunHooks ConversionRun::hooks(RunReport& report)
     QObject* ui = &dialog_;
     RunHooks hooks;
     hooks.stop = [this, ui] {
-        bool stop = false;
-        onThreadOf(ui, [&] { stop = mayNotStart(); });
-        return stop;
+        for (;;) {
+            Admission answer = Admission::Wait;
+            onThreadOf(ui, [&] { answer = admission(); });
+            if (answer != Admission::Wait)
+                return answer == Admission::Stop;
+        }
     };
     // The progress is told without holding up the workers: a worker waiting for this thread to
     // repaint the dialog would leave its core idle (and the engine reports under its lock).
@@ -196,39 +199,41 @@ RunHooks ConversionRun::hooks(RunReport& report)
     return hooks;
 }
 
-bool ConversionRun::mayNotStart()
+ConversionRun::Admission ConversionRun::admission()
 {
-    // Every wait handles this thread's events, so other workers' questions are answered inside this
-    // one: each condition is looked at again after any wait.
-    for (;;) {
-        if (dialog_.abortRequested())
-            return true;
-        // Every entry has a worker let go for it: this one will find the list at its end, and must
-        // not wait for an entry that never starts.
-        if (admitted_ >= count_)
-            return false;
-        // With the throttle on, one entry at a time, each after the wait that follows the one
-        // before. Entries count as they are let go here, not when their start is told: another
-        // worker may ask before that news arrives.
-        if (dialog_.throttled() && admitted_ > 0) {
-            if (admitted_ > done_) {
-                idle();
-                continue;
-            }
-            if (throttledAfter_ != done_) {
-                const int after = done_;
-                throttle(lastOutput_);
-                throttledAfter_ = after;
-                continue;
-            }
-        }
-        if (dialog_.paused()) {
+    if (dialog_.abortRequested())
+        return Admission::Stop;
+    // Every entry has a worker let go for it: this one will find the list at its end, and must not
+    // wait for an entry that never starts.
+    if (admitted_ >= count_)
+        return Admission::Go;
+    // With the throttle on, one entry at a time, each after the wait that follows the one before.
+    // Entries count as they are let go here, not when their start is told: another worker may ask
+    // before that news arrives.
+    if (dialog_.throttled() && admitted_ > 0) {
+        if (admitted_ > done_) {
             idle();
-            continue;
+            return Admission::Wait;
         }
-        ++admitted_;
-        return false;
+        if (throttledAfter_ != done_) {
+            if (throttling_ != done_) {
+                throttling_ = done_;
+                throttleStart_ = std::uint32_t(services_.clockMs());
+            }
+            if (!throttleOver()) {
+                idle();
+                return Admission::Wait;
+            }
+            throttledAfter_ = done_;
+            throttling_ = -1;
+        }
     }
+    if (dialog_.paused()) {
+        idle();
+        return Admission::Wait;
+    }
+    ++admitted_;
+    return Admission::Go;
 }
 
 void ConversionRun::entryStarted(int index, RunReport& report)
@@ -270,21 +275,13 @@ void ConversionRun::hideProgress()
     host_.showBatchWindow();
 }
 
-void ConversionRun::throttle(const QString& outPath)
+bool ConversionRun::throttleOver() const
 {
-    Services& services = services_;
+    const qint64 length = lastOutput_.isEmpty() ? 0 : QFileInfo(lastOutput_).size();
+    const qint64 wait = 1000 + length / 1024;
     // The counter may wrap at 32 bits: elapsed time is the unsigned 32-bit difference.
-    const auto t0 = std::uint32_t(services.clockMs());
-    for (;;) {
-        // The output is measured anew on every pass; nothing written means the plain second.
-        const qint64 length = outPath.isEmpty() ? 0 : QFileInfo(outPath).size();
-        const qint64 wait = 1000 + length / 1024;
-        const auto elapsed = std::uint32_t(std::uint32_t(services.clockMs()) - t0);
-        if (qint64(elapsed) >= wait)
-            return;
-        processEvents();
-        services.sleepMs(1);
-    }
+    const auto elapsed = std::uint32_t(std::uint32_t(services_.clockMs()) - throttleStart_);
+    return qint64(elapsed) >= wait;
 }
 
 void ConversionRun::idle()

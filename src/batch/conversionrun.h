@@ -1,6 +1,8 @@
 // conversionrun.h — the conversion run: the list's entries on the engine's planned run, with the progress dialog, throttle, pause and abort.
 #pragma once
 
+#include <cstdint>
+
 #include <QCoreApplication>
 #include <QString>
 #include <QStringList>
@@ -87,13 +89,19 @@ private:
     void showProgress();
     // The hooks the host's conversion calls; whatever thread calls them, they run on this one.
     RunHooks hooks(RunReport& report);
-    // Before each entry: waits while paused or throttled; true once an abort was confirmed.
-    bool mayNotStart();
+    // Before each entry, one look: go, stop (an abort was confirmed), or wait a turn (paused, or
+    // throttled) and ask again. The asking worker repeats the question, so this thread never waits
+    // inside the question: a wait here would answer other workers' questions inside it, and those
+    // waits would nest.
+    enum class Admission { Go, Stop, Wait };
+    Admission admission();
     void entryStarted(int index, RunReport& report);
     void entryReported(int index, const ConversionResult& result, RunReport& report);
     void hideProgress();
     void processEvents();
-    void throttle(const QString& outPath);
+    // Whether the throttle's wait since throttleStart_ is over: a second, and a millisecond more for
+    // every KiB of the output written last (measured anew each time).
+    bool throttleOver() const;
     void idle(); // one turn of a wait: events handled, then a millisecond's sleep
     void finish(const RunReport& report);
 
@@ -101,8 +109,10 @@ private:
     BatchRunHost& host_;
     ConversionProgressDialog& dialog_;
     int count_ = 0;
-    int admitted_ = 0;      // entries workers were let go for by mayNotStart
-    int throttledAfter_ = -1; // the count of entries done when the throttle's last wait began
+    int admitted_ = 0;      // entries workers were let go for
+    int throttledAfter_ = -1; // the count of entries done when the throttle's last wait ended
+    int throttling_ = -1;     // the count of entries done when the throttle's wait under way began, or -1
+    std::uint32_t throttleStart_ = 0; // the clock when it began
     int done_ = 0;          // entries reported
     int lastStarted_ = -1;  // the entry started last (the highest index)
     QString lastOutput_;    // what the entry reported last wrote, empty when nothing
