@@ -239,9 +239,9 @@ public:
         if (bmp_)
             return bmp_->commit(output) ? QUIRN_STATUS_OK : QUIRN_STATUS_WRITE_FAILED;
         if (webp_)
-            return webp_->commit(output, outputMetadata_) ? QUIRN_STATUS_OK : QUIRN_STATUS_WRITE_FAILED;
+            return webp_->commit(output, carried_) ? QUIRN_STATUS_OK : QUIRN_STATUS_WRITE_FAILED;
         if (avif_)
-            return avif_->commit(output, {settings_.Quality, settings_.AvifSpeed}, outputMetadata_)
+            return avif_->commit(output, {settings_.Quality, settings_.AvifSpeed}, carried_)
                        ? QUIRN_STATUS_OK
                        : QUIRN_STATUS_WRITE_FAILED;
         return encoder_->commit(output);
@@ -268,22 +268,20 @@ public:
         } else {
             width_ = width;
             height_ = height;
+            carried_ = metadataFor(output, metadata_, orientation_);
             if (writer_ == Writer::Bmp) {
                 bmp_ = std::make_unique<BmpRowWriter>();
                 if (!bmp_->open(path_, output.width(), output.height()))
                     return false;
             } else if (writer_ == Writer::WebP) {
                 webp_ = std::make_unique<WebpRowWriter>();
-                outputMetadata_ = metadataFor(output, metadata_, orientation_);
                 if (!webp_->open(output.width(), output.height(), {settings_.Quality, settings_.WebpLossless}))
                     return false;
             } else if (writer_ == Writer::Avif) {
                 avif_ = std::make_unique<AvifRowWriter>();
-                outputMetadata_ = metadataFor(output, metadata_, orientation_);
                 if (!avif_->open(output.width(), output.height()))
                     return false;
-            } else if (!(encoder_ = openWriter(writer_, path_, output.width(), output.height(), settings_,
-                                                metadataFor(output, metadata_, orientation_)))) {
+            } else if (!(encoder_ = openWriter(writer_, path_, output.width(), output.height(), settings_, carried_))) {
                 return false;
             }
             started_ = true;
@@ -372,7 +370,7 @@ private:
     // WebP, 8-bit RGB for AVIF) that the rows fill as they come.
     std::unique_ptr<WebpRowWriter> webp_;
     std::unique_ptr<AvifRowWriter> avif_;
-    PictureMetadata outputMetadata_; // what the WebP or AVIF file carries
+    PictureMetadata carried_; // the source's metadata as the output carries it
     int width_ = 0;
     int height_ = 0;
     QSize stored_;  // the picture's size in the file

@@ -35,8 +35,30 @@ public:
         image_ = QImage(width_, rows_, QImage::Format_RGB32);
         return !image_.isNull();
     }
-    int rows() const { return rows_; }
+    // Allocates the strip, then begins the sink; a strip that cannot be had is the reader's failure.
+    bool start(RowSink& sink, int width, int height, int stripRows, bool& failed)
+    {
+        height_ = height;
+        filled_ = 0;
+        if (!allocate(width, height, stripRows)) {
+            failed = true;
+            return false;
+        }
+        return sink.begin(width, height);
+    }
     int width() const { return width_; }
+    // The strip row that picture row y is to be written to, the rows before it having been filled.
+    unsigned char* nextRow() { return image_.scanLine(filled_); }
+    // Picture row y is in nextRow(): a full strip, or the picture's last row, goes to the sink.
+    bool rowFilled(RowSink& sink, int y, bool& failed)
+    {
+        if (++filled_ < rows_ && y != height_ - 1)
+            return true;
+        const int count = filled_;
+        filled_ = 0;
+        return deliver(sink, y + 1 - count, count, failed);
+    }
+    int rows() const { return rows_; }
     unsigned char* row(int i) { return image_.scanLine(i); }
     // Hands the top `count` rows to the sink; false when the sink stops or a new strip cannot be had.
     bool deliver(RowSink& sink, int first, int count, bool& failed)
@@ -57,7 +79,22 @@ private:
     QImage image_;
     int width_ = 0;
     int rows_ = 0;
+    int height_ = 0; // the picture's
+    int filled_ = 0; // rows of the strip holding pixels not yet delivered
 };
+
+// A whole-file decoder's result as the strip reader's: a stop that was the strip's own failure is a failure.
+template <typename DecoderResult>
+RowRead rowReadOf(DecoderResult read, bool failed)
+{
+    switch (read) {
+    case DecoderResult::Done: return RowRead::Done;
+    case DecoderResult::NotThisWay: return RowRead::NotThisWay;
+    case DecoderResult::Failed: return RowRead::Failed;
+    case DecoderResult::Stopped: return failed ? RowRead::Failed : RowRead::Stopped;
+    }
+    return RowRead::Failed;
+}
 
 // JPEG: the decoder writes straight into the strip; a full strip (or the last rows) goes to the sink.
 class StripTarget : public JpegRowTarget {
@@ -213,25 +250,18 @@ RowRead readTiff(const QString& path, RowSink& sink, int stripRows)
     } catch (const std::bad_alloc&) {
         return RowRead::Failed;
     }
-    if (!strip.allocate(tiff.width(), tiff.height(), stripRows))
-        return RowRead::Failed;
-    if (!sink.begin(tiff.width(), tiff.height()))
-        return RowRead::Stopped;
     bool failed = false;
-    int filled = 0; // rows of the strip holding pixels not yet delivered
+    if (!strip.start(sink, tiff.width(), tiff.height(), stripRows, failed))
+        return failed ? RowRead::Failed : RowRead::Stopped;
     for (int first = 0; first < tiff.height();) {
         const int count = std::min(tiff.bandRows(), tiff.height() - first);
         if (!tiff.readRows(first, count, band.data()))
             return RowRead::Failed;
         for (int i = 0; i < count; ++i) {
-            std::memcpy(strip.row(filled), band.data() + std::size_t(i) * std::size_t(tiff.width()),
+            std::memcpy(strip.nextRow(), band.data() + std::size_t(i) * std::size_t(tiff.width()),
                         std::size_t(tiff.width()) * 4);
-            const int row = first + i;
-            if (++filled == strip.rows() || row == tiff.height() - 1) {
-                if (!strip.deliver(sink, row + 1 - filled, filled, failed))
-                    return failed ? RowRead::Failed : RowRead::Stopped;
-                filled = 0;
-            }
+            if (!strip.rowFilled(sink, first + i, failed))
+                return failed ? RowRead::Failed : RowRead::Stopped;
         }
         first += count;
     }
@@ -242,74 +272,32 @@ RowRead readTiff(const QString& path, RowSink& sink, int stripRows)
 RowRead readWebp(QFile& file, RowSink& sink, int stripRows)
 {
     Strip strip;
-    int width = 0, height = 0;
-    int filled = 0; // rows of the strip holding pixels not yet delivered
     bool failed = false;
     const WebpRows read = decodeWebpRows(
-        file,
-        [&](int w, int h) {
-            width = w;
-            height = h;
-            if (!strip.allocate(w, h, stripRows)) {
-                failed = true;
-                return false;
-            }
-            return sink.begin(w, h);
-        },
+        file, [&](int width, int height) { return strip.start(sink, width, height, stripRows, failed); },
         [&](const uchar* pixels, qsizetype stride, int first, int count) {
             for (int i = 0; i < count; ++i) {
-                std::memcpy(strip.row(filled), pixels + qsizetype(i) * stride, std::size_t(width) * 4);
-                const int row = first + i;
-                if (++filled == strip.rows() || row == height - 1) {
-                    if (!strip.deliver(sink, row + 1 - filled, filled, failed))
-                        return false;
-                    filled = 0;
-                }
+                std::memcpy(strip.nextRow(), pixels + qsizetype(i) * stride, std::size_t(strip.width()) * 4);
+                if (!strip.rowFilled(sink, first + i, failed))
+                    return false;
             }
             return true;
         });
-    switch (read) {
-    case WebpRows::Done: return RowRead::Done;
-    case WebpRows::NotThisWay: return RowRead::NotThisWay;
-    case WebpRows::Failed: return RowRead::Failed;
-    case WebpRows::Stopped: return failed ? RowRead::Failed : RowRead::Stopped;
-    }
-    return RowRead::Failed;
+    return rowReadOf(read, failed);
 }
 
 // HEIF and AVIF: libheif decodes the picture whole into planes; their rows are gathered into strips.
 RowRead readHeif(const QString& path, RowSink& sink, int stripRows)
 {
     Strip strip;
-    int height = 0;
-    int filled = 0; // rows of the strip holding pixels not yet delivered
     bool failed = false;
     const HeifRows read = decodeHeifRows(
-        path,
-        [&](int w, int h) {
-            height = h;
-            if (!strip.allocate(w, h, stripRows)) {
-                failed = true;
-                return false;
-            }
-            return sink.begin(w, h);
-        },
+        path, [&](int width, int height) { return strip.start(sink, width, height, stripRows, failed); },
         [&](int y, const uchar* red, const uchar* green, const uchar* blue) {
-            interleaveRgb(red, green, blue, strip.width(), reinterpret_cast<quint32*>(strip.row(filled)));
-            if (++filled == strip.rows() || y == height - 1) {
-                if (!strip.deliver(sink, y + 1 - filled, filled, failed))
-                    return false;
-                filled = 0;
-            }
-            return true;
+            interleaveRgb(red, green, blue, strip.width(), reinterpret_cast<quint32*>(strip.nextRow()));
+            return strip.rowFilled(sink, y, failed);
         });
-    switch (read) {
-    case HeifRows::Done: return RowRead::Done;
-    case HeifRows::NotThisWay: return RowRead::NotThisWay;
-    case HeifRows::Failed: return RowRead::Failed;
-    case HeifRows::Stopped: return failed ? RowRead::Failed : RowRead::Stopped;
-    }
-    return RowRead::Failed;
+    return rowReadOf(read, failed);
 }
 
 } // namespace
