@@ -142,7 +142,8 @@ std::optional<QSize> oversizedPicture(const QString& path)
         width = size.width();
         height = size.height();
     }
-    if (width <= 0 || height <= 0 || width * height <= kMaxPicturePixels || width > INT_MAX || height > INT_MAX)
+    // The sides are checked before they are multiplied: two sides near 2^32 overflow 64 bits.
+    if (width <= 0 || height <= 0 || width > INT_MAX || height > INT_MAX || width * height <= kMaxPicturePixels)
         return std::nullopt;
     return QSize(int(width), int(height));
 }

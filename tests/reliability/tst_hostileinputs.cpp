@@ -95,6 +95,9 @@ void hostileRows()
     QTest::newRow("png 65535 x 65535") << HostileInput{[](const QString& folder) {
         return copyFixture(folder, QStringLiteral("png-ihdr-65535x65535.png"), QStringLiteral("huge.png"));
     }} << true;
+    QTest::newRow("png sides near 2^32") << HostileInput{[](const QString& folder) {
+        return copyFixture(folder, QStringLiteral("png-ihdr-sides-near-2-to-the-32.png"), QStringLiteral("huge.png"));
+    }} << true;
     QTest::newRow("bmp 100000 x 100000") << HostileInput{[](const QString& folder) {
         return copyFixture(folder, QStringLiteral("bmp-huge-dimensions.bmp"), QStringLiteral("huge.bmp"));
     }} << true;
