@@ -16,8 +16,6 @@
 #include "effects/resample.h"
 #include "effects/stripfilter.h"
 #include "imagefiles/codeclibrary.h"
-#include "imagefiles/heiffile.h"
-#include "imagefiles/webpfile.h"
 #include "imagefiles/jpegfile.h"
 #include "imagefiles/loadpng.h"
 #include "imagefiles/metadata.h"
@@ -160,57 +158,26 @@ static PictureMetadata metadataFor(QSize output, const PictureMetadata& source, 
     return metadata;
 }
 
-// Opens the codec library's writer for the route. JPEG files get the standard Huffman tables:
-// optimised ones would make the encoder keep every coefficient of the picture, which streaming
-// is there to avoid, and both ways of converting must give the same bytes.
-// The source's metadata goes in before the first rows.
-// `status` receives the codec library's status when it fails.
-static std::unique_ptr<CodecWriter> openWriter(Writer writer, const QString& path, int width, int height,
-                                               const BatchSettings& s, const PictureMetadata& metadata,
-                                               std::int32_t* status = nullptr)
+// The batch settings as a writer takes them. JPEG files get the standard Huffman tables: optimised
+// ones would make the encoder keep every coefficient of the picture, which streaming is there to
+// avoid, and both ways of converting must give the same bytes.
+static WriteOptions writeOptionsFor(const BatchSettings& s)
 {
-    std::int32_t opened = QUIRN_STATUS_BAD_ARGUMENT;
-    std::unique_ptr<CodecWriter> encoder;
-    if (writer == Writer::Jpeg)
-        encoder = CodecWriter::openJpeg(path, width, height, s.Quality, s.Progressive, false, &opened);
-    else if (writer == Writer::Png)
-        encoder = CodecWriter::openPng(path, width, height, s.PngLevel, &opened);
-    if (encoder && !metadata.isEmpty())
-        opened = encoder->setMetadata(metadata.exif, metadata.icc);
-    if (status)
-        *status = opened;
-    return opened == 0 ? std::move(encoder) : nullptr;
-}
-
-// 0 when written, else the codec library's status (QUIRN_STATUS_WRITE_FAILED when nothing more is known).
-static std::int32_t writeCanvas(Canvas& canvas, Writer writer, const QString& path, const BatchSettings& s,
-                                const PictureMetadata& metadata)
-{
-    const int w = canvas.ScaleWidth(), h = canvas.ScaleHeight();
-    if (writer == Writer::Bmp)
-        return SavePicture(canvas.constImage(), path) ? QUIRN_STATUS_OK : QUIRN_STATUS_WRITE_FAILED;
-    if (writer == Writer::WebP)
-        return SaveWebp(canvas.constImage(), path, {s.Quality, s.WebpLossless}, metadata) ? QUIRN_STATUS_OK
-                                                                                   : QUIRN_STATUS_WRITE_FAILED;
-    if (writer == Writer::Avif)
-        return SaveAvif(canvas.constImage(), path, {s.Quality, s.AvifSpeed}, metadata) ? QUIRN_STATUS_OK
-                                                                                 : QUIRN_STATUS_WRITE_FAILED;
-    std::int32_t status = QUIRN_STATUS_OK;
-    std::unique_ptr<CodecWriter> encoder = openWriter(writer, path, w, h, s, metadata, &status);
-    if (!encoder)
-        return status;
-    for (int pass = 0; pass < encoder->passes(); ++pass)
-        if ((status = encoder->writeRows(canvas.constImage(), 0, h)) != 0)
-            return status;
-    return encoder->commit();
+    WriteOptions options;
+    options.quality = s.Quality;
+    options.progressive = s.Progressive;
+    options.optimiseJpeg = false;
+    options.pngMode = s.PngLevel;
+    options.webpLossless = s.WebpLossless;
+    options.avifSpeed = s.AvifSpeed;
+    return options;
 }
 
 namespace {
 
 // Takes the rows of a picture as they are decoded, resizes them, turns them upright, filters them
-// and hands the finished rows to the encoder (the codec library's for JPEG and PNG, BmpRowWriter for
-// BMP, WebpRowWriter and AvifRowWriter for WebP and AVIF), so that a conversion holds a few rows
-// rather than the picture (WebP and AVIF hold their encoder's own copy, which it codes whole).
+// and hands the finished rows to the format's writer, so that a conversion holds a few rows rather
+// than the picture (WebP and AVIF hold their encoder's own copy, which it codes whole).
 // Turning by a half turn, a vertical flip or a transpose needs the last row first: those hold the
 // picture once, at its resized size. The encoder writes a temporary file; the output's name is
 // settled only once the picture is complete.
@@ -218,7 +185,7 @@ class StripConversion : public RowSink {
 public:
     StripConversion(Writer writer, const QString& path, const BatchSettings& settings, const EffectOptions& options,
                     ColorValue fillColor, const PictureMetadata& metadata, int orientation)
-        : writer_(writer), path_(path), settings_(settings), metadata_(metadata), orientation_(orientation),
+        : format_(writer), path_(path), settings_(settings), metadata_(metadata), orientation_(orientation),
           filter_(settings.Filter, options, fillColor)
     {
     }
@@ -233,20 +200,8 @@ public:
                 return false;
         return true;
     }
-    // Completes the output under `output`: 0, or the codec library's status.
-    std::int32_t commit(const QString& output)
-    {
-        if (bmp_)
-            return bmp_->commit(output) ? QUIRN_STATUS_OK : QUIRN_STATUS_WRITE_FAILED;
-        if (webp_)
-            return webp_->commit(output, carried_) ? QUIRN_STATUS_OK : QUIRN_STATUS_WRITE_FAILED;
-        if (avif_)
-            return avif_->commit(output, {settings_.Quality, settings_.AvifSpeed}, carried_)
-                       ? QUIRN_STATUS_OK
-                       : QUIRN_STATUS_WRITE_FAILED;
-        return encoder_->commit(output);
-    }
-    QSize size() const { return QSize(width_, height_); }
+    // Completes the output under `output`.
+    WriteStatus commit(const QString& output) { return writer_->commit(output); }
 
     int shrinkOnLoad(int width, int height) override
     {
@@ -269,21 +224,9 @@ public:
             width_ = width;
             height_ = height;
             carried_ = metadataFor(output, metadata_, orientation_);
-            if (writer_ == Writer::Bmp) {
-                bmp_ = std::make_unique<BmpRowWriter>();
-                if (!bmp_->open(path_, output.width(), output.height()))
-                    return false;
-            } else if (writer_ == Writer::WebP) {
-                webp_ = std::make_unique<WebpRowWriter>();
-                if (!webp_->open(output.width(), output.height(), {settings_.Quality, settings_.WebpLossless}))
-                    return false;
-            } else if (writer_ == Writer::Avif) {
-                avif_ = std::make_unique<AvifRowWriter>();
-                if (!avif_->open(output.width(), output.height()))
-                    return false;
-            } else if (!(encoder_ = openWriter(writer_, path_, output.width(), output.height(), settings_, carried_))) {
+            writer_ = newPictureWriter(format_);
+            if (!writer_ || !writer_->open(path_, output, writeOptionsFor(settings_), carried_).ok())
                 return false;
-            }
             started_ = true;
         }
         resampling_ = target_ != QSize(width, height);
@@ -308,18 +251,11 @@ public:
 private:
     bool filtered(QImage& strip, int count)
     {
-        return filter_.rows(strip, count, [this](const QImage& image, int first, int rows) {
-            if (bmp_)
-                return bmp_->writeRows(image, first, rows);
-            if (webp_)
-                return webp_->writeRows(image, first, rows);
-            if (avif_)
-                return avif_->writeRows(image, first, rows);
-            return encoder_->writeRows(image, first, rows) == 0;
-        });
+        return filter_.rows(strip, count,
+                            [this](const QImage& image, int first, int rows) { return writer_->writeRows(image, first, rows).ok(); });
     }
 
-    int passes() const { return encoder_ ? encoder_->passes() : 1; }
+    int passes() const { return writer_ ? writer_->passes() : 1; }
 
     // Rows first .. first + count - 1 of the resized picture as stored, on their way upright.
     bool upright(QImage& strip, int first, int count)
@@ -357,19 +293,14 @@ private:
         return true;
     }
 
-    Writer writer_;
+    Writer format_;
     QString path_;
     const BatchSettings& settings_;
     const PictureMetadata& metadata_;
     int orientation_;
     StripFilter filter_;
     bool started_ = false;
-    std::unique_ptr<CodecWriter> encoder_;
-    std::unique_ptr<BmpRowWriter> bmp_;
-    // WebP and AVIF code the whole picture at the end, from the encoder's own copy (YUV or ARGB for
-    // WebP, 8-bit RGB for AVIF) that the rows fill as they come.
-    std::unique_ptr<WebpRowWriter> webp_;
-    std::unique_ptr<AvifRowWriter> avif_;
+    std::unique_ptr<PictureWriter> writer_;
     PictureMetadata carried_; // the source's metadata as the output carries it
     int width_ = 0;
     int height_ = 0;
@@ -414,18 +345,18 @@ ConversionResult convertFile(Canvas& canvas, const QString& sourcePath, const QS
         && fileExists(base + route.extension))
         return skipped();
 
-    // Names the output as the files stand once the picture of `size` is ready, writes through `write`
-    // (a codec status) and settles the result.
-    auto writeOutput = [&](QSize size, const std::function<std::int32_t(const QString& output)>& write) {
+    // Names the output as the files stand once the picture is ready, writes through `write` and
+    // settles the result.
+    auto writeOutput = [&](const std::function<WriteStatus(const QString& output)>& write) {
         step(ConversionStep::SourceRead);
         const QString output = chooseOutputPath(base, route.extension, settings.OnExisting);
         if (output.isEmpty())
             return skipped();
-        const std::int32_t status = write(output);
-        if (status != 0 || !fileExists(output)) {
+        const WriteStatus status = write(output);
+        if (!status.ok() || !fileExists(output)) {
             result.outcome = Outcome::WriteFailed;
             result.reason = QStringLiteral("could not write ") + output;
-            if (const QString why = codecFailureReason(status, size); !why.isEmpty())
+            if (const QString why = writeStatusText(status); !why.isEmpty())
                 result.reason += QStringLiteral(": ") + why;
             return result;
         }
@@ -454,14 +385,12 @@ ConversionResult convertFile(Canvas& canvas, const QString& sourcePath, const QS
 
     // Streamed when the writer takes rows: the same pixels and bytes as converting the whole picture
     // (on this canvas, whose fill colour the mosaic's circles start with), in a few rows of memory.
-    if ((route.writer == Writer::Jpeg || route.writer == Writer::Png || route.writer == Writer::Bmp
-         || route.writer == Writer::WebP || route.writer == Writer::Avif)
-        && !base.isEmpty()) {
+    if (route.writer != Writer::None && !base.isEmpty()) {
         StripConversion streamed(route.writer, base + route.extension, settings, options, canvas.FillColor(),
                                  metadata, orientation);
         if (streamed.run(sourcePath)) {
             result.streamed = true;
-            return writeOutput(streamed.size(), [&](const QString& output) { return streamed.commit(output); });
+            return writeOutput([&](const QString& output) { return streamed.commit(output); });
         }
     }
 
@@ -503,8 +432,9 @@ ConversionResult convertFile(Canvas& canvas, const QString& sourcePath, const QS
         return result;
     }
     const PictureMetadata carried = metadataFor(canvas.constImage().size(), metadata, orientation);
-    return writeOutput(QSize(canvas.ScaleWidth(), canvas.ScaleHeight()), [&](const QString& output) {
-        return writeCanvas(canvas, route.writer, output, settings, carried);
+    return writeOutput([&](const QString& output) {
+        const std::unique_ptr<PictureWriter> writer = newPictureWriter(route.writer);
+        return writeWholePicture(*writer, canvas.constImage(), output, writeOptionsFor(settings), carried);
     });
 }
 

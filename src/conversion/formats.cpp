@@ -3,28 +3,52 @@
 
 #include <algorithm>
 
+#include "imagefiles/bmpfile.h"
+#include "imagefiles/heiffile.h"
+#include "imagefiles/jpegfile.h"
+#include "imagefiles/loadpng.h"
+#include "imagefiles/webpfile.h"
+
 namespace quirn {
+
+namespace {
+
+template <class FormatWriter>
+std::unique_ptr<PictureWriter> make()
+{
+    return std::make_unique<FormatWriter>();
+}
+
+} // namespace
 
 const std::vector<FormatRow>& formatTable()
 {
     using F = PictureFormat;
     using G = SourceGroup;
     static const std::vector<FormatRow> rows{
-        {F::Bmp, QStringLiteral("BMP"), {QStringLiteral(".bmp")}, G::Bmp, true, Writer::Bmp, Target::Bmp},
+        {F::Bmp, QStringLiteral("BMP"), {QStringLiteral(".bmp")}, G::Bmp, true, Writer::Bmp, Target::Bmp, make<BmpWriter>},
         {F::Jpeg, QStringLiteral("JPEG"),
          {QStringLiteral(".jpg"), QStringLiteral(".jpeg"), QStringLiteral(".jpe"), QStringLiteral(".jfif")}, G::Jpeg,
-         true, Writer::Jpeg, Target::Jpeg},
-        {F::Png, QStringLiteral("PNG"), {QStringLiteral(".png")}, G::Png, true, Writer::Png, Target::Png},
+         true, Writer::Jpeg, Target::Jpeg, make<JpegWriter>},
+        {F::Png, QStringLiteral("PNG"), {QStringLiteral(".png")}, G::Png, true, Writer::Png, Target::Png, make<PngWriter>},
         {F::Gif, QStringLiteral("GIF"), {QStringLiteral(".gif")}, G::Other, true, Writer::None, Target::Recompress},
         {F::Ico, QStringLiteral("ICO"), {QStringLiteral(".ico")}, G::Other, true, Writer::None, Target::Recompress},
         {F::Tiff, QStringLiteral("TIFF"), {QStringLiteral(".tif"), QStringLiteral(".tiff")}, G::Other, true,
          Writer::None, Target::Recompress},
-        {F::WebP, QStringLiteral("WebP"), {QStringLiteral(".webp")}, G::Other, true, Writer::WebP, Target::WebP},
+        {F::WebP, QStringLiteral("WebP"), {QStringLiteral(".webp")}, G::Other, true, Writer::WebP, Target::WebP, make<WebpWriter>},
         {F::Heif, QStringLiteral("HEIF"), {QStringLiteral(".heic"), QStringLiteral(".heif"), QStringLiteral(".hif")},
          G::Other, true, Writer::None, Target::Recompress},
-        {F::Avif, QStringLiteral("AVIF"), {QStringLiteral(".avif")}, G::Other, true, Writer::Avif, Target::Avif},
+        {F::Avif, QStringLiteral("AVIF"), {QStringLiteral(".avif")}, G::Other, true, Writer::Avif, Target::Avif, make<AvifWriter>},
     };
     return rows;
+}
+
+std::unique_ptr<PictureWriter> newPictureWriter(Writer writer)
+{
+    for (const FormatRow& row : formatTable())
+        if (writer != Writer::None && row.writer == writer)
+            return row.newWriter();
+    return nullptr;
 }
 
 const FormatRow& formatRow(PictureFormat format)

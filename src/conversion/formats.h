@@ -4,7 +4,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <vector>
+
+#include "imagefiles/picturewriter.h"
 
 namespace quirn {
 
@@ -28,11 +31,16 @@ struct FormatRow {
     Writer writer;
     // The target that writes this format (Recompress for none: a format without a writer is never a target).
     Target target;
+    // Makes the format's writer; nullptr for formats that are only read.
+    std::unique_ptr<PictureWriter> (*newWriter)() = nullptr;
 };
 
 // Every row, in the order dialogs list them.
 const std::vector<FormatRow>& formatTable();
 const FormatRow& formatRow(PictureFormat format);
+
+// A new writer of the format `writer` names; nullptr for Writer::None.
+std::unique_ptr<PictureWriter> newPictureWriter(Writer writer);
 
 // The row whose extension ends `path`, compared ignoring case; nullptr when the name has none of them.
 const FormatRow* formatOfName(const QString& path);

@@ -1,4 +1,4 @@
-// bmpfile.cpp — BMP headers, palettes and bit fields, uncompressed rows read where they lie, RLE decoding.
+// bmpfile.cpp — BMP headers, palettes and bit fields, uncompressed rows read where they lie, RLE decoding; the 24-bit writer.
 #include "imagefiles/bmpfile.h"
 
 #include <QtEndian>
@@ -519,6 +519,113 @@ std::optional<QImage> LoadBmp(QFile& file)
     if (reader.open() != BmpReader::Header::Taken)
         return std::nullopt;
     return reader.readPicture();
+}
+
+namespace {
+
+// The file and info headers of a bottom-up 24-bit BMP, w x h; rows are `rowBytes` apart.
+QByteArray bmpHeader(qint64 w, qint64 h, qint64 rowBytes)
+{
+    const qint64 dataBytes = rowBytes * h;
+    QByteArray header(54, '\0');
+    auto put16 = [&](int at, quint16 v) { header[at] = char(v & 0xFF); header[at + 1] = char(v >> 8); };
+    auto put32 = [&](int at, quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            header[at + i] = char((v >> (8 * i)) & 0xFF);
+    };
+    header[0] = 'B';
+    header[1] = 'M';
+    put32(2, quint32(54 + dataBytes));
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, quint32(w));
+    put32(22, quint32(h)); // positive: rows stored bottom-up
+    put16(26, 1);
+    put16(28, 24);
+    put32(34, quint32(dataBytes));
+    put32(38, 3780); // 96 dpi
+    put32(42, 3780);
+    return header;
+}
+
+qint64 bmpRowBytes(qint64 w)
+{
+    return (w * 3 + 3) & ~qint64(3);
+}
+
+// One picture row as BMP stores it: blue, green, red; the padding is left as it is (0).
+void packRow(const QRgb* pixels, qint64 w, char* out)
+{
+    for (qint64 x = 0; x < w; ++x, out += 3) {
+        out[0] = char(qBlue(pixels[x]));
+        out[1] = char(qGreen(pixels[x]));
+        out[2] = char(qRed(pixels[x]));
+    }
+}
+
+} // namespace
+
+WriteStatus BmpWriter::failed()
+{
+    const int error = file_.error();
+    file_.abandon();
+    return WriteStatus::fromErrno(error);
+}
+
+WriteStatus BmpWriter::open(const QString& path, QSize size, const WriteOptions&, const PictureMetadata&)
+{
+    file_.abandon();
+    if (size.width() < 1 || size.height() < 1)
+        return WriteStatus::failed(WriteCode::BadCall);
+    rowBytes_ = bmpRowBytes(size.width());
+    // The file's size field has 32 bits.
+    if (54 + rowBytes_ * size.height() > 0xFFFFFFFFLL)
+        return WriteStatus::tooLarge(size);
+    width_ = size.width();
+    height_ = size.height();
+    next_ = 0;
+    if (!file_.create(path) || !file_.write(bmpHeader(width_, height_, rowBytes_)))
+        return failed();
+    return WriteStatus::done();
+}
+
+WriteStatus BmpWriter::writeRows(const QImage& image, int first, int count)
+{
+    if (!file_.isOpen() || image.format() != QImage::Format_RGB32 || image.width() != width_ || first < 0
+        || count < 1 || count > image.height() - first || count > height_ - next_) {
+        file_.abandon();
+        return WriteStatus::failed(WriteCode::BadCall);
+    }
+    // The strip's rows lie together in the file, the last one first.
+    strip_.fill('\0', qsizetype(count * rowBytes_));
+    for (int i = 0; i < count; ++i)
+        packRow(reinterpret_cast<const QRgb*>(image.constScanLine(first + i)), width_,
+                strip_.data() + qsizetype((count - 1 - i) * rowBytes_));
+    const qint64 lowest = next_ + count - 1; // the strip's bottom row, stored first
+    if (!file_.writeAt(54 + (height_ - 1 - lowest) * rowBytes_, strip_.constData(), strip_.size()))
+        return failed();
+    next_ += count;
+    return WriteStatus::done();
+}
+
+WriteStatus BmpWriter::commit(const QString& path)
+{
+    if (!file_.isOpen() || next_ != height_) {
+        file_.abandon();
+        return WriteStatus::failed(WriteCode::BadCall);
+    }
+    return file_.commit(path) ? WriteStatus::done() : WriteStatus::fromErrno(file_.error());
+}
+
+bool SavePicture(const QImage& picture, const QString& path, QString* error)
+{
+    BmpWriter writer;
+    const WriteStatus status = picture.isNull()
+                                   ? WriteStatus::failed(WriteCode::BadCall)
+                                   : writeWholePicture(writer, picture.convertToFormat(QImage::Format_RGB32), path, {});
+    if (!status.ok() && error)
+        *error = writeStatusText(status);
+    return status.ok();
 }
 
 } // namespace quirn

@@ -1,4 +1,4 @@
-// bmpfile.h — BMP files read by rows: the one BMP reader behind the picture loader and strip-wise reading.
+// bmpfile.h — BMP files: the one reader behind the picture loader and strip-wise reading, and the 24-bit writer.
 #pragma once
 
 #include <QFile>
@@ -8,6 +8,9 @@
 #include <cstdint>
 #include <optional>
 #include <vector>
+
+#include "imagefiles/picturewriter.h"
+#include "platform/files.h"
 
 namespace quirn {
 
@@ -94,5 +97,31 @@ bool DecodeBmpOnto(Canvas& canvas, const QString& path);
 // Reads a file starting with "BM" through BmpReader; nullopt when it does not take it or the file is
 // damaged. Pictures over kMaxPicturePixels are refused before any pixel memory is allocated.
 std::optional<QImage> LoadBmp(QFile& file);
+
+// A 24-bit BMP written as its rows arrive, top row first: each strip goes straight to its place in
+// the temporary file (the file stores its rows bottom-up), so only a strip is held. BMP carries no
+// metadata and takes no options.
+class BmpWriter : public PictureWriter {
+public:
+    WriteStatus open(const QString& path, QSize size, const WriteOptions& options = {},
+                     const PictureMetadata& metadata = {}) override;
+    WriteStatus writeRows(const QImage& image, int first, int count) override;
+    WriteStatus commit(const QString& path) override;
+    void abandon() override { file_.abandon(); }
+
+private:
+    WriteStatus failed(); // the file's own failure, the temporary file removed
+
+    ReplacingFile file_;
+    int width_ = 0;
+    int height_ = 0;
+    qint64 rowBytes_ = 0;
+    int next_ = 0; // the next picture row to come
+    QByteArray strip_;
+};
+
+// Writes the picture as a 24-bit BMP through a temporary file; false (existing file intact) on
+// failure, with the reason in `error` where one is known.
+bool SavePicture(const QImage& picture, const QString& path, QString* error = nullptr);
 
 } // namespace quirn

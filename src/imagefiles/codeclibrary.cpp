@@ -87,20 +87,6 @@ QString tooLargeReason(QSize size)
     return QStringLiteral("too large (%1 × %2)").arg(size.width()).arg(size.height());
 }
 
-QString codecFailureReason(std::int32_t status, QSize size)
-{
-    switch (status) {
-    case QUIRN_STATUS_DISK_FULL:
-        return QStringLiteral("disk full");
-    case QUIRN_STATUS_PERMISSION_DENIED:
-        return QStringLiteral("permission denied");
-    case QUIRN_STATUS_TOO_LARGE:
-        return tooLargeReason(size);
-    default:
-        return {};
-    }
-}
-
 std::unique_ptr<CodecWriter> CodecWriter::openJpeg(const QString& path, int width, int height, int quality,
                                                    bool progressive, bool optimise, std::int32_t* status)
 {
@@ -170,6 +156,39 @@ std::int32_t CodecWriter::commit(const QString& path)
     QuirnWriter* writer = std::exchange(writer_, nullptr);
     const QByteArray target = toSystem8Bit(path);
     return CodecLibrary::instance().commit_(writer, path.isEmpty() ? nullptr : target.constData());
+}
+
+WriteStatus CodecPictureWriter::started(std::unique_ptr<CodecWriter> encoder, std::int32_t status, QSize size,
+                                        const PictureMetadata& metadata)
+{
+    encoder_ = std::move(encoder);
+    size_ = size;
+    if (encoder_ && status == QUIRN_STATUS_OK && !metadata.isEmpty())
+        status = encoder_->setMetadata(metadata.exif, metadata.icc);
+    return settled(status);
+}
+
+WriteStatus CodecPictureWriter::settled(std::int32_t status)
+{
+    if (status != QUIRN_STATUS_OK)
+        encoder_.reset();
+    return WriteStatus::fromCodec(status, size_);
+}
+
+WriteStatus CodecPictureWriter::writeRows(const QImage& image, int first, int count)
+{
+    if (!encoder_)
+        return WriteStatus::failed(WriteCode::BadCall);
+    return settled(encoder_->writeRows(image, first, count));
+}
+
+WriteStatus CodecPictureWriter::commit(const QString& path)
+{
+    if (!encoder_)
+        return WriteStatus::failed(WriteCode::BadCall);
+    const std::int32_t status = encoder_->commit(path);
+    encoder_.reset();
+    return WriteStatus::fromCodec(status, size_);
 }
 
 } // namespace quirn

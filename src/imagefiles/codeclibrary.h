@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "imagefiles/picturewriter.h"
 #include "platform/canvas.h"
 
 namespace quirn {
@@ -57,9 +58,6 @@ private:
                                  std::uint32_t) = nullptr;
 };
 
-// What the user is told about a failed read or write of a picture of `size` pixels: "disk full",
-// "permission denied", "too large (W × H)"; empty where the library knows no more than that it failed.
-QString codecFailureReason(std::int32_t status, QSize size);
 // "too large (W × H)".
 QString tooLargeReason(QSize size);
 
@@ -89,6 +87,26 @@ public:
 private:
     explicit CodecWriter(QuirnWriter* writer) : writer_(writer) {}
     QuirnWriter* writer_;
+};
+
+// A JPEG or PNG file the codec library writes, as a PictureWriter: JpegWriter and PngWriter open it.
+class CodecPictureWriter : public PictureWriter {
+public:
+    int passes() const override { return encoder_ ? encoder_->passes() : 1; }
+    WriteStatus writeRows(const QImage& image, int first, int count) override;
+    WriteStatus commit(const QString& path) override;
+    void abandon() override { encoder_.reset(); }
+
+protected:
+    // Takes the library's writer as opened (`status` when it failed) and gives it the metadata.
+    WriteStatus started(std::unique_ptr<CodecWriter> encoder, std::int32_t status, QSize size,
+                        const PictureMetadata& metadata);
+
+private:
+    WriteStatus settled(std::int32_t status); // a failure also gives up the file
+
+    std::unique_ptr<CodecWriter> encoder_;
+    QSize size_;
 };
 
 } // namespace quirn

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "imagefiles/av1decoder.h"
 #include "imagefiles/picturefiles.h"
@@ -292,18 +293,7 @@ PictureMetadata readHeifMetadata(const QString& path)
     return metadata;
 }
 
-namespace {
-
-bool failWith(QString* error, const QString& why)
-{
-    if (error)
-        *error = why;
-    return false;
-}
-
-} // namespace
-
-struct AvifRowWriter::Picture {
+struct AvifWriter::Picture {
     std::unique_ptr<heif_image, ImageDeleter> image;
     uint8_t* data = nullptr;
     int stride = 0;
@@ -311,37 +301,59 @@ struct AvifRowWriter::Picture {
     int height = 0;
 };
 
-AvifRowWriter::AvifRowWriter() = default;
-AvifRowWriter::~AvifRowWriter() = default;
+AvifWriter::AvifWriter() = default;
+AvifWriter::~AvifWriter() = default;
 
-bool AvifRowWriter::open(int width, int height, QString* error)
+namespace {
+
+WriteStatus heifFailure(const heif_error& e)
 {
-    if (width <= 0 || height <= 0)
-        return failWith(error, QStringLiteral("no picture to save"));
+    if (e.code == heif_error_Memory_allocation_error)
+        return WriteStatus::failed(WriteCode::NoMemory);
+    return WriteStatus::encoder(QStringLiteral("AVIF: ") + QString::fromUtf8(e.message));
+}
+
+} // namespace
+
+WriteStatus AvifWriter::open(const QString&, QSize size, const WriteOptions& options, const PictureMetadata& metadata)
+{
+    abandon();
+    if (size.width() <= 0 || size.height() <= 0)
+        return WriteStatus::failed(WriteCode::BadCall);
     initHeif();
     auto picture = std::make_unique<Picture>();
     heif_image* image = nullptr;
-    heif_error e = heif_image_create(width, height, heif_colorspace_RGB, heif_chroma_interleaved_RGB, &image);
+    heif_error e = heif_image_create(size.width(), size.height(), heif_colorspace_RGB, heif_chroma_interleaved_RGB, &image);
     picture->image.reset(image);
     if (e.code != heif_error_Ok || !image)
-        return failWith(error, QStringLiteral("AVIF: ") + QString::fromUtf8(e.message));
-    if ((e = heif_image_add_plane(image, heif_channel_interleaved, width, height, 8)).code != heif_error_Ok)
-        return failWith(error, QStringLiteral("AVIF: ") + QString::fromUtf8(e.message));
+        return heifFailure(e);
+    if ((e = heif_image_add_plane(image, heif_channel_interleaved, size.width(), size.height(), 8)).code != heif_error_Ok)
+        return heifFailure(e);
     picture->data = heif_image_get_plane(image, heif_channel_interleaved, &picture->stride);
     if (!picture->data)
-        return failWith(error, QStringLiteral("out of memory"));
-    picture->width = width;
-    picture->height = height;
+        return WriteStatus::failed(WriteCode::NoMemory);
+    picture->width = size.width();
+    picture->height = size.height();
     picture_ = std::move(picture);
-    next_ = 0;
-    return true;
+    options_ = {options.quality, options.avifSpeed};
+    metadata_ = metadata;
+    return WriteStatus::done();
 }
 
-bool AvifRowWriter::writeRows(const QImage& image, int first, int count)
+void AvifWriter::abandon()
+{
+    picture_.reset();
+    metadata_ = {};
+    next_ = 0;
+}
+
+WriteStatus AvifWriter::writeRows(const QImage& image, int first, int count)
 {
     if (!picture_ || image.width() != picture_->width || image.format() != QImage::Format_RGB32 || count < 0
-        || first < 0 || first + count > image.height() || next_ + count > picture_->height)
-        return false;
+        || first < 0 || first + count > image.height() || next_ + count > picture_->height) {
+        abandon();
+        return WriteStatus::failed(WriteCode::BadCall);
+    }
     for (int i = 0; i < count; ++i) {
         const QRgb* in = reinterpret_cast<const QRgb*>(image.constScanLine(first + i));
         uint8_t* out = picture_->data + std::size_t(next_ + i) * std::size_t(picture_->stride);
@@ -352,7 +364,7 @@ bool AvifRowWriter::writeRows(const QImage& image, int first, int count)
         }
     }
     next_ += count;
-    return true;
+    return WriteStatus::done();
 }
 
 namespace {
@@ -365,67 +377,65 @@ heif_error appendBytes(heif_context*, const void* data, size_t size, void* user)
 
 } // namespace
 
-bool AvifRowWriter::commit(const QString& path, const AvifOptions& options, const PictureMetadata& metadata,
-                           QString* error)
+WriteStatus AvifWriter::commit(const QString& path)
 {
-    auto failed = [&](const heif_error& e) { return failWith(error, QStringLiteral("AVIF: ") + QString::fromUtf8(e.message)); };
-    if (!picture_)
-        return failWith(error, QStringLiteral("no picture to save"));
-    if (next_ != picture_->height)
-        return failWith(error, QStringLiteral("the picture's rows did not all come"));
+    if (!picture_ || next_ != picture_->height) {
+        abandon();
+        return WriteStatus::failed(WriteCode::BadCall);
+    }
     const std::unique_ptr<Picture> picture = std::move(picture_);
+    const PictureMetadata metadata = std::exchange(metadata_, {});
+    next_ = 0;
     Context context(heif_context_alloc());
     if (!context)
-        return failWith(error, QStringLiteral("out of memory"));
+        return WriteStatus::failed(WriteCode::NoMemory);
     heif_encoder* encoderRaw = nullptr;
     heif_error e = heif_context_get_encoder_for_format(context.get(), heif_compression_AV1, &encoderRaw);
     if (e.code != heif_error_Ok || !encoderRaw)
-        return failWith(error, QStringLiteral("this system's libheif has no AVIF encoder"));
+        return WriteStatus::encoder(QStringLiteral("this system's libheif has no AVIF encoder"));
     const std::unique_ptr<heif_encoder, EncoderDeleter> encoder(encoderRaw);
-    if ((e = heif_encoder_set_lossy_quality(encoder.get(), std::clamp(options.quality, 1, 100))).code != heif_error_Ok)
-        return failed(e);
+    if ((e = heif_encoder_set_lossy_quality(encoder.get(), std::clamp(options_.quality, 1, 100))).code != heif_error_Ok)
+        return heifFailure(e);
     // One thread per conversion: the batch runs a conversion on every core already.
     heif_encoder_set_parameter_integer(encoder.get(), "threads", 1);
-    if ((e = heif_encoder_set_parameter_integer(encoder.get(), "speed", std::clamp(options.speed, 0, 9))).code
+    if ((e = heif_encoder_set_parameter_integer(encoder.get(), "speed", std::clamp(options_.speed, 0, 9))).code
         != heif_error_Ok)
-        return failed(e);
+        return heifFailure(e);
     heif_image* image = picture->image.get();
     if (!metadata.icc.isEmpty()
         && (e = heif_image_set_raw_color_profile(image, "prof", metadata.icc.constData(), size_t(metadata.icc.size())))
                    .code
                != heif_error_Ok)
-        return failed(e);
+        return heifFailure(e);
     heif_image_handle* handleRaw = nullptr;
     if ((e = heif_context_encode_image(context.get(), image, encoder.get(), nullptr, &handleRaw)).code != heif_error_Ok)
-        return failed(e);
+        return heifFailure(e);
     const Handle handle(handleRaw);
     if (!metadata.exif.isEmpty()
         && (e = heif_context_add_exif_metadata(context.get(), handleRaw, metadata.exif.constData(), int(metadata.exif.size())))
                    .code
                != heif_error_Ok)
-        return failed(e);
+        return heifFailure(e);
     QByteArray bytes;
     heif_writer writer{1, appendBytes};
     if ((e = heif_context_write(context.get(), &writer, &bytes)).code != heif_error_Ok)
-        return failed(e);
-    QString why;
-    if (!replaceFile(path, bytes, &why))
-        return failWith(error, why);
-    return true;
+        return heifFailure(e);
+    return writeFileBytes(path, bytes.constData(), bytes.size());
 }
 
 bool SaveAvif(const QImage& picture, const QString& path, const AvifOptions& options, const PictureMetadata& metadata,
               QString* error)
 {
-    if (picture.isNull())
-        return failWith(error, QStringLiteral("no picture to save"));
-    const QImage image = picture.convertToFormat(QImage::Format_RGB32);
-    AvifRowWriter writer;
-    if (!writer.open(image.width(), image.height(), error))
-        return false;
-    if (!writer.writeRows(image, 0, image.height()))
-        return failWith(error, QStringLiteral("out of memory"));
-    return writer.commit(path, options, metadata, error);
+    AvifWriter writer;
+    WriteOptions written;
+    written.quality = options.quality;
+    written.avifSpeed = options.speed;
+    const WriteStatus status = picture.isNull() ? WriteStatus::failed(WriteCode::BadCall)
+                                                : writeWholePicture(writer, picture.convertToFormat(QImage::Format_RGB32),
+                                                                    path, written, metadata);
+    if (!status.ok() && error)
+        *error = writeStatusText(status);
+    return status.ok();
 }
 
 } // namespace quirn

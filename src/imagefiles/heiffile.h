@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "imagefiles/metadata.h"
+#include "imagefiles/picturewriter.h"
 
 namespace quirn {
 
@@ -43,25 +44,25 @@ struct AvifOptions {
 
 // A picture written as AVIF from its rows, top to bottom: libheif codes the whole picture at the end,
 // so the rows go into its own 8-bit RGB picture as they come. The same bytes as SaveAvif.
-class AvifRowWriter {
+class AvifWriter : public PictureWriter {
 public:
-    AvifRowWriter();
-    ~AvifRowWriter();
-    AvifRowWriter(const AvifRowWriter&) = delete;
-    AvifRowWriter& operator=(const AvifRowWriter&) = delete;
+    AvifWriter();
+    ~AvifWriter() override;
+    AvifWriter(const AvifWriter&) = delete;
+    AvifWriter& operator=(const AvifWriter&) = delete;
 
-    // False when the picture's memory cannot be had.
-    bool open(int width, int height, QString* error = nullptr);
-    // Rows first .. first + count - 1 of `image` (RGB32, as wide as the picture) as the picture's next rows.
-    bool writeRows(const QImage& image, int first, int count);
-    // Once every row was given: the file under `path` with the EXIF and ICC profile of `metadata`,
-    // written through a temporary file (false leaves an existing file intact).
-    bool commit(const QString& path, const AvifOptions& options, const PictureMetadata& metadata = {},
-                QString* error = nullptr);
+    // At the options' quality and AVIF speed; the ICC profile and the EXIF block go in with the picture.
+    WriteStatus open(const QString& path, QSize size, const WriteOptions& options,
+                     const PictureMetadata& metadata = {}) override;
+    WriteStatus writeRows(const QImage& image, int first, int count) override;
+    WriteStatus commit(const QString& path) override;
+    void abandon() override;
 
 private:
     struct Picture;
     std::unique_ptr<Picture> picture_;
+    AvifOptions options_;
+    PictureMetadata metadata_;
     int next_ = 0; // the next picture row to come
 };
 

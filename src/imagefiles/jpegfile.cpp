@@ -197,4 +197,13 @@ bool LoadJpegOnto(Canvas& canvas, const QString& path, const std::function<int(i
     return true;
 }
 
+WriteStatus JpegWriter::open(const QString& path, QSize size, const WriteOptions& options,
+                             const PictureMetadata& metadata)
+{
+    std::int32_t status = 0;
+    auto encoder = CodecWriter::openJpeg(path, size.width(), size.height(), options.quality, options.progressive,
+                                         options.optimiseJpeg, &status);
+    return started(std::move(encoder), status, size, metadata);
+}
+
 } // namespace quirn

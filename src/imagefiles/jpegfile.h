@@ -1,10 +1,11 @@
-// jpegfile.h — JPEG files decoded with libjpeg-turbo straight into rows the caller provides.
+// jpegfile.h — JPEG files decoded with libjpeg-turbo straight into rows the caller provides, and written by the codec library.
 #pragma once
 
 #include <QString>
 
 #include <functional>
 
+#include "imagefiles/codeclibrary.h"
 #include "platform/canvas.h"
 
 namespace quirn {
@@ -55,5 +56,13 @@ enum class JpegDecode {
 // in the destinations the target gives. Warnings are checked after every batch of rows, so damage
 // stops the decoding at the batch that met it, and once more at the end of the file.
 JpegDecode DecodeJpeg(const QString& path, JpegRowTarget& target);
+
+// A JPEG file written by the codec library at the options' quality, baseline or progressive. Without
+// optimiseJpeg a baseline file gets the standard Huffman tables, and the encoder holds a few rows.
+class JpegWriter : public CodecPictureWriter {
+public:
+    WriteStatus open(const QString& path, QSize size, const WriteOptions& options,
+                     const PictureMetadata& metadata = {}) override;
+};
 
 } // namespace quirn

@@ -43,4 +43,12 @@ bool LoadPng(Canvas& canvas, const QString& path)
     return status == 0;
 }
 
+WriteStatus PngWriter::open(const QString& path, QSize size, const WriteOptions& options,
+                            const PictureMetadata& metadata)
+{
+    std::int32_t status = 0;
+    auto encoder = CodecWriter::openPng(path, size.width(), size.height(), options.pngMode, &status);
+    return started(std::move(encoder), status, size, metadata);
+}
+
 } // namespace quirn

@@ -1,8 +1,9 @@
-// loadpng.h — the PNG fallback of every picture load: sizes the canvas from the header, codec draws.
+// loadpng.h — PNG files: the fallback of every picture load (the codec library draws), and the writer.
 #pragma once
 
 #include <QString>
 
+#include "imagefiles/codeclibrary.h"
 #include "platform/canvas.h"
 
 namespace quirn {
@@ -13,5 +14,13 @@ namespace quirn {
 // cannot be allocated, give false with the canvas untouched. Otherwise the canvas is sized first
 // and the codec decides; its refusal gives false with the canvas sized and its pixels unchanged.
 bool LoadPng(Canvas& canvas, const QString& path);
+
+// A PNG file written by the codec library in the options' mode (0 standard, 1 speed first, 2 ratio
+// first; other values act as 0). Some modes read the picture twice: see passes().
+class PngWriter : public CodecPictureWriter {
+public:
+    WriteStatus open(const QString& path, QSize size, const WriteOptions& options,
+                     const PictureMetadata& metadata = {}) override;
+};
 
 } // namespace quirn

@@ -247,16 +247,9 @@ bool configure(WebPConfig& config, const WebpOptions& options)
     return true;
 }
 
-bool failWith(QString* error, const QString& why)
-{
-    if (error)
-        *error = why;
-    return false;
-}
-
 // Codes the picture, adds the metadata chunks and writes the file through a temporary file.
-bool encodeAndWrite(const WebPConfig& config, WebPPicture& pic, const QString& path, const PictureMetadata& metadata,
-                    QString* error)
+WriteStatus encodeAndWrite(const WebPConfig& config, WebPPicture& pic, const QString& path,
+                           const PictureMetadata& metadata)
 {
     WebPMemoryWriter writer;
     WebPMemoryWriterInit(&writer);
@@ -266,31 +259,30 @@ bool encodeAndWrite(const WebPConfig& config, WebPPicture& pic, const QString& p
     } freeWriter{&writer};
     pic.writer = WebPMemoryWrite;
     pic.custom_ptr = &writer;
-    if (!WebPEncode(&config, &pic))
-        return failWith(error, QStringLiteral("the WebP encoder failed (%1)").arg(int(pic.error_code)));
-    QByteArray bytes(reinterpret_cast<const char*>(writer.mem), qsizetype(writer.size));
-
-    if (!metadata.isEmpty()) {
-        const WebPData data{writer.mem, writer.size};
-        const std::unique_ptr<WebPMux, MuxDeleter> mux(WebPMuxCreate(&data, 1));
-        if (!mux)
-            return failWith(error, QStringLiteral("the WebP metadata could not be added"));
-        const WebPData exif{reinterpret_cast<const uint8_t*>(metadata.exif.constData()), size_t(metadata.exif.size())};
-        const WebPData icc{reinterpret_cast<const uint8_t*>(metadata.icc.constData()), size_t(metadata.icc.size())};
-        if ((!metadata.exif.isEmpty() && WebPMuxSetChunk(mux.get(), "EXIF", &exif, 1) != WEBP_MUX_OK)
-            || (!metadata.icc.isEmpty() && WebPMuxSetChunk(mux.get(), "ICCP", &icc, 1) != WEBP_MUX_OK))
-            return failWith(error, QStringLiteral("the WebP metadata could not be added"));
-        WebPData assembled;
-        WebPDataInit(&assembled);
-        if (WebPMuxAssemble(mux.get(), &assembled) != WEBP_MUX_OK)
-            return failWith(error, QStringLiteral("the WebP metadata could not be added"));
-        bytes = QByteArray(reinterpret_cast<const char*>(assembled.bytes), qsizetype(assembled.size));
-        WebPDataClear(&assembled);
+    if (!WebPEncode(&config, &pic)) {
+        if (pic.error_code == VP8_ENC_ERROR_OUT_OF_MEMORY || pic.error_code == VP8_ENC_ERROR_BITSTREAM_OUT_OF_MEMORY)
+            return WriteStatus::failed(WriteCode::NoMemory);
+        return WriteStatus::encoder(QStringLiteral("the WebP encoder failed (%1)").arg(int(pic.error_code)));
     }
-    QString why;
-    if (!replaceFile(path, bytes, &why))
-        return failWith(error, why);
-    return true;
+    const auto metadataFailed = [] { return WriteStatus::encoder(QStringLiteral("the WebP metadata could not be added")); };
+    if (metadata.isEmpty())
+        return writeFileBytes(path, reinterpret_cast<const char*>(writer.mem), qint64(writer.size));
+    const WebPData data{writer.mem, writer.size};
+    const std::unique_ptr<WebPMux, MuxDeleter> mux(WebPMuxCreate(&data, 1));
+    if (!mux)
+        return metadataFailed();
+    const WebPData exif{reinterpret_cast<const uint8_t*>(metadata.exif.constData()), size_t(metadata.exif.size())};
+    const WebPData icc{reinterpret_cast<const uint8_t*>(metadata.icc.constData()), size_t(metadata.icc.size())};
+    if ((!metadata.exif.isEmpty() && WebPMuxSetChunk(mux.get(), "EXIF", &exif, 1) != WEBP_MUX_OK)
+        || (!metadata.icc.isEmpty() && WebPMuxSetChunk(mux.get(), "ICCP", &icc, 1) != WEBP_MUX_OK))
+        return metadataFailed();
+    WebPData assembled;
+    WebPDataInit(&assembled);
+    if (WebPMuxAssemble(mux.get(), &assembled) != WEBP_MUX_OK)
+        return metadataFailed();
+    const WriteStatus written = writeFileBytes(path, reinterpret_cast<const char*>(assembled.bytes), qint64(assembled.size));
+    WebPDataClear(&assembled);
+    return written;
 }
 
 struct PictureFree {
@@ -303,45 +295,54 @@ constexpr int kImportRows = 64;
 
 } // namespace
 
-struct WebpRowWriter::Encoder {
+struct WebpWriter::Encoder {
     WebPConfig config;
     WebPPicture picture;
     ~Encoder() { WebPPictureFree(&picture); }
 };
 
-WebpRowWriter::WebpRowWriter() = default;
-WebpRowWriter::~WebpRowWriter() = default;
+WebpWriter::WebpWriter() = default;
+WebpWriter::~WebpWriter() = default;
 
-bool WebpRowWriter::open(int width, int height, const WebpOptions& options, QString* error)
+WriteStatus WebpWriter::open(const QString&, QSize size, const WriteOptions& options, const PictureMetadata& metadata)
 {
-    if (width <= 0 || height <= 0)
-        return failWith(error, QStringLiteral("no picture to save"));
-    if (width > WEBP_MAX_DIMENSION || height > WEBP_MAX_DIMENSION)
-        return failWith(error, QStringLiteral("too large for a WebP file (%1 × %2)").arg(width).arg(height));
+    abandon();
+    if (size.width() <= 0 || size.height() <= 0)
+        return WriteStatus::failed(WriteCode::BadCall);
+    if (size.width() > WEBP_MAX_DIMENSION || size.height() > WEBP_MAX_DIMENSION)
+        return WriteStatus::tooLarge(size);
     encoder_ = std::make_unique<Encoder>();
-    if (!WebPPictureInit(&encoder_->picture) || !configure(encoder_->config, options)) {
+    if (!WebPPictureInit(&encoder_->picture) || !configure(encoder_->config, {options.quality, options.webpLossless})) {
         encoder_.reset();
-        return failWith(error, QStringLiteral("the WebP encoder does not start"));
+        return WriteStatus::encoder(QStringLiteral("the WebP encoder does not start"));
     }
     // Lossy files are coded in YUV, lossless ones in ARGB: the picture holds only that.
     WebPPicture& pic = encoder_->picture;
-    pic.use_argb = options.lossless ? 1 : 0;
-    pic.width = width;
-    pic.height = height;
-    pair_ = QImage(width, 2, QImage::Format_RGB32);
+    pic.use_argb = options.webpLossless ? 1 : 0;
+    pic.width = size.width();
+    pic.height = size.height();
+    pair_ = QImage(size.width(), 2, QImage::Format_RGB32);
     if (!WebPPictureAlloc(&pic) || pair_.isNull()) {
-        encoder_.reset();
-        return failWith(error, QStringLiteral("out of memory"));
+        abandon();
+        return WriteStatus::failed(WriteCode::NoMemory);
     }
+    metadata_ = metadata;
+    return WriteStatus::done();
+}
+
+void WebpWriter::abandon()
+{
+    encoder_.reset();
+    pair_ = QImage();
+    metadata_ = {};
     pending_ = false;
     next_ = 0;
-    return true;
 }
 
 // libwebp's own import, a few rows at a time through a picture of their own, into the picture at
 // row next_ (even whenever rows follow, so the pairs whose colour is averaged are the whole
 // picture's pairs): the planes come out as importing the whole picture at once makes them.
-bool WebpRowWriter::importRows(const uchar* pixels, qsizetype stride, int count)
+bool WebpWriter::importRows(const uchar* pixels, qsizetype stride, int count)
 {
     WebPPicture& to = encoder_->picture;
     if (next_ + count > to.height)
@@ -381,74 +382,87 @@ bool WebpRowWriter::importRows(const uchar* pixels, qsizetype stride, int count)
     return true;
 }
 
-bool WebpRowWriter::writeRows(const QImage& image, int first, int count)
+WriteStatus WebpWriter::writeRows(const QImage& image, int first, int count)
 {
     if (!encoder_ || image.width() != encoder_->picture.width || image.format() != QImage::Format_RGB32 || count < 0
-        || first < 0 || first + count > image.height())
-        return false;
+        || first < 0 || first + count > image.height() || next_ + pending_ + count > encoder_->picture.height) {
+        abandon();
+        return WriteStatus::failed(WriteCode::BadCall);
+    }
+    const auto outOfMemory = [this] {
+        abandon();
+        return WriteStatus::failed(WriteCode::NoMemory);
+    };
     const std::size_t rowBytes = std::size_t(image.width()) * 4;
     int at = first;
     const int end = first + count;
     if (pending_ && at < end) {
         std::memcpy(pair_.scanLine(1), image.constScanLine(at++), rowBytes);
         if (!importRows(pair_.constBits(), pair_.bytesPerLine(), 2))
-            return false;
+            return outOfMemory();
         pending_ = false;
     }
     const int pairs = (end - at) & ~1;
     if (pairs > 0 && !importRows(image.constScanLine(at), image.bytesPerLine(), pairs))
-        return false;
+        return outOfMemory();
     at += pairs;
     if (at < end) {
         std::memcpy(pair_.scanLine(0), image.constScanLine(at), rowBytes);
         pending_ = true;
     }
-    return true;
+    return WriteStatus::done();
 }
 
-bool WebpRowWriter::commit(const QString& path, const PictureMetadata& metadata, QString* error)
+WriteStatus WebpWriter::commit(const QString& path)
 {
     if (!encoder_)
-        return failWith(error, QStringLiteral("no picture to save"));
+        return WriteStatus::failed(WriteCode::BadCall);
     // The last row of a picture of odd height has no pair: it goes alone, as in a whole import.
-    if (pending_ && !importRows(pair_.constBits(), pair_.bytesPerLine(), 1))
-        return failWith(error, QStringLiteral("out of memory"));
+    if (pending_ && !importRows(pair_.constBits(), pair_.bytesPerLine(), 1)) {
+        abandon();
+        return WriteStatus::failed(WriteCode::NoMemory);
+    }
     pending_ = false;
-    if (next_ != encoder_->picture.height)
-        return failWith(error, QStringLiteral("the picture's rows did not all come"));
-    const bool written = encodeAndWrite(encoder_->config, encoder_->picture, path, metadata, error);
-    encoder_.reset();
+    if (next_ != encoder_->picture.height) {
+        abandon();
+        return WriteStatus::failed(WriteCode::BadCall);
+    }
+    const WriteStatus written = encodeAndWrite(encoder_->config, encoder_->picture, path, metadata_);
+    abandon();
     return written;
 }
 
 bool SaveWebp(const QImage& picture, const QString& path, const WebpOptions& options, const PictureMetadata& metadata,
               QString* error)
 {
-    if (picture.isNull())
-        return failWith(error, QStringLiteral("no picture to save"));
-    if (!picture.hasAlphaChannel()) {
-        const QImage image = picture.convertToFormat(QImage::Format_RGB32);
-        WebpRowWriter writer;
-        if (!writer.open(image.width(), image.height(), options, error))
-            return false;
-        if (!writer.writeRows(image, 0, image.height()))
-            return failWith(error, QStringLiteral("out of memory"));
-        return writer.commit(path, metadata, error);
-    }
-    if (picture.width() > WEBP_MAX_DIMENSION || picture.height() > WEBP_MAX_DIMENSION)
-        return failWith(error, QStringLiteral("too large for a WebP file (%1 × %2)").arg(picture.width()).arg(picture.height()));
-    const QImage image = picture.convertToFormat(QImage::Format_ARGB32);
-    WebPConfig config;
-    WebPPicture pic;
-    if (!WebPPictureInit(&pic) || !configure(config, options))
-        return failWith(error, QStringLiteral("the WebP encoder does not start"));
-    pic.use_argb = options.lossless ? 1 : 0;
-    pic.width = image.width();
-    pic.height = image.height();
-    const PictureFree freePicture{&pic};
-    if (!WebPPictureImportBGRA(&pic, image.constBits(), int(image.bytesPerLine())))
-        return failWith(error, QStringLiteral("out of memory"));
-    return encodeAndWrite(config, pic, path, metadata, error);
+    const WriteStatus status = [&] {
+        if (picture.isNull())
+            return WriteStatus::failed(WriteCode::BadCall);
+        if (!picture.hasAlphaChannel()) {
+            WebpWriter writer;
+            WriteOptions written;
+            written.quality = options.quality;
+            written.webpLossless = options.lossless;
+            return writeWholePicture(writer, picture.convertToFormat(QImage::Format_RGB32), path, written, metadata);
+        }
+        if (picture.width() > WEBP_MAX_DIMENSION || picture.height() > WEBP_MAX_DIMENSION)
+            return WriteStatus::tooLarge(picture.size());
+        const QImage image = picture.convertToFormat(QImage::Format_ARGB32);
+        WebPConfig config;
+        WebPPicture pic;
+        if (!WebPPictureInit(&pic) || !configure(config, options))
+            return WriteStatus::encoder(QStringLiteral("the WebP encoder does not start"));
+        pic.use_argb = options.lossless ? 1 : 0;
+        pic.width = image.width();
+        pic.height = image.height();
+        const PictureFree freePicture{&pic};
+        if (!WebPPictureImportBGRA(&pic, image.constBits(), int(image.bytesPerLine())))
+            return WriteStatus::failed(WriteCode::NoMemory);
+        return encodeAndWrite(config, pic, path, metadata);
+    }();
+    if (!status.ok() && error)
+        *error = writeStatusText(status);
+    return status.ok();
 }
 
 } // namespace quirn

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "imagefiles/metadata.h"
+#include "imagefiles/picturewriter.h"
 
 namespace quirn {
 
@@ -42,27 +43,27 @@ struct WebpOptions {
 
 // An opaque picture written as WebP from its rows, top to bottom: libwebp codes the whole picture at
 // the end, so the rows go into its own picture as they come (YUV for lossy files, ARGB for lossless),
-// without an RGB copy of the picture. The same bytes as SaveWebp for the same pixels.
-class WebpRowWriter {
+// without an RGB copy of the picture. The same bytes as SaveWebp for the same pixels. Lossy at the
+// options' quality, or lossless with webpLossless; the EXIF block and ICC profile go in as chunks.
+class WebpWriter : public PictureWriter {
 public:
-    WebpRowWriter();
-    ~WebpRowWriter();
-    WebpRowWriter(const WebpRowWriter&) = delete;
-    WebpRowWriter& operator=(const WebpRowWriter&) = delete;
+    WebpWriter();
+    ~WebpWriter() override;
+    WebpWriter(const WebpWriter&) = delete;
+    WebpWriter& operator=(const WebpWriter&) = delete;
 
-    // False when the picture is too large for WebP or its memory cannot be had.
-    bool open(int width, int height, const WebpOptions& options, QString* error = nullptr);
-    // Rows first .. first + count - 1 of `image` (RGB32, as wide as the picture) as the picture's next rows.
-    bool writeRows(const QImage& image, int first, int count);
-    // Once every row was given: the file under `path` with the EXIF and ICC profile of `metadata`,
-    // written through a temporary file (false leaves an existing file intact).
-    bool commit(const QString& path, const PictureMetadata& metadata = {}, QString* error = nullptr);
+    WriteStatus open(const QString& path, QSize size, const WriteOptions& options,
+                     const PictureMetadata& metadata = {}) override;
+    WriteStatus writeRows(const QImage& image, int first, int count) override;
+    WriteStatus commit(const QString& path) override;
+    void abandon() override;
 
 private:
     bool importRows(const uchar* pixels, qsizetype stride, int count);
 
     struct Encoder;
     std::unique_ptr<Encoder> encoder_;
+    PictureMetadata metadata_;
     QImage pair_;         // an odd row waiting for the one below it: lossy WebP turns rows into YUV in pairs
     bool pending_ = false;
     int next_ = 0;        // the next picture row to come

@@ -3,7 +3,12 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSaveFile>
+
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
 
 #if defined(Q_OS_UNIX)
 #include <fcntl.h>
@@ -124,6 +129,114 @@ bool replaceFile(const QString& path, const QByteArray& bytes, QString* error)
         return false;
     }
     return true;
+}
+
+bool ReplacingFile::fail(int error)
+{
+    error_ = error != 0 ? error : EIO;
+    return false;
+}
+
+bool ReplacingFile::create(const QString& target)
+{
+    abandon();
+    error_ = 0;
+    // Hidden beside the target, so the rename at the end stays on one file system; a name taken by
+    // a concurrent writer is passed over.
+    const QString folder = QFileInfo(target).absolutePath();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        file_.setFileName(QDir(folder).filePath(
+            QStringLiteral(".quirn-%1.tmp").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'))));
+        errno = 0;
+        // Unbuffered, so that a write stopped short (disk full, size limit) shows at once.
+        if (file_.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
+            return true;
+        const int error = errno;
+        if (!file_.exists()) {
+            file_.setFileName(QString());
+            return fail(error);
+        }
+    }
+    file_.setFileName(QString());
+    return fail(EEXIST);
+}
+
+bool ReplacingFile::write(const char* data, qint64 size)
+{
+    if (!file_.isOpen())
+        return fail(EBADF);
+#if defined(Q_OS_UNIX)
+    for (qint64 done = 0; done < size;) {
+        const ssize_t n = ::write(file_.handle(), data + done, std::size_t(size - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return fail(n < 0 ? errno : ENOSPC); // nothing taken: the disk is full
+        done += n;
+    }
+    return true;
+#else
+    return file_.write(data, size) == size || fail(EIO);
+#endif
+}
+
+bool ReplacingFile::writeAt(qint64 offset, const char* data, qint64 size)
+{
+    if (!file_.isOpen())
+        return fail(EBADF);
+#if defined(Q_OS_UNIX)
+    if (::lseek(file_.handle(), off_t(offset), SEEK_SET) < 0)
+        return fail(errno);
+    return write(data, size);
+#else
+    return (file_.seek(offset) && file_.write(data, size) == size) || fail(EIO);
+#endif
+}
+
+bool ReplacingFile::commit(const QString& target)
+{
+    if (!file_.isOpen() || target.isEmpty()) {
+        abandon();
+        return fail(EINVAL);
+    }
+    // A file that is replaced keeps its permissions.
+    const QFileInfo existing(target);
+    if (existing.isFile() && !file_.setPermissions(existing.permissions())) {
+        const int error = errno;
+        abandon();
+        return fail(error);
+    }
+#if defined(Q_OS_UNIX)
+    // A disk that fills up may say so only now, when the data goes out.
+    if (::fsync(file_.handle()) != 0) {
+        const int error = errno;
+        abandon();
+        return fail(error);
+    }
+#endif
+    file_.close();
+    if (file_.error() != QFileDevice::NoError) {
+        abandon();
+        return fail(EIO);
+    }
+    std::error_code renamed;
+    std::filesystem::rename(std::filesystem::path(file_.fileName().toStdU16String()),
+                            std::filesystem::path(target.toStdU16String()), renamed);
+    if (renamed) {
+        abandon();
+        return fail(renamed.value());
+    }
+    file_.setFileName(QString());
+    return true;
+}
+
+void ReplacingFile::abandon()
+{
+    if (file_.fileName().isEmpty())
+        return;
+    file_.close();
+    file_.remove();
+    file_.setFileName(QString());
 }
 
 } // namespace quirn

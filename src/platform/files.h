@@ -33,6 +33,40 @@ QByteArray crlfText(const QStringList& lines);
 // Splits a text file's bytes into lines (CR LF, LF or CR), without a trailing empty line.
 QStringList splitLines(const QByteArray& bytes);
 
+// A file written under a hidden temporary name beside its target (".quirn-XXXXXXXX.tmp") and renamed
+// over the target only once complete, so a write that fails or is abandoned leaves an existing file
+// intact. Every failure keeps the system's error number (errno), so that callers can tell a full
+// disk from a folder that may not be written.
+class ReplacingFile {
+public:
+    ReplacingFile() = default;
+    ~ReplacingFile() { abandon(); }
+    ReplacingFile(const ReplacingFile&) = delete;
+    ReplacingFile& operator=(const ReplacingFile&) = delete;
+
+    // Creates the temporary file in the folder of `target`.
+    bool create(const QString& target);
+    // Appends `size` bytes.
+    bool write(const char* data, qint64 size);
+    bool write(const QByteArray& bytes) { return write(bytes.constData(), bytes.size()); }
+    // Writes `size` bytes at `offset` from the file's start.
+    bool writeAt(qint64 offset, const char* data, qint64 size);
+    // Puts the bytes on the disk and renames the file to `target`, in the folder given to create();
+    // a file there is replaced and keeps its permissions. The file is spent afterwards either way.
+    bool commit(const QString& target);
+    // Removes the temporary file, if any.
+    void abandon();
+    bool isOpen() const { return file_.isOpen(); }
+    // The errno of the last failure; EIO where the system gave none.
+    int error() const { return error_; }
+
+private:
+    bool fail(int error);
+
+    QFile file_;
+    int error_ = 0;
+};
+
 // Writes `bytes` into a temporary file beside `path` and replaces `path` only when all of it is
 // written; a failure leaves an existing file intact. Returns false on failure.
 bool replaceFile(const QString& path, const QByteArray& bytes, QString* error = nullptr);

@@ -17,17 +17,36 @@
 #include <exception>
 #include <utility>
 
-#include "imagefiles/codeclibrary.h"
 #include "conversion/formats.h"
-#include "imagefiles/picturefiles.h"
-#include "imagefiles/heiffile.h"
-#include "imagefiles/webpfile.h"
+#include "imagefiles/picturewriter.h"
 #include "platform/files.h"
 #include "viewer/mainwindow.h"
 #include "ui/services.h"
 #include "ui/windowstate.h"
 
 namespace quirn {
+
+namespace {
+
+// The format table's writer for a format button.
+Writer writerOf(SaveFormat format)
+{
+    switch (format) {
+    case SaveFormat::JPEG:
+        return Writer::Jpeg;
+    case SaveFormat::PNG:
+        return Writer::Png;
+    case SaveFormat::WebP:
+        return Writer::WebP;
+    case SaveFormat::AVIF:
+        return Writer::Avif;
+    case SaveFormat::BMP:
+        break;
+    }
+    return Writer::Bmp;
+}
+
+} // namespace
 
 QString withSaveExtension(const QString& path, const QString& ext)
 {
@@ -206,11 +225,7 @@ SaveOptions SaveDialog::saveOptions() const
     else if (avifButton_->isChecked())
         options.Format = SaveFormat::AVIF;
     else // no button selected: the format the writer would use
-        options.Format = extension_ == QLatin1String(".jpg")    ? SaveFormat::JPEG
-                         : extension_ == QLatin1String(".png")  ? SaveFormat::PNG
-                         : extension_ == QLatin1String(".webp") ? SaveFormat::WebP
-                         : extension_ == QLatin1String(".avif") ? SaveFormat::AVIF
-                                                                : SaveFormat::BMP;
+        options.Format = writtenFormat_;
     options.Quality = qualitySlider_->value();
     options.Progressive = progressiveBox_->isChecked();
     options.WebpLossless = webpLosslessBox_->isChecked();
@@ -316,6 +331,7 @@ QString SaveDialog::qualityCaption() const
 
 void SaveDialog::formatChosen(SaveFormat format)
 {
+    writtenFormat_ = format;
     switch (format) {
     case SaveFormat::BMP:
         optionsCaption_->hide();
@@ -392,30 +408,23 @@ bool SaveDialog::saveTo(const QString& path)
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     QCoreApplication::processEvents();
 
-    bool written = false;
-    std::int32_t status = QUIRN_STATUS_WRITE_FAILED; // the codec library's answer, for the reason
-    QSize size;
+    WriteStatus status = WriteStatus::failed(WriteCode::WriteFailed);
     try {
         if (MainWindow* main = mainWindow_) {
-            Canvas& canvas = main->picture();
-            const int width = canvas.ScaleWidth();
-            const int height = canvas.ScaleHeight();
-            size = QSize(width, height);
-            if (extension_ == QLatin1String(".bmp"))
-                written = SavePicture(canvas.constImage(), path);
-            else if (extension_ == QLatin1String(".jpg"))
-                written = (status = CodecLibrary::instance().DCSavetoJPEG(canvas, width, height, path, qualitySlider_->value(),
-                                                                          progressiveBox_->isChecked())) == 0;
-            else if (extension_ == QLatin1String(".png"))
-                written = (status = CodecLibrary::instance().DCSavetoPNG(canvas, width, height, path, pngLevel_)) == 0;
-            else if (extension_ == QLatin1String(".webp"))
-                written = SaveWebp(canvas.constImage(), path, {qualitySlider_->value(), webpLosslessBox_->isChecked()});
-            else if (extension_ == QLatin1String(".avif"))
-                written = SaveAvif(canvas.constImage(), path, {qualitySlider_->value(), avifSpeedBox_->value()});
+            WriteOptions options;
+            options.quality = qualitySlider_->value();
+            options.progressive = progressiveBox_->isChecked();
+            options.optimiseJpeg = true; // one picture at a time: the smallest file is worth its memory
+            options.pngMode = pngLevel_;
+            options.webpLossless = webpLosslessBox_->isChecked();
+            options.avifSpeed = avifSpeedBox_->value();
+            const std::unique_ptr<PictureWriter> writer = newPictureWriter(writerOf(writtenFormat_));
+            status = writeWholePicture(*writer, main->picture().constImage(), path, options);
         }
     } catch (const std::exception&) {
-        written = false; // out of memory while encoding: nothing was written
+        status = WriteStatus::failed(WriteCode::NoMemory); // out of memory while encoding: nothing was written
     }
+    const bool written = status.ok();
 
     if (written) {
         closeDialog();
@@ -424,8 +433,8 @@ bool SaveDialog::saveTo(const QString& path)
     }
     // Every writer goes through a temporary file, so an existing file at `path` is still the old one.
     QGuiApplication::restoreOverrideCursor();
-    // The reason, where the library knows one ("disk full", "permission denied", "too large (W × H)").
-    const QString why = codecFailureReason(status, size);
+    // The reason, where the writer knows one ("disk full", "permission denied", "too large (W × H)").
+    const QString why = writeStatusText(status);
     services_.prompts->message(this,
                                why.isEmpty() ? tr("「%1」を保存できませんでした。").arg(path)
                                              : tr("「%1」を保存できませんでした（%2）。").arg(path, why),

@@ -126,6 +126,7 @@ private:
 
     QString fileFilter_ = QStringLiteral("BitMap|*.bmp");
     QString extension_ = QStringLiteral(".bmp");
+    SaveFormat writtenFormat_ = SaveFormat::BMP; // the format a save writes: the last one chosen
     int pngLevel_ = 0;
     QString fileName_;
     bool placed_ = false;

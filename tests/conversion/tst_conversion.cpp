@@ -7,6 +7,7 @@
 #include "conversion/conversion.h"
 #include "effects/effects.h"
 #include "effects/filtertable.h"
+#include "imagefiles/bmpfile.h"
 #include "imagefiles/codeclibrary.h"
 #include "imagefiles/picturefiles.h"
 #include "platform/files.h"

@@ -280,14 +280,17 @@ private slots:
         QTemporaryDir dir;
         const WebpOptions options{75, lossless};
         QVERIFY(SaveWebp(picture, dir.filePath("whole.webp"), options));
-        WebpRowWriter writer;
-        QVERIFY(writer.open(picture.width(), picture.height(), options));
+        WebpWriter writer;
+        WriteOptions rowOptions;
+        rowOptions.quality = options.quality;
+        rowOptions.webpLossless = options.lossless;
+        QVERIFY(writer.open(dir.filePath("rows.webp"), picture.size(), rowOptions).ok());
         for (int y = 0; y < picture.height(); y += rowsAtATime) {
             // Each run handed over as the top rows of a strip of its own, as the conversion does.
             const int rows = std::min(rowsAtATime, picture.height() - y);
-            QVERIFY(writer.writeRows(picture.copy(0, y, picture.width(), rowsAtATime), 0, rows));
+            QVERIFY(writer.writeRows(picture.copy(0, y, picture.width(), rowsAtATime), 0, rows).ok());
         }
-        QVERIFY(writer.commit(dir.filePath("rows.webp")));
+        QVERIFY(writer.commit(dir.filePath("rows.webp")).ok());
         QFile whole(dir.filePath("whole.webp")), rows(dir.filePath("rows.webp"));
         QVERIFY(whole.open(QIODevice::ReadOnly) && rows.open(QIODevice::ReadOnly));
         QCOMPARE(rows.readAll(), whole.readAll());
@@ -296,12 +299,10 @@ private slots:
     void webpFromTooFewRowsFails()
     {
         QTemporaryDir dir;
-        WebpRowWriter writer;
-        QVERIFY(writer.open(16, 16, {}));
-        QVERIFY(writer.writeRows(QImage(16, 9, QImage::Format_RGB32), 0, 9));
-        QString why;
-        QVERIFY(!writer.commit(dir.filePath("short.webp"), {}, &why));
-        QVERIFY(!why.isEmpty());
+        WebpWriter writer;
+        QVERIFY(writer.open(dir.filePath("short.webp"), QSize(16, 16), {}).ok());
+        QVERIFY(writer.writeRows(QImage(16, 9, QImage::Format_RGB32), 0, 9).ok());
+        QCOMPARE(writer.commit(dir.filePath("short.webp")).code, WriteCode::BadCall); // a failure that says why
         QVERIFY(!QFile::exists(dir.filePath("short.webp")));
     }
 

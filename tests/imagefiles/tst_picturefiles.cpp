@@ -13,6 +13,7 @@
 #include <unistd.h>
 #endif
 
+#include "imagefiles/bmpfile.h"
 #include "imagefiles/picturefiles.h"
 #include "pictures.h"
 #include "pngreference.h"
@@ -318,8 +319,8 @@ private slots:
         const QString target = path("rows.bmp");
         QVERIFY(test::writeFile(target, "old"));
         QVERIFY(QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther));
-        BmpRowWriter writer;
-        QVERIFY(writer.open(path("rows.bmp"), size.width(), size.height()));
+        BmpWriter writer;
+        QVERIFY(writer.open(path("rows.bmp"), size).ok());
         for (int top = 0; top < size.height(); top += stripRows) {
             // A strip as a reader hands it over: the rows at the top of a taller image.
             QImage strip(size.width(), stripRows + 2, QImage::Format_RGB32);
@@ -327,9 +328,9 @@ private slots:
             const int count = std::min(stripRows, size.height() - top);
             for (int r = 0; r < count; ++r)
                 std::memcpy(strip.scanLine(r), picture.constScanLine(top + r), std::size_t(size.width()) * 4);
-            QVERIFY(writer.writeRows(strip, 0, count));
+            QVERIFY(writer.writeRows(strip, 0, count).ok());
         }
-        QVERIFY(writer.commit(target));
+        QVERIFY(writer.commit(target).ok());
         QCOMPARE(test::fileContents(target), test::fileContents(path("whole.bmp")));
         QCOMPARE(QFile::permissions(target) & QFileDevice::Permissions(0x7077),
                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
@@ -354,20 +355,20 @@ private slots:
         const QImage picture = test::patternImage(30, 30);
         bool finished = true;
         {
-            BmpRowWriter writer;
-            QVERIFY(writer.open(target, 30, 30));
+            BmpWriter writer;
+            QVERIFY(writer.open(target, QSize(30, 30)).ok());
             if (failure == "rows missing") {
-                QVERIFY(writer.writeRows(picture, 0, 29));
-                finished = writer.commit(target);
+                QVERIFY(writer.writeRows(picture, 0, 29).ok());
+                finished = writer.commit(target).ok();
             } else if (failure == "wrong width") {
-                finished = writer.writeRows(test::patternImage(31, 30), 0, 30);
+                finished = writer.writeRows(test::patternImage(31, 30), 0, 30).ok();
             } else if (failure == "too many rows") {
-                QVERIFY(writer.writeRows(picture, 0, 20));
-                finished = writer.writeRows(picture, 0, 20);
+                QVERIFY(writer.writeRows(picture, 0, 20).ok());
+                finished = writer.writeRows(picture, 0, 20).ok();
             } else if (failure == "target is a folder") {
                 QVERIFY(QDir(folder.path()).mkdir("sub"));
-                QVERIFY(writer.writeRows(picture, 0, 30));
-                finished = writer.commit(folder.filePath("sub"));
+                QVERIFY(writer.writeRows(picture, 0, 30).ok());
+                finished = writer.commit(folder.filePath("sub")).ok();
                 QVERIFY(QDir(folder.path()).rmdir("sub"));
             } else {
 #if defined(Q_OS_UNIX)
@@ -377,7 +378,7 @@ private slots:
                 struct rlimit small = savedLimit;
                 small.rlim_cur = 1000;
                 QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
-                finished = writer.writeRows(picture, 0, 30);
+                finished = writer.writeRows(picture, 0, 30).ok();
                 setrlimit(RLIMIT_FSIZE, &savedLimit);
                 std::signal(SIGXFSZ, previousHandler);
 #else

@@ -1,6 +1,6 @@
 // tst_failedwrites.cpp — outputs that cannot be written: the output folder removed or replaced by a
-// file, and a full disk (a file size limit). The run goes on, reports the failure, deletes no source
-// and leaves no half-written output or temporary file behind.
+// file, a file size limit, and a disk that is really full. The run goes on, reports the failure with
+// its reason, deletes no source and leaves no half-written output or temporary file behind.
 #include <QtTest>
 
 #include <atomic>
@@ -19,6 +19,7 @@
 #include "batch/batchsettingsdialog.h"
 #include "conversion/listfile.h"
 #include "imagefiles/codeclibrary.h"
+#include "imagefiles/webpfile.h"
 #include "platform/files.h"
 #include "clirun.h"
 #include "testenv.h"
@@ -183,6 +184,55 @@ private slots:
         QCOMPARE(contents(out.path()), outBefore);
         QCOMPARE(contents(dest), destBefore); // the old output intact, no temporary file
         QVERIFY(noTemporaryFiles(in.path()));
+    }
+
+    // Every writer on a disk that fills up says "disk full", from a source read by rows (PNG) and from
+    // one read whole (a lossless WebP), and leaves the old output and no temporary file.
+    void everyWriterSaysDiskFull_data()
+    {
+        QTest::addColumn<Target>("target");
+        QTest::addColumn<QString>("output");
+        const std::tuple<Target, const char*, const char*> writers[] = {{Target::Bmp, "BMP", "n.bmp"},
+                                                                        {Target::Jpeg, "JPEG", "n.jpg"},
+                                                                        {Target::Png, "PNG", "n.png"},
+                                                                        {Target::WebP, "WebP", "n.webp"},
+                                                                        {Target::Avif, "AVIF", "n.avif"}};
+        for (const auto& [target, name, output] : writers)
+            QTest::addRow("%s", name) << target << output;
+    }
+    void everyWriterSaysDiskFull()
+    {
+        QFETCH(Target, target);
+        QFETCH(QString, output);
+        for (const bool byRows : {true, false}) {
+            QTemporaryDir in, out;
+            const QString source = byRows ? QStringLiteral("n.png") : QStringLiteral("n.webp");
+            if (byRows)
+                QVERIFY(test::writeImage(test::noiseImage(320, 240), in.filePath(source), "PNG"));
+            else
+                QVERIFY(SaveWebp(test::noiseImage(320, 240), in.filePath(source), {90, true}));
+            const test::SmallDisk disk(out.path(), 16);
+            if (!disk.mounted())
+                QSKIP("a small file system cannot be mounted here (needs root)");
+            const QString old = out.filePath(output);
+            QVERIFY(replaceFile(old, "the old output"));
+
+            BatchSettings s;
+            s.PngTo = target == Target::Png ? Target::Recompress : target;
+            s.OtherTo = target;
+            s.OnExisting = ExistingPolicy::Overwrite;
+            s.SameFolder = false;
+            s.DestFolder = out.path();
+            s.DeleteSource = true;
+            Canvas canvas;
+            const ConversionResult r = convertFile(canvas, in.filePath(source), source, s, {});
+            QCOMPARE(r.outcome, Outcome::WriteFailed);
+            QCOMPARE(r.reason, QStringLiteral("could not write ") + old + QStringLiteral(": disk full"));
+            QVERIFY(!r.sourceDeleted);
+            QVERIFY(fileExists(in.filePath(source)));
+            QCOMPARE(test::fileContents(old), QByteArray("the old output"));
+            QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList{output});
+        }
     }
 
     // quirn-convert on a full disk: the large picture fails, the small ones around it are written and

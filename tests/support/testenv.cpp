@@ -8,6 +8,10 @@
 
 #include <csignal>
 
+#if defined(Q_OS_UNIX)
+#include <sys/mount.h>
+#endif
+
 #include "imagefiles/codeclibrary.h"
 #include "platform/files.h"
 
@@ -75,6 +79,20 @@ QImage patternImage(int width, int height)
     return image;
 }
 
+QImage noiseImage(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    quint32 state = 12345;
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            state = state * 1664525u + 1013904223u;
+            row[x] = 0xFF000000u | (state >> 8);
+        }
+    }
+    return image;
+}
+
 QByteArray fileContents(const QString& path)
 {
     QFile file(path);
@@ -88,6 +106,18 @@ bool writeFile(const QString& path, const QByteArray& bytes)
 }
 
 #if defined(Q_OS_UNIX)
+SmallDisk::SmallDisk(const QString& folder, int kibibytes) : folder_(QFile::encodeName(folder))
+{
+    const QByteArray options = "size=" + QByteArray::number(kibibytes) + "k";
+    mounted_ = ::mount("tmpfs", folder_.constData(), "tmpfs", 0, options.constData()) == 0;
+}
+
+SmallDisk::~SmallDisk()
+{
+    if (mounted_)
+        ::umount2(folder_.constData(), MNT_DETACH);
+}
+
 FileSizeLimit::FileSizeLimit(rlim_t bytes)
 {
     getrlimit(RLIMIT_FSIZE, &saved_);

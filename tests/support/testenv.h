@@ -51,12 +51,30 @@ struct InterfaceLanguageScope {
 bool writeImage(const QImage& image, const QString& path, const char* format);
 // A deterministic test picture: every pixel a different mix of its coordinates.
 QImage patternImage(int width, int height);
+// Deterministic noise: no format compresses it below a few bytes a pixel.
+QImage noiseImage(int width, int height);
 
 // A file's bytes (empty when it cannot be read), and a file written with exactly these bytes.
 QByteArray fileContents(const QString& path);
 bool writeFile(const QString& path, const QByteArray& bytes);
 
 #if defined(Q_OS_UNIX)
+// A disk that is really full: a file system of `kibibytes` mounted over `folder` for as long as the
+// guard lives, so writes past it fail with ENOSPC. Mounting needs root (CAP_SYS_ADMIN); mounted()
+// tells whether it took.
+class SmallDisk {
+public:
+    SmallDisk(const QString& folder, int kibibytes);
+    ~SmallDisk();
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+    bool mounted() const { return mounted_; }
+
+private:
+    QByteArray folder_;
+    bool mounted_ = false;
+};
+
 // A full disk for this process: writes stop at `bytes` per file (EFBIG rather than the signal)
 // until the guard ends or lift() is called.
 class FileSizeLimit {

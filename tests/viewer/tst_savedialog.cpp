@@ -576,7 +576,8 @@ private slots:
         QTest::addColumn<SaveFormat>("format");
         QTest::addColumn<QString>("how"); // "no folder", "folder", "full"
         for (const auto& [format, name] : {std::pair{SaveFormat::BMP, "BMP"}, std::pair{SaveFormat::JPEG, "JPEG"},
-                                           std::pair{SaveFormat::PNG, "PNG"}}) {
+                                           std::pair{SaveFormat::PNG, "PNG"}, std::pair{SaveFormat::WebP, "WebP"},
+                                           std::pair{SaveFormat::AVIF, "AVIF"}}) {
             QTest::addRow("%s into a missing folder", name) << format << "no folder";
             QTest::addRow("%s onto a folder", name) << format << "folder";
             QTest::addRow("%s onto a file, disk full", name) << format << "full";
@@ -634,6 +635,34 @@ private slots:
         QVERIFY2(f.errorBoxes().isEmpty(), qPrintable(f.errorBoxes().join('\n')));
         QVERIFY(fileExists(f.path(QStringLiteral("good") + ext)));
         QVERIFY(f.isClosed());
+    }
+
+    // A disk that fills up is named in the message, whichever writer saves, and nothing is left on it.
+    void diskFullIsNamed_data()
+    {
+        QTest::addColumn<SaveFormat>("format");
+        QTest::newRow("BMP") << SaveFormat::BMP;
+        QTest::newRow("JPEG") << SaveFormat::JPEG;
+        QTest::newRow("PNG") << SaveFormat::PNG;
+        QTest::newRow("WebP") << SaveFormat::WebP;
+        QTest::newRow("AVIF") << SaveFormat::AVIF;
+    }
+    void diskFullIsNamed()
+    {
+        QFETCH(SaveFormat, format);
+        Fixture f;
+        f.main.picture().setPicture(test::noiseImage(320, 240)); // larger than the disk in every format
+        const QString folder = f.path(QStringLiteral("small"));
+        QVERIFY(QDir().mkpath(folder));
+        const test::SmallDisk disk(folder, 16);
+        if (!disk.mounted())
+            QSKIP("a small file system cannot be mounted here (needs root)");
+        f.dialog.setFormatButton(format, true);
+        const QString target = inFolder(folder, QStringLiteral("out") + f.dialog.extension());
+        f.save(target);
+        QCOMPARE(f.errorBoxes(), QStringList{QStringLiteral("「%1」を保存できませんでした（disk full）。").arg(target)});
+        QVERIFY(f.isOpen());
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 };
 
