@@ -26,19 +26,26 @@ const std::vector<FormatRow>& formatTable()
     using F = PictureFormat;
     using G = SourceGroup;
     static const std::vector<FormatRow> rows{
-        {F::Bmp, QStringLiteral("BMP"), {QStringLiteral(".bmp")}, G::Bmp, true, Writer::Bmp, Target::Bmp, make<BmpWriter>},
+        {F::Bmp, QStringLiteral("BMP"), {QStringLiteral(".bmp")}, {QStringLiteral("image/bmp")}, G::Bmp, true,
+         Writer::Bmp, Target::Bmp, make<BmpWriter>},
         {F::Jpeg, QStringLiteral("JPEG"),
-         {QStringLiteral(".jpg"), QStringLiteral(".jpeg"), QStringLiteral(".jpe"), QStringLiteral(".jfif")}, G::Jpeg,
-         true, Writer::Jpeg, Target::Jpeg, make<JpegWriter>},
-        {F::Png, QStringLiteral("PNG"), {QStringLiteral(".png")}, G::Png, true, Writer::Png, Target::Png, make<PngWriter>},
-        {F::Gif, QStringLiteral("GIF"), {QStringLiteral(".gif")}, G::Other, true, Writer::None, Target::Recompress},
-        {F::Ico, QStringLiteral("ICO"), {QStringLiteral(".ico")}, G::Other, true, Writer::None, Target::Recompress},
-        {F::Tiff, QStringLiteral("TIFF"), {QStringLiteral(".tif"), QStringLiteral(".tiff")}, G::Other, true,
+         {QStringLiteral(".jpg"), QStringLiteral(".jpeg"), QStringLiteral(".jpe"), QStringLiteral(".jfif")},
+         {QStringLiteral("image/jpeg")}, G::Jpeg, true, Writer::Jpeg, Target::Jpeg, make<JpegWriter>},
+        {F::Png, QStringLiteral("PNG"), {QStringLiteral(".png")}, {QStringLiteral("image/png")}, G::Png, true,
+         Writer::Png, Target::Png, make<PngWriter>},
+        {F::Gif, QStringLiteral("GIF"), {QStringLiteral(".gif")}, {QStringLiteral("image/gif")}, G::Other, true,
          Writer::None, Target::Recompress},
-        {F::WebP, QStringLiteral("WebP"), {QStringLiteral(".webp")}, G::Other, true, Writer::WebP, Target::WebP, make<WebpWriter>},
+        {F::Ico, QStringLiteral("ICO"), {QStringLiteral(".ico")},
+         {QStringLiteral("image/vnd.microsoft.icon"), QStringLiteral("image/x-icon")}, G::Other, true, Writer::None,
+         Target::Recompress},
+        {F::Tiff, QStringLiteral("TIFF"), {QStringLiteral(".tif"), QStringLiteral(".tiff")},
+         {QStringLiteral("image/tiff")}, G::Other, true, Writer::None, Target::Recompress},
+        {F::WebP, QStringLiteral("WebP"), {QStringLiteral(".webp")}, {QStringLiteral("image/webp")}, G::Other, true,
+         Writer::WebP, Target::WebP, make<WebpWriter>},
         {F::Heif, QStringLiteral("HEIF"), {QStringLiteral(".heic"), QStringLiteral(".heif"), QStringLiteral(".hif")},
-         G::Other, true, Writer::None, Target::Recompress},
-        {F::Avif, QStringLiteral("AVIF"), {QStringLiteral(".avif")}, G::Other, true, Writer::Avif, Target::Avif, make<AvifWriter>},
+         {QStringLiteral("image/heic"), QStringLiteral("image/heif")}, G::Other, true, Writer::None, Target::Recompress},
+        {F::Avif, QStringLiteral("AVIF"), {QStringLiteral(".avif")}, {QStringLiteral("image/avif")}, G::Other, true,
+         Writer::Avif, Target::Avif, make<AvifWriter>},
     };
     return rows;
 }

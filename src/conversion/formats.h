@@ -7,11 +7,10 @@
 #include <memory>
 #include <vector>
 
+#include "imagefiles/pictureformat.h"
 #include "imagefiles/picturewriter.h"
 
 namespace quirn {
-
-enum class PictureFormat { Bmp, Jpeg, Png, Gif, Ico, Tiff, WebP, Heif, Avif };
 
 // The encoder that writes a format; None for formats that are only read.
 enum class Writer { None, Bmp, Jpeg, Png, WebP, Avif };
@@ -26,6 +25,7 @@ struct FormatRow {
     PictureFormat format;
     QString name;           // shown in lists and dialogs, and the word settings files store
     QStringList extensions; // lower case with the dot; the first is the one outputs get
+    QStringList mimeTypes;  // the desktop's names for it, the usual one first
     SourceGroup group;
     bool readable;
     Writer writer;

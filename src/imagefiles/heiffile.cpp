@@ -11,12 +11,19 @@
 #include <utility>
 
 #include "imagefiles/av1decoder.h"
+#include "imagefiles/pictureformat.h"
 #include "imagefiles/picturefiles.h"
 #include "platform/files.h"
 
 namespace quirn {
 
 namespace {
+
+bool isHeifOrAvif(const QByteArray& head)
+{
+    const std::optional<PictureFormat> format = formatOfContent(head);
+    return format == PictureFormat::Heif || format == PictureFormat::Avif;
+}
 
 // The whole file is handed to libheif; a file larger than this is not a picture we take.
 constexpr qint64 kMaxHeifFile = 512LL * 1024 * 1024;
@@ -65,7 +72,7 @@ bool sizeAllowed(long long width, long long height)
 std::optional<OpenedHeif> openHeif(const QString& path)
 {
     QFile file;
-    if (!openRegularFile(file, path) || file.size() > kMaxHeifFile || !isHeifHead(file.peek(16)))
+    if (!openRegularFile(file, path) || file.size() > kMaxHeifFile || !isHeifOrAvif(file.peek(kFormatHeadBytes)))
         return std::nullopt;
     initHeif();
     OpenedHeif heif;
@@ -117,15 +124,6 @@ void markUpright(QByteArray& exif)
 
 } // namespace
 
-bool isHeifHead(const QByteArray& head)
-{
-    if (head.size() < 12 || head.mid(4, 4) != "ftyp")
-        return false;
-    static const char* const brands[] = {"heic", "heix", "hevc", "hevx", "heim", "heis",
-                                         "mif1", "msf1", "avif", "avis"};
-    const QByteArray brand = head.mid(8, 4);
-    return std::any_of(std::begin(brands), std::end(brands), [&](const char* b) { return brand == b; });
-}
 
 namespace {
 

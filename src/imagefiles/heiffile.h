@@ -14,9 +14,6 @@
 
 namespace quirn {
 
-// An ISO base media file whose "ftyp" names a HEIF or AVIF brand.
-bool isHeifHead(const QByteArray& head);
-
 // The primary picture with the file's own rotation, mirror and crop applied, as RGB32, or ARGB32
 // when it has alpha. Its size (before and after those transforms) is checked against
 // kMaxPicturePixels before anything is decoded. nullopt for a broken, truncated or oversized file.

@@ -3,6 +3,7 @@
 #include "imagefiles/metadata.h"
 
 #include "imagefiles/heiffile.h"
+#include "imagefiles/pictureformat.h"
 #include "imagefiles/tifffile.h"
 #include "imagefiles/webpfile.h"
 
@@ -408,17 +409,17 @@ PictureMetadata readMetadata(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    const QByteArray signature = file.peek(16);
+    const std::optional<PictureFormat> format = formatOfContent(file.peek(kFormatHeadBytes));
     PictureMetadata metadata;
-    if (signature.startsWith("\xFF\xD8"))
+    if (format == PictureFormat::Jpeg)
         metadata = readJpeg(file);
-    else if (signature.startsWith(QByteArray("\x89PNG\r\n\x1A\n", 8)))
+    else if (format == PictureFormat::Png)
         metadata = readPng(file);
-    else if (isWebpHead(signature))
+    else if (format == PictureFormat::WebP)
         metadata = readWebpMetadata(file);
-    else if (isHeifHead(signature))
+    else if (format == PictureFormat::Heif || format == PictureFormat::Avif)
         metadata = readHeifMetadata(path);
-    else if (isTiffHead(signature)) {
+    else if (format == PictureFormat::Tiff) {
         file.close();
         metadata.orientation = tiffOrientation(path);
         return metadata;

@@ -11,6 +11,7 @@
 
 #include "imagefiles/bmpfile.h"
 #include "imagefiles/heiffile.h"
+#include "imagefiles/pictureformat.h"
 #include "imagefiles/tifffile.h"
 #include "imagefiles/webpfile.h"
 #include "platform/files.h"
@@ -23,26 +24,26 @@ std::optional<QImage> LoadPicture(const QString& path)
     if (!openRegularFile(file, path))
         return std::nullopt;
     // BMP goes through the reader the strip-wise conversion uses, so both show the same pixels.
-    const QByteArray head = file.peek(16);
-    if (head.startsWith("BM"))
+    const std::optional<PictureFormat> format = formatOfContent(file.peek(kFormatHeadBytes));
+    if (format == PictureFormat::Bmp)
         return LoadBmp(file);
     // The newer formats through their own libraries.
-    if (isWebpHead(head))
+    if (format == PictureFormat::WebP)
         return LoadWebp(file);
-    if (isTiffHead(head)) {
+    if (format == PictureFormat::Tiff) {
         file.close();
         return LoadTiff(path);
     }
-    if (isHeifHead(head)) {
+    if (format == PictureFormat::Heif || format == PictureFormat::Avif) {
         file.close();
         return LoadHeif(path);
     }
     QImageReader reader(&file);
     reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(false);
-    const QByteArray format = reader.format().toLower();
+    const QByteArray qtFormat = reader.format().toLower();
     // PNG and everything else must fail here so that it takes the codec library's path.
-    if (format != "jpeg" && format != "jpg" && format != "gif" && format != "ico")
+    if (qtFormat != "jpeg" && qtFormat != "jpg" && qtFormat != "gif" && qtFormat != "ico")
         return std::nullopt;
     // Set once: the limit is process-wide and conversions may read files on several threads.
     static const bool limited = [] {
@@ -57,7 +58,7 @@ std::optional<QImage> LoadPicture(const QString& path)
     // The count in the header is trusted only as far as its 16-byte entries fit in the file: a few
     // bytes claiming 65535 images would otherwise cost a directory read for each.
     const qint64 entriesInFile = std::max<qint64>((file.size() - 6) / 16, 1);
-    const int count = format == "ico" ? int(std::clamp<qint64>(reader.imageCount(), 1, entriesInFile)) : 1;
+    const int count = qtFormat == "ico" ? int(std::clamp<qint64>(reader.imageCount(), 1, entriesInFile)) : 1;
     for (int i = 0; i < count; ++i) {
         if (i > 0 && !reader.jumpToImage(i))
             break;
@@ -111,8 +112,9 @@ std::optional<QSize> oversizedPicture(const QString& path)
     if (!openRegularFile(file, path))
         return std::nullopt;
     const QByteArray head = file.peek(26);
+    const std::optional<PictureFormat> format = formatOfContent(head.left(kFormatHeadBytes));
     std::int64_t width = 0, height = 0;
-    if (head.startsWith("BM") && head.size() >= 26) {
+    if (format == PictureFormat::Bmp && head.size() >= 26) {
         if (littleEndian(head, 14, 4) == 12) { // OS/2 core header: 16-bit sides
             width = littleEndian(head, 18, 2);
             height = littleEndian(head, 20, 2);
@@ -120,7 +122,7 @@ std::optional<QSize> oversizedPicture(const QString& path)
             width = littleEndian(head, 18, 4);
             height = std::abs(littleEndian(head, 22, 4)); // negative: rows stored top down
         }
-    } else if (head.startsWith("\x89PNG\r\n\x1a\n") && head.size() >= 24) {
+    } else if (format == PictureFormat::Png && head.size() >= 24) {
         width = bigEndian32(head, 16);
         height = bigEndian32(head, 20);
     } else {

@@ -14,6 +14,7 @@
 #include "imagefiles/heiffile.h"
 #include "imagefiles/jpegfile.h"
 #include "pngrows/pngrows.h"
+#include "imagefiles/pictureformat.h"
 #include "imagefiles/picturefiles.h"
 #include "imagefiles/tifffile.h"
 #include "imagefiles/webpfile.h"
@@ -307,28 +308,31 @@ RowRead readRows(const QString& path, RowSink& sink, int stripRows)
     QFile file;
     if (!openRegularFile(file, path))
         return RowRead::NotThisWay;
-    const QByteArray boxHead = file.peek(12); // an ISO base media file's first box names its brand
-    unsigned char head[8] = {};
-    if (file.read(reinterpret_cast<char*>(head), 8) < 2)
+    const std::optional<PictureFormat> format = formatOfContent(file.peek(kFormatHeadBytes));
+    // The readers below go on from after the signature.
+    char signature[8] = {};
+    if (!format || file.read(signature, 8) < 2)
         return RowRead::NotThisWay;
-    static const unsigned char signature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
-    if (std::memcmp(head, signature, 8) == 0)
+    switch (*format) {
+    case PictureFormat::Png:
         return readPng(file, sink, stripRows);
-    if (head[0] == 'B' && head[1] == 'M')
+    case PictureFormat::Bmp:
         return readBmp(file, sink, stripRows);
-    if (head[0] == 0xFF && head[1] == 0xD8) {
+    case PictureFormat::Jpeg:
         file.close();
         return readJpeg(path, sink, stripRows);
-    }
-    if (head[0] == 'R' && head[1] == 'I' && head[2] == 'F' && head[3] == 'F')
+    case PictureFormat::WebP:
         return readWebp(file, sink, stripRows);
-    if (isTiffHead(QByteArray(reinterpret_cast<const char*>(head), 4))) {
+    case PictureFormat::Tiff:
         file.close();
         return readTiff(path, sink, stripRows);
-    }
-    if (isHeifHead(boxHead)) {
+    case PictureFormat::Heif:
+    case PictureFormat::Avif:
         file.close();
         return readHeif(path, sink, stripRows);
+    case PictureFormat::Gif:
+    case PictureFormat::Ico:
+        break;
     }
     return RowRead::NotThisWay;
 }

@@ -69,12 +69,6 @@ struct TiffReader::State {
     }
 };
 
-bool isTiffHead(const QByteArray& head)
-{
-    return head.startsWith(QByteArray("II*\0", 4)) || head.startsWith(QByteArray("MM\0*", 4))
-           || head.startsWith(QByteArray("II+\0", 4)) || head.startsWith(QByteArray("MM\0+", 4));
-}
-
 TiffReader::TiffReader() : state_(std::make_unique<State>()) {}
 TiffReader::~TiffReader() = default;
 

@@ -10,8 +10,6 @@
 
 namespace quirn {
 
-// "II*\0" or "MM\0*" (classic TIFF), "II+\0" or "MM\0+" (BigTIFF).
-bool isTiffHead(const QByteArray& head);
 
 // The first page of a TIFF file, in bands of rows top to bottom. Every layout libtiff's RGBA reader
 // takes: 1 to 16 bits, gray, RGB, RGBA, palette, CMYK (turned into RGB), YCbCr; strips or tiles.

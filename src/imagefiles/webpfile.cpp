@@ -13,6 +13,7 @@
 #include <cstring>
 #include <memory>
 
+#include "imagefiles/pictureformat.h"
 #include "imagefiles/picturefiles.h"
 #include "platform/files.h"
 
@@ -49,7 +50,7 @@ bool readFeatures(QFile& file, QByteArray& piece, WebPBitstreamFeatures& feature
     if (!file.seek(0))
         return false;
     piece = file.read(kPiece);
-    return isWebpHead(piece)
+    return formatOfContent(piece.left(kFormatHeadBytes)) == PictureFormat::WebP
            && WebPGetFeatures(reinterpret_cast<const uint8_t*>(piece.constData()), size_t(piece.size()), &features)
                   == VP8_STATUS_OK;
 }
@@ -86,11 +87,6 @@ std::optional<QImage> firstFrame(QFile& file, const WebPBitstreamFeatures& featu
 }
 
 } // namespace
-
-bool isWebpHead(const QByteArray& head)
-{
-    return head.size() >= 12 && head.startsWith("RIFF") && head.mid(8, 4) == "WEBP";
-}
 
 std::optional<QImage> LoadWebp(QFile& file)
 {

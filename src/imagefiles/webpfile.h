@@ -15,9 +15,6 @@
 
 namespace quirn {
 
-// "RIFF", a size and "WEBP".
-bool isWebpHead(const QByteArray& head);
-
 // Reads the picture of a WebP file as RGB32, or ARGB32 when it has alpha; an animation gives its
 // first frame on its canvas. The file is fed to libwebp's incremental decoder a piece at a time,
 // straight into the picture's memory, whose size is checked against kMaxPicturePixels first.

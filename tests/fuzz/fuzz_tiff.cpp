@@ -1,5 +1,6 @@
 // fuzz_tiff.cpp — the TIFF reader on arbitrary bytes, whole and by strips: where both finish they must agree.
 #include "fuzzinput.h"
+#include "imagefiles/pictureformat.h"
 #include "imagefiles/rowsource.h"
 #include "imagefiles/tifffile.h"
 
@@ -37,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QString path = quirn::fuzz::writeInput(data, size, ".tif");
     const std::optional<QImage> whole = quirn::LoadTiff(path);
     // The strip reader judges files by content: only a TIFF's strips are the TIFF reader's.
-    if (!quirn::isTiffHead(QByteArray(reinterpret_cast<const char*>(data), qsizetype(std::min<std::size_t>(size, 4)))))
+    const QByteArray head(reinterpret_cast<const char*>(data), qsizetype(std::min<std::size_t>(size, quirn::kFormatHeadBytes)));
+    if (quirn::formatOfContent(head) != quirn::PictureFormat::Tiff)
         return 0;
     Collect rows;
     if (quirn::readRows(path, rows, 7) == quirn::RowRead::Done) {

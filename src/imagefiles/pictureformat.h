@@ -1,0 +1,19 @@
+// pictureformat.h — the picture formats Quirn knows, and the one place a file's first bytes tell which it is.
+#pragma once
+
+#include <QByteArray>
+
+#include <optional>
+
+namespace quirn {
+
+enum class PictureFormat { Bmp, Jpeg, Png, Gif, Ico, Tiff, WebP, Heif, Avif };
+
+// How many first bytes formatOfContent() needs to tell every format.
+constexpr int kFormatHeadBytes = 16;
+
+// The format whose signature starts `head` (a file's first kFormatHeadBytes bytes, or fewer when the
+// file is shorter); nullopt for anything else. HEIF and AVIF are told apart by the file's brand.
+std::optional<PictureFormat> formatOfContent(const QByteArray& head);
+
+} // namespace quirn
