@@ -113,7 +113,7 @@ void hostileRows()
         return hostileJpg(folder);
     }} << false;
     QTest::newRow("dangling symlink") << HostileInput{[](const QString& folder) {
-        (void)::symlink(qPrintable(inFolder(folder, QStringLiteral("nowhere.jpg"))), qPrintable(hostileJpg(folder)));
+        QFile::link(inFolder(folder, QStringLiteral("nowhere.jpg")), hostileJpg(folder));
         return hostileJpg(folder);
     }} << false;
     QTest::newRow("path through a file") << HostileInput{[](const QString& folder) {
