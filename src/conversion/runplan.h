@@ -42,8 +42,8 @@ private:
     std::vector<int> waits_;
 };
 
-// The waits of a run: those whose files meet its own. An entry's files are its source (read, and
-// deleted with the delete-sources flag) and every output name it may check or write (the plain name,
+// For each entry, the earlier entries whose files meet its own. An entry's files are its source (read,
+// and deleted with the delete-sources flag) and every output name it may check or write (the plain name,
 // and each "_quirnNNN" name under the rename policy). Two entries meet when one's source is a
 // possible output of the other, when they share a source, or when their output names can coincide.
 // Paths are compared after making them absolute and resolving links in their folder, ignoring letter

@@ -236,6 +236,43 @@ private slots:
         QCOMPARE(waitsOf(plan, 1), waits ? std::vector<int>{0} : std::vector<int>{});
     }
 
+    // Entries are packed (folders by number, names in shared blocks) and read back exactly as added.
+    void entriesReadBackAsAdded_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("subfolder");
+        QTest::newRow("in a folder") << "/pics/2019/猫.jpg" << "猫.jpg" << "";
+        QTest::newRow("title of its own") << "/pics/a.jpg" << "b.jpg" << "";
+        QTest::newRow("empty title") << "/pics/a.jpg" << "" << "";
+        QTest::newRow("no folder") << "a.jpg" << "a.jpg" << "";
+        QTest::newRow("at the root") << "/a.jpg" << "a.jpg" << "";
+        QTest::newRow("folder only") << "/pics/" << "" << "";
+        QTest::newRow("subfolder") << "/pics/2019/05/a.jpg" << "a.jpg" << "2019/05";
+        QTest::newRow("name longer than a block") << "/pics/" + QString(300000, 'n') + ".jpg" << "t.jpg" << "";
+    }
+    void entriesReadBackAsAdded()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, title);
+        QFETCH(QString, subfolder);
+        EntryList entries;
+        // Neighbours in the same folder and block, before and after, stay as they were.
+        for (int i = 0; i < 3; ++i)
+            entries.push_back({QStringLiteral("/pics/n%1.png").arg(i), QStringLiteral("n%1.png").arg(i)});
+        entries.push_back({path, title, subfolder});
+        entries.push_back({"/pics/after.bmp", "after.bmp", "x"});
+        QCOMPARE(entries.size(), std::size_t(5));
+        const ConversionEntry back = entries[3];
+        QCOMPARE(back.path, path);
+        QCOMPARE(back.title, title);
+        QCOMPARE(back.subfolder, subfolder);
+        QCOMPARE(entries[2].path, QStringLiteral("/pics/n2.png"));
+        QCOMPARE(entries[4].path, QStringLiteral("/pics/after.bmp"));
+        QCOMPARE(entries[4].title, QStringLiteral("after.bmp"));
+        QCOMPARE(entries[4].subfolder, QStringLiteral("x"));
+    }
+
     // A folder reached through a link is the folder itself.
     void linkedFolderIsTheSameFolder()
     {
