@@ -50,16 +50,19 @@ std::optional<QByteArrayView> LineReader::next()
         if (!skipLf_) {
             const char* from = buffer_.constData() + start_;
             const char* to = buffer_.constData() + buffer_.size();
-            const char* end = ends_ == Ends::CrOrLf ? std::find_if(from, to, [](char c) { return c == '\r' || c == '\n'; })
-                                                    : std::find(from, to, ends_ == Ends::Nul ? '\0' : '\n');
+            const char* end = ends_ == Ends::CrOrLf
+                                  ? std::find_if(from + searched_, to, [](char c) { return c == '\r' || c == '\n'; })
+                                  : std::find(from + searched_, to, ends_ == Ends::Nul ? '\0' : '\n');
             if (end != to) {
                 QByteArrayView line(from, end - from);
                 if (ends_ == Ends::Lf && line.endsWith('\r'))
                     line.chop(1);
                 skipLf_ = *end == '\r';
                 start_ = end + 1 - buffer_.constData();
+                searched_ = 0;
                 return line;
             }
+            searched_ = to - from;
         }
         if (atEnd_) {
             if (failed_ || start_ >= buffer_.size())
@@ -68,6 +71,7 @@ std::optional<QByteArrayView> LineReader::next()
             if (ends_ == Ends::Lf && line.endsWith('\r'))
                 line.chop(1);
             start_ = buffer_.size();
+            searched_ = 0;
             return line;
         }
         readMore();

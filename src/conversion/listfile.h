@@ -52,6 +52,7 @@ private:
     qsizetype chunkBytes_;
     QByteArray buffer_;
     qsizetype start_ = 0;
+    qsizetype searched_ = 0; // bytes from start_ on known to hold no line end (a long line read in chunks)
     bool atEnd_ = false;
     bool failed_ = false;
     bool skipLf_ = false; // a CR ended the last line: an LF right after it belongs to it
