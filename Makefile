@@ -12,7 +12,7 @@ CMAKE_FLAGS += $(LAUNCHER)
 WERROR := $(if $(filter true 1,$(CI)),-DQUIRN_WERROR=ON,-DQUIRN_WERROR=OFF)
 CMAKE_FLAGS += $(WERROR)
 
-.PHONY: deps build run test test-sanitize test-cluster bench bench-peers fuzz clean
+.PHONY: deps build run test test-sanitize test-cluster bench bench-peers bench-list fuzz clean
 
 deps:
 	@tools/install-deps.sh
@@ -57,15 +57,28 @@ bench:
 	@status=0; for b in $(BUILD)-bench/bench/bench_*; do \
 	  if [ -f "$$b" ] && [ -x "$$b" ]; then "$$b" || status=1; fi; done; exit $$status
 
+# quirn-convert in Release in $(BUILD)-bench with the further targets given, and built from BEFORE_REV in
+# $(BUILD)-before when that is set; BEFORE_CONVERT names the latter for the scripts (empty without BEFORE_REV).
+BEFORE_REV ?=
+BEFORE_CONVERT = $(if $(BEFORE_REV),$(abspath $(BUILD)-before)/bin/quirn-convert)
+define build-convert-and-before
+	cmake -S . -B $(BUILD)-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+	cmake --build $(BUILD)-bench -j $(JOBS) --target quirn-convert TransG32 $(1)
+	$(if $(BEFORE_REV),bench/build-revision.sh $(BEFORE_REV) $(BUILD)-before)
+endef
+
 # quirn-convert beside ImageMagick, libvips, djpeg|cjpeg and the in-memory libjpeg-turbo limit on the Kodak
 # photos upscaled to 6 MP; peak memory per task. BEFORE_REV=commit also times quirn-convert built from that commit.
-BEFORE_REV ?=
 bench-peers:
 	@tools/install-deps.sh --peers
-	cmake -S . -B $(BUILD)-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
-	cmake --build $(BUILD)-bench -j $(JOBS) --target quirn-convert TransG32 jpeg-limit
-	$(if $(BEFORE_REV),bench/build-revision.sh $(BEFORE_REV) $(BUILD)-before)
-	BEFORE=$(if $(BEFORE_REV),$(abspath $(BUILD)-before)/bin/quirn-convert) bench/peers.sh $(BUILD)-bench
+	$(call build-convert-and-before,jpeg-limit)
+	BEFORE=$(BEFORE_CONVERT) bench/peers.sh $(BUILD)-bench
+
+# Reading and planning generated path lists of 100,000 to 10,000,000 lines (bench/listscale.sh): peak memory
+# and time until the first conversion, as a shard of 100 and without shards; BEFORE_REV=commit beside it.
+bench-list:
+	$(call build-convert-and-before,)
+	BEFORE=$(BEFORE_CONVERT) bench/listscale.sh $(BUILD)-bench
 
 # The program folder under PREFIX/lib/quirn, launchers in PREFIX/bin, the menu entry and icons under PREFIX/share.
 PREFIX ?= /usr/local

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # build-revision.sh — builds quirn-convert and the codec library of an earlier commit into BUILD_DIR (Release),
 # from a temporary worktree that is removed again, so a benchmark can time it beside today's build.
-# Usage: bench/build-revision.sh REVISION BUILD_DIR [BENCH_NAME...]
+# Usage: bench/build-revision.sh REVISION BUILD_DIR [BENCH_NAME...]   (env: BUILD_TYPE=Release; RelWithDebInfo
+# reuses the compilations of a `make build` tree through ccache wherever the sources are the same)
 # Each BENCH_NAME (e.g. bench_batchwindow) is today's bench/BENCH_NAME.cpp, built against that commit's libraries
 # into BUILD_DIR/bench/: it must use only what the earlier commit has.
 set -euo pipefail
@@ -23,6 +24,6 @@ if command -v ccache >/dev/null; then
   export CCACHE_BASEDIR="$tree"
 fi
 rm -rf "$build"
-cmake -S "$tree" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF "${launcher[@]}" >/dev/null
+cmake -S "$tree" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-Release}" -DBUILD_TESTING=OFF "${launcher[@]}" >/dev/null
 cmake --build "$build" -j "$(nproc)" --target quirn-convert TransG32 "${benches[@]}"
 echo "$commit" > "$stamp"

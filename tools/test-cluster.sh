@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# test-cluster.sh — runs quirn-convert as a 4-task Slurm array on a one-machine cluster started here and checks that the tasks together equal one --jobs 1 run.
+# test-cluster.sh — runs quirn-convert as a 4-task Slurm array on a one-machine cluster started here and checks that the tasks together equal one --jobs 1 run, and that over a list of 200,000 paths they report every entry once.
 #
 # Usage: tools/test-cluster.sh [PROGRAM_FOLDER]   (default build/bin; make test-cluster builds it first)
 # Installs slurm-wlm and munge when missing. munged, slurmctld and slurmd run from a temporary folder
@@ -248,13 +248,61 @@ field() { # field NAME < json lines: the string value of NAME, one a line ("null
   sed -E "s/.*\"$1\":(null|\"(([^\"\\\\]|\\\\.)*)\").*/\\1/; s/^\"(.*)\"\$/\\1/"
 }
 
+# Runs quirn-convert with the options as an array job over $run, its logs in $v/logs, and checks that
+# every task ran and exited as a run of its entries should, that the tasks' sources are the list $2 with
+# every entry once, and that no output was claimed twice. Leaves the reports together in $v/union.json
+# and the highest exit status in $array_status.
+run_array() { # run_array NAME LIST ARRAY OPTIONS...
+  local name=$1 list=$2 array=$3
+  shift 3
+  mkdir -p "$v/logs"
+  cat >"$v/job.sh" <<EOF
+#!/bin/bash
+# One shard: quirn-convert takes it from SLURM_ARRAY_TASK_ID, SLURM_ARRAY_TASK_MIN and SLURM_ARRAY_TASK_COUNT.
+status=0
+"$bin/quirn-convert" --config "$cfg" "\$@" >"$v/logs/task-\$SLURM_ARRAY_TASK_ID.json" || status=\$?
+echo \$status >"$v/logs/task-\$SLURM_ARRAY_TASK_ID.status"
+EOF
+  local t0=$SECONDS job
+  job=$(sbatch --parsable --job-name=quirn-shards --array="$array" --ntasks=1 --cpus-per-task=1 --time=10 \
+    --chdir="$tmp" --output="$v/logs/slurm-%a.out" "$v/job.sh" "$@")
+  job=${job%%;*}
+  queue_empty() { [ -z "$(squeue -h -j "$job" -o %i 2>/dev/null)" ]; }
+  wait_for 600 queue_empty || fail "$name: array job $job still queued after 600 s: $(squeue 2>&1)"
+  say "$name: array job $job ($array) took $((SECONDS - t0)) s"
+
+  # Every task ran and exited as a run of its entries should: 1 exactly where one of its entries failed.
+  local id ids
+  array_status=0
+  ids=$(seq ${array%-*} ${array#*-})
+  for id in $ids; do
+    [ -s "$v/logs/task-$id.status" ] || fail "$name: task $id left no status: $(cat "$v/logs/slurm-$id.out" 2>/dev/null)"
+    local st want=0
+    st=$(cat "$v/logs/task-$id.status")
+    grep -q '"status":"FAIL"' "$v/logs/task-$id.json" && want=1
+    [ "$st" = "$want" ] || fail "$name: task $id exited $st, its report says $want: $(cat "$v/logs/slurm-$id.out")"
+    [ -s "$v/logs/task-$id.json" ] || fail "$name: task $id converted nothing: the array was not split"
+    [ "$st" -gt "$array_status" ] && array_status=$st
+    echo "   task $id: $(wc -l <"$v/logs/task-$id.json") entries, exit $st"
+  done
+  for id in $ids; do cat "$v/logs/task-$id.json"; done >"$v/union.json"
+
+  # The shards' reports: together the list, each entry once, no output claimed twice.
+  field source <"$v/union.json" | sort >"$v/union.sources"
+  sort "$list" >"$v/list.sorted"
+  diff -u "$v/list.sorted" "$v/union.sources" >"$v/sources.diff" ||
+    fail "$name: the tasks' sources differ from the list: $(head -n 20 "$v/sources.diff")"
+  field output <"$v/union.json" | grep -vx null | sort | uniq -d >"$v/outputs.twice" || true
+  [ ! -s "$v/outputs.twice" ] || fail "$name: outputs claimed twice: $(head "$v/outputs.twice")"
+}
+
 # One variant: the reference run, then the array over a fresh copy, then the comparisons.
 variant() {
   local name=$1 array=$2
   shift 2
   local opts=("$@" --dest "$run/out" --files-from "$list" --json)
-  local v=$tmp/$name
-  mkdir -p "$v/logs"
+  v=$tmp/$name
+  mkdir -p "$v"
   say "$name: quirn-convert ${*}"
 
   rm -rf "$run"
@@ -266,45 +314,8 @@ variant() {
   say "$name: reference run (--jobs 1) took $((SECONDS - t0)) s, exit $ref_status"
 
   cp -a "$data" "$run"
-  cat >"$v/job.sh" <<EOF
-#!/bin/bash
-# One shard: quirn-convert takes it from SLURM_ARRAY_TASK_ID, SLURM_ARRAY_TASK_MIN and SLURM_ARRAY_TASK_COUNT.
-status=0
-"$bin/quirn-convert" --config "$cfg" "\$@" >"$v/logs/task-\$SLURM_ARRAY_TASK_ID.json" || status=\$?
-echo \$status >"$v/logs/task-\$SLURM_ARRAY_TASK_ID.status"
-EOF
-  t0=$SECONDS
-  local job
-  job=$(sbatch --parsable --job-name=quirn-shards --array="$array" --ntasks=1 --cpus-per-task=1 --time=10 \
-    --chdir="$tmp" --output="$v/logs/slurm-%a.out" "$v/job.sh" "${opts[@]}")
-  job=${job%%;*}
-  queue_empty() { [ -z "$(squeue -h -j "$job" -o %i 2>/dev/null)" ]; }
-  wait_for 600 queue_empty || fail "$name: array job $job still queued after 600 s: $(squeue 2>&1)"
-  say "$name: array job $job ($array) took $((SECONDS - t0)) s"
-
-  # Every task ran and exited as a run of its entries should: 1 exactly where one of its entries failed.
-  local id max_status=0 ids
-  ids=$(seq ${array%-*} ${array#*-})
-  for id in $ids; do
-    [ -s "$v/logs/task-$id.status" ] || fail "$name: task $id left no status: $(cat "$v/logs/slurm-$id.out" 2>/dev/null)"
-    local st want=0
-    st=$(cat "$v/logs/task-$id.status")
-    grep -q '"status":"FAIL"' "$v/logs/task-$id.json" && want=1
-    [ "$st" = "$want" ] || fail "$name: task $id exited $st, its report says $want: $(cat "$v/logs/slurm-$id.out")"
-    [ -s "$v/logs/task-$id.json" ] || fail "$name: task $id converted nothing: the array was not split"
-    [ "$st" -gt "$max_status" ] && max_status=$st
-    echo "   task $id: $(wc -l <"$v/logs/task-$id.json") entries, exit $st"
-  done
-  [ "$max_status" = "$ref_status" ] || fail "$name: the tasks exited at most $max_status, the reference $ref_status"
-  for id in $ids; do cat "$v/logs/task-$id.json"; done >"$v/union.json"
-
-  # The shards' reports: together the list, each entry once, no output claimed twice, the reference's lines.
-  field source <"$v/union.json" | sort >"$v/union.sources"
-  sort "$list" >"$v/list.sorted"
-  diff -u "$v/list.sorted" "$v/union.sources" >"$v/sources.diff" ||
-    fail "$name: the tasks' sources differ from the list: $(head -n 20 "$v/sources.diff")"
-  field output <"$v/union.json" | grep -vx null | sort | uniq -d >"$v/outputs.twice" || true
-  [ ! -s "$v/outputs.twice" ] || fail "$name: outputs claimed twice: $(head "$v/outputs.twice")"
+  run_array "$name" "$list" "$array" "${opts[@]}"
+  [ "$array_status" = "$ref_status" ] || fail "$name: the tasks exited at most $array_status, the reference $ref_status"
   diff -u <(strip_time <"$v/reference.json" | sort) <(strip_time <"$v/union.json" | sort) >"$v/reports.diff" ||
     fail "$name: the tasks' reports differ from the reference's: $(head -n 20 "$v/reports.diff")"
 
@@ -317,9 +328,39 @@ EOF
   mv "$run" "$v/cluster"
 }
 
+# A long list: the data set's entries among 200,000 paths, most of them in folders that do not exist
+# (they fail fast). The reports together hold one line per entry, and every output is a new file.
+long_list() {
+  local count=200000 name=long-list
+  v=$tmp/$name
+  mkdir -p "$v"
+  local long=$v/list.txt
+  { cat "$list"
+    awk -v n=$((count - entries)) -v root="$run" 'BEGIN {
+      split("bmp jpg png", type, " ")
+      for (i = 0; i < n; i++) printf "%s/missing/%03d/IMG_%07d.%s\n", root, i % 500, i, type[i % 3 + 1] }'
+  } | awk 'BEGIN { srand(36) } { printf "%.8f\t%s\n", rand(), $0 }' | sort -n | cut -f 2 >"$long"
+  [ "$(wc -l <"$long")" = "$count" ] || fail "$name: the list has $(wc -l <"$long") paths, not $count"
+  say "$name: $count paths, $entries of them the data set's"
+
+  rm -rf "$run"
+  cp -a "$data" "$run"
+  local before written after
+  before=$(find "$run/out" -type f | wc -l)
+  run_array "$name" "$long" "0-$((shards - 1))" --on-existing rename --bmp-to png --jpeg-to png --png-to jpeg \
+    --dest "$run/out" --files-from "$long" --json
+  [ "$(wc -l <"$v/union.json")" = "$count" ] || fail "$name: $(wc -l <"$v/union.json") report lines for $count entries"
+  written=$(grep -c '"status":"OK"' "$v/union.json" || true)
+  after=$(find "$run/out" -type f | wc -l)
+  [ "$after" = $((before + written)) ] || fail "$name: $written outputs written, but out/ grew by $((after - before)) files"
+  say "$name: $count report lines, $written outputs written once each"
+  rm -rf "$run"
+}
+
 # The second array counts from 1: the task's shard is SLURM_ARRAY_TASK_ID less SLURM_ARRAY_TASK_MIN.
 variant rename "0-$((shards - 1))" --on-existing rename --bmp-to png --jpeg-to png --png-to jpeg --quality 85
 variant delete-source "1-$shards" --on-existing rename --bmp-to jpeg --jpeg-to bmp --png-to recompress --delete-source
+long_list
 
 ok=1
 say "test-cluster passed in $((SECONDS - started)) s"

@@ -10,9 +10,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QTemporaryFile>
 #include <QTextStream>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <optional>
 #include <thread>
@@ -150,7 +152,8 @@ void declareOptions(QCommandLineParser& p)
     add("darker", "Make darker instead of brighter.");
     add("jobs", "Files converted at once (default: the number of cores). The results are the same for any number.", "N");
     add("recursive", "Walk folders into their subfolders; with --dest the outputs mirror the folder tree there.");
-    add("files-from", "Read more PATHs from FILE, one a line (- for standard input).", "FILE");
+    add("files-from", "Read more PATHs from FILE, one a line (- for standard input). A line that ends in a picture "
+                      "extension is taken as that file without looking at the disk.", "FILE");
     add("0", "With --files-from: the PATHs are separated by NUL characters instead of line ends.");
     add("shard", "Convert only shard K of N (K from 1 to N), for N machines sharing one list: entries that could "
                  "write the same file fall into one shard, and the N shards together give what one run gives. "
@@ -275,58 +278,177 @@ void readSettings(const QCommandLineParser& p, const QString& programFolder, Con
         throw UsageError{QStringLiteral("the destination folder %1 does not exist").arg(settings.DestFolder)};
 }
 
+using TakeEntry = std::function<void(const ConversionEntry& entry)>;
+
 // The picture files of a folder and, walking down, of its subfolders (not through links), each
 // with its folder relative to `top`. Folders in name order, a folder's files before its subfolders.
-void walkFolder(const QString& top, const QString& relative, std::vector<ConversionEntry>& entries)
+void walkFolder(const QString& top, const QString& relative, const TakeEntry& take)
 {
     const QString folder = relative.isEmpty() ? top : inFolder(top, relative);
     for (const QString& name : pictureFilesIn(folder))
-        entries.push_back({inFolder(folder, name), name, relative});
+        take({inFolder(folder, name), name, relative});
     const QStringList subfolders = QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks,
                                                           QDir::Name | QDir::IgnoreCase);
     for (const QString& sub : subfolders)
-        walkFolder(top, relative.isEmpty() ? sub : inFolder(relative, sub), entries);
+        walkFolder(top, relative.isEmpty() ? sub : inFolder(relative, sub), take);
 }
 
-// The entries the paths name: a folder's pictures, a list file's entries, or the file itself.
-void addEntries(const QStringList& paths, bool recursive, std::vector<ConversionEntry>& entries)
+// A PATH as the run shows it: absolute, with the system's separators.
+QString fullPath(const QString& arg)
 {
-    for (const QString& arg : paths) {
-        const QString path = QDir::toNativeSeparators(QFileInfo(arg).absoluteFilePath());
-        if (folderExists(path)) {
-            if (recursive)
-                walkFolder(path, {}, entries);
-            else
-                for (const QString& name : pictureFilesIn(path))
-                    entries.push_back({inFolder(path, name), name});
-        } else if (path.endsWith(QLatin1String(".qlf"), Qt::CaseInsensitive)) {
-            const std::optional<ListFileData> list = readListFile(path);
-            if (!list)
-                throw UsageError{QStringLiteral("cannot read the list file %1").arg(arg)};
-            for (const ListEntry& e : list->entries)
-                entries.push_back({e.path, e.title});
-        } else {
-            entries.push_back({path, fileTitle(path)});
-        }
-    }
+    return QDir::toNativeSeparators(QFileInfo(arg).absoluteFilePath());
 }
 
-// The paths of --files-from: lines (CR LF or LF) or NUL-separated, empty ones skipped.
-QStringList pathsFrom(const QString& source, bool nulSeparated)
+enum class PathKind { File, Folder, ListFile };
+
+// What a full path names. A path-list line that names a picture by its extension is that file,
+// without a look at the disk (`look` false): a shard of a list of millions must not look at the
+// files of the other shards.
+PathKind kindOf(const QString& path, bool look)
+{
+    if (!look && formatOfName(path))
+        return PathKind::File;
+    if (folderExists(path))
+        return PathKind::Folder;
+    return path.endsWith(QLatin1String(".qlf"), Qt::CaseInsensitive) ? PathKind::ListFile : PathKind::File;
+}
+
+// Whether a PATH may name a list file: it ends in ".qlf", or in something that making it absolute
+// cleans away ("x.qlf/", "x.qlf/."). Saves making millions of path-list lines absolute in vain.
+bool mayNameListFile(const QString& arg)
+{
+    return arg.endsWith(QLatin1String(".qlf"), Qt::CaseInsensitive) || arg.endsWith(QLatin1Char('/'))
+           || arg.endsWith(QLatin1Char('.')) || arg.endsWith(QDir::separator());
+}
+
+// Each entry of a list file, read as a stream.
+void forEachListEntry(const QString& path, const QString& arg, const std::function<void(const ListEntry&)>& take)
 {
     QFile file;
-    const bool opened = source == QLatin1String("-") ? file.open(stdin, QIODevice::ReadOnly) : openRegularFile(file, source);
-    if (!opened)
-        throw UsageError{QStringLiteral("cannot read the path list %1").arg(source)};
-    QStringList paths;
-    const QByteArray bytes = file.readAll();
-    for (QByteArray item : bytes.split(nulSeparated ? '\0' : '\n')) {
-        if (!nulSeparated && item.endsWith('\r'))
-            item.chop(1);
-        if (!item.isEmpty())
-            paths << QFile::decodeName(item);
+    if (!openRegularFile(file, path))
+        throw UsageError{QStringLiteral("cannot read the list file %1").arg(arg)};
+    ListFileReader reader(file);
+    while (const std::optional<ListEntry> entry = reader.next())
+        take(*entry);
+    if (reader.failed())
+        throw UsageError{QStringLiteral("cannot read the list file %1").arg(arg)};
+}
+
+// The entries a PATH names: a folder's pictures, a list file's entries, or the file itself.
+void forEachEntryOf(const QString& arg, bool recursive, bool look, const TakeEntry& take)
+{
+    const QString path = fullPath(arg);
+    switch (kindOf(path, look)) {
+    case PathKind::Folder:
+        if (recursive)
+            walkFolder(path, {}, take);
+        else
+            for (const QString& name : pictureFilesIn(path))
+                take({inFolder(path, name), name});
+        return;
+    case PathKind::ListFile:
+        forEachListEntry(path, arg, [&](const ListEntry& e) { take({e.path, e.title}); });
+        return;
+    case PathKind::File:
+        take({path, fileTitle(path)});
+        return;
     }
-    return paths;
+}
+
+// The PATHs of the command line, then those of --files-from: lines (CR LF or LF) or NUL-separated,
+// empty ones skipped, read as a stream. The list may be read twice; standard input is kept in a
+// temporary file for that.
+class PathSource {
+public:
+    PathSource(const QCommandLineParser& p, bool readTwice)
+        : arguments_(p.positionalArguments()), listName_(p.value("files-from")), nulSeparated_(p.isSet("0"))
+    {
+        if (!p.isSet("files-from"))
+            return;
+        if (listName_ != QLatin1String("-")) {
+            if (!openRegularFile(file_, listName_))
+                throw UsageError{QStringLiteral("cannot read the path list %1").arg(listName_)};
+            list_ = &file_;
+            return;
+        }
+        if (!file_.open(stdin, QIODevice::ReadOnly))
+            throw UsageError{QStringLiteral("cannot read the path list %1").arg(listName_)};
+        list_ = &file_;
+        if (readTwice) {
+            if (!copy_.open())
+                throw UsageError{QStringLiteral("cannot keep the path list from standard input: %1").arg(copy_.errorString())};
+            char chunk[1 << 16];
+            qint64 got = 0;
+            while ((got = file_.read(chunk, sizeof chunk)) > 0)
+                if (copy_.write(chunk, got) != got)
+                    throw UsageError{QStringLiteral("cannot keep the path list from standard input: %1").arg(copy_.errorString())};
+            if (got < 0)
+                throw UsageError{QStringLiteral("cannot read the path list %1").arg(listName_)};
+            list_ = &copy_;
+        }
+    }
+
+    // Calls `take` with each PATH and whether it comes from the command line (and may be looked at).
+    void forEach(const std::function<void(const QString& arg, bool fromCommandLine)>& take)
+    {
+        for (const QString& arg : arguments_)
+            take(arg, true);
+        if (!list_)
+            return;
+        if (!list_->isSequential() && !list_->seek(0))
+            throw UsageError{QStringLiteral("cannot read the path list %1").arg(listName_)};
+        LineReader lines(*list_, nulSeparated_ ? LineReader::Ends::Nul : LineReader::Ends::Lf);
+        while (const std::optional<QByteArrayView> line = lines.next())
+            if (!line->isEmpty())
+                take(QFile::decodeName(line->toByteArray()), false);
+        if (lines.failed())
+            throw UsageError{QStringLiteral("cannot read the path list %1").arg(listName_)};
+    }
+
+private:
+    QStringList arguments_;
+    QString listName_;
+    bool nulSeparated_;
+    QFile file_;
+    QTemporaryFile copy_;
+    QIODevice* list_ = nullptr;
+};
+
+// The run's entries in list order, or with a shard only that shard's. Every machine reads the same
+// list: the first reading links the names that list files' titles give their outputs, the second
+// keeps this shard's entries and looks at their files only.
+void gatherEntries(const QCommandLineParser& p, std::optional<std::pair<int, int>> shard, ConversionJob& job)
+{
+    std::optional<ShardChooser> chooser;
+    if (shard)
+        chooser.emplace(job.settings, shard->second);
+    const bool linking = chooser && chooser->titlesMatter();
+    PathSource paths(p, linking);
+    if (linking)
+        paths.forEach([&](const QString& arg, bool fromCommandLine) {
+            if (!mayNameListFile(arg))
+                return;
+            const QString path = fullPath(arg);
+            if (kindOf(path, fromCommandLine) == PathKind::ListFile)
+                forEachListEntry(path, arg, [&](const ListEntry& e) { chooser->link(e.path, e.title); });
+        });
+    const bool recursive = p.isSet("recursive");
+    bool anyPath = false;
+    paths.forEach([&](const QString& arg, bool fromCommandLine) {
+        anyPath = true;
+        // Most lines of a long path list belong to other shards. A line that names a picture is one
+        // entry under its own file name (which making it absolute keeps, short of a drive letter),
+        // so it is passed over on that name alone.
+        if (chooser && !fromCommandLine && formatOfName(arg) && !arg.contains(QLatin1Char(':'))
+            && chooser->shardOf(arg, fileTitle(arg)) != shard->first)
+            return;
+        forEachEntryOf(arg, recursive, fromCommandLine, [&](const ConversionEntry& entry) {
+            if (!chooser || chooser->shardOf(entry.path, entry.title) == shard->first)
+                job.entries.push_back(entry);
+        });
+    });
+    if (!anyPath)
+        throw UsageError{QStringLiteral("no PATH given")};
 }
 
 // Which shard this run converts: --shard K/N, else the scheduler's environment; nullopt for all.
@@ -442,16 +564,11 @@ std::variant<ConvertCommand, CliAnswer> parseConvertOptions(const QStringList& a
         if (p.isSet("version"))
             return CliAnswer{exitstatus::Done, QStringLiteral("quirn-convert " QUIRN_VERSION "\n"), {}};
         readSettings(p, programFolder, job);
-        QStringList paths = p.positionalArguments();
         if (p.isSet("0") && !p.isSet("files-from"))
             throw UsageError{QStringLiteral("-0 goes with --files-from")};
-        if (p.isSet("files-from"))
-            paths += pathsFrom(p.value("files-from"), p.isSet("0"));
-        if (paths.isEmpty())
+        if (p.positionalArguments().isEmpty() && !p.isSet("files-from"))
             throw UsageError{QStringLiteral("no PATH given")};
-        addEntries(paths, p.isSet("recursive"), job.entries);
-        if (const std::optional<std::pair<int, int>> shard = shardWanted(p))
-            job.entries = shardOf(job.entries, job.settings, shard->first, shard->second);
+        gatherEntries(p, shardWanted(p), job);
         command.json = p.isSet("json");
         command.quiet = p.isSet("quiet");
     } catch (const UsageError& e) {

@@ -2,10 +2,13 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 
 #include <optional>
+
+class QIODevice;
 
 namespace quirn {
 
@@ -25,6 +28,49 @@ struct ListFileData {
 QByteArray encodeListFile(const QList<ListEntry>& entries);
 // Splits the bytes into lines (CR LF, LF or CR) and pairs them; never fails.
 ListFileData decodeListFile(const QByteArray& bytes);
+
+// The lines of a text stream, read a chunk at a time, so that a list of millions of lines is never
+// held whole.
+class LineReader {
+public:
+    enum class Ends {
+        CrOrLf, // CR LF, LF or CR (list files)
+        Lf,     // LF, a CR before it dropped (path lists)
+        Nul,    // NUL (path lists written by find -print0)
+    };
+    explicit LineReader(QIODevice& device, Ends ends, qsizetype chunkBytes = qsizetype(1) << 20);
+    // The next line without its end, valid until the next call; nothing at the end of the stream
+    // (a last line without an end counts) or once reading failed.
+    std::optional<QByteArrayView> next();
+    bool failed() const { return failed_; }
+
+private:
+    void readMore();
+
+    QIODevice& device_;
+    Ends ends_;
+    qsizetype chunkBytes_;
+    QByteArray buffer_;
+    qsizetype start_ = 0;
+    qsizetype searched_ = 0; // bytes from start_ on known to hold no line end (a long line read in chunks)
+    bool atEnd_ = false;
+    bool failed_ = false;
+    bool skipLf_ = false; // a CR ended the last line: an LF right after it belongs to it
+};
+
+// A list file's entries one at a time, paired as decodeListFile pairs them.
+class ListFileReader {
+public:
+    explicit ListFileReader(QIODevice& device, qsizetype chunkBytes = qsizetype(1) << 20);
+    // The next complete pair; nothing at the end of the file or once reading failed.
+    std::optional<ListEntry> next();
+    bool failed() const { return lines_.failed(); }
+    bool loneLastLine() const { return loneLastLine_; }
+
+private:
+    LineReader lines_;
+    bool loneLastLine_ = false;
+};
 
 // Writes through a temporary file, so a failed save leaves an existing list intact.
 bool writeListFile(const QString& path, const QList<ListEntry>& entries);

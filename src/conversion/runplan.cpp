@@ -11,8 +11,10 @@
 #include <cstdint>
 #include <condition_variable>
 #include <exception>
+#include <map>
 #include <mutex>
 #include <new>
+#include <numeric>
 #include <optional>
 #include <set>
 #include <thread>
@@ -124,38 +126,49 @@ struct EntryWarnings {
     ~EntryWarnings() { entryWarnings = nullptr; }
 };
 
-// Finds the group an entry belongs to, entries that meet being one group.
-struct Groups {
-    explicit Groups(std::size_t count) : parent(count)
-    {
-        for (std::size_t i = 0; i < count; ++i)
-            parent[i] = i;
-    }
-    std::size_t find(std::size_t i)
-    {
-        while (parent[i] != i)
-            i = parent[i] = parent[parent[i]];
-        return i;
-    }
-    void join(std::size_t a, std::size_t b)
-    {
-        a = find(a);
-        b = find(b);
-        if (a != b)
-            parent[std::max(a, b)] = std::min(a, b); // the group's root is its first entry
-    }
-    std::vector<std::size_t> parent;
-};
-
-// The same number for the same text on every machine (FNV-1a over UTF-8).
-std::uint32_t stableHash(const QString& text)
+// The same number for the same text on every machine (FNV-1a over the UTF-16 code units).
+std::uint64_t stableHash(QStringView text)
 {
-    std::uint32_t hash = 2166136261u;
-    for (const char c : text.toUtf8()) {
-        hash ^= std::uint8_t(c);
-        hash *= 16777619u;
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const QChar c : text) {
+        hash ^= c.unicode();
+        hash *= 1099511628211ull;
     }
     return hash;
+}
+
+// Every bit of a hash stirred into the low ones, which pick a shard.
+std::uint64_t stirred(std::uint64_t hash)
+{
+    hash ^= hash >> 33;
+    hash *= 0xff51afd7ed558ccdull;
+    hash ^= hash >> 33;
+    hash *= 0xc4ceb9fe1a85ec53ull;
+    return hash ^ (hash >> 33);
+}
+
+// The clash name of a file name without its extension: letter case folded, and without the
+// "_quirnNNN" numbers that end it ("IMG_quirn000_quirn012" gives "img"), since a numbered output
+// name belongs to the name it numbers.
+QString clashName(QStringView stem)
+{
+    static constexpr QLatin1StringView mark("_quirn");
+    QString name = stem.toString().toCaseFolded();
+    for (;;) {
+        qsizetype digits = 0;
+        while (digits < name.size() && name[name.size() - 1 - digits] >= QLatin1Char('0')
+               && name[name.size() - 1 - digits] <= QLatin1Char('9'))
+            ++digits;
+        if (digits < 3 || !QStringView(name).chopped(digits).endsWith(mark))
+            return name;
+        name.chop(digits + mark.size());
+    }
+}
+
+// A file name without its picture extension; the whole name when it has none.
+QStringView withoutPictureExtension(QStringView name)
+{
+    return formatOfName(name.toString()) ? name.left(name.lastIndexOf(QLatin1Char('.'))) : name;
 }
 
 } // namespace
@@ -169,68 +182,124 @@ BatchSettings settingsFor(const ConversionEntry& entry, const BatchSettings& set
     return own;
 }
 
-std::vector<ConversionEntry> shardOf(const std::vector<ConversionEntry>& entries, const BatchSettings& settings, int k,
-                                     int n)
+ShardChooser::ShardChooser(const BatchSettings& settings, int shards) : settings_(settings), shards_(std::max(1, shards))
 {
-    PathKeys keys;
-    Groups groups(entries.size());
-    QHash<QString, std::size_t> firstWith;
-    for (std::size_t i = 0; i < entries.size(); ++i)
-        for (const QString& token : tokensOf(entries[i], settings, keys)) {
-            auto it = firstWith.constFind(token);
-            if (it == firstWith.constEnd())
-                firstWith.insert(token, i);
-            else
-                groups.join(*it, i);
-        }
-    auto shardOfGroup = [&](std::size_t first) {
-        const ConversionEntry& entry = entries[first];
-        const QString base = baseNameFor(entry.path, entry.title, settingsFor(entry, settings));
-        const QString name = fileTitle(base.isEmpty() ? entry.path : base);
-        return int(stableHash(name.toCaseFolded()) % std::uint32_t(n));
-    };
-    std::vector<ConversionEntry> shard;
-    for (std::size_t i = 0; i < entries.size(); ++i)
-        if (shardOfGroup(groups.find(i)) == k)
-            shard.push_back(entries[i]);
-    return shard;
 }
 
-std::vector<std::vector<int>> planWaits(const std::vector<ConversionEntry>& entries, const BatchSettings& settings)
+ShardChooser::Names ShardChooser::clashNames(const QString& path, const QString& title) const
 {
-    // Every token's entries form a chain, each waiting for the one before; so waiting for the last
-    // entry of each token is waiting for all of them.
-    PathKeys keys;
-    QHash<QString, int> lastWith;
-    std::vector<std::vector<int>> waits(entries.size());
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        for (const QString& token : tokensOf(entries[i], settings, keys)) {
-            auto it = lastWith.find(token);
-            if (it == lastWith.end()) {
-                lastWith.insert(token, int(i));
-                continue;
-            }
-            if (std::find(waits[i].begin(), waits[i].end(), *it) == waits[i].end())
-                waits[i].push_back(*it);
-            *it = int(i);
+    const QString name = fileTitle(path);
+    Names names;
+    names.source = clashName(withoutPictureExtension(name));
+    names.output = names.source;
+    // Written next to its source, or under its source's own name, an output takes the source's name.
+    if (settings_.SameFolder || title == name)
+        return names;
+    const QString base = baseNameFor(path, title, settings_);
+    if (routeFor(path, settings_).writer != Writer::None && !base.isEmpty())
+        names.output = clashName(fileTitle(base));
+    return names;
+}
+
+void ShardChooser::link(const QString& path, const QString& title)
+{
+    Q_ASSERT(!linksJoined_);
+    if (!titlesMatter())
+        return;
+    const Names names = clashNames(path, title);
+    if (names.source != names.output)
+        links_.emplace_back(stableHash(names.source), stableHash(names.output));
+}
+
+std::uint64_t ShardChooser::linkedRoot(std::uint64_t name)
+{
+    if (!linksJoined_) {
+        // Union-find over the linked names; each group's root is its smallest name, whatever the
+        // order of the links, so every machine finds the same one.
+        for (const auto& [a, b] : links_) {
+            linkedNames_.push_back(a);
+            linkedNames_.push_back(b);
         }
+        std::sort(linkedNames_.begin(), linkedNames_.end());
+        linkedNames_.erase(std::unique(linkedNames_.begin(), linkedNames_.end()), linkedNames_.end());
+        std::vector<std::size_t> parent(linkedNames_.size());
+        std::iota(parent.begin(), parent.end(), std::size_t(0));
+        auto find = [&](std::size_t i) {
+            while (parent[i] != i)
+                i = parent[i] = parent[parent[i]];
+            return i;
+        };
+        auto indexOf = [&](std::uint64_t n) {
+            return std::size_t(std::lower_bound(linkedNames_.begin(), linkedNames_.end(), n) - linkedNames_.begin());
+        };
+        for (const auto& [a, b] : links_) {
+            const std::size_t ra = find(indexOf(a)), rb = find(indexOf(b));
+            parent[std::max(ra, rb)] = std::min(ra, rb);
+        }
+        rootOfLinked_.resize(linkedNames_.size());
+        for (std::size_t i = 0; i < linkedNames_.size(); ++i)
+            rootOfLinked_[i] = linkedNames_[find(i)];
+        std::vector<std::pair<std::uint64_t, std::uint64_t>>().swap(links_);
+        linksJoined_ = true;
     }
-    return waits;
+    const auto it = std::lower_bound(linkedNames_.begin(), linkedNames_.end(), name);
+    return it != linkedNames_.end() && *it == name ? rootOfLinked_[std::size_t(it - linkedNames_.begin())] : name;
+}
+
+int ShardChooser::shardOf(const QString& path, const QString& title)
+{
+    const Names names = clashNames(path, title);
+    const std::uint64_t root = linkedRoot(stableHash(names.source));
+    Q_ASSERT(root == linkedRoot(stableHash(names.output))); // else the entry was not linked
+    return int(stirred(root) % std::uint64_t(shards_));
+}
+
+WaitPlan planWaits(const EntryList& entries, const BatchSettings& settings)
+{
+    // Every token's entries form a chain, each waiting for the one before; so waiting for the one
+    // before on each token is waiting for all of them. Tokens are kept as 64-bit hashes: a token
+    // whose hash happened to be another's would add a wait, never lose one.
+    PathKeys keys;
+    std::vector<std::pair<std::uint64_t, int>> marks; // a token, an entry that has it
+    marks.reserve(entries.size() * 3); // a source, an output and its numbered names: most entries' tokens
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        for (const QString& token : tokensOf(entries[i], settings, keys))
+            marks.emplace_back(stableHash(token), int(i));
+    std::sort(marks.begin(), marks.end());
+    std::vector<std::pair<int, int>> waits; // an entry, an earlier one it waits for
+    for (std::size_t m = 1; m < marks.size(); ++m)
+        if (marks[m].first == marks[m - 1].first && marks[m].second != marks[m - 1].second)
+            waits.emplace_back(marks[m].second, marks[m - 1].second);
+    std::vector<std::pair<std::uint64_t, int>>().swap(marks);
+    std::sort(waits.begin(), waits.end());
+    waits.erase(std::unique(waits.begin(), waits.end()), waits.end());
+
+    WaitPlan plan;
+    plan.starts_.assign(entries.size() + 1, 0);
+    for (const auto& [entry, earlier] : waits)
+        ++plan.starts_[std::size_t(entry) + 1];
+    std::partial_sum(plan.starts_.begin(), plan.starts_.end(), plan.starts_.begin());
+    plan.waits_.reserve(waits.size());
+    for (const auto& [entry, earlier] : waits)
+        plan.waits_.push_back(earlier);
+    return plan;
 }
 
 RunOutcome runConversions(const ConversionJob& job, const RunHooks& hooks)
 {
     const int count = int(job.entries.size());
-    const std::vector<std::vector<int>> waits = planWaits(job.entries, job.settings);
-    std::vector<std::optional<TimedResult>> results(std::size_t(count), std::nullopt);
+    const WaitPlan waits = planWaits(job.entries, job.settings);
+    std::vector<char> done(std::size_t(count), 0);
+    // Results held only from an entry's end until every earlier entry is reported.
+    std::map<int, TimedResult> unreported;
     std::mutex mutex;
     std::condition_variable changed;
     int next = 0;
     RunOutcome outcome;
 
     auto ready = [&](int i) {
-        return std::all_of(waits[std::size_t(i)].begin(), waits[std::size_t(i)].end(),
-                           [&](int earlier) { return results[std::size_t(earlier)].has_value(); });
+        const std::span<const int> earlier = waits[std::size_t(i)];
+        return std::all_of(earlier.begin(), earlier.end(), [&](int e) { return done[std::size_t(e)] != 0; });
     };
     auto worker = [&] {
         Canvas canvas(1, 1, RGB(255, 255, 255));
@@ -255,7 +324,7 @@ RunOutcome runConversions(const ConversionJob& job, const RunHooks& hooks)
             lock.unlock();
             if (hooks.started)
                 hooks.started(i);
-            const ConversionEntry& entry = job.entries[std::size_t(i)];
+            const ConversionEntry entry = job.entries[std::size_t(i)];
             const BatchSettings settings = settingsFor(entry, job.settings);
             TimedResult timed;
             ConversionResult& result = timed.result;
@@ -280,12 +349,14 @@ RunOutcome runConversions(const ConversionJob& job, const RunHooks& hooks)
             result.warnings = std::move(warnings);
             timed.milliseconds = clock.elapsed();
             lock.lock();
-            results[std::size_t(i)] = std::move(timed);
-            while (outcome.reported < count && results[std::size_t(outcome.reported)]) {
-                const TimedResult& r = *results[std::size_t(outcome.reported)];
+            done[std::size_t(i)] = 1;
+            unreported.emplace(i, std::move(timed));
+            while (!unreported.empty() && unreported.begin()->first == outcome.reported) {
+                const TimedResult& r = unreported.begin()->second;
                 outcome.failed += r.result.failed() ? 1 : 0;
                 if (hooks.reported)
                     hooks.reported(outcome.reported, r);
+                unreported.erase(unreported.begin());
                 ++outcome.reported;
             }
             changed.notify_all();

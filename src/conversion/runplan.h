@@ -3,49 +3,85 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <functional>
+#include <span>
+#include <utility>
 #include <vector>
 
 #include "conversion/batchsettings.h"
 #include "conversion/conversion.h"
+#include "conversion/entrylist.h"
 #include "effects/effectoptions.h"
 
 namespace quirn {
-
-struct ConversionEntry {
-    QString path;  // the source
-    QString title; // the file name an output in the destination folder takes
-    // A folder under the destination folder that takes this entry's output (a walked folder tree
-    // mirrored there), relative, made when needed; empty for the destination folder itself.
-    QString subfolder = {};
-};
 
 // The settings one entry converts with: the job's, with the destination folder of its subfolder.
 BatchSettings settingsFor(const ConversionEntry& entry, const BatchSettings& settings);
 
 // Everything a run needs: the entries in list order and the settings that apply to all of them.
 struct ConversionJob {
-    std::vector<ConversionEntry> entries;
+    EntryList entries;
     BatchSettings settings;
     EffectOptions options;
     int jobs = 1; // entries converted at once
 };
 
-// For each entry, the earlier entries it must wait for: those whose files meet its own. An entry's
-// files are its source (read, and deleted with the delete-sources flag) and every output name it may
-// check or write (the plain name, and each "_quirnNNN" name under the rename policy). Two entries meet
-// when one's source is a possible output of the other, when they share a source, or when their output
-// names can coincide. Paths are compared after making them absolute and resolving links in their
-// folder, ignoring letter case (a case-insensitive file system takes "A.jpg" and "a.jpg" as one file).
-// Entries that do not meet touch disjoint files, so the order in which they run changes nothing.
-std::vector<std::vector<int>> planWaits(const std::vector<ConversionEntry>& entries, const BatchSettings& settings);
+// For each entry, the earlier entries it must wait for (list positions, ascending).
+class WaitPlan {
+public:
+    std::span<const int> operator[](std::size_t entry) const
+    {
+        return {waits_.data() + starts_[entry], waits_.data() + starts_[entry + 1]};
+    }
+    std::size_t size() const { return starts_.size() - 1; }
 
-// Shard k (0 .. n - 1) of n: the entries one of n machines converts, in list order. Entries whose
-// files meet (as planWaits judges) always fall into one shard, chosen by the file name of the first
-// one's output without its extension, so the shards never write the same file and together give
-// exactly what one run of the whole list gives. Every shard must see the whole list.
-std::vector<ConversionEntry> shardOf(const std::vector<ConversionEntry>& entries, const BatchSettings& settings,
-                                     int k, int n);
+private:
+    friend WaitPlan planWaits(const EntryList& entries, const BatchSettings& settings);
+    std::vector<std::uint32_t> starts_{0}; // entry i waits for waits_[starts_[i] .. starts_[i + 1])
+    std::vector<int> waits_;
+};
+
+// For each entry, the earlier entries whose files meet its own. An entry's files are its source (read,
+// and deleted with the delete-sources flag) and every output name it may check or write (the plain name,
+// and each "_quirnNNN" name under the rename policy). Two entries meet when one's source is a
+// possible output of the other, when they share a source, or when their output names can coincide.
+// Paths are compared after making them absolute and resolving links in their folder, ignoring letter
+// case (a case-insensitive file system takes "A.jpg" and "a.jpg" as one file). Entries that do not
+// meet touch disjoint files, so the order in which they run changes nothing.
+WaitPlan planWaits(const EntryList& entries, const BatchSettings& settings);
+
+// Which of n shards (0 .. n - 1) an entry falls into, for n machines sharing one list. Entries whose
+// files could meet share a clash name: the file name of their source or output, letter case folded,
+// without extension and "_quirnNNN" numbers. An entry whose title names its output otherwise than
+// its source links the two names, and linked names fall into one shard. So the shards never write
+// the same file and together give exactly what one run of the whole list gives. The choice rests on
+// names alone, never on the file system: every machine decides alike and looks at its own entries
+// only. (A source that is a link to a file of another name is judged by its own name.)
+class ShardChooser {
+public:
+    ShardChooser(const BatchSettings& settings, int shards);
+    // Whether titles can change an entry's shard: only when outputs go to a destination folder.
+    bool titlesMatter() const { return !settings_.SameFolder; }
+    // Every entry whose title is not its source's file name must be linked before the first shardOf.
+    void link(const QString& path, const QString& title);
+    int shardOf(const QString& path, const QString& title);
+
+private:
+    struct Names {
+        QString source;
+        QString output;
+    };
+    Names clashNames(const QString& path, const QString& title) const;
+    std::uint64_t linkedRoot(std::uint64_t name);
+
+    BatchSettings settings_;
+    int shards_;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> links_; // until the first shardOf
+    bool linksJoined_ = false;
+    std::vector<std::uint64_t> linkedNames_; // sorted
+    std::vector<std::uint64_t> rootOfLinked_; // the name that stands for each one's linked group
+};
 
 struct TimedResult {
     ConversionResult result;

@@ -119,22 +119,48 @@ private slots:
         QVERIFY2(!onTerminal.out.contains("OK "), qPrintable(onTerminal.out));
     }
 
+    // Paths from standard input, NUL-separated: the whole list, or shards writing into one destination
+    // folder. A shard reads its list twice (the first time for the names that list files' titles give
+    // their outputs), so it keeps standard input; here a list file's title clashes with another entry.
+    void pathsFromStandardInput_data()
+    {
+        QTest::addColumn<QStringList>("shards");
+        QTest::newRow("whole list") << QStringList{""};
+        QTest::newRow("two shards") << QStringList{"1/2", "2/2"};
+        QTest::newRow("two shards, the second first") << QStringList{"2/2", "1/2"};
+    }
     void pathsFromStandardInput()
     {
-        QTemporaryDir in;
-        QVERIFY(test::writeImage(test::patternImage(9, 7), in.filePath("a.bmp"), "BMP"));
-        QVERIFY(test::writeImage(test::patternImage(9, 7), in.filePath("b.bmp"), "BMP"));
-        QProcess p;
-        p.setProcessEnvironment(headless());
-        p.start(converter(), {"--same-folder", "--files-from", "-", "-0"});
-        QVERIFY(p.waitForStarted());
-        p.write(QFile::encodeName(in.filePath("b.bmp")) + '\0' + QFile::encodeName(in.filePath("a.bmp")));
-        p.closeWriteChannel();
-        QVERIFY(p.waitForFinished(60000));
-        QCOMPARE(p.exitCode(), 0);
-        QCOMPARE(QString::fromLocal8Bit(p.readAllStandardOutput()),
-                 "OK " + in.filePath("b.bmp") + " -> " + in.filePath("b.jpg") + "\nOK " + in.filePath("a.bmp") + " -> "
-                     + in.filePath("a.jpg") + "\n");
+        QFETCH(QStringList, shards);
+        QTemporaryDir in, out;
+        for (const char* name : {"a.bmp", "b.bmp", "c.bmp"})
+            QVERIFY(test::writeImage(test::patternImage(9, 7), in.filePath(name), "BMP"));
+        QVERIFY(test::writeFile(in.filePath("list.qlf"), crlfText({in.filePath("c.bmp"), "a.bmp"})));
+        const QByteArray paths = QFile::encodeName(in.filePath("b.bmp")) + '\0' + QFile::encodeName(in.filePath("a.bmp")) + '\0'
+                                 + QFile::encodeName(in.filePath("list.qlf"));
+        QStringList lines;
+        for (const QString& shard : shards) {
+            QStringList arguments{"--dest", out.path(), "--on-existing", "rename", "--files-from", "-", "-0"};
+            if (!shard.isEmpty())
+                arguments << "--shard" << shard;
+            QProcess p;
+            p.setProcessEnvironment(headless());
+            p.start(converter(), arguments);
+            QVERIFY(p.waitForStarted());
+            p.write(paths);
+            p.closeWriteChannel();
+            QVERIFY(p.waitForFinished(60000));
+            QCOMPARE(p.exitCode(), 0);
+            lines += QString::fromLocal8Bit(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        }
+        QStringList expected{"OK " + in.filePath("b.bmp") + " -> " + out.filePath("b.jpg"),
+                             "OK " + in.filePath("a.bmp") + " -> " + out.filePath("a.jpg"),
+                             "OK " + in.filePath("c.bmp") + " -> " + out.filePath("a_quirn000.jpg")};
+        if (shards.size() > 1) { // the shards' lines in any order
+            lines.sort();
+            expected.sort();
+        }
+        QCOMPARE(lines, expected);
     }
 
     // A stopped run finishes the entries under way, prints their lines and leaves only whole outputs.

@@ -70,6 +70,47 @@ private slots:
         const ListFileData data = decodeListFile(bytes);
         QCOMPARE(data.entries, entries);
         QCOMPARE(data.loneLastLine, lone);
+        // Read as a stream in small chunks: a CR LF or a line split between two chunks is read alike.
+        for (qsizetype chunk : {1, 2, 3, 5}) {
+            QByteArray copy = bytes;
+            QBuffer buffer(&copy);
+            QVERIFY(buffer.open(QIODevice::ReadOnly));
+            ListFileReader reader(buffer, chunk);
+            QList<ListEntry> streamed;
+            while (const std::optional<ListEntry> entry = reader.next())
+                streamed.push_back(*entry);
+            QCOMPARE(streamed, entries);
+            QCOMPARE(reader.loneLastLine(), lone);
+        }
+    }
+
+    // Path lists: lines ended by LF (a CR before it dropped) or by NUL, read in chunks of any size.
+    void pathLines_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("nul");
+        QTest::addColumn<QList<QByteArray>>("lines");
+        QTest::newRow("LF and CR LF") << QByteArray("a\r\nb c\n\nd") << false << QList<QByteArray>{"a", "b c", "", "d"};
+        QTest::newRow("CR before the end") << QByteArray("a\r") << false << QList<QByteArray>{"a"};
+        QTest::newRow("lone CR kept inside") << QByteArray("a\rb\n") << false << QList<QByteArray>{"a\rb"};
+        QTest::newRow("NUL") << QByteArray("a\nb\0c\0", 6) << true << QList<QByteArray>{"a\nb", "c"};
+        QTest::newRow("nothing") << QByteArray() << false << QList<QByteArray>{};
+    }
+    void pathLines()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, nul);
+        QFETCH(QList<QByteArray>, lines);
+        for (qsizetype chunk : {1, 2, 4, 1 << 20}) {
+            QBuffer buffer(&bytes);
+            QVERIFY(buffer.open(QIODevice::ReadOnly));
+            LineReader reader(buffer, nul ? LineReader::Ends::Nul : LineReader::Ends::Lf, chunk);
+            QList<QByteArray> read;
+            while (const std::optional<QByteArrayView> line = reader.next())
+                read.push_back(line->toByteArray());
+            QCOMPARE(read, lines);
+            QVERIFY(!reader.failed());
+        }
     }
 
     void unreadableFileIsNoList()

@@ -31,6 +31,11 @@ QMap<QString, QByteArray> tree(const QString& root)
     return files;
 }
 
+std::vector<int> waitsOf(const WaitPlan& plan, std::size_t entry)
+{
+    return {plan[entry].begin(), plan[entry].end()};
+}
+
 // A small folder whose names collide across types and letter case, a list over it with an entry
 // listed twice and sources that are other entries' outputs, and random routing and policies: all
 // drawn from one seed, so a failing row is repeated by its number.
@@ -121,6 +126,7 @@ struct Scenario {
     {
         QMap<QString, QByteArray> files = tree(root);
         files.remove("list.qlf"); // holds the run's own folder
+        files.remove("paths.txt");
         return {status, QString(lines).replace(root, "ROOT"), files};
     }
 
@@ -133,10 +139,16 @@ struct Scenario {
 
     // The list split into `n` shards run at once, as n machines sharing the folder would; the lines
     // are those of all shards, in list order.
-    Result runShards(const QString& programFolder, int n) const
+    // `viaPathList`: the list file is named in a --files-from list rather than on the command line.
+    Result runShards(const QString& programFolder, int n, bool viaPathList) const
     {
         QTemporaryDir root;
-        const QStringList arguments = prepare(root.path());
+        QStringList arguments = prepare(root.path());
+        if (viaPathList) {
+            test::writeFile(root.filePath("paths.txt"), QFile::encodeName(arguments[0]) + "\n");
+            arguments[0] = root.filePath("paths.txt");
+            arguments.prepend("--files-from");
+        }
         std::vector<CliRun> runs(std::size_t(n), CliRun{});
         std::vector<std::thread> machines;
         for (int k = 0; k < n; ++k)
@@ -218,11 +230,47 @@ private slots:
         settings.OtherTo = Target::Png;
         settings.SameFolder = sameFolder;
         settings.DestFolder = root.filePath("dest");
-        const std::vector<ConversionEntry> entries{{root.filePath(first), fileTitle(first)},
-                                                   {root.filePath(second), fileTitle(second)}};
-        const std::vector<std::vector<int>> plan = planWaits(entries, settings);
+        const EntryList entries{{root.filePath(first), fileTitle(first)}, {root.filePath(second), fileTitle(second)}};
+        const WaitPlan plan = planWaits(entries, settings);
         QVERIFY(plan[0].empty());
-        QCOMPARE(plan[1], waits ? std::vector<int>{0} : std::vector<int>{});
+        QCOMPARE(waitsOf(plan, 1), waits ? std::vector<int>{0} : std::vector<int>{});
+    }
+
+    // Entries are packed (folders by number, names in shared blocks) and read back exactly as added.
+    void entriesReadBackAsAdded_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("subfolder");
+        QTest::newRow("in a folder") << "/pics/2019/猫.jpg" << "猫.jpg" << "";
+        QTest::newRow("title of its own") << "/pics/a.jpg" << "b.jpg" << "";
+        QTest::newRow("empty title") << "/pics/a.jpg" << "" << "";
+        QTest::newRow("no folder") << "a.jpg" << "a.jpg" << "";
+        QTest::newRow("at the root") << "/a.jpg" << "a.jpg" << "";
+        QTest::newRow("folder only") << "/pics/" << "" << "";
+        QTest::newRow("subfolder") << "/pics/2019/05/a.jpg" << "a.jpg" << "2019/05";
+        QTest::newRow("name longer than a block") << "/pics/" + QString(300000, 'n') + ".jpg" << "t.jpg" << "";
+    }
+    void entriesReadBackAsAdded()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, title);
+        QFETCH(QString, subfolder);
+        EntryList entries;
+        // Neighbours in the same folder and block, before and after, stay as they were.
+        for (int i = 0; i < 3; ++i)
+            entries.push_back({QStringLiteral("/pics/n%1.png").arg(i), QStringLiteral("n%1.png").arg(i)});
+        entries.push_back({path, title, subfolder});
+        entries.push_back({"/pics/after.bmp", "after.bmp", "x"});
+        QCOMPARE(entries.size(), std::size_t(5));
+        const ConversionEntry back = entries[3];
+        QCOMPARE(back.path, path);
+        QCOMPARE(back.title, title);
+        QCOMPARE(back.subfolder, subfolder);
+        QCOMPARE(entries[2].path, QStringLiteral("/pics/n2.png"));
+        QCOMPARE(entries[4].path, QStringLiteral("/pics/after.bmp"));
+        QCOMPARE(entries[4].title, QStringLiteral("after.bmp"));
+        QCOMPARE(entries[4].subfolder, QStringLiteral("x"));
     }
 
     // A folder reached through a link is the folder itself.
@@ -232,8 +280,49 @@ private slots:
         QVERIFY(QDir(root.path()).mkpath("real"));
         QVERIFY(QFile::link(root.filePath("real"), root.filePath("link")));
         BatchSettings settings;
-        const std::vector<ConversionEntry> entries{{root.filePath("real/a.bmp"), "a.bmp"}, {root.filePath("link/a.jpg"), "a.jpg"}};
-        QCOMPARE(planWaits(entries, settings)[1], std::vector<int>{0});
+        const EntryList entries{{root.filePath("real/a.bmp"), "a.bmp"}, {root.filePath("link/a.jpg"), "a.jpg"}};
+        QCOMPARE(waitsOf(planWaits(entries, settings), 1), std::vector<int>{0});
+    }
+
+    // Two entries whose files meet fall into one shard for any number of shards, though each
+    // machine chooses from the names alone. Titles (from list files) link their names.
+    void entriesThatMeetShareAShard_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("firstTitle");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<QString>("secondTitle");
+        QTest::addColumn<bool>("sameFolder");
+        // Default routing: BMP -> JPEG, JPEG -> BMP, PNG -> BMP; "dest" is the destination folder.
+        QTest::newRow("names differ in case only") << "x/Photo.bmp" << "Photo.bmp" << "x/PHOTO.jpg" << "PHOTO.jpg" << true;
+        QTest::newRow("numbered name of a renaming entry") << "x/a.bmp" << "a.bmp" << "x/a_quirn004.jpg" << "a_quirn004.jpg" << true;
+        QTest::newRow("numbered name of a numbered name") << "x/a_quirn000.bmp" << "a_quirn000.bmp" << "x/a_quirn000_quirn001.jpg"
+                                                          << "a_quirn000_quirn001.jpg" << true;
+        QTest::newRow("same title from two folders") << "x/a.bmp" << "a.bmp" << "y/a.bmp" << "a.bmp" << false;
+        QTest::newRow("title names the other's output") << "x/a.bmp" << "b.bmp" << "y/B.bmp" << "B.bmp" << false;
+        QTest::newRow("other reads the titled output") << "x/a.bmp" << "B.bmp" << "dest/b.jpg" << "b.jpg" << false;
+        QTest::newRow("one source under two titles") << "x/a.bmp" << "p.bmp" << "x/a.bmp" << "q.bmp" << false;
+    }
+    void entriesThatMeetShareAShard()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, firstTitle);
+        QFETCH(QString, second);
+        QFETCH(QString, secondTitle);
+        QFETCH(bool, sameFolder);
+        QTemporaryDir root;
+        BatchSettings settings;
+        settings.OnExisting = ExistingPolicy::Rename;
+        settings.SameFolder = sameFolder;
+        settings.DestFolder = root.filePath("dest");
+        const ConversionEntry a{root.filePath(first), firstTitle}, b{root.filePath(second), secondTitle};
+        QCOMPARE(waitsOf(planWaits(EntryList{a, b}, settings), 1), std::vector<int>{0}); // they do meet
+        for (int shards : {2, 3, 5, 7, 16, 100}) {
+            ShardChooser chooser(settings, shards);
+            chooser.link(a.path, a.title);
+            chooser.link(b.path, b.title);
+            QCOMPARE(chooser.shardOf(b.path, b.title), chooser.shardOf(a.path, a.title));
+        }
     }
 
     void generatedListsGiveTheSameResultsOnAnyNumberOfThreads_data()
@@ -267,7 +356,7 @@ private slots:
         static test::ProgramFolder program;
         const Scenario scenario(seed);
         const Scenario::Result whole = scenario.run(program.dir.path(), 1);
-        const Scenario::Result shards = scenario.runShards(program.dir.path(), 3);
+        const Scenario::Result shards = scenario.runShards(program.dir.path(), 3, seed % 2 == 0);
         QCOMPARE(shards.lines, whole.lines);
         QCOMPARE(shards.status, whole.status);
         QCOMPARE(shards.files.keys(), whole.files.keys());
