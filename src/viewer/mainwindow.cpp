@@ -31,6 +31,7 @@
 #include "imagefiles/jpegfile.h"
 #include "imagefiles/loadpng.h"
 #include "imagefiles/metadata.h"
+#include "effects/orientation.h"
 #include "effects/resample.h"
 #include "imagefiles/picturefiles.h"
 #include "conversion/folderlisting.h"
@@ -127,26 +128,6 @@ bool moveFileToTrash(const QString& path)
         return true;
     QFile::rename(inTrash, path);
     return false;
-}
-
-// Rotates `from` a quarter turn into `into` (its size transposed): clockwise when `clockwise`.
-// Blocks of 64 x 64 pixels keep both pictures' rows in the cache.
-void rotateQuarter(const QImage& from, QImage& into, bool clockwise)
-{
-    const int w = from.width(), h = from.height();
-    constexpr int block = 64;
-    for (int by = 0; by < h; by += block)
-        for (int bx = 0; bx < w; bx += block)
-            for (int y = by; y < std::min(h, by + block); ++y) {
-                const auto* row = reinterpret_cast<const QRgb*>(from.constScanLine(y));
-                for (int x = bx; x < std::min(w, bx + block); ++x) {
-                    // Clockwise: (x, y) goes to (h - 1 - y, x); anticlockwise to (y, w - 1 - x).
-                    if (clockwise)
-                        reinterpret_cast<QRgb*>(into.scanLine(x))[h - 1 - y] = row[x];
-                    else
-                        reinterpret_cast<QRgb*>(into.scanLine(w - 1 - x))[y] = row[x];
-                }
-            }
 }
 
 // Menu captions treat "&" as a mnemonic marker; a file name shows it as typed.
@@ -1254,7 +1235,7 @@ void MainWindow::rotateRight()
     runPictureEdit([this] {
         const QSize size = picture().constImage().size().transposed();
         return stepTaken(history_.storeReplaced(
-            picture(), size, [](const QImage& from, QImage& into) { rotateQuarter(from, into, true); },
+            picture(), size, [](const QImage& from, QImage& into) { orientInto(from, kTurnRight, into); },
             allocateForSnapshot_));
     });
 }
@@ -1264,7 +1245,7 @@ void MainWindow::rotateLeft()
     runPictureEdit([this] {
         const QSize size = picture().constImage().size().transposed();
         return stepTaken(history_.storeReplaced(
-            picture(), size, [](const QImage& from, QImage& into) { rotateQuarter(from, into, false); },
+            picture(), size, [](const QImage& from, QImage& into) { orientInto(from, kTurnLeft, into); },
             allocateForSnapshot_));
     });
 }
@@ -1274,11 +1255,7 @@ void MainWindow::flipHorizontally()
     runPictureEdit([this] {
         if (!stepTaken(history_.storeMirrored(picture().constImage(), Qt::Horizontal)))
             return false;
-        QImage& image = picture().image();
-        for (int y = 0; y < image.height(); ++y) {
-            auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-            std::reverse(row, row + image.width());
-        }
+        mirrorInPlace(picture().image(), Qt::Horizontal);
         picture().Refresh();
         return true;
     });
@@ -1289,10 +1266,7 @@ void MainWindow::flipVertically()
     runPictureEdit([this] {
         if (!stepTaken(history_.storeMirrored(picture().constImage(), Qt::Vertical)))
             return false;
-        QImage& image = picture().image();
-        const std::size_t row = std::size_t(image.width()) * 4;
-        for (int y = 0; y < image.height() / 2; ++y)
-            std::swap_ranges(image.scanLine(y), image.scanLine(y) + row, image.scanLine(image.height() - 1 - y));
+        mirrorInPlace(picture().image(), Qt::Vertical);
         picture().Refresh();
         return true;
     });
