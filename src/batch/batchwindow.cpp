@@ -18,7 +18,7 @@
 #include "batch/folderimportdialog.h"
 #include "conversion/formats.h"
 #include "ui/windowstate.h"
-#include "effects/picturesize.h"
+#include "effects/orientation.h"
 #include "imagefiles/loadpng.h"
 #include "imagefiles/metadata.h"
 #include "imagefiles/picturefiles.h"

@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "effects/effects.h"
+#include "effects/orientation.h"
 #include "effects/picturesize.h"
 #include "effects/resample.h"
 #include "effects/stripfilter.h"
@@ -263,10 +264,7 @@ private:
         if (orientation_ == 1)
             return filtered(strip, count);
         if (orientation_ == 2) {
-            for (int i = 0; i < count; ++i) {
-                auto* row = reinterpret_cast<std::uint32_t*>(strip.scanLine(i));
-                std::reverse(row, row + target_.width());
-            }
+            mirrorRowsInPlace(strip, count);
             return filtered(strip, count);
         }
         for (int i = 0; i < count; ++i)

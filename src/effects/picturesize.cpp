@@ -1,4 +1,4 @@
-// picturesize.cpp — the resize size rules and the EXIF orientation transforms.
+// picturesize.cpp — the resize size rules.
 #include "effects/picturesize.h"
 
 #include <algorithm>
@@ -75,58 +75,6 @@ QSize resizedSize(QSize size, const ResizeSettings& s)
     if (s.shrinkOnly && (tw > w || th > h))
         return size;
     return {atLeastOne(tw), atLeastOne(th)};
-}
-
-int normalOrientation(int orientation)
-{
-    return orientation >= 1 && orientation <= 8 ? orientation : 1;
-}
-
-bool orientationSwapsSides(int orientation)
-{
-    return normalOrientation(orientation) >= 5;
-}
-
-void orientedRow(const QImage& stored, int orientation, int row, std::uint32_t* out)
-{
-    const int w = stored.width(), h = stored.height();
-    const int length = orientationSwapsSides(orientation) ? h : w;
-    int sx = 0, sy = 0, dx = 0, dy = 0; // source position of the row's first pixel and its step
-    switch (normalOrientation(orientation)) {
-    case 1: sx = 0; sy = row; dx = 1; break;
-    case 2: sx = w - 1; sy = row; dx = -1; break;
-    case 3: sx = w - 1; sy = h - 1 - row; dx = -1; break;
-    case 4: sx = 0; sy = h - 1 - row; dx = 1; break;
-    case 5: sx = row; sy = 0; dy = 1; break;
-    case 6: sx = row; sy = h - 1; dy = -1; break;
-    case 7: sx = w - 1 - row; sy = h - 1; dy = -1; break;
-    default: sx = w - 1 - row; sy = 0; dy = 1; break; // 8
-    }
-    if (dy == 0) {
-        const auto* in = reinterpret_cast<const std::uint32_t*>(stored.constScanLine(sy));
-        for (int i = 0; i < length; ++i, sx += dx)
-            out[i] = in[sx];
-        return;
-    }
-    const std::size_t stride = std::size_t(stored.bytesPerLine());
-    const uchar* bits = stored.constBits();
-    for (int i = 0; i < length; ++i, sy += dy)
-        out[i] = reinterpret_cast<const std::uint32_t*>(bits + std::size_t(sy) * stride)[sx];
-}
-
-QImage orientedPicture(const QImage& picture, int orientation)
-{
-    orientation = normalOrientation(orientation);
-    if (orientation == 1 || picture.isNull())
-        return picture;
-    const QImage source = picture.depth() == 32 ? picture : picture.convertToFormat(QImage::Format_ARGB32);
-    const bool swap = orientationSwapsSides(orientation);
-    QImage result(swap ? source.height() : source.width(), swap ? source.width() : source.height(), source.format());
-    if (result.isNull())
-        return {};
-    for (int y = 0; y < result.height(); ++y)
-        orientedRow(source, orientation, y, reinterpret_cast<std::uint32_t*>(result.scanLine(y)));
-    return result;
 }
 
 } // namespace quirn

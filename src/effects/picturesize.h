@@ -1,10 +1,7 @@
-// picturesize.h — the size a picture is resized to, and turning a picture upright by its EXIF orientation.
+// picturesize.h — the size a picture is resized to.
 #pragma once
 
-#include <QImage>
 #include <QSize>
-
-#include <cstdint>
 
 namespace quirn {
 
@@ -29,15 +26,5 @@ constexpr double kMaxResizePercent = 1000;
 // in proportion, rounded to the nearest pixel with a tie going to the even one, and never below 1.
 // With shrinkOnly, a picture that would grow keeps its size. Mode None gives the size unchanged.
 QSize resizedSize(QSize size, const ResizeSettings& settings);
-
-// EXIF orientation 1..8: how the stored rows must be turned for the picture to stand upright.
-// Values outside 1..8 count as 1.
-int normalOrientation(int orientation);
-// Whether the orientation swaps width and height (5..8: a transpose is involved).
-bool orientationSwapsSides(int orientation);
-// Row `row` of the upright picture, from the stored picture (32 bits a pixel).
-void orientedRow(const QImage& stored, int orientation, int row, std::uint32_t* out);
-// The picture turned upright.
-QImage orientedPicture(const QImage& picture, int orientation);
 
 } // namespace quirn

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "effects/effects.h"
+#include "effects/orientation.h"
 
 namespace quirn {
 
@@ -48,22 +49,6 @@ QImage allocated(QSize size, const EditHistory::Allocator& allocate)
     if (memory.size() != size || memory.format() != QImage::Format_RGB32)
         return {};
     return memory;
-}
-
-// Mirrors the picture in place: Qt::Horizontal swaps left and right, Qt::Vertical top and bottom.
-void mirrorInPlace(QImage& picture, Qt::Orientation orientation)
-{
-    const int w = picture.width(), h = picture.height();
-    if (orientation == Qt::Horizontal) {
-        for (int y = 0; y < h; ++y) {
-            auto* row = reinterpret_cast<QRgb*>(picture.scanLine(y));
-            std::reverse(row, row + w);
-        }
-        return;
-    }
-    const std::size_t row = std::size_t(w) * std::size_t(picture.depth() / 8);
-    for (int y = 0; y < h / 2; ++y)
-        std::swap_ranges(picture.scanLine(y), picture.scanLine(y) + row, picture.scanLine(h - 1 - y));
 }
 
 } // namespace

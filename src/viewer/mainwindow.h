@@ -1,7 +1,6 @@
 // mainwindow.h — The main window: shows one picture at real size and runs the effects on it.
 #pragma once
 
-#include <QImage>
 #include <QMainWindow>
 #include <QPoint>
 #include <QSize>
@@ -14,23 +13,22 @@
 #include <vector>
 
 #include "effects/effects.h"
-#include "effects/filtertable.h"
 #include "effectoptions/effectoptionsdialogs.h"
 #include "ui/canvasview.h"
 #include "ui/services.h"
 #include "viewer/edithistory.h"
-#include "viewer/rectshape.h"
+#include "viewer/picturecommands.h"
+#include "viewer/pictureselection.h"
 #include "viewer/resizedialog.h"
+#include "viewer/zoomview.h"
 
 class QAction;
-class QLabel;
 class QMenu;
 class QPushButton;
-class QScrollBar;
-class QTimer;
 
 namespace quirn {
 
+class FolderWalk;
 class SaveDialog;
 
 // The files opened last, as the "最近開いたファイル" menu lists them and config.ini keeps them.
@@ -50,17 +48,11 @@ struct RecentFiles {
 
 // The main window: shows one picture, at real size unless zoomed, and runs the effects on it.
 //
-// The zoom belongs to the picture view alone: the picture, its undo steps, the selection and what
-// is saved are in picture pixels at every zoom. At any zoom the window is laid out as at real size
-// for the picture as shown (its size at the zoom).
-//
-// Sizes are in pixels. The client area is the central widget; clientFrame() is what the window
-// adds around it (the menu bar), so a client of W x H is asked for as a window of
-// (W + clientFrame().width()) x (H + clientFrame().height()). The window system's limit is the
-// screen's available area (Services::availableArea) less the window decoration.
-//
-// The scroll bars count up as Qt's do: from 0 (picture at the left/top) to the picture's width less
-// the visible width (height less visible height); the picture sits at minus their values.
+// The window wires its parts and owns every enabled state: the picture view (ZoomView: the zoom,
+// the scroll bars, fitting, full screen, the window sized to the picture as shown), the selection
+// (PictureSelection) and the commands on the picture with their undo history (PictureCommands).
+// The folder keys walk the current picture's folder (FolderWalk). Questions and messages are the
+// window's own.
 //
 // Every control and menu item keeps the object name it always had ("Picture1", "HS1", "op", "saip1" …);
 // tests and the accessibility tree find them by it.
@@ -98,51 +90,51 @@ public:
     ZoomMode zoomMode() const { return zoomMode_; }
     void setZoomMode(ZoomMode mode) { zoomMode_ = mode; updateActions(); }
     // Shown pixels per picture pixel now.
-    double zoom() const { return pictureView_->zoom(); }
+    double zoom() const { return view_->zoom(); }
     // The picture is fitted to the window (and follows its size) rather than at a zoom of its own.
-    bool isFitting() const { return fitting_; }
-    bool isFullScreenView() const { return fullScreen_; }
-
-    // The picture files of the current picture's folder in the order the folder keys walk them:
-    // names compared as text with runs of digits as numbers ("2.jpg" before "10.jpg"), letter case
-    // aside; only the types Quirn reads.
-    QStringList folderPictures() const;
+    bool isFitting() const { return view_->isFitting(); }
+    bool isFullScreenView() const { return view_->isFullScreen(); }
 
     // The picture shown, as the effects and the save dialog work on it.
-    Canvas& picture() { return pictureView_->canvas(); }
+    Canvas& picture() { return view_->canvas(); }
 
     // The selection as the effects see it, in canvas pixels.
-    Selection selection() const;
+    Selection selection() const { return selection_->selection(); }
     // A drag with the left button is under way from dragAnchor().
-    bool isDragging() const { return dragging_; }
-    QPoint dragAnchor() const { return dragAnchor_; }
+    bool isDragging() const { return selection_->isDragging(); }
+    QPoint dragAnchor() const { return selection_->dragAnchor(); }
 
     // The edit history: undoSteps() steps, undoStep(0) the oldest.
-    int undoSteps() const { return history_.size(); }
-    const EditHistory::Step& undoStep(int n) const { return history_.step(n); }
-    const EditHistory& history() const { return history_; }
+    int undoSteps() const { return history().size(); }
+    const EditHistory::Step& undoStep(int n) const { return history().step(n); }
+    const EditHistory& history() const { return commands_->history(); }
     // Takes one snapshot before an edit: of the whole picture, or of `area` (canvas pixels, clipped
     // to the picture) for an edit that writes nothing else. False when it could not be stored: the
     // user has been told the edit cannot be made, and the history is unchanged, so the caller
     // must not apply its effect.
-    bool pushSnapshot();
-    bool pushSnapshot(const QRect& area);
+    bool pushSnapshot() { return pushSnapshot(picture().constImage().rect()); }
+    bool pushSnapshot(const QRect& area) { return commands_->pushSnapshot(area); }
     // An edit of the whole picture as a command makes one: its undo step, `draw`, revert offered.
     // False (the user told) when the step could not be stored; `draw` has not run then.
-    bool editPicture(const std::function<void(Canvas&)>& draw);
+    bool editPicture(const std::function<void(Canvas&)>& draw) { return commands_->editPicture(draw); }
+    // The whole picture resized as `settings` say, as an edit with its undo step (画像 > サイズ変更...).
+    // False when the size stays or the memory cannot be had (the user is told; nothing changed).
+    bool resizePicture(const ResizeSettings& settings) { return commands_->resize(settings); }
 
     // The client area now, and what the window adds around it (measured once at start-up).
-    QSize clientSize() const { return size() - clientFrame_; }
-    QSize clientFrame() const { return clientFrame_; }
+    QSize clientSize() const { return view_->clientSize(); }
+    QSize clientFrame() const { return view_->clientFrame(); }
 
     // ---- Seams for tests -----------------------------------------------------------------
     // Where new memory for a snapshot comes from; a null image (or std::bad_alloc) means there is
     // none. A whole-picture snapshot taking the spare buffer an undo left needs none.
-    void setSnapshotAllocator(EditHistory::Allocator allocate) { allocateForSnapshot_ = std::move(allocate); }
+    void setSnapshotAllocator(EditHistory::Allocator allocate) { commands_->setAllocator(std::move(allocate)); }
     // Ends the program after the main window unloaded.
     void setProgramEnd(std::function<void()> end) { endProgram_ = std::move(end); }
     // Picks the blinking border's colour: 0..5, an index into the palette.
-    void setBlinkColourPicker(std::function<int()> pick) { pickBlinkColour_ = std::move(pick); }
+    void setBlinkColourPicker(std::function<int()> pick) { selection_->setBlinkColourPicker(std::move(pick)); }
+    // One step of the selection border's blinking (the timer's tick).
+    void blinkSelection() { selection_->blink(); }
 
 signals:
     // Handled before emit returns: the program ends once config.ini is written.
@@ -156,64 +148,26 @@ public slots:
     void saveFile();
     void openRecent(int entry); // 0..4, as in RecentFiles
     void clearRecent();
-    // The effect menu's own commands.
-    void undoLastEdit();
+    // The effect menu's revert: the file reloaded as it is on disk.
     void revertToOpened();
-    void clearSelection();
-    // 画像 > サイズ変更...: opens the dialog; its OK resizes the whole picture.
-    void openResizeDialog();
-    // The whole picture resized as `settings` say, as an edit with its undo step. False when the size
-    // stays or the memory cannot be had (the user is told; nothing changed).
-    bool resizePicture(const ResizeSettings& settings);
-    // The menu bar's commands.
-    void showBatchWindow();
-    void showVersion();
-    // The view menu.
-    void fitToWindow();
-    void showRealSize();
-    void zoomIn();
-    void zoomOut();
-    void toggleFullScreen();
-    // The picture menu: whole-picture rotations and mirrors, each with its undo step.
-    void rotateRight();
-    void rotateLeft();
-    void flipHorizontally();
-    void flipVertically();
-    // The folder keys: the next, previous, first and last picture of the current picture's folder.
-    void showNextPicture();
-    void showPreviousPicture();
-    void showFirstPicture();
-    void showLastPicture();
-    // The Delete key: the current file to the desktop's trash, after a question.
-    void moveToTrash();
-    // One step of the selection border's blinking (the timer's tick).
-    void blinkSelection();
-
-private slots:
-    // The effect commands (effectcommands.cpp): takes the effect's undo step, then runs it on
-    // selection(); an effect with an option dialog once the dialog's OK is pressed.
-    void applyEffect(quirn::Filter filter);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Construction.
+    // Construction (the menus in mainwindowmenus.cpp).
     void setUpWindow();
     void createControls();
     void connectControls();
     void createMenus();
     void connectMenus();
 
-    // Sets every menu item's enabled and checked state from the state below.
+    // Sets every menu item's enabled and checked state from the state of the window and its parts.
     void updateActions();
 
-    // Start-up and unload.
-    void measureClientFrame();
     void unload();
 
     // Opening.
@@ -223,97 +177,43 @@ private:
     // Loads the current file into the picture (PNG through the codec library when the platform
     // loader refuses it) and lays the window out; a failed load ends silently.
     void loadCurrentFile();
-    // Sets the recent items' captions; an item shows once its entry has a title.
-    void showRecentFiles();
-
-    // Layout.
+    // A picture just loaded: the effects offered, the history emptied, the view laid out for it.
     void layoutPicture();
-    // Sizes the window to the picture as shown and places the scroll bars (at real size: the
-    // layout after a load); while fitting, the window may then be resized.
-    void arrangeWindow();
-    // The zoom that fits the picture into `room` (client pixels), at most 1.
-    double fitZoom(QSize room) const;
-    // While fitting: the zoom for the client area now, the picture centred in it.
-    void refit();
-    // A zoom of the picture's own: the window laid out for it, the picture point `anchor` kept
-    // under the client point `at` where the scroll bars allow.
-    void zoomAround(double zoom, QPointF anchor, QPoint at);
-    void leaveFullScreen();
-    // An edit or its undo changed the picture's size: the selection goes, the window is laid out again.
-    void pictureResized();
-    void updateCaption();
-    // Opens the picture at `index` of folderPictures() as the folder keys do: the close question
-    // first, the recent list untouched.
-    void showFolderPicture(int index);
-    // The index of the current picture in `pictures` (folderPictures()), or where it would stand.
-    int folderIndex(const QStringList& pictures, bool* present = nullptr) const;
     // No picture: the grey empty canvas and the caption "Quirn", as before the first one.
     void showNoPicture();
-    // A whole-picture edit of the picture menu: the step and the edit, then the window laid out
-    // again when the picture's size changed.
-    void runPictureEdit(const std::function<bool()>& stepAndEdit);
-    void resetScrolling();
-    // The picture's frame: the client area less the scroll bars shown.
-    void fitViewport();
-    // Grows the window by a scroll bar's thickness for each way the picture still overflows the
-    // client area; returns the room taken (width for a vertical bar, height for a horizontal one).
-    QSize makeRoomForScrollBars(QSize picture);
-    void placeScrollBars(QSize picture, QSize barRoom);
-    void followScrollBars();
-    // Sets the window to outer size w x h, kept within what the screen allows.
-    void setOuterSize(int w, int h);
-    QSize largestWindow() const;
-    void keepOnScreen();
+    // Sets the recent items' captions; an item shows once its entry has a title.
+    void showRecentFiles();
+    void updateCaption();
+    // An edit or its undo changed the picture's size: the selection goes, the view is laid out again.
+    void pictureResized();
 
-    // The selection, from the pointer on the picture (canvas pixels).
-    void pressOnPicture(Qt::MouseButton button, QPoint pos);
-    void moveOnPicture(Qt::MouseButtons buttons, QPoint pos);
-    void releaseOnPicture(Qt::MouseButton button);
+    // The menu bar's commands.
+    void showBatchWindow();
+    void showVersion();
+    // 画像 > サイズ変更...: opens the dialog; its OK resizes the whole picture.
+    void openResizeDialog();
+    // The view menu's zoom modes, kept for the pictures opened next.
+    void fitToWindow();
+    void showRealSize();
 
-    // History.
-    void clearHistory();
-
-    // The effect commands' two ways of running (effectcommands.cpp): straight from the menu
-    // (hourglass, pending events, revert offered first) or after an option dialog's OK (revert
-    // offered once the effect ran).
-    void runEffectNow(const FilterRow& effect, const EffectOptions& options);
-    // A menu command's step and edit, with revert offered first and the hourglass up until it is done;
-    // revert keeps its previous state when `stepAndEdit` did nothing.
-    void runNow(const std::function<bool()>& stepAndEdit);
-    void runEffectAfterOk(const FilterRow& effect, const EffectOptions& options);
-    // The undo step and the effect: the step keeps what the effect writes on a shown selection
-    // (nothing for a self-inverse effect); a per-pixel effect on the whole picture runs strip by strip
-    // together with its step (EditHistory::storeWholeWhileEditing). False when nothing was done: the
-    // effect would not run (no step taken) or the step cannot be stored (the user told).
-    bool snapshotAndApply(const FilterRow& effect, const EffectOptions& options);
-    // After the history was asked for a step: false, the user told, when it could not be stored;
-    // else undo offered and, after a whole-picture step, a new spare buffer for the next one asked
-    // for when the event loop next runs.
-    bool stepTaken(bool stored);
-    // The pixels an effect may change now: what it writes on the shown selection, clipped to the
-    // picture, or the whole picture when no selection is shown.
-    QRect editArea(const FilterRow& effect, const EffectOptions& options) const;
+    // The folder keys: the next, previous, first and last picture of the current picture's folder,
+    // with the close question first and the recent list untouched.
+    void showFolderPicture(int (FolderWalk::*key)() const);
+    // The Delete key: the current file to the desktop's trash, after a question; the picture that
+    // took its place shows, else the one before it, else none.
+    void moveToTrash();
+    void showFolderEntry(const QString& path, const QString& name);
 
     Services& services_;
     SaveDialog& saveDialog_;
-    EffectOptionsDialogs optionDialogs_;
 
-    // ---- Controls (object names in brackets) ----------------------------------------------
-    QWidget* client_ = nullptr; // the central widget ("client")
-    // The frame the picture scrolls in: the client area less the scroll bars ("viewport").
-    QWidget* viewport_ = nullptr;
-    // The picture at real size ("Picture1").
-    CanvasView* pictureView_ = nullptr;
-    // The selection's outline over the picture, hidden when there is none ("Shape1").
-    RectShape* selectionFrame_ = nullptr;
-    // Grey box in the corner between the two scroll bars, inside the picture view ("Label1").
-    QLabel* scrollCorner_ = nullptr;
-    QScrollBar* horizontalScrollBar_ = nullptr; // "HS1"
-    QScrollBar* verticalScrollBar_ = nullptr;   // "VS1"
+    // ---- Parts ------------------------------------------------------------------------------
+    ZoomView* view_ = nullptr;
+    PictureSelection* selection_ = nullptr;
+    PictureCommands* commands_ = nullptr;
+    std::unique_ptr<ResizeDialog> resizeDialog_;
     // Hidden button whose click takes a snapshot, as pushSnapshot() does ("Command1").
     QPushButton* snapshotButton_ = nullptr;
-    // Blinks the selection's outline every 100 ms ("mTim").
-    QTimer* selectionBlinkTimer_ = nullptr;
 
     // ---- Menus (the separators are "h1", "h2" and "h3") --------------------------------------
     QMenu* fileMenu_ = nullptr;                 // "fl"
@@ -331,7 +231,6 @@ private:
     std::vector<QAction*> effectActions_;
     QMenu* imageMenu_ = nullptr;                // "imageMenu": 画像
     QAction* resizeAction_ = nullptr;           // "resize": サイズ変更...
-    std::unique_ptr<ResizeDialog> resizeDialog_;
     QAction* rotateRightAction_ = nullptr;      // "rotateRight"
     QAction* rotateLeftAction_ = nullptr;       // "rotateLeft"
     QAction* flipHorizontalAction_ = nullptr;   // "flipHorizontal"
@@ -353,28 +252,14 @@ private:
     QAction* versionAction_ = nullptr;          // "vs"
 
     // ---- State ----------------------------------------------------------------------------
-    bool hasPicture_ = false;      // a picture has been shown since the program started or the window last went empty
-    bool editedSinceOpen_ = false; // an effect changed it since it was opened (revert offered)
-    bool selectionMade_ = false;   // a dragged selection stands (its clearing offered)
+    bool hasPicture_ = false; // a picture has been shown since the program started or the window last went empty
     QString currentPath_;
     QString currentTitle_;
     RecentFiles recentFiles_;
-    QSize clientFrame_;
-    bool dragging_ = false;
-    QPoint dragAnchor_;
-    EditHistory history_;
     bool unloading_ = false;
-    bool pictureShown_ = false; // the last load showed a picture
     ZoomMode zoomMode_ = ZoomMode::RealSize;
-    bool fitting_ = false;
-    bool fullScreen_ = false;
-    bool arranging_ = false; // the window is being sized by arrangeWindow(), not by the user
-    bool fittingBeforeFullScreen_ = false;
-    double zoomBeforeFullScreen_ = 1.0;
 
-    EditHistory::Allocator allocateForSnapshot_;
     std::function<void()> endProgram_;
-    std::function<int()> pickBlinkColour_;
 };
 
 } // namespace quirn

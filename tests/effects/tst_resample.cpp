@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "effects/orientation.h"
 #include "effects/picturesize.h"
 #include "effects/resample.h"
 
