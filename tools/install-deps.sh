@@ -11,7 +11,7 @@ packages=(
   fonts-noto-cjk
   libimage-exiftool-perl desktop-file-utils
   webp libavif-bin
-  groff-base bash-completion
+  groff-base bash-completion strace
   xvfb xauth
 )
 case "${1:-}" in

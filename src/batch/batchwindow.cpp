@@ -22,6 +22,7 @@
 #include "imagefiles/loadpng.h"
 #include "imagefiles/metadata.h"
 #include "imagefiles/picturefiles.h"
+#include "imagefiles/picturesource.h"
 #include "platform/files.h"
 #include "effectoptions/effectoptionsdialogs.h"
 #include "ui/services.h"
@@ -529,8 +530,9 @@ void BatchWindow::drawPreview(const QString& path)
     Canvas& shown = preview_->canvas();
     // A photo is previewed the way the conversion will write it: upright, unless the settings keep
     // the stored rows.
-    const int orientation = settingsDialog_.settings().AutoOrient ? readMetadata(path).orientation : 1;
-    if (const std::optional<QImage> picture = LoadPicture(path)) {
+    PictureSource source(path);
+    const int orientation = settingsDialog_.settings().AutoOrient ? source.metadata().orientation : 1;
+    if (const std::optional<QImage> picture = LoadPicture(source)) {
         const QImage upright = orientation != 1 ? orientedPicture(*picture, orientation) : QImage();
         workCanvas_.setPicture(upright.isNull() ? *picture : upright);
         shown.PaintPicture(workCanvas_.constImage(), 0, 0, 100, 80);
@@ -540,7 +542,7 @@ void BatchWindow::drawPreview(const QString& path)
     // preview shows the canvas as it is afterwards.
     workCanvas_.resize(1, 1);
     QCoreApplication::processEvents();
-    LoadPng(workCanvas_, path);
+    LoadPng(workCanvas_, source);
     QCoreApplication::processEvents();
     if (orientation != 1) {
         QImage upright = orientedPicture(workCanvas_.constImage(), orientation);

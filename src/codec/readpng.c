@@ -17,6 +17,9 @@
 #  include <fcntl.h>
 #  include <sys/stat.h>
 #  include <unistd.h>
+#else
+#  include <io.h>
+#  define close _close
 #endif
 
 /* Everything the decoder allocates lives here, in the caller's frame, so that it can be released
@@ -200,15 +203,12 @@ static void draw(const Decoder *decoder, const QuirnDC *dc)
     }
 }
 
-TRANSG32_API int16_t DCReadPNG(const char *path, const QuirnDC *dc)
+/* Decodes the open `file` from its start and draws it; closes the file. */
+static int16_t read_and_draw(FILE *file, const QuirnDC *dc)
 {
-    if (!path || !codec_dc_valid(dc))
-        return QUIRN_STATUS_BAD_ARGUMENT;
     Decoder decoder;
     memset(&decoder, 0, sizeof decoder);
-    decoder.file = open_regular_file(path);
-    if (!decoder.file)
-        return QUIRN_STATUS_OPEN_FAILED;
+    decoder.file = file;
 
     int status = QUIRN_STATUS_NOT_PNG;
     png_byte signature[8] = {0};
@@ -228,4 +228,38 @@ TRANSG32_API int16_t DCReadPNG(const char *path, const QuirnDC *dc)
     free(decoder.rows);
     free(decoder.pixels);
     return (int16_t)status;
+}
+
+TRANSG32_API int16_t DCReadPNG(const char *path, const QuirnDC *dc)
+{
+    if (!path || !codec_dc_valid(dc))
+        return QUIRN_STATUS_BAD_ARGUMENT;
+    FILE *file = open_regular_file(path);
+    if (!file)
+        return QUIRN_STATUS_OPEN_FAILED;
+    return read_and_draw(file, dc);
+}
+
+TRANSG32_API int16_t DCReadPNGFromHandle(int handle, const QuirnDC *dc)
+{
+    if (handle < 0 || !codec_dc_valid(dc))
+        return QUIRN_STATUS_BAD_ARGUMENT;
+    /* A second handle on the same open file, so closing ours leaves the caller's open. */
+#if defined(_WIN32)
+    const int own = _dup(handle);
+    FILE *file = own >= 0 ? _fdopen(own, "rb") : NULL;
+#else
+    const int own = fcntl(handle, F_DUPFD_CLOEXEC, 0);
+    FILE *file = own >= 0 ? fdopen(own, "rb") : NULL;
+#endif
+    if (!file) {
+        if (own >= 0)
+            close(own);
+        return QUIRN_STATUS_OPEN_FAILED;
+    }
+    if (fseek(file, 0, SEEK_SET) != 0) {
+        fclose(file);
+        return QUIRN_STATUS_OPEN_FAILED;
+    }
+    return read_and_draw(file, dc);
 }

@@ -588,7 +588,9 @@ QString reasonFor(const ConversionResult& result)
     QString reason = result.reason;
     if (result.failed() && !result.warnings.isEmpty()) {
         QString said = result.warnings.join(QStringLiteral("; "));
-        said[0] = said[0].toLower();
+        // "Corrupt JPEG data" reads on as "corrupt JPEG data"; a name in capitals ("JPEG datastream") stays.
+        if (said.size() > 1 && said[1].isLower())
+            said[0] = said[0].toLower();
         reason += QStringLiteral(": ") + said;
     }
     return reason;

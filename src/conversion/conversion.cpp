@@ -21,6 +21,7 @@
 #include "imagefiles/loadpng.h"
 #include "imagefiles/metadata.h"
 #include "imagefiles/picturefiles.h"
+#include "imagefiles/picturesource.h"
 #include "imagefiles/rowsource.h"
 #include "platform/files.h"
 
@@ -114,10 +115,16 @@ bool uprightAndResize(Canvas& canvas, int orientation, QSize target)
 
 bool loadOntoCanvas(Canvas& canvas, const QString& sourcePath, const std::function<int(int, int)>& jpegShrink)
 {
+    PictureSource source(sourcePath);
+    return loadOntoCanvas(canvas, source, jpegShrink);
+}
+
+bool loadOntoCanvas(Canvas& canvas, PictureSource& source, const std::function<int(int, int)>& jpegShrink)
+{
     canvas.setAutoSize(true);
     // A JPEG goes straight into the canvas's image (same pixels as the platform loader, without a
     // second picture-sized buffer per file); anything it leaves takes the platform loader's way.
-    if (LoadJpegOnto(canvas, sourcePath, jpegShrink))
+    if (source.format() == PictureFormat::Jpeg && LoadJpegOnto(canvas, source.file(), jpegShrink))
         return true;
     // Whatever comes next replaces the picture, so the canvas lets go of its memory first (the next
     // picture can take it over), and nothing of an earlier picture may show through a transparent
@@ -125,7 +132,7 @@ bool loadOntoCanvas(Canvas& canvas, const QString& sourcePath, const std::functi
     canvas.setPicture(QImage());
     canvas.resize(1, 1);
     canvas.clear();
-    if (std::optional<QImage> picture = LoadPicture(sourcePath)) {
+    if (std::optional<QImage> picture = LoadPicture(source)) {
         if (picture->format() != QImage::Format_RGB32) {
             canvas.setPicture(*picture); // transparency: drawn on the background colour
             return true;
@@ -136,7 +143,7 @@ bool loadOntoCanvas(Canvas& canvas, const QString& sourcePath, const std::functi
         canvas.Refresh();
         return true;
     }
-    return LoadPng(canvas, sourcePath);
+    return LoadPng(canvas, source);
 }
 
 // Whether two paths name one file (links included). The paths go over as UTF-16, so names outside
@@ -194,10 +201,10 @@ public:
     // Reads the source as many times as the encoder needs passes. False when this way cannot finish
     // (a source it does not take, corrupt data, a failed write): the caller converts the whole
     // picture instead, which settles each of those cases as before.
-    bool run(const QString& sourcePath)
+    bool run(PictureSource& source)
     {
         for (int pass = 0; !started_ || pass < passes(); ++pass)
-            if (readRows(sourcePath, *this) != RowRead::Done || !started_)
+            if (readRows(source, *this) != RowRead::Done || !started_)
                 return false;
         return true;
     }
@@ -368,13 +375,15 @@ ConversionResult convertFile(Canvas& canvas, const QString& sourcePath, const QS
         return result;
     };
 
+    // From here on the source is read through this one open file.
+    PictureSource source(sourcePath);
     // Only markers and chunks are read for it: for the orientation, and for the outputs that carry
     // metadata when asked (BMP outputs carry none).
     PictureMetadata metadata;
     int orientation = 1;
     const bool carries = settings.KeepMetadata && route.writer != Writer::None && route.writer != Writer::Bmp;
     if (carries || (settings.AutoOrient && route.writer != Writer::None)) {
-        metadata = readMetadata(sourcePath);
+        metadata = source.metadata();
         if (settings.AutoOrient)
             orientation = metadata.orientation;
         if (!carries)
@@ -386,7 +395,7 @@ ConversionResult convertFile(Canvas& canvas, const QString& sourcePath, const QS
     if (route.writer != Writer::None && !base.isEmpty()) {
         StripConversion streamed(route.writer, base + route.extension, settings, options, canvas.FillColor(),
                                  metadata, orientation);
-        if (streamed.run(sourcePath)) {
+        if (streamed.run(source)) {
             result.streamed = true;
             return writeOutput([&](const QString& output) { return streamed.commit(output); });
         }
@@ -398,9 +407,9 @@ ConversionResult convertFile(Canvas& canvas, const QString& sourcePath, const QS
         stored = QSize(width, height);
         return jpegShrinkFor(stored, resampledSize(stored, orientation, settings.Resize));
     };
-    if (!loadOntoCanvas(canvas, sourcePath, shrink)) {
+    if (!loadOntoCanvas(canvas, source, shrink)) {
         result.outcome = Outcome::Unreadable;
-        const std::optional<QSize> oversized = oversizedPicture(sourcePath);
+        const std::optional<QSize> oversized = oversizedPicture(source);
         result.reason = oversized ? tooLargeReason(*oversized) : QStringLiteral("not a picture that can be read");
         return result;
     }

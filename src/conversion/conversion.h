@@ -14,6 +14,8 @@
 
 namespace quirn {
 
+class PictureSource;
+
 // The writer and extension for a source, judged by its extension (any letter case) and the list
 // of its group; none for a name without a known extension.
 Route routeFor(const QString& sourcePath, const BatchSettings& settings);
@@ -79,6 +81,7 @@ ConversionResult convertFile(Canvas& canvas, const QString& sourcePath, const QS
 // with the platform loader's pixels), the PNG loader as the fallback. False when neither reads it;
 // the canvas then holds nothing of an earlier picture.
 // `jpegShrink` as for LoadJpegOnto: a JPEG may be decoded at a fraction of its size.
+bool loadOntoCanvas(Canvas& canvas, PictureSource& source, const std::function<int(int, int)>& jpegShrink = {});
 bool loadOntoCanvas(Canvas& canvas, const QString& sourcePath, const std::function<int(int, int)>& jpegShrink = {});
 
 // The size a stored w × h picture is resampled to before it is turned upright by `orientation`

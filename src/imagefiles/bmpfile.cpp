@@ -504,9 +504,12 @@ bool BmpReader::readInto(QImage& picture)
 
 bool DecodeBmpOnto(Canvas& canvas, const QString& path)
 {
-    QFile file(path);
-    if (!openRegularFile(file, path))
-        return false;
+    QFile file;
+    return openRegularFile(file, path) && DecodeBmpOnto(canvas, file);
+}
+
+bool DecodeBmpOnto(Canvas& canvas, QFile& file)
+{
     BmpReader reader(file);
     if (reader.open() != BmpReader::Header::Taken || !reader.readsRowsAnywhere() || reader.hasAlpha())
         return false;

@@ -92,6 +92,7 @@ private:
 // (Canvas::prepareForPicture), the pixels LoadPicture gives without a second copy of the picture.
 // False for any other file, and when the file turns out damaged: the canvas may then hold part of
 // the picture, for the caller to replace.
+bool DecodeBmpOnto(Canvas& canvas, QFile& file);
 bool DecodeBmpOnto(Canvas& canvas, const QString& path);
 
 // Reads a file starting with "BM" through BmpReader; nullopt when it does not take it or the file is

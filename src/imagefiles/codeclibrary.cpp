@@ -37,6 +37,7 @@ bool CodecLibrary::load(const QString& programFolder)
         return false;
     }
     read_ = reinterpret_cast<ReadFn>(library.resolve("DCReadPNG"));
+    readHandle_ = reinterpret_cast<decltype(readHandle_)>(library.resolve("DCReadPNGFromHandle"));
     saveJpeg_ = reinterpret_cast<JpegFn>(library.resolve("DCSavetoJPEG"));
     savePng_ = reinterpret_cast<PngFn>(library.resolve("DCSavetoPNG"));
     openJpeg_ = reinterpret_cast<decltype(openJpeg_)>(library.resolve("WriterOpenJPEG"));
@@ -62,6 +63,14 @@ std::int16_t CodecLibrary::DCReadPNG(const QString& path, Canvas& canvas) const
         return -1;
     const QuirnDC dc = canvas.deviceContext();
     return read_(toSystem8Bit(path).constData(), &dc);
+}
+
+std::int16_t CodecLibrary::DCReadPNGFromHandle(int handle, Canvas& canvas) const
+{
+    if (!readHandle_)
+        return -1;
+    const QuirnDC dc = canvas.deviceContext();
+    return readHandle_(handle, &dc);
 }
 
 std::int32_t CodecLibrary::DCSavetoJPEG(Canvas& canvas, int width, int height, const QString& path, int quality,

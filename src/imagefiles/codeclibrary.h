@@ -27,12 +27,14 @@ public:
     bool wrongVersion() const { return wrongVersion_; }
     bool isLoaded() const
     {
-        return read_ && saveJpeg_ && savePng_ && openJpeg_ && openPng_ && passes_ && writeRows_ && commit_ && discard_
+        return read_ && readHandle_ && saveJpeg_ && savePng_ && openJpeg_ && openPng_ && passes_ && writeRows_ && commit_ && discard_
                && setMetadata_;
     }
 
     // Status 0 = drawn / written; a library that is not loaded answers -1.
     std::int16_t DCReadPNG(const QString& path, Canvas& canvas) const;
+    // DCReadPNG of a file already open: from its start, leaving it open.
+    std::int16_t DCReadPNGFromHandle(int handle, Canvas& canvas) const;
     std::int32_t DCSavetoJPEG(Canvas& canvas, int width, int height, const QString& path, int quality, bool progressive) const;
     std::int32_t DCSavetoPNG(Canvas& canvas, int width, int height, const QString& path, int mode) const;
 
@@ -45,6 +47,7 @@ private:
     using JpegFn = std::int32_t (*)(const QuirnDC*, std::int32_t, std::int32_t, const char*, std::uint8_t, std::int32_t);
     using PngFn = std::int32_t (*)(const QuirnDC*, std::int32_t, std::int32_t, const char*, std::uint8_t);
     ReadFn read_ = nullptr;
+    std::int16_t (*readHandle_)(int, const QuirnDC*) = nullptr;
     JpegFn saveJpeg_ = nullptr;
     PngFn savePng_ = nullptr;
     std::int32_t (*openJpeg_)(const char*, std::int32_t, std::int32_t, std::uint8_t, std::int32_t, std::int32_t,

@@ -69,10 +69,9 @@ bool sizeAllowed(long long width, long long height)
     return width > 0 && height > 0 && width * height <= kMaxPicturePixels;
 }
 
-std::optional<OpenedHeif> openHeif(const QString& path)
+std::optional<OpenedHeif> openHeif(QFile& file)
 {
-    QFile file;
-    if (!openRegularFile(file, path) || file.size() > kMaxHeifFile || !isHeifOrAvif(file.peek(kFormatHeadBytes)))
+    if (!file.seek(0) || file.size() > kMaxHeifFile || !isHeifOrAvif(file.peek(kFormatHeadBytes)))
         return std::nullopt;
     initHeif();
     OpenedHeif heif;
@@ -201,15 +200,15 @@ void interleaveRgb(const uchar* red, const uchar* green, const uchar* blue, int 
         out[x] = 0xFF000000u | quint32(red[x]) << 16 | quint32(green[x]) << 8 | quint32(blue[x]);
 }
 
-HeifRows decodeHeifRows(const QString& path, const RowsBegin& begin, const RowOfPlanes& row)
+HeifRows decodeHeifRows(QFile& file, const RowsBegin& begin, const RowOfPlanes& row)
 {
-    std::optional<OpenedHeif> heif = openHeif(path);
+    std::optional<OpenedHeif> heif = openHeif(file);
     return heif ? opaqueRows(heif->primary.get(), begin, row) : HeifRows::Failed;
 }
 
-std::optional<QImage> LoadHeif(const QString& path)
+std::optional<QImage> LoadHeif(QFile& file)
 {
-    std::optional<OpenedHeif> heif = openHeif(path);
+    std::optional<OpenedHeif> heif = openHeif(file);
     if (!heif)
         return std::nullopt;
     heif_image_handle* handle = heif->primary.get();
@@ -257,10 +256,10 @@ std::optional<QImage> LoadHeif(const QString& path)
     return image;
 }
 
-PictureMetadata readHeifMetadata(const QString& path)
+PictureMetadata readHeifMetadata(QFile& file)
 {
     PictureMetadata metadata;
-    std::optional<OpenedHeif> heif = openHeif(path);
+    std::optional<OpenedHeif> heif = openHeif(file);
     if (!heif)
         return metadata;
     heif_image_handle* handle = heif->primary.get();

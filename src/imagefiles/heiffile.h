@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFile>
 #include <QImage>
 #include <QString>
 
@@ -17,14 +18,14 @@ namespace quirn {
 // The primary picture with the file's own rotation, mirror and crop applied, as RGB32, or ARGB32
 // when it has alpha. Its size (before and after those transforms) is checked against
 // kMaxPicturePixels before anything is decoded. nullopt for a broken, truncated or oversized file.
-std::optional<QImage> LoadHeif(const QString& path);
+std::optional<QImage> LoadHeif(QFile& file);
 
 // The rows of an opaque 8-bit primary picture, top to bottom, with the file's transforms applied.
 // libheif decodes the whole picture into three planes (red, green, blue); the rows are read from
 // them as they lie, so no interleaved copy of the picture is made. Pictures with alpha or deeper
 // samples, and sizes over kMaxPicturePixels, are NotThisWay, decided before anything is decoded.
 enum class HeifRows { Done, NotThisWay, Failed, Stopped };
-HeifRows decodeHeifRows(const QString& path, const std::function<bool(int width, int height)>& begin,
+HeifRows decodeHeifRows(QFile& file, const std::function<bool(int width, int height)>& begin,
                         const std::function<bool(int y, const uchar* red, const uchar* green, const uchar* blue)>& row);
 
 // Interleaves one row of red, green and blue samples as opaque RGB32 pixels.
@@ -32,7 +33,7 @@ void interleaveRgb(const uchar* red, const uchar* green, const uchar* blue, int 
 
 // The primary picture's EXIF block (without its thumbnail; Orientation 1, as the file's own
 // transforms turn the picture upright) and ICC profile.
-PictureMetadata readHeifMetadata(const QString& path);
+PictureMetadata readHeifMetadata(QFile& file);
 
 struct AvifOptions {
     int quality = 80; // 1..100

@@ -159,9 +159,14 @@ private:
 
 JpegDecode DecodeJpeg(const QString& path, JpegRowTarget& target)
 {
-    QFile file(path);
+    QFile file;
     if (!openRegularFile(file, path))
         return JpegDecode::Refused;
+    return DecodeJpeg(file, target);
+}
+
+JpegDecode DecodeJpeg(QFile& file, JpegRowTarget& target)
+{
     char magic[2] = {};
     if (file.peek(magic, 2) != 2 || uchar(magic[0]) != 0xFF || uchar(magic[1]) != 0xD8)
         return JpegDecode::Refused;
@@ -183,18 +188,30 @@ JpegDecode DecodeJpeg(const QString& path, JpegRowTarget& target)
     return result;
 }
 
-bool DecodeJpegOnto(Canvas& canvas, const QString& path, const std::function<int(int, int)>& shrink)
+bool DecodeJpegOnto(Canvas& canvas, QFile& file, const std::function<int(int, int)>& shrink)
 {
     CanvasTarget target(canvas, shrink);
-    return DecodeJpeg(path, target) == JpegDecode::Done;
+    return DecodeJpeg(file, target) == JpegDecode::Done;
+}
+
+bool DecodeJpegOnto(Canvas& canvas, const QString& path, const std::function<int(int, int)>& shrink)
+{
+    QFile file;
+    return openRegularFile(file, path) && DecodeJpegOnto(canvas, file, shrink);
+}
+
+bool LoadJpegOnto(Canvas& canvas, QFile& file, const std::function<int(int, int)>& shrink)
+{
+    if (!DecodeJpegOnto(canvas, file, shrink))
+        return false;
+    canvas.Refresh();
+    return true;
 }
 
 bool LoadJpegOnto(Canvas& canvas, const QString& path, const std::function<int(int, int)>& shrink)
 {
-    if (!DecodeJpegOnto(canvas, path, shrink))
-        return false;
-    canvas.Refresh();
-    return true;
+    QFile file;
+    return openRegularFile(file, path) && LoadJpegOnto(canvas, file, shrink);
 }
 
 WriteStatus JpegWriter::open(const QString& path, QSize size, const WriteOptions& options,

@@ -1,6 +1,7 @@
 // jpegfile.h — JPEG files decoded with libjpeg-turbo straight into rows the caller provides, and written by the codec library.
 #pragma once
 
+#include <QFile>
 #include <QString>
 
 #include <functional>
@@ -18,9 +19,12 @@ namespace quirn {
 // a picture larger than kMaxPicturePixels — and the canvas's content is then undefined: the caller
 // reads the file with LoadPicture, which settles those cases.
 // `shrink`, when given, is asked for a DCT scaling denominator as for JpegRowTarget::shrinkOnLoad.
+// `file` is read from where it stands, its start.
+bool LoadJpegOnto(Canvas& canvas, QFile& file, const std::function<int(int, int)>& shrink = {});
 bool LoadJpegOnto(Canvas& canvas, const QString& path, const std::function<int(int, int)>& shrink = {});
 // LoadJpegOnto without showing the result: the canvas's view is not refreshed, for a caller that
 // lays its window out for the new picture first.
+bool DecodeJpegOnto(Canvas& canvas, QFile& file, const std::function<int(int, int)>& shrink = {});
 bool DecodeJpegOnto(Canvas& canvas, const QString& path, const std::function<int(int, int)>& shrink = {});
 
 // Where the JPEG decoder puts its rows: 4 bytes a pixel, blue, green, red, 0xFF.
@@ -55,6 +59,7 @@ enum class JpegDecode {
 // The one decoding core behind LoadJpegOnto and the row reader: the file's rows, top to bottom,
 // in the destinations the target gives. Warnings are checked after every batch of rows, so damage
 // stops the decoding at the batch that met it, and once more at the end of the file.
+JpegDecode DecodeJpeg(QFile& file, JpegRowTarget& target);
 JpegDecode DecodeJpeg(const QString& path, JpegRowTarget& target);
 
 // A JPEG file written by the codec library at the options' quality, baseline or progressive. Without

@@ -5,7 +5,7 @@
 
 #include "imagefiles/codeclibrary.h"
 #include "imagefiles/picturefiles.h"
-#include "platform/files.h"
+#include "imagefiles/picturesource.h"
 
 namespace quirn {
 
@@ -13,24 +13,22 @@ static_assert(kMaxPicturePixels == QUIRN_MAX_PIXELS, "the loader and the codec l
 
 bool LoadPng(Canvas& canvas, const QString& path)
 {
-    static const unsigned char signature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
-    unsigned char head[8] = {};
+    PictureSource source(path);
+    return LoadPng(canvas, source);
+}
+
+bool LoadPng(Canvas& canvas, PictureSource& source)
+{
+    if (source.format() != PictureFormat::Png)
+        return false;
+    QFile& file = source.file();
     unsigned char width[2] = {};
     unsigned char height[2] = {};
-    {
-        QFile file;
-        if (!openRegularFile(file, path))
-            return false;
-        file.read(reinterpret_cast<char*>(head), 8);
-        for (int i = 0; i < 8; ++i)
-            if (head[i] != signature[i])
-                return false;
-        // Only the low two bytes of each header field are read: sizes are taken modulo 65536.
-        if (file.seek(18))
-            file.read(reinterpret_cast<char*>(width), 2);
-        if (file.seek(22))
-            file.read(reinterpret_cast<char*>(height), 2);
-    }
+    // Only the low two bytes of each header field are read: sizes are taken modulo 65536.
+    if (file.seek(18))
+        file.read(reinterpret_cast<char*>(width), 2);
+    if (file.seek(22))
+        file.read(reinterpret_cast<char*>(height), 2);
     const int w = width[0] * 256 + width[1];
     const int h = height[0] * 256 + height[1];
     // A header without a usable size, or one too large to hold, is refused before the canvas is touched.
@@ -38,7 +36,7 @@ bool LoadPng(Canvas& canvas, const QString& path)
         return false;
     if (!canvas.resize(w, h))
         return false;
-    const std::int16_t status = CodecLibrary::instance().DCReadPNG(path, canvas);
+    const std::int16_t status = CodecLibrary::instance().DCReadPNGFromHandle(file.handle(), canvas);
     canvas.Refresh();
     return status == 0;
 }

@@ -4,6 +4,7 @@
 
 #include "imagefiles/heiffile.h"
 #include "imagefiles/pictureformat.h"
+#include "imagefiles/picturesource.h"
 #include "imagefiles/tifffile.h"
 #include "imagefiles/webpfile.h"
 
@@ -404,12 +405,8 @@ QByteArray exifForOutput(const QByteArray& exif, int width, int height, bool upr
     return result;
 }
 
-PictureMetadata readMetadata(const QString& path)
+PictureMetadata readMetadataOf(QFile& file, std::optional<PictureFormat> format)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const std::optional<PictureFormat> format = formatOfContent(file.peek(kFormatHeadBytes));
     PictureMetadata metadata;
     if (format == PictureFormat::Jpeg)
         metadata = readJpeg(file);
@@ -418,10 +415,9 @@ PictureMetadata readMetadata(const QString& path)
     else if (format == PictureFormat::WebP)
         metadata = readWebpMetadata(file);
     else if (format == PictureFormat::Heif || format == PictureFormat::Avif)
-        metadata = readHeifMetadata(path);
+        metadata = readHeifMetadata(file);
     else if (format == PictureFormat::Tiff) {
-        file.close();
-        metadata.orientation = tiffOrientation(path);
+        metadata.orientation = tiffOrientation(file);
         return metadata;
     }
     if (!metadata.exif.isEmpty())
@@ -433,6 +429,12 @@ PictureMetadata readMetadata(const QString& path)
     // A HEIF file's EXIF says 1: its own transforms were applied when it was decoded.
     metadata.orientation = exifOrientation(metadata.exif);
     return metadata;
+}
+
+PictureMetadata readMetadata(const QString& path)
+{
+    PictureSource source(path);
+    return source.metadata();
 }
 
 } // namespace quirn

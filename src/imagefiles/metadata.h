@@ -2,7 +2,12 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
+
+#include <optional>
+
+#include "imagefiles/pictureformat.h"
 
 namespace quirn {
 
@@ -16,12 +21,14 @@ struct PictureMetadata {
     bool isEmpty() const { return exif.isEmpty() && icc.isEmpty(); }
 };
 
-// Reads the metadata of the file at `path`, judged by its content: a JPEG's APP1 "Exif" marker and
+// Reads the metadata of an open picture file of `format` from its start: a JPEG's APP1 "Exif" marker and
 // APP2 "ICC_PROFILE" chunks, a PNG's eXIf and iCCP chunks, a WebP's EXIF and ICCP chunks, a HEIF or
 // AVIF file's Exif item and colour profile of its primary picture; a TIFF file gives only its
 // orientation. Only markers and chunks before the pixel
 // data are read. A malformed or oversized EXIF block or profile, or an incomplete set of profile
 // chunks, is left out; other files give nothing.
+PictureMetadata readMetadataOf(QFile& file, std::optional<PictureFormat> format);
+// The same for the file at `path`, judged by its content.
 PictureMetadata readMetadata(const QString& path);
 
 // The EXIF block without its thumbnail: IFD1 (which holds it) is unlinked from IFD0 and cut off the

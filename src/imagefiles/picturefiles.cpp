@@ -12,32 +12,34 @@
 #include "imagefiles/bmpfile.h"
 #include "imagefiles/heiffile.h"
 #include "imagefiles/pictureformat.h"
+#include "imagefiles/picturesource.h"
 #include "imagefiles/tifffile.h"
 #include "imagefiles/webpfile.h"
-#include "platform/files.h"
 
 namespace quirn {
 
 std::optional<QImage> LoadPicture(const QString& path)
 {
-    QFile file;
-    if (!openRegularFile(file, path))
+    PictureSource source(path);
+    return LoadPicture(source);
+}
+
+std::optional<QImage> LoadPicture(PictureSource& source)
+{
+    if (!source.isOpen())
         return std::nullopt;
+    QFile& file = source.file();
     // BMP goes through the reader the strip-wise conversion uses, so both show the same pixels.
-    const std::optional<PictureFormat> format = formatOfContent(file.peek(kFormatHeadBytes));
+    const std::optional<PictureFormat> format = source.format();
     if (format == PictureFormat::Bmp)
         return LoadBmp(file);
     // The newer formats through their own libraries.
     if (format == PictureFormat::WebP)
         return LoadWebp(file);
-    if (format == PictureFormat::Tiff) {
-        file.close();
-        return LoadTiff(path);
-    }
-    if (format == PictureFormat::Heif || format == PictureFormat::Avif) {
-        file.close();
-        return LoadHeif(path);
-    }
+    if (format == PictureFormat::Tiff)
+        return LoadTiff(file);
+    if (format == PictureFormat::Heif || format == PictureFormat::Avif)
+        return LoadHeif(file);
     QImageReader reader(&file);
     reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(false);
@@ -108,11 +110,17 @@ std::int64_t bigEndian32(const QByteArray& b, int at)
 
 std::optional<QSize> oversizedPicture(const QString& path)
 {
-    QFile file;
-    if (!openRegularFile(file, path))
+    PictureSource source(path);
+    return oversizedPicture(source);
+}
+
+std::optional<QSize> oversizedPicture(PictureSource& source)
+{
+    if (!source.isOpen())
         return std::nullopt;
+    QFile& file = source.file();
     const QByteArray head = file.peek(26);
-    const std::optional<PictureFormat> format = formatOfContent(head.left(kFormatHeadBytes));
+    const std::optional<PictureFormat> format = source.format();
     std::int64_t width = 0, height = 0;
     if (format == PictureFormat::Bmp && head.size() >= 26) {
         if (littleEndian(head, 14, 4) == 12) { // OS/2 core header: 16-bit sides

@@ -9,6 +9,8 @@
 
 namespace quirn {
 
+class PictureSource;
+
 // Largest picture any loader accepts, in pixels; beyond it a file is refused, not allocated.
 constexpr long long kMaxPicturePixels = 1LL << 28;
 
@@ -16,10 +18,12 @@ constexpr long long kMaxPicturePixels = 1LL << 28;
 // (first frame) or HEIF/AVIF (primary picture) file, judged by content, as RGB32, or as ARGB32 when the picture has transparency (a canvas shows its BackColor
 // through it); no EXIF rotation. nullopt for any other content, PNG included, and for an unreadable, corrupt or
 // oversized file; the size is checked before the pixels are allocated.
+std::optional<QImage> LoadPicture(PictureSource& source);
 std::optional<QImage> LoadPicture(const QString& path);
 
 // The size a BMP, PNG, JPEG or GIF file's header gives, when the picture is larger than any loader
 // accepts (so a refusal can say why); nullopt otherwise.
+std::optional<QSize> oversizedPicture(PictureSource& source);
 std::optional<QSize> oversizedPicture(const QString& path);
 
 } // namespace quirn

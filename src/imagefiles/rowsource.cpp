@@ -16,6 +16,7 @@
 #include "pngrows/pngrows.h"
 #include "imagefiles/pictureformat.h"
 #include "imagefiles/picturefiles.h"
+#include "imagefiles/picturesource.h"
 #include "imagefiles/tifffile.h"
 #include "imagefiles/webpfile.h"
 #include "platform/files.h"
@@ -139,10 +140,10 @@ private:
     int first_ = 0; // picture row at the strip's top
 };
 
-RowRead readJpeg(const QString& path, RowSink& sink, int stripRows)
+RowRead readJpeg(QFile& file, RowSink& sink, int stripRows)
 {
     StripTarget target(sink, stripRows);
-    switch (DecodeJpeg(path, target)) {
+    switch (DecodeJpeg(file, target)) {
     case JpegDecode::Done:
         return RowRead::Done;
     case JpegDecode::Refused:
@@ -237,10 +238,10 @@ RowRead readBmp(QFile& file, RowSink& sink, int stripRows)
 // big strip) load whole.
 constexpr qint64 kMaxTiffBandBytes = 16LL * 1024 * 1024;
 
-RowRead readTiff(const QString& path, RowSink& sink, int stripRows)
+RowRead readTiff(QFile& file, RowSink& sink, int stripRows)
 {
     TiffReader tiff;
-    if (!tiff.open(path))
+    if (!tiff.open(file))
         return RowRead::Failed;
     if (tiff.hasAlpha() || qint64(tiff.bandRows()) * tiff.width() * 4 > kMaxTiffBandBytes)
         return RowRead::NotThisWay;
@@ -288,12 +289,12 @@ RowRead readWebp(QFile& file, RowSink& sink, int stripRows)
 }
 
 // HEIF and AVIF: libheif decodes the picture whole into planes; their rows are gathered into strips.
-RowRead readHeif(const QString& path, RowSink& sink, int stripRows)
+RowRead readHeif(QFile& file, RowSink& sink, int stripRows)
 {
     Strip strip;
     bool failed = false;
     const HeifRows read = decodeHeifRows(
-        path, [&](int width, int height) { return strip.start(sink, width, height, stripRows, failed); },
+        file, [&](int width, int height) { return strip.start(sink, width, height, stripRows, failed); },
         [&](int y, const uchar* red, const uchar* green, const uchar* blue) {
             interleaveRgb(red, green, blue, strip.width(), reinterpret_cast<quint32*>(strip.nextRow()));
             return strip.rowFilled(sink, y, failed);
@@ -303,38 +304,40 @@ RowRead readHeif(const QString& path, RowSink& sink, int stripRows)
 
 } // namespace
 
-RowRead readRows(const QString& path, RowSink& sink, int stripRows)
+RowRead readRows(PictureSource& source, RowSink& sink, int stripRows)
 {
-    QFile file;
-    if (!openRegularFile(file, path))
+    if (!source.format())
         return RowRead::NotThisWay;
-    const std::optional<PictureFormat> format = formatOfContent(file.peek(kFormatHeadBytes));
-    // The readers below go on from after the signature.
-    char signature[8] = {};
-    if (!format || file.read(signature, 8) < 2)
-        return RowRead::NotThisWay;
-    switch (*format) {
+    QFile& file = source.file();
+    // PNG and BMP go on from after the signature; the others read the file from its start.
+    switch (*source.format()) {
     case PictureFormat::Png:
-        return readPng(file, sink, stripRows);
-    case PictureFormat::Bmp:
-        return readBmp(file, sink, stripRows);
+    case PictureFormat::Bmp: {
+        char signature[8] = {};
+        if (file.read(signature, 8) < 2)
+            return RowRead::NotThisWay;
+        return *source.format() == PictureFormat::Png ? readPng(file, sink, stripRows) : readBmp(file, sink, stripRows);
+    }
     case PictureFormat::Jpeg:
-        file.close();
-        return readJpeg(path, sink, stripRows);
+        return readJpeg(file, sink, stripRows);
     case PictureFormat::WebP:
         return readWebp(file, sink, stripRows);
     case PictureFormat::Tiff:
-        file.close();
-        return readTiff(path, sink, stripRows);
+        return readTiff(file, sink, stripRows);
     case PictureFormat::Heif:
     case PictureFormat::Avif:
-        file.close();
-        return readHeif(path, sink, stripRows);
+        return readHeif(file, sink, stripRows);
     case PictureFormat::Gif:
     case PictureFormat::Ico:
         break;
     }
     return RowRead::NotThisWay;
+}
+
+RowRead readRows(const QString& path, RowSink& sink, int stripRows)
+{
+    PictureSource source(path);
+    return readRows(source, sink, stripRows);
 }
 
 } // namespace quirn

@@ -6,6 +6,8 @@
 
 namespace quirn {
 
+class PictureSource;
+
 // Receives a picture's rows in order, a strip at a time.
 class RowSink {
 public:
@@ -44,6 +46,7 @@ enum class RowRead {
 // 8 bits a sample (decoded whole by libheif, but not copied into a picture of our own). Anything else — other JPEG colour spaces, PNG with alpha, tRNS,
 // 16 bits or interlacing, compressed or transparent BMP, pictures over kMaxPicturePixels, other
 // formats, a missing file or anything but a regular file — is NotThisWay, decided before begin().
+RowRead readRows(PictureSource& source, RowSink& sink, int stripRows = 16);
 RowRead readRows(const QString& path, RowSink& sink, int stripRows = 16);
 
 } // namespace quirn

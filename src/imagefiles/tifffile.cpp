@@ -34,9 +34,52 @@ int ignoreMessage(TIFF*, void*, const char*, const char*, va_list)
     return 1;
 }
 
-// Opens `path` with every allocation bounded and libtiff's messages kept in `error` (or dropped).
-TIFF* openTiff(const QString& path, QString* error)
+// libtiff reads through the caller's open file, from its start; closing leaves the file open.
+tsize_t readFile(thandle_t file, tdata_t buffer, tsize_t size)
 {
+    return tsize_t(static_cast<QFile*>(file)->read(static_cast<char*>(buffer), qint64(size)));
+}
+
+tsize_t writeNothing(thandle_t, tdata_t, tsize_t)
+{
+    return -1;
+}
+
+toff_t seekFile(thandle_t handle, toff_t offset, int whence)
+{
+    QFile* file = static_cast<QFile*>(handle);
+    qint64 to = qint64(offset);
+    if (whence == SEEK_CUR)
+        to += file->pos();
+    else if (whence == SEEK_END)
+        to += file->size();
+    if (to < 0 || !file->seek(to))
+        return toff_t(-1);
+    return toff_t(to);
+}
+
+int keepOpen(thandle_t)
+{
+    return 0;
+}
+
+toff_t fileSize(thandle_t file)
+{
+    return toff_t(static_cast<QFile*>(file)->size());
+}
+
+int mapNothing(thandle_t, tdata_t*, toff_t*)
+{
+    return 0;
+}
+
+void unmapNothing(thandle_t, tdata_t, toff_t) {}
+
+// Opens the file with every allocation bounded and libtiff's messages kept in `error` (or dropped).
+TIFF* openTiff(QFile& file, QString* error)
+{
+    if (!file.seek(0))
+        return nullptr;
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
     if (!options)
         return nullptr;
@@ -47,7 +90,8 @@ TIFF* openTiff(const QString& path, QString* error)
         TIFFOpenOptionsSetErrorHandlerExtR(options, ignoreMessage, nullptr);
     TIFFOpenOptionsSetWarningHandlerExtR(options, ignoreMessage, nullptr);
     // "m": no memory mapping, so a file cut short under us gives read errors, not a fault.
-    TIFF* tiff = TIFFOpenExt(QFile::encodeName(path).constData(), "rm", options);
+    TIFF* tiff = TIFFClientOpenExt(QFile::encodeName(file.fileName()).constData(), "rm", &file, readFile,
+                                   writeNothing, seekFile, keepOpen, fileSize, mapNothing, unmapNothing, options);
     TIFFOpenOptionsFree(options);
     return tiff;
 }
@@ -72,9 +116,9 @@ struct TiffReader::State {
 TiffReader::TiffReader() : state_(std::make_unique<State>()) {}
 TiffReader::~TiffReader() = default;
 
-bool TiffReader::open(const QString& path)
+bool TiffReader::open(QFile& file)
 {
-    state_->tiff = openTiff(path, &state_->error);
+    state_->tiff = openTiff(file, &state_->error);
     if (!state_->tiff)
         return false;
     char message[1024] = {};
@@ -134,9 +178,9 @@ bool TiffReader::readRows(int first, int count, quint32* pixels)
     return true;
 }
 
-int tiffOrientation(const QString& path)
+int tiffOrientation(QFile& file)
 {
-    TIFF* tiff = openTiff(path, nullptr);
+    TIFF* tiff = openTiff(file, nullptr);
     if (!tiff)
         return 1;
     uint16_t value = ORIENTATION_TOPLEFT;
@@ -145,10 +189,10 @@ int tiffOrientation(const QString& path)
     return value >= 1 && value <= 8 ? int(value) : 1;
 }
 
-std::optional<QImage> LoadTiff(const QString& path)
+std::optional<QImage> LoadTiff(QFile& file)
 {
     TiffReader reader;
-    if (!reader.open(path))
+    if (!reader.open(file))
         return std::nullopt;
     QImage image(reader.width(), reader.height(),
                  reader.hasAlpha() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);

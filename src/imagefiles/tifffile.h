@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFile>
 #include <QImage>
 #include <QString>
 
@@ -21,7 +22,9 @@ public:
     TiffReader(const TiffReader&) = delete;
     TiffReader& operator=(const TiffReader&) = delete;
 
-    bool open(const QString& path); // false for anything libtiff cannot read or an oversized page
+    // Reads the open `file` from its start, which must stay open while the reader lives. False for
+    // anything libtiff cannot read or an oversized page.
+    bool open(QFile& file);
     int width() const;
     int height() const;
     bool hasAlpha() const;
@@ -42,9 +45,9 @@ private:
 };
 
 // The first page's Orientation tag (1..8), 1 for a file libtiff cannot open.
-int tiffOrientation(const QString& path);
+int tiffOrientation(QFile& file);
 
 // The whole first page, its rows as stored, as RGB32, or ARGB32 where it has alpha; nullopt for a broken or oversized file.
-std::optional<QImage> LoadTiff(const QString& path);
+std::optional<QImage> LoadTiff(QFile& file);
 
 } // namespace quirn

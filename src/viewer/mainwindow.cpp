@@ -22,6 +22,7 @@
 #include "imagefiles/metadata.h"
 #include "effects/orientation.h"
 #include "imagefiles/picturefiles.h"
+#include "imagefiles/picturesource.h"
 #include "platform/files.h"
 #include "ui/versionbox.h"
 #include "ui/windowstate.h"
@@ -160,15 +161,18 @@ void MainWindow::loadCurrentFile()
     // canvas made anew. Clearing a 24-megapixel canvas would cost a tenth of the load.
     selection_->clear();
 
+    // One open of the file for the pixels and the orientation.
+    PictureSource source(currentPath_);
     bool loaded = false;
-    if (DecodeJpegOnto(canvas, currentPath_) || DecodeBmpOnto(canvas, currentPath_)) {
+    if ((source.format() == PictureFormat::Jpeg && DecodeJpegOnto(canvas, source.file()))
+        || (source.format() == PictureFormat::Bmp && DecodeBmpOnto(canvas, source.file()))) {
         // A JPEG or a plain BMP lands in the canvas's own image, the pixels LoadPicture gives without
         // a second copy of the picture: the canvas keeps no background picture, which nothing here
         // redraws.
         loaded = true;
         pictureView->syncSize();
         pictureView->update();
-    } else if (const std::optional<QImage> image = LoadPicture(currentPath_)) {
+    } else if (const std::optional<QImage> image = LoadPicture(source)) {
         canvas.setPicture(*image);
         loaded = canvas.ScaleWidth() == image->width() && canvas.ScaleHeight() == image->height();
         if (loaded)
@@ -180,7 +184,7 @@ void MainWindow::loadCurrentFile()
         canvas.setPicture(QImage());
         canvas.resize(1, 1);
         pictureView->resize(0, 0);
-        const bool drawn = LoadPng(canvas, currentPath_);
+        const bool drawn = LoadPng(canvas, source);
         if (canvas.ScaleWidth() != 1 || canvas.ScaleHeight() != 1)
             pictureView->syncSize(); // sized from the PNG header, drawn or not
         if (!drawn) {
@@ -191,7 +195,7 @@ void MainWindow::loadCurrentFile()
         pictureView->syncSize();
     }
     // Photos stand upright as their EXIF orientation (or a TIFF page's own) says.
-    if (const int orientation = readMetadata(currentPath_).orientation; orientation != 1) {
+    if (const int orientation = source.metadata().orientation; orientation != 1) {
         QImage upright = orientedPicture(canvas.constImage(), orientation);
         if (!upright.isNull()) {
             if (!canvas.Picture().isNull())

@@ -308,6 +308,31 @@ private slots:
 
     // A hidden file named as an argument is converted like any other; a folder's listing skips it,
     // and a hidden output already there counts as existing.
+    // What a picture library said follows the reason in the sentence's own case; names in capitals stay.
+    void failureLineQuotesTheLibrary_data()
+    {
+        QTest::addColumn<QStringList>("warnings");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("a sentence") << QStringList{QStringLiteral("Corrupt JPEG data: premature end of data segment")}
+                                    << QStringLiteral("FAIL a.jpg (not a picture that can be read: corrupt JPEG data: "
+                                                      "premature end of data segment)");
+        QTest::newRow("a name first") << QStringList{QStringLiteral("JPEG datastream contains no image")}
+                                      << QStringLiteral("FAIL a.jpg (not a picture that can be read: JPEG datastream "
+                                                        "contains no image)");
+        QTest::newRow("two, joined") << QStringList{QStringLiteral("Bad tag"), QStringLiteral("Early end")}
+                                     << QStringLiteral("FAIL a.jpg (not a picture that can be read: bad tag; Early end)");
+    }
+    void failureLineQuotesTheLibrary()
+    {
+        QFETCH(QStringList, warnings);
+        QFETCH(QString, line);
+        ConversionResult result;
+        result.outcome = Outcome::Unreadable;
+        result.reason = QStringLiteral("not a picture that can be read");
+        result.warnings = warnings;
+        QCOMPARE(reportLine(ConversionEntry{QStringLiteral("a.jpg"), QStringLiteral("a.jpg")}, result), line);
+    }
+
     void dotFileArgument()
     {
         test::ProgramFolder program;

@@ -10,9 +10,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const QString path = quirn::fuzz::writeInput(data, size, ".heic");
-    if (std::optional<QImage> image = quirn::LoadHeif(path))
+    QFile file(quirn::fuzz::writeInput(data, size, ".heic"));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    if (std::optional<QImage> image = quirn::LoadHeif(file))
         (void)image->pixel(image->width() - 1, image->height() - 1);
-    (void)quirn::readHeifMetadata(path);
+    (void)quirn::readHeifMetadata(file);
     return 0;
 }

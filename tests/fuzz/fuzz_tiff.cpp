@@ -36,7 +36,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const QString path = quirn::fuzz::writeInput(data, size, ".tif");
-    const std::optional<QImage> whole = quirn::LoadTiff(path);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    const std::optional<QImage> whole = quirn::LoadTiff(file);
     // The strip reader judges files by content: only a TIFF's strips are the TIFF reader's.
     const QByteArray head(reinterpret_cast<const char*>(data), qsizetype(std::min<std::size_t>(size, quirn::kFormatHeadBytes)));
     if (quirn::formatOfContent(head) != quirn::PictureFormat::Tiff)

@@ -71,7 +71,7 @@ typedef struct QuirnDC {
 #define QUIRN_MAX_PIXELS (1LL << 28)
 
 /* The version of this interface: raised whenever a function, type or status changes meaning. */
-#define QUIRN_CODEC_VERSION 2
+#define QUIRN_CODEC_VERSION 3
 
 /* What the functions return (as int16_t or int32_t). */
 typedef enum QuirnStatus {
@@ -101,6 +101,10 @@ typedef struct QuirnWriter QuirnWriter;
  * samples are reduced by rounding to v / 257), gray expanded to RGB; a pixel with alpha a becomes
  * round((source * a + below * (255 - a)) / 255) per channel. */
 TRANSG32_API int16_t DCReadPNG(const char *path, const QuirnDC *dc);
+
+/* DCReadPNG for a file the caller has open: read from its start through a duplicate of `handle`
+ * (a file descriptor), which stays open and whose position is shared. */
+TRANSG32_API int16_t DCReadPNGFromHandle(int handle, const QuirnDC *dc);
 
 /* Writes the context as a baseline (progressive = 0) or progressive (progressive = -1 or any
  * non-zero value) JPEG file of the given quality, 1..100 (values outside are clamped), with
