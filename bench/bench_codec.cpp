@@ -19,7 +19,7 @@
 
 #include "benchsupport.h"
 #include "imagefiles/codeclibrary.h"
-#include "imagefiles/loadpng.h"
+#include "imagefiles/pngfile.h"
 #include "imagefiles/rowsource.h"
 #include "platform/canvas.h"
 

@@ -19,7 +19,7 @@
 #include "conversion/formats.h"
 #include "ui/windowstate.h"
 #include "effects/orientation.h"
-#include "imagefiles/loadpng.h"
+#include "imagefiles/pngfile.h"
 #include "imagefiles/metadata.h"
 #include "imagefiles/picturefiles.h"
 #include "imagefiles/picturesource.h"

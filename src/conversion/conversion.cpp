@@ -18,7 +18,7 @@
 #include "effects/stripfilter.h"
 #include "imagefiles/codeclibrary.h"
 #include "imagefiles/jpegfile.h"
-#include "imagefiles/loadpng.h"
+#include "imagefiles/pngfile.h"
 #include "imagefiles/metadata.h"
 #include "imagefiles/picturefiles.h"
 #include "imagefiles/picturesource.h"

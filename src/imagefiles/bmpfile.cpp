@@ -10,6 +10,8 @@
 #include "imagefiles/picturefiles.h"
 #include "platform/canvas.h"
 #include "platform/files.h"
+#include "imagefiles/formattable.h"
+#include "imagefiles/strip.h"
 
 namespace quirn {
 
@@ -629,6 +631,62 @@ bool SavePicture(const QImage& picture, const QString& path, QString* error)
     if (!status.ok() && error)
         *error = writeStatusText(status);
     return status.ok();
+}
+
+
+namespace {
+
+// BMP: uncompressed opaque files, each strip read from where its rows lie. Compressed files (bottom-up,
+// so the first row comes last) and transparent ones (composed on the canvas) load whole.
+RowRead readBmpRows(QFile& file, RowSink& sink, int stripRows)
+{
+    BmpReader bmp(file);
+    if (bmp.open() != BmpReader::Header::Taken || !bmp.readsRowsAnywhere() || bmp.hasAlpha())
+        return RowRead::NotThisWay;
+    Strip strip;
+    bool failed = false;
+    if (!strip.allocate(bmp.width(), bmp.height(), stripRows))
+        return RowRead::Failed;
+    if (!sink.begin(bmp.width(), bmp.height()))
+        return RowRead::Stopped;
+    std::vector<std::uint8_t*> rows(std::size_t(strip.rows()));
+    for (int first = 0; first < bmp.height();) {
+        const int count = std::min(strip.rows(), bmp.height() - first);
+        for (int i = 0; i < count; ++i)
+            rows[i] = strip.row(i);
+        if (!bmp.readRows(first, count, rows.data()))
+            return RowRead::Failed;
+        if (!strip.deliver(sink, first, count, failed))
+            return failed ? RowRead::Failed : RowRead::Stopped;
+        first += count;
+    }
+    return RowRead::Done;
+}
+
+bool isBmp(const QByteArray& head)
+{
+    return head.startsWith("BM");
+}
+
+} // namespace
+
+const FormatRow& bmpFormat()
+{
+    static const FormatRow row{
+        .format = PictureFormat::Bmp,
+        .name = QStringLiteral("BMP"),
+        .extensions = {QStringLiteral(".bmp")},
+        .mimeTypes = {QStringLiteral("image/bmp")},
+        .group = SourceGroup::Bmp,
+        .readable = true,
+        .writer = Writer::Bmp,
+        .target = Target::Bmp,
+        .identifies = isBmp,
+        .loadWhole = LoadBmp,
+        .readRows = readBmpRows,
+        .newWriter = makeWriter<BmpWriter>,
+    };
+    return row;
 }
 
 } // namespace quirn

@@ -14,6 +14,8 @@
 
 namespace quirn {
 
+struct FormatRow;
+
 class Canvas;
 
 // Takes Windows headers of 40, 52, 56, 108 and 124 bytes and OS/2 headers (12 bytes, and 16 to 64);
@@ -124,5 +126,8 @@ private:
 // Writes the picture as a 24-bit BMP through a temporary file; false (existing file intact) on
 // failure, with the reason in `error` where one is known.
 bool SavePicture(const QImage& picture, const QString& path, QString* error = nullptr);
+
+// BMP's row in the format table.
+const FormatRow& bmpFormat();
 
 } // namespace quirn

@@ -14,6 +14,8 @@
 #include "imagefiles/pictureformat.h"
 #include "imagefiles/picturefiles.h"
 #include "platform/files.h"
+#include "imagefiles/formattable.h"
+#include "imagefiles/strip.h"
 
 namespace quirn {
 
@@ -433,6 +435,88 @@ bool SaveAvif(const QImage& picture, const QString& path, const AvifOptions& opt
     if (!status.ok() && error)
         *error = writeStatusText(status);
     return status.ok();
+}
+
+
+namespace {
+
+// HEIF and AVIF: libheif decodes the picture whole into planes; their rows are gathered into strips.
+RowRead readHeifRows(QFile& file, RowSink& sink, int stripRows)
+{
+    Strip strip;
+    bool failed = false;
+    const HeifRows read = decodeHeifRows(
+        file, [&](int width, int height) { return strip.start(sink, width, height, stripRows, failed); },
+        [&](int y, const uchar* red, const uchar* green, const uchar* blue) {
+            interleaveRgb(red, green, blue, strip.width(), reinterpret_cast<quint32*>(strip.nextRow()));
+            return strip.rowFilled(sink, y, failed);
+        });
+    return rowReadOf(read, failed);
+}
+
+// An ISO base media file whose first box, "ftyp", names a HEIF brand: the AV1 ones are AVIF.
+std::optional<PictureFormat> heifBrand(const QByteArray& head)
+{
+    if (head.size() < 12 || head.mid(4, 4) != "ftyp")
+        return std::nullopt;
+    const QByteArray brand = head.mid(8, 4);
+    if (brand == "avif" || brand == "avis")
+        return PictureFormat::Avif;
+    static const char* const heif[] = {"heic", "heix", "hevc", "hevx", "heim", "heis", "mif1", "msf1"};
+    if (std::any_of(std::begin(heif), std::end(heif), [&](const char* b) { return brand == b; }))
+        return PictureFormat::Heif;
+    return std::nullopt;
+}
+
+bool isHeif(const QByteArray& head)
+{
+    return heifBrand(head) == PictureFormat::Heif;
+}
+
+bool isAvif(const QByteArray& head)
+{
+    return heifBrand(head) == PictureFormat::Avif;
+}
+
+} // namespace
+
+const FormatRow& heifFormat()
+{
+    static const FormatRow row{
+        .format = PictureFormat::Heif,
+        .name = QStringLiteral("HEIF"),
+        .extensions = {QStringLiteral(".heic"), QStringLiteral(".heif"), QStringLiteral(".hif")},
+        .mimeTypes = {QStringLiteral("image/heic"), QStringLiteral("image/heif")},
+        .group = SourceGroup::Other,
+        .readable = true,
+        .writer = Writer::None,
+        .target = Target::Recompress,
+        .identifies = isHeif,
+        .loadWhole = LoadHeif,
+        .readRows = readHeifRows,
+        .readMetadata = readHeifMetadata,
+    };
+    return row;
+}
+
+const FormatRow& avifFormat()
+{
+    static const FormatRow row{
+        .format = PictureFormat::Avif,
+        .name = QStringLiteral("AVIF"),
+        .extensions = {QStringLiteral(".avif")},
+        .mimeTypes = {QStringLiteral("image/avif")},
+        .group = SourceGroup::Other,
+        .readable = true,
+        .writer = Writer::Avif,
+        .target = Target::Avif,
+        .identifies = isAvif,
+        .loadWhole = LoadHeif,
+        .readRows = readHeifRows,
+        .readMetadata = readHeifMetadata,
+        .newWriter = makeWriter<AvifWriter>,
+    };
+    return row;
 }
 
 } // namespace quirn

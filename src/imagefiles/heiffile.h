@@ -15,6 +15,8 @@
 
 namespace quirn {
 
+struct FormatRow;
+
 // The primary picture with the file's own rotation, mirror and crop applied, as RGB32, or ARGB32
 // when it has alpha. Its size (before and after those transforms) is checked against
 // kMaxPicturePixels before anything is decoded. nullopt for a broken, truncated or oversized file.
@@ -68,5 +70,9 @@ private:
 // `metadata`, through a temporary file: false leaves an existing file intact.
 bool SaveAvif(const QImage& picture, const QString& path, const AvifOptions& options,
               const PictureMetadata& metadata = {}, QString* error = nullptr);
+
+// The rows of HEIF (read only) and AVIF in the format table; libheif reads both.
+const FormatRow& heifFormat();
+const FormatRow& avifFormat();
 
 } // namespace quirn

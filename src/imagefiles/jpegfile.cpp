@@ -12,6 +12,9 @@
 
 #include "imagefiles/picturefiles.h"
 #include "platform/files.h"
+#include "imagefiles/formattable.h"
+#include "imagefiles/metadata.h"
+#include "imagefiles/strip.h"
 
 namespace quirn {
 
@@ -221,6 +224,95 @@ WriteStatus JpegWriter::open(const QString& path, QSize size, const WriteOptions
     auto encoder = CodecWriter::openJpeg(path, size.width(), size.height(), options.quality, options.progressive,
                                          options.optimiseJpeg, &status);
     return started(std::move(encoder), status, size, metadata);
+}
+
+
+namespace {
+
+// JPEG: the decoder writes straight into the strip; a full strip (or the last rows) goes to the sink.
+class StripTarget : public JpegRowTarget {
+public:
+    StripTarget(RowSink& sink, int stripRows) : sink_(sink), stripRows_(stripRows) {}
+    bool failed = false; // a stop that is the reader's own failure, not the sink's wish
+
+    int shrinkOnLoad(int width, int height) override { return sink_.shrinkOnLoad(width, height); }
+
+    bool start(int width, int height) override
+    {
+        height_ = height;
+        if (!strip_.allocate(width, height, stripRows_)) {
+            failed = true;
+            return false;
+        }
+        return sink_.begin(width, height);
+    }
+    int destinations(int first, unsigned char** rows, int max) override
+    {
+        const int offset = first - first_;
+        const int count = std::min(max, strip_.rows() - offset);
+        for (int i = 0; i < count; ++i)
+            rows[i] = strip_.row(offset + i);
+        return count;
+    }
+    bool decoded(int end) override
+    {
+        if (end - first_ < strip_.rows() && end < height_)
+            return true;
+        const int first = first_;
+        first_ = end;
+        return strip_.deliver(sink_, first, end - first, failed);
+    }
+
+private:
+    RowSink& sink_;
+    int stripRows_;
+    Strip strip_;
+    int height_ = 0;
+    int first_ = 0; // picture row at the strip's top
+};
+
+RowRead readJpegRows(QFile& file, RowSink& sink, int stripRows)
+{
+    StripTarget target(sink, stripRows);
+    switch (DecodeJpeg(file, target)) {
+    case JpegDecode::Done:
+        return RowRead::Done;
+    case JpegDecode::Refused:
+        return RowRead::NotThisWay;
+    case JpegDecode::Failed:
+        return RowRead::Failed;
+    case JpegDecode::Stopped:
+        break;
+    }
+    return target.failed ? RowRead::Failed : RowRead::Stopped;
+}
+
+bool isJpeg(const QByteArray& head)
+{
+    return head.startsWith("\xFF\xD8");
+}
+
+} // namespace
+
+const FormatRow& jpegFormat()
+{
+    static const FormatRow row{
+        .format = PictureFormat::Jpeg,
+        .name = QStringLiteral("JPEG"),
+        .extensions = {QStringLiteral(".jpg"), QStringLiteral(".jpeg"), QStringLiteral(".jpe"), QStringLiteral(".jfif")},
+        .mimeTypes = {QStringLiteral("image/jpeg")},
+        .group = SourceGroup::Jpeg,
+        .readable = true,
+        .writer = Writer::Jpeg,
+        .target = Target::Jpeg,
+        .identifies = isJpeg,
+        // The whole picture through Qt's reader, whose pixels the canvas decoding matches exactly.
+        .loadWhole = loadWithQt,
+        .readRows = readJpegRows,
+        .readMetadata = readJpegMetadata,
+        .newWriter = makeWriter<JpegWriter>,
+    };
+    return row;
 }
 
 } // namespace quirn

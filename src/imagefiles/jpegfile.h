@@ -11,6 +11,8 @@
 
 namespace quirn {
 
+struct FormatRow;
+
 // Draws a colour or gray JPEG file onto the canvas, which takes the picture's size and keeps no
 // background picture. The pixels are exactly those LoadPicture gives for the file (the same library
 // with the same decoder settings) but land in the canvas's own image, so converting pictures of one
@@ -69,5 +71,8 @@ public:
     WriteStatus open(const QString& path, QSize size, const WriteOptions& options,
                      const PictureMetadata& metadata = {}) override;
 };
+
+// JPEG's row in the format table.
+const FormatRow& jpegFormat();
 
 } // namespace quirn

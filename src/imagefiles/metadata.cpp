@@ -2,11 +2,9 @@
 // the thumbnail out of the EXIF block.
 #include "imagefiles/metadata.h"
 
-#include "imagefiles/heiffile.h"
+#include "imagefiles/formattable.h"
 #include "imagefiles/pictureformat.h"
 #include "imagefiles/picturesource.h"
-#include "imagefiles/tifffile.h"
-#include "imagefiles/webpfile.h"
 
 #include <QFile>
 
@@ -142,7 +140,9 @@ QByteArray joinIccChunks(const std::map<int, QByteArray>& chunks, int count)
     return icc;
 }
 
-PictureMetadata readJpeg(QFile& file)
+} // namespace
+
+PictureMetadata readJpegMetadata(QFile& file)
 {
     PictureMetadata metadata;
     std::map<int, QByteArray> iccChunks;
@@ -190,6 +190,8 @@ PictureMetadata readJpeg(QFile& file)
     return metadata;
 }
 
+namespace {
+
 // Inflates a zlib stream into at most `limit` bytes; empty when it is broken, incomplete or larger.
 QByteArray inflateBounded(const QByteArray& packed, qint64 limit)
 {
@@ -218,7 +220,9 @@ QByteArray inflateBounded(const QByteArray& packed, qint64 limit)
     return result == Z_STREAM_END ? out : QByteArray();
 }
 
-PictureMetadata readPng(QFile& file)
+} // namespace
+
+PictureMetadata readPngMetadata(QFile& file)
 {
     PictureMetadata metadata;
     file.seek(8);
@@ -256,8 +260,6 @@ PictureMetadata readPng(QFile& file)
     }
     return metadata;
 }
-
-} // namespace
 
 bool iccProfileSound(const QByteArray& icc)
 {
@@ -407,27 +409,20 @@ QByteArray exifForOutput(const QByteArray& exif, int width, int height, bool upr
 
 PictureMetadata readMetadataOf(QFile& file, std::optional<PictureFormat> format)
 {
-    PictureMetadata metadata;
-    if (format == PictureFormat::Jpeg)
-        metadata = readJpeg(file);
-    else if (format == PictureFormat::Png)
-        metadata = readPng(file);
-    else if (format == PictureFormat::WebP)
-        metadata = readWebpMetadata(file);
-    else if (format == PictureFormat::Heif || format == PictureFormat::Avif)
-        metadata = readHeifMetadata(file);
-    else if (format == PictureFormat::Tiff) {
-        metadata.orientation = tiffOrientation(file);
-        return metadata;
-    }
-    if (!metadata.exif.isEmpty())
+    if (!format || !formatRow(*format).readMetadata)
+        return {};
+    PictureMetadata metadata = formatRow(*format).readMetadata(file);
+    // Where the file has an EXIF block, its Orientation tag decides (a HEIF file's says 1: its own
+    // transforms were applied when it was decoded); a TIFF page's own tag stands otherwise.
+    const bool hasExif = !metadata.exif.isEmpty();
+    if (hasExif)
         metadata.exif = exifWithoutThumbnail(metadata.exif);
     if (metadata.exif.size() > QUIRN_MAX_EXIF)
         metadata.exif.clear(); // more than one JPEG marker holds
     if (!iccProfileSound(metadata.icc))
         metadata.icc.clear();
-    // A HEIF file's EXIF says 1: its own transforms were applied when it was decoded.
-    metadata.orientation = exifOrientation(metadata.exif);
+    if (hasExif)
+        metadata.orientation = exifOrientation(metadata.exif);
     return metadata;
 }
 

@@ -31,6 +31,11 @@ PictureMetadata readMetadataOf(QFile& file, std::optional<PictureFormat> format)
 // The same for the file at `path`, judged by its content.
 PictureMetadata readMetadata(const QString& path);
 
+// The markers and chunks as stored, before those checks: a JPEG's APP1 and APP2 segments up to the
+// pixel data, a PNG's chunks up to IDAT. The format rows read through these.
+PictureMetadata readJpegMetadata(QFile& file);
+PictureMetadata readPngMetadata(QFile& file);
+
 // The EXIF block without its thumbnail: IFD1 (which holds it) is unlinked from IFD0 and cut off the
 // end of the block, or blanked where other data follows it. Every IFD0 tag stays, Orientation
 // included. Empty when the structure is malformed (an IFD or a value outside the block).

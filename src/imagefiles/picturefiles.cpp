@@ -1,4 +1,4 @@
-// picturefiles.cpp — content-sniffed reading: BMP through our own reader, the newer formats through theirs, the rest through Qt's.
+// picturefiles.cpp — the whole-picture loader over the format rows; JPEG, GIF and ICO through Qt's reader; the size a refusal names.
 #include "imagefiles/picturefiles.h"
 
 #include <QFile>
@@ -9,12 +9,9 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "imagefiles/bmpfile.h"
-#include "imagefiles/heiffile.h"
+#include "imagefiles/formattable.h"
 #include "imagefiles/pictureformat.h"
 #include "imagefiles/picturesource.h"
-#include "imagefiles/tifffile.h"
-#include "imagefiles/webpfile.h"
 
 namespace quirn {
 
@@ -26,25 +23,19 @@ std::optional<QImage> LoadPicture(const QString& path)
 
 std::optional<QImage> LoadPicture(PictureSource& source)
 {
-    if (!source.isOpen())
+    if (!source.format())
         return std::nullopt;
-    QFile& file = source.file();
-    // BMP goes through the reader the strip-wise conversion uses, so both show the same pixels.
-    const std::optional<PictureFormat> format = source.format();
-    if (format == PictureFormat::Bmp)
-        return LoadBmp(file);
-    // The newer formats through their own libraries.
-    if (format == PictureFormat::WebP)
-        return LoadWebp(file);
-    if (format == PictureFormat::Tiff)
-        return LoadTiff(file);
-    if (format == PictureFormat::Heif || format == PictureFormat::Avif)
-        return LoadHeif(file);
+    const FormatRow& row = formatRow(*source.format());
+    return row.loadWhole ? row.loadWhole(source.file()) : std::nullopt;
+}
+
+std::optional<QImage> loadWithQt(QFile& file)
+{
     QImageReader reader(&file);
     reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(false);
     const QByteArray qtFormat = reader.format().toLower();
-    // PNG and everything else must fail here so that it takes the codec library's path.
+    // Only what Qt reads as one of these: PNG in particular takes the codec library's path.
     if (qtFormat != "jpeg" && qtFormat != "jpg" && qtFormat != "gif" && qtFormat != "ico")
         return std::nullopt;
     // Set once: the limit is process-wide and conversions may read files on several threads.
@@ -106,7 +97,51 @@ std::int64_t bigEndian32(const QByteArray& b, int at)
     return v;
 }
 
+bool isGif(const QByteArray& head)
+{
+    return head.startsWith("GIF87a") || head.startsWith("GIF89a");
+}
+
+bool isIco(const QByteArray& head)
+{
+    return head.startsWith(QByteArray("\0\0\1\0", 4));
+}
+
 } // namespace
+
+const FormatRow& gifFormat()
+{
+    static const FormatRow row{
+        .format = PictureFormat::Gif,
+        .name = QStringLiteral("GIF"),
+        .extensions = {QStringLiteral(".gif")},
+        .mimeTypes = {QStringLiteral("image/gif")},
+        .group = SourceGroup::Other,
+        .readable = true,
+        .writer = Writer::None,
+        .target = Target::Recompress,
+        .identifies = isGif,
+        .loadWhole = loadWithQt,
+    };
+    return row;
+}
+
+const FormatRow& icoFormat()
+{
+    static const FormatRow row{
+        .format = PictureFormat::Ico,
+        .name = QStringLiteral("ICO"),
+        .extensions = {QStringLiteral(".ico")},
+        .mimeTypes = {QStringLiteral("image/vnd.microsoft.icon"), QStringLiteral("image/x-icon")},
+        .group = SourceGroup::Other,
+        .readable = true,
+        .writer = Writer::None,
+        .target = Target::Recompress,
+        .identifies = isIco,
+        .loadWhole = loadWithQt,
+    };
+    return row;
+}
 
 std::optional<QSize> oversizedPicture(const QString& path)
 {

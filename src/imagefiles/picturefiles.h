@@ -1,6 +1,7 @@
 // picturefiles.h — the picture loader (BMP, JPEG, GIF, ICO, TIFF, WebP, HEIF, AVIF), judged by content.
 #pragma once
 
+#include <QFile>
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -8,6 +9,8 @@
 #include <optional>
 
 namespace quirn {
+
+struct FormatRow;
 
 class PictureSource;
 
@@ -25,5 +28,12 @@ std::optional<QImage> LoadPicture(const QString& path);
 // accepts (so a refusal can say why); nullopt otherwise.
 std::optional<QSize> oversizedPicture(PictureSource& source);
 std::optional<QSize> oversizedPicture(const QString& path);
+
+// A JPEG, GIF (first frame) or ICO (largest image) file through Qt's reader, from its start, as
+// LoadPicture gives it; nullopt for anything Qt does not read as one of those. The rows of the formats
+// Qt reads for us.
+std::optional<QImage> loadWithQt(QFile& file);
+const FormatRow& gifFormat();
+const FormatRow& icoFormat();
 
 } // namespace quirn

@@ -1,4 +1,4 @@
-// pictureformat.h — the picture formats Quirn knows, and the one place a file's first bytes tell which it is.
+// pictureformat.h — the picture formats Quirn knows, and telling a file's format from its first bytes (by the format table's rows).
 #pragma once
 
 #include <QByteArray>

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "imagefiles/picturefiles.h"
+#include "imagefiles/formattable.h"
+#include "imagefiles/strip.h"
 
 namespace quirn {
 
@@ -208,6 +210,81 @@ std::optional<QImage> LoadTiff(QFile& file)
     if (reader.hasAlpha())
         return image.convertToFormat(QImage::Format_ARGB32);
     return image;
+}
+
+
+namespace {
+
+// TIFF: opaque pages, a band of whole strips or tile rows at a time, so each is decoded once. Pages
+// with alpha (composed on the canvas) and a band too large for a few rows' memory (a page in one
+// big strip) load whole.
+constexpr qint64 kMaxTiffBandBytes = 16LL * 1024 * 1024;
+
+RowRead readTiffRows(QFile& file, RowSink& sink, int stripRows)
+{
+    TiffReader tiff;
+    if (!tiff.open(file))
+        return RowRead::Failed;
+    if (tiff.hasAlpha() || qint64(tiff.bandRows()) * tiff.width() * 4 > kMaxTiffBandBytes)
+        return RowRead::NotThisWay;
+    std::vector<quint32> band;
+    Strip strip;
+    try {
+        band.resize(std::size_t(tiff.bandRows()) * std::size_t(tiff.width()));
+    } catch (const std::bad_alloc&) {
+        return RowRead::Failed;
+    }
+    bool failed = false;
+    if (!strip.start(sink, tiff.width(), tiff.height(), stripRows, failed))
+        return failed ? RowRead::Failed : RowRead::Stopped;
+    for (int first = 0; first < tiff.height();) {
+        const int count = std::min(tiff.bandRows(), tiff.height() - first);
+        if (!tiff.readRows(first, count, band.data()))
+            return RowRead::Failed;
+        for (int i = 0; i < count; ++i) {
+            std::memcpy(strip.nextRow(), band.data() + std::size_t(i) * std::size_t(tiff.width()),
+                        std::size_t(tiff.width()) * 4);
+            if (!strip.rowFilled(sink, first + i, failed))
+                return failed ? RowRead::Failed : RowRead::Stopped;
+        }
+        first += count;
+    }
+    return RowRead::Done;
+}
+
+bool isTiff(const QByteArray& head)
+{
+    return head.startsWith(QByteArray("II*\0", 4)) || head.startsWith(QByteArray("MM\0*", 4))
+           || head.startsWith(QByteArray("II+\0", 4)) || head.startsWith(QByteArray("MM\0+", 4)); // + BigTIFF
+}
+
+// A page carries no EXIF block of ours, only its own Orientation tag.
+PictureMetadata readTiffMetadata(QFile& file)
+{
+    PictureMetadata metadata;
+    metadata.orientation = tiffOrientation(file);
+    return metadata;
+}
+
+} // namespace
+
+const FormatRow& tiffFormat()
+{
+    static const FormatRow row{
+        .format = PictureFormat::Tiff,
+        .name = QStringLiteral("TIFF"),
+        .extensions = {QStringLiteral(".tif"), QStringLiteral(".tiff")},
+        .mimeTypes = {QStringLiteral("image/tiff")},
+        .group = SourceGroup::Other,
+        .readable = true,
+        .writer = Writer::None,
+        .target = Target::Recompress,
+        .identifies = isTiff,
+        .loadWhole = LoadTiff,
+        .readRows = readTiffRows,
+        .readMetadata = readTiffMetadata,
+    };
+    return row;
 }
 
 } // namespace quirn

@@ -11,6 +11,8 @@
 
 namespace quirn {
 
+struct FormatRow;
+
 
 // The first page of a TIFF file, in bands of rows top to bottom. Every layout libtiff's RGBA reader
 // takes: 1 to 16 bits, gray, RGB, RGBA, palette, CMYK (turned into RGB), YCbCr; strips or tiles.
@@ -49,5 +51,8 @@ int tiffOrientation(QFile& file);
 
 // The whole first page, its rows as stored, as RGB32, or ARGB32 where it has alpha; nullopt for a broken or oversized file.
 std::optional<QImage> LoadTiff(QFile& file);
+
+// TIFF's row in the format table: read, not written.
+const FormatRow& tiffFormat();
 
 } // namespace quirn

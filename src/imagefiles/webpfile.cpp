@@ -16,6 +16,8 @@
 #include "imagefiles/pictureformat.h"
 #include "imagefiles/picturefiles.h"
 #include "platform/files.h"
+#include "imagefiles/formattable.h"
+#include "imagefiles/strip.h"
 
 namespace quirn {
 
@@ -459,6 +461,54 @@ bool SaveWebp(const QImage& picture, const QString& path, const WebpOptions& opt
     if (!status.ok() && error)
         *error = writeStatusText(status);
     return status.ok();
+}
+
+
+namespace {
+
+// WebP: opaque still lossy files, the decoder's finished rows gathered into strips.
+RowRead readWebpRows(QFile& file, RowSink& sink, int stripRows)
+{
+    Strip strip;
+    bool failed = false;
+    const WebpRows read = decodeWebpRows(
+        file, [&](int width, int height) { return strip.start(sink, width, height, stripRows, failed); },
+        [&](const uchar* pixels, qsizetype stride, int first, int count) {
+            for (int i = 0; i < count; ++i) {
+                std::memcpy(strip.nextRow(), pixels + qsizetype(i) * stride, std::size_t(strip.width()) * 4);
+                if (!strip.rowFilled(sink, first + i, failed))
+                    return false;
+            }
+            return true;
+        });
+    return rowReadOf(read, failed);
+}
+
+bool isWebp(const QByteArray& head)
+{
+    return head.size() >= 12 && head.startsWith("RIFF") && head.mid(8, 4) == "WEBP";
+}
+
+} // namespace
+
+const FormatRow& webpFormat()
+{
+    static const FormatRow row{
+        .format = PictureFormat::WebP,
+        .name = QStringLiteral("WebP"),
+        .extensions = {QStringLiteral(".webp")},
+        .mimeTypes = {QStringLiteral("image/webp")},
+        .group = SourceGroup::Other,
+        .readable = true,
+        .writer = Writer::WebP,
+        .target = Target::WebP,
+        .identifies = isWebp,
+        .loadWhole = LoadWebp,
+        .readRows = readWebpRows,
+        .readMetadata = readWebpMetadata,
+        .newWriter = makeWriter<WebpWriter>,
+    };
+    return row;
 }
 
 } // namespace quirn

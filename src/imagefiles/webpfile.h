@@ -15,6 +15,8 @@
 
 namespace quirn {
 
+struct FormatRow;
+
 // Reads the picture of a WebP file as RGB32, or ARGB32 when it has alpha; an animation gives its
 // first frame on its canvas. The file is fed to libwebp's incremental decoder a piece at a time,
 // straight into the picture's memory, whose size is checked against kMaxPicturePixels first.
@@ -70,5 +72,8 @@ private:
 // EXIF and ICC profile of `metadata`, through a temporary file: false leaves an existing file intact.
 bool SaveWebp(const QImage& picture, const QString& path, const WebpOptions& options,
               const PictureMetadata& metadata = {}, QString* error = nullptr);
+
+// WebP's row in the format table.
+const FormatRow& webpFormat();
 
 } // namespace quirn

@@ -18,7 +18,7 @@
 #include "conversion/formats.h"
 #include "imagefiles/bmpfile.h"
 #include "imagefiles/jpegfile.h"
-#include "imagefiles/loadpng.h"
+#include "imagefiles/pngfile.h"
 #include "imagefiles/metadata.h"
 #include "effects/orientation.h"
 #include "imagefiles/picturefiles.h"

@@ -7,7 +7,7 @@
 
 #include "batchfixture.h"
 #include "imagefiles/codeclibrary.h"
-#include "imagefiles/loadpng.h"
+#include "imagefiles/pngfile.h"
 
 using namespace quirn;
 using namespace quirn::test;

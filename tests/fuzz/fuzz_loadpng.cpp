@@ -1,7 +1,7 @@
 // fuzz_loadpng.cpp — the PNG loader and the codec library's reader on arbitrary bytes.
 #include "fuzzinput.h"
 #include "imagefiles/codeclibrary.h"
-#include "imagefiles/loadpng.h"
+#include "imagefiles/pngfile.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

@@ -11,7 +11,7 @@
 #include <cmath>
 
 #include "imagefiles/codeclibrary.h"
-#include "imagefiles/loadpng.h"
+#include "imagefiles/pngfile.h"
 #include "imagefiles/picturefiles.h"
 #include "pngreference.h"
 #include "pictures.h"

@@ -3,7 +3,7 @@
 #include <QtTest>
 
 #include "imagefiles/codeclibrary.h"
-#include "imagefiles/loadpng.h"
+#include "imagefiles/pngfile.h"
 #include "pngreference.h"
 #include "testenv.h"
 

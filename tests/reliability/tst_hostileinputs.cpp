@@ -14,7 +14,7 @@
 #include "conversion/commandline.h"
 #include "conversion/listfile.h"
 #include "imagefiles/codeclibrary.h"
-#include "imagefiles/loadpng.h"
+#include "imagefiles/pngfile.h"
 #include "imagefiles/picturefiles.h"
 #include "platform/files.h"
 #include "clirun.h"

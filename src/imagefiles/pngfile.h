@@ -1,4 +1,4 @@
-// loadpng.h — PNG files: the fallback of every picture load (the codec library draws), and the writer.
+// pngfile.h — PNG files: the fallback of every picture load (the codec library draws), the strip reader's rows, and the writer.
 #pragma once
 
 #include <QString>
@@ -7,6 +7,8 @@
 #include "platform/canvas.h"
 
 namespace quirn {
+
+struct FormatRow;
 
 class PictureSource;
 
@@ -25,5 +27,8 @@ public:
     WriteStatus open(const QString& path, QSize size, const WriteOptions& options,
                      const PictureMetadata& metadata = {}) override;
 };
+
+// PNG's row in the format table: read whole by the codec library (LoadPng), by rows by our own reader.
+const FormatRow& pngFormat();
 
 } // namespace quirn

@@ -1,0 +1,75 @@
+// formattable.h — the picture formats Quirn knows, one row each: names, identifying bytes, readers and writer, filled in by each format's own file.
+#pragma once
+
+#include <QByteArray>
+#include <QFile>
+#include <QImage>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "imagefiles/metadata.h"
+#include "imagefiles/pictureformat.h"
+#include "imagefiles/picturewriter.h"
+#include "imagefiles/rowsource.h"
+
+namespace quirn {
+
+// The encoder that writes a format; None for formats that are only read.
+enum class Writer { None, Bmp, Jpeg, Png, WebP, Avif };
+
+// Which of the batch settings' four lists decides what a source is written as.
+enum class SourceGroup { Bmp, Jpeg, Png, Other };
+
+// An entry of those lists: a format to write, or the source's own format encoded anew.
+enum class Target { Bmp, Jpeg, Png, WebP, Avif, Recompress };
+
+struct FormatRow {
+    PictureFormat format;
+    QString name;           // shown in lists and dialogs, and the word settings files store
+    QStringList extensions; // lower case with the dot; the first is the one outputs get
+    QStringList mimeTypes;  // the desktop's names for it, the usual one first
+    SourceGroup group;
+    bool readable;
+    Writer writer;
+    // The target that writes this format (Recompress for none: a format without a writer is never a target).
+    Target target;
+    // Whether a file's first kFormatHeadBytes bytes (fewer when the file is shorter) are this format's.
+    bool (*identifies)(const QByteArray& head) = nullptr;
+    // The whole picture from the open file's start, as LoadPicture gives it; nullptr for PNG, which
+    // the codec library draws onto a canvas instead.
+    std::optional<QImage> (*loadWhole)(QFile& file) = nullptr;
+    // Its rows a strip at a time from the open file's start, as readRows gives them; nullptr for a
+    // format that is never streamed.
+    RowRead (*readRows)(QFile& file, RowSink& sink, int stripRows) = nullptr;
+    // Its EXIF block, ICC profile and orientation as stored, from the open file's start (readMetadataOf
+    // then checks them); nullptr for a format that carries none.
+    PictureMetadata (*readMetadata)(QFile& file) = nullptr;
+    // Makes the format's writer; nullptr for formats that are only read.
+    std::unique_ptr<PictureWriter> (*newWriter)() = nullptr;
+};
+
+// Every row, in the order dialogs list them.
+const std::vector<FormatRow>& formatTable();
+const FormatRow& formatRow(PictureFormat format);
+
+// A new writer of the format `writer` names; nullptr for Writer::None.
+std::unique_ptr<PictureWriter> newPictureWriter(Writer writer);
+
+// The row whose extension ends `path`, compared ignoring case; nullptr when the name has none of them.
+const FormatRow* formatOfName(const QString& path);
+
+// "*.bmp", "*.jpg", "*.jpeg", … for every readable format, for folder listings.
+QStringList readableNamePatterns();
+
+// Makes a row's writer.
+template <class FormatWriter>
+std::unique_ptr<PictureWriter> makeWriter()
+{
+    return std::make_unique<FormatWriter>();
+}
+
+} // namespace quirn
