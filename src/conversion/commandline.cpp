@@ -76,17 +76,48 @@ QString choice(const QCommandLineParser& p, const QString& name, const std::map<
     return it->second;
 }
 
-// A target option: the format's name in lower case, or "recompress", among what the group's list offers.
+// The words a target option takes for a group: each format's name in lower case, or "recompress", in list order.
+QStringList targetWords(SourceGroup group)
+{
+    QStringList words;
+    for (Target target : targetsFor(group))
+        words << (target == Target::Recompress ? QStringLiteral("recompress") : targetName(target).toLower());
+    return words;
+}
+
+constexpr SourceGroup kSourceGroups[] = {SourceGroup::Bmp, SourceGroup::Jpeg, SourceGroup::Png, SourceGroup::Other};
+
+// "bmp-to", "jpeg-to", "png-to" and "other-to".
+QString targetOptionName(SourceGroup group)
+{
+    switch (group) {
+    case SourceGroup::Bmp: return QStringLiteral("bmp-to");
+    case SourceGroup::Jpeg: return QStringLiteral("jpeg-to");
+    case SourceGroup::Png: return QStringLiteral("png-to");
+    case SourceGroup::Other: break;
+    }
+    return QStringLiteral("other-to");
+}
+
+// The formats a group's sources are: "BMP", or "GIF, ICO, TIFF, WebP, HEIF and AVIF".
+QString groupFormatNames(SourceGroup group)
+{
+    QStringList names;
+    for (const FormatRow& row : formatTable())
+        if (row.readable && row.group == group)
+            names << row.name;
+    const QString last = names.takeLast();
+    return names.isEmpty() ? last : names.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+}
+
+// A target option: one of targetWords(group).
 Target targetChoice(const QCommandLineParser& p, const QString& name, SourceGroup group)
 {
     const QString value = p.value(name).trimmed().toLower();
-    QStringList words;
-    for (Target target : targetsFor(group)) {
-        const QString word = target == Target::Recompress ? QStringLiteral("recompress") : targetName(target).toLower();
-        if (word == value)
-            return target;
-        words << word;
-    }
+    const QStringList words = targetWords(group);
+    const qsizetype at = words.indexOf(value);
+    if (at >= 0)
+        return targetsFor(group)[std::size_t(at)];
     throw UsageError{QStringLiteral("--%1 takes one of %2, not \"%3\"").arg(name, words.join(QStringLiteral(", ")), p.value(name))};
 }
 
@@ -122,10 +153,10 @@ void declareOptions(QCommandLineParser& p)
     for (const FilterRow& row : filterTable())
         filters << QString::fromLatin1(row.terminalName);
     add("filter", filters.join(QStringLiteral(", ")) + QStringLiteral(" (or the Japanese name)."), "NAME");
-    add("bmp-to", "Format for BMP sources: jpeg, png, webp, avif.", "FORMAT");
-    add("jpeg-to", "Format for JPEG sources: bmp, png, recompress, webp, avif.", "FORMAT");
-    add("png-to", "Format for PNG sources: bmp, jpeg, recompress, webp, avif.", "FORMAT");
-    add("other-to", "Format for GIF, ICO, TIFF, WebP, HEIF and AVIF sources: bmp, jpeg, png, webp, avif.", "FORMAT");
+    for (const SourceGroup group : kSourceGroups)
+        add(targetOptionName(group),
+            QStringLiteral("Format for %1 sources: %2.").arg(groupFormatNames(group), targetWords(group).join(QStringLiteral(", "))),
+            QStringLiteral("FORMAT"));
     add("on-existing", "When the output exists: overwrite, rename (numbered name), skip.", "POLICY");
     add("dest", "Write the outputs into DIR.", "DIR");
     add("same-folder", "Write each output next to its source.");
@@ -212,11 +243,9 @@ void readSettings(const QCommandLineParser& p, const QString& programFolder, Con
         const std::optional<Filter> named = filterNamed(name);
         settings.Filter = named ? *named : *filterNamed(choice(p, "filter", filterTerminalNames()));
     }
-    const std::pair<const char*, SourceGroup> targetOptions[] = {
-        {"bmp-to", SourceGroup::Bmp}, {"jpeg-to", SourceGroup::Jpeg}, {"png-to", SourceGroup::Png}, {"other-to", SourceGroup::Other}};
-    for (const auto& option : targetOptions)
-        if (p.isSet(option.first))
-            targetOf(settings, option.second) = targetChoice(p, option.first, option.second);
+    for (const SourceGroup group : kSourceGroups)
+        if (p.isSet(targetOptionName(group)))
+            targetOf(settings, group) = targetChoice(p, targetOptionName(group), group);
     if (p.isSet("on-existing")) {
         const QString policy = choice(p, "on-existing", {{"overwrite", "overwrite"}, {"rename", "rename"}, {"skip", "skip"}});
         settings.OnExisting = policy == QLatin1String("rename") ? ExistingPolicy::Rename

@@ -72,15 +72,10 @@ QString flagText(bool v)
 
 QString targetName(Target target)
 {
-    switch (target) {
-    case Target::Recompress: return QStringLiteral("再圧縮");
-    case Target::Bmp: return formatRow(PictureFormat::Bmp).name;
-    case Target::Jpeg: return formatRow(PictureFormat::Jpeg).name;
-    case Target::Png: return formatRow(PictureFormat::Png).name;
-    case Target::WebP: return formatRow(PictureFormat::WebP).name;
-    case Target::Avif: break;
-    }
-    return formatRow(PictureFormat::Avif).name;
+    if (target == Target::Recompress)
+        return QStringLiteral("再圧縮");
+    // The name of the format the target writes: a target other than Recompress is the same for every group.
+    return formatRow(formatOfTarget(target, SourceGroup::Other)).name;
 }
 
 QStringList targetNames(SourceGroup group)
