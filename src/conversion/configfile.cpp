@@ -78,6 +78,7 @@ QString targetName(Target target)
     case Target::Jpeg: return formatRow(PictureFormat::Jpeg).name;
     case Target::Png: return formatRow(PictureFormat::Png).name;
     case Target::WebP: return formatRow(PictureFormat::WebP).name;
+    case Target::Jxl: return formatRow(PictureFormat::Jxl).name;
     case Target::Avif: break;
     }
     return formatRow(PictureFormat::Avif).name;

@@ -171,6 +171,8 @@ static WriteOptions writeOptionsFor(const BatchSettings& s)
     options.pngMode = s.PngLevel;
     options.webpLossless = s.WebpLossless;
     options.avifSpeed = s.AvifSpeed;
+    options.jxlLossless = s.JxlLossless;
+    options.jxlEffort = s.JxlEffort;
     return options;
 }
 

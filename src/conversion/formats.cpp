@@ -6,6 +6,7 @@
 #include "imagefiles/bmpfile.h"
 #include "imagefiles/heiffile.h"
 #include "imagefiles/jpegfile.h"
+#include "imagefiles/jxlfile.h"
 #include "imagefiles/loadpng.h"
 #include "imagefiles/webpfile.h"
 
@@ -46,6 +47,8 @@ const std::vector<FormatRow>& formatTable()
          {QStringLiteral("image/heic"), QStringLiteral("image/heif")}, G::Other, true, Writer::None, Target::Recompress},
         {F::Avif, QStringLiteral("AVIF"), {QStringLiteral(".avif")}, {QStringLiteral("image/avif")}, G::Other, true,
          Writer::Avif, Target::Avif, make<AvifWriter>},
+        {F::Jxl, QStringLiteral("JPEG XL"), {QStringLiteral(".jxl")}, {QStringLiteral("image/jxl")}, G::Other, true,
+         Writer::Jxl, Target::Jxl, make<JxlWriter>},
     };
     return rows;
 }
@@ -89,10 +92,10 @@ QStringList readableNamePatterns()
 const std::vector<Target>& targetsFor(SourceGroup group)
 {
     using T = Target;
-    static const std::vector<Target> bmp{T::Jpeg, T::Png, T::WebP, T::Avif};
-    static const std::vector<Target> jpeg{T::Bmp, T::Png, T::Recompress, T::WebP, T::Avif};
-    static const std::vector<Target> png{T::Bmp, T::Jpeg, T::Recompress, T::WebP, T::Avif};
-    static const std::vector<Target> other{T::Bmp, T::Jpeg, T::Png, T::WebP, T::Avif};
+    static const std::vector<Target> bmp{T::Jpeg, T::Png, T::WebP, T::Avif, T::Jxl};
+    static const std::vector<Target> jpeg{T::Bmp, T::Png, T::Recompress, T::WebP, T::Avif, T::Jxl};
+    static const std::vector<Target> png{T::Bmp, T::Jpeg, T::Recompress, T::WebP, T::Avif, T::Jxl};
+    static const std::vector<Target> other{T::Bmp, T::Jpeg, T::Png, T::WebP, T::Avif, T::Jxl};
     switch (group) {
     case SourceGroup::Bmp: return bmp;
     case SourceGroup::Jpeg: return jpeg;

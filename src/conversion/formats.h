@@ -13,13 +13,14 @@
 namespace quirn {
 
 // The encoder that writes a format; None for formats that are only read.
-enum class Writer { None, Bmp, Jpeg, Png, WebP, Avif };
+enum class Writer { None, Bmp, Jpeg, Png, WebP, Avif, Jxl };
 
 // Which of the batch settings' four lists decides what a source is written as.
 enum class SourceGroup { Bmp, Jpeg, Png, Other };
 
-// An entry of those lists: a format to write, or the source's own format encoded anew.
-enum class Target { Bmp, Jpeg, Png, WebP, Avif, Recompress };
+// An entry of those lists: a format to write, or the source's own format encoded anew. New targets
+// go at the end, after Recompress, so the values of the older ones stay.
+enum class Target { Bmp, Jpeg, Png, WebP, Avif, Recompress, Jxl };
 
 struct FormatRow {
     PictureFormat format;
@@ -55,7 +56,7 @@ const std::vector<Target>& targetsFor(SourceGroup group);
 // offer it (a BMP is never written as BMP, a GIF never in its own format).
 struct Route {
     Writer writer = Writer::None;
-    QString extension; // ".jpg", ".png", ".bmp", ".webp", ".avif"
+    QString extension; // ".jpg", ".png", ".bmp", ".webp", ".avif", ".jxl"
 };
 Route routeOf(SourceGroup group, Target target);
 

@@ -5,6 +5,7 @@
 #include "imagefiles/heiffile.h"
 #include "imagefiles/pictureformat.h"
 #include "imagefiles/tifffile.h"
+#include "imagefiles/jxlfile.h"
 #include "imagefiles/webpfile.h"
 
 #include <QFile>
@@ -419,6 +420,8 @@ PictureMetadata readMetadata(const QString& path)
         metadata = readWebpMetadata(file);
     else if (format == PictureFormat::Heif || format == PictureFormat::Avif)
         metadata = readHeifMetadata(path);
+    else if (format == PictureFormat::Jxl)
+        metadata = readJxlMetadata(file);
     else if (format == PictureFormat::Tiff) {
         file.close();
         metadata.orientation = tiffOrientation(path);
@@ -430,7 +433,7 @@ PictureMetadata readMetadata(const QString& path)
         metadata.exif.clear(); // more than one JPEG marker holds
     if (!iccProfileSound(metadata.icc))
         metadata.icc.clear();
-    // A HEIF file's EXIF says 1: its own transforms were applied when it was decoded.
+    // A HEIF or JPEG XL file's EXIF says 1: its own transforms were applied when it was decoded.
     metadata.orientation = exifOrientation(metadata.exif);
     return metadata;
 }

@@ -11,6 +11,7 @@
 
 #include "imagefiles/bmpfile.h"
 #include "imagefiles/heiffile.h"
+#include "imagefiles/jxlfile.h"
 #include "imagefiles/pictureformat.h"
 #include "imagefiles/tifffile.h"
 #include "imagefiles/webpfile.h"
@@ -30,6 +31,8 @@ std::optional<QImage> LoadPicture(const QString& path)
     // The newer formats through their own libraries.
     if (format == PictureFormat::WebP)
         return LoadWebp(file);
+    if (format == PictureFormat::Jxl)
+        return LoadJxl(file);
     if (format == PictureFormat::Tiff) {
         file.close();
         return LoadTiff(path);

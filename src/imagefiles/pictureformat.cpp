@@ -46,6 +46,8 @@ std::optional<PictureFormat> formatOfContent(const QByteArray& head)
         return PictureFormat::Tiff;
     if (head.size() >= 12 && head.startsWith("RIFF") && head.mid(8, 4) == "WEBP")
         return PictureFormat::WebP;
+    if (head.startsWith("\xFF\x0A") || head.startsWith(QByteArray("\0\0\0\x0CJXL \r\n\x87\n", 12)))
+        return PictureFormat::Jxl;
     return heifBrand(head);
 }
 

@@ -1,4 +1,4 @@
-// rowsource.cpp — strip-wise JPEG (the shared libjpeg-turbo core), PNG (our fast row reader), BMP (BmpReader), TIFF (libtiff), WebP (libwebp) and HEIF/AVIF (libheif) reading.
+// rowsource.cpp — strip-wise JPEG (the shared libjpeg-turbo core), PNG (our fast row reader), BMP (BmpReader), TIFF (libtiff), WebP (libwebp), HEIF/AVIF (libheif) and JPEG XL (libjxl) reading.
 #include "imagefiles/rowsource.h"
 
 #include <QFile>
@@ -13,6 +13,7 @@
 #include "imagefiles/bmpfile.h"
 #include "imagefiles/heiffile.h"
 #include "imagefiles/jpegfile.h"
+#include "imagefiles/jxlfile.h"
 #include "pngrows/pngrows.h"
 #include "imagefiles/pictureformat.h"
 #include "imagefiles/picturefiles.h"
@@ -287,6 +288,24 @@ RowRead readWebp(QFile& file, RowSink& sink, int stripRows)
     return rowReadOf(read, failed);
 }
 
+// JPEG XL: opaque still files, the rows libjxl renders gathered into strips in picture order.
+RowRead readJxl(QFile& file, RowSink& sink, int stripRows)
+{
+    Strip strip;
+    bool failed = false;
+    const JxlRows read = decodeJxlRows(
+        file, [&](int width, int height) { return strip.start(sink, width, height, stripRows, failed); },
+        [&](const uchar* pixels, qsizetype stride, int first, int count) {
+            for (int i = 0; i < count; ++i) {
+                std::memcpy(strip.nextRow(), pixels + qsizetype(i) * stride, std::size_t(strip.width()) * 4);
+                if (!strip.rowFilled(sink, first + i, failed))
+                    return false;
+            }
+            return true;
+        });
+    return rowReadOf(read, failed);
+}
+
 // HEIF and AVIF: libheif decodes the picture whole into planes; their rows are gathered into strips.
 RowRead readHeif(const QString& path, RowSink& sink, int stripRows)
 {
@@ -330,6 +349,8 @@ RowRead readRows(const QString& path, RowSink& sink, int stripRows)
     case PictureFormat::Avif:
         file.close();
         return readHeif(path, sink, stripRows);
+    case PictureFormat::Jxl:
+        return readJxl(file, sink, stripRows);
     case PictureFormat::Gif:
     case PictureFormat::Ico:
         break;

@@ -34,8 +34,8 @@ check "options from --help"       "--on-existing"                       quirn-co
 check "options sharing a prefix"  "--files-from --filter"               quirn-convert --fil
 check "the filters"               "edge emboss"                         quirn-convert --filter e
 check "filter after ="            "sepia"                               quirn-convert --filter=se
-check "JPEG formats"              "avif bmp png recompress webp"        quirn-convert --jpeg-to ""
-check "BMP formats"               "avif jpeg png webp"                  quirn-convert --bmp-to ""
+check "JPEG formats"              "avif bmp jxl png recompress webp"    quirn-convert --jpeg-to ""
+check "BMP formats"               "avif jpeg jxl png webp"              quirn-convert --bmp-to ""
 check "policies"                  "overwrite rename skip"               quirn-convert --on-existing ""
 check "PNG levels"                "0 1 2"                               quirn-convert --png-level ""
 check "destination: folders only" "out outline"                         quirn-convert --dest o

@@ -196,7 +196,8 @@ private slots:
                                                                         {Target::Jpeg, "JPEG", "n.jpg"},
                                                                         {Target::Png, "PNG", "n.png"},
                                                                         {Target::WebP, "WebP", "n.webp"},
-                                                                        {Target::Avif, "AVIF", "n.avif"}};
+                                                                        {Target::Avif, "AVIF", "n.avif"},
+                                                                        {Target::Jxl, "JPEG XL", "n.jxl"}};
         for (const auto& [target, name, output] : writers)
             QTest::addRow("%s", name) << target << output;
     }
