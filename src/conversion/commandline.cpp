@@ -132,7 +132,9 @@ void declareOptions(QCommandLineParser& p)
         filters << QString::fromLatin1(row.terminalName);
     add("filter", filters.join(QStringLiteral(", ")) + QStringLiteral(" (or the Japanese name)."), "NAME");
     add("bmp-to", "Format for BMP sources: jpeg, png, webp, avif, jxl.", "FORMAT");
-    add("jpeg-to", "Format for JPEG sources: bmp, png, recompress, webp, avif, jxl.", "FORMAT");
+    add("jpeg-to", "Format for JPEG sources: bmp, png, recompress, webp, avif, jxl. A JPEG written as jxl with no "
+                   "filter, resize or turn keeps its coded picture (about a sixth smaller), and the JPEG file can "
+                   "be restored from it byte for byte (its metadata included).", "FORMAT");
     add("png-to", "Format for PNG sources: bmp, jpeg, recompress, webp, avif, jxl.", "FORMAT");
     add("other-to", "Format for GIF, ICO, TIFF, WebP, HEIF, AVIF and JPEG XL sources: bmp, jpeg, png, webp, avif, jxl.",
         "FORMAT");

@@ -1,4 +1,4 @@
-// jxlfile.cpp — JPEG XL through libjxl on one thread: whole and streamed decoding, the Exif box and colour profile, encoding.
+// jxlfile.cpp — JPEG XL through libjxl on one thread: whole and streamed decoding, the Exif box and colour profile, encoding and JPEG transcoding.
 #include "imagefiles/jxlfile.h"
 
 #include <jxl/decode.h>
@@ -553,6 +553,29 @@ WriteStatus JxlWriter::commit(const QString& path)
     if (!coded.ok())
         return coded;
     return writeFileBytes(path, out.constData(), out.size());
+}
+
+std::optional<QByteArray> transcodeJpegToJxl(const QByteArray& jpeg, int effort)
+{
+    const Encoder encoder(JxlEncoderCreate(nullptr));
+    if (!encoder)
+        return std::nullopt;
+    JxlEncoder* enc = encoder.get();
+    if (JxlEncoderUseContainer(enc, JXL_TRUE) != JXL_ENC_SUCCESS || JxlEncoderStoreJPEGMetadata(enc, JXL_TRUE) != JXL_ENC_SUCCESS)
+        return std::nullopt;
+    JxlEncoderFrameSettings* settings = JxlEncoderFrameSettingsCreate(enc, nullptr);
+    QByteArray out;
+    WriteStatus status = setEffort(settings, effort);
+    if (status.ok() && JxlEncoderAddJPEGFrame(settings, reinterpret_cast<const uint8_t*>(jpeg.constData()), size_t(jpeg.size()))
+                           != JXL_ENC_SUCCESS)
+        status = encoderFailure(enc);
+    if (status.ok()) {
+        JxlEncoderCloseInput(enc);
+        status = takeOutput(enc, out);
+    }
+    if (!status.ok())
+        return std::nullopt;
+    return out;
 }
 
 } // namespace quirn

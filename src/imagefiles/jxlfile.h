@@ -1,4 +1,4 @@
-// jxlfile.h — JPEG XL files through libjxl: the first frame read whole or by rows and written from rows.
+// jxlfile.h — JPEG XL files through libjxl: the first frame read whole or by rows, written from rows, and JPEG files transcoded losslessly.
 #pragma once
 
 #include <QByteArray>
@@ -64,5 +64,11 @@ private:
     PictureMetadata metadata_;
     int next_ = 0;   // the next picture row to come
 };
+
+// A JPEG file's bytes as a JPEG XL file that keeps its coded picture and the data to restore the
+// JPEG byte for byte (its markers, EXIF and ICC profile included), at `effort`. nullopt when libjxl
+// does not take the JPEG (arithmetic coding, 12 bits, too large, damaged): it is then converted from
+// its pixels.
+std::optional<QByteArray> transcodeJpegToJxl(const QByteArray& jpeg, int effort);
 
 } // namespace quirn

@@ -1,7 +1,8 @@
-// tst_jxlfile.cpp — JPEG XL written (held against libjxl's own decoder), read by strips across its groups and its metadata.
+// tst_jxlfile.cpp — JPEG XL written (held against libjxl's own decoder), read by strips across its groups, its metadata, and JPEG sources transcoded so the JPEG comes back byte for byte.
 #include <QtTest>
 
-#include "conversion/formats.h"
+#include "conversion/commandline.h"
+#include "conversion/conversion.h"
 #include "imagefiles/codeclibrary.h"
 #include "imagefiles/jxlfile.h"
 #include "imagefiles/metadata.h"
@@ -76,6 +77,11 @@ struct Collect : RowSink {
         return true;
     }
 };
+
+QString corpusJpeg(const QString& name)
+{
+    return test::corpusFolder() + QStringLiteral("/libjpeg-turbo/") + name;
+}
 
 } // namespace
 
@@ -250,6 +256,69 @@ private slots:
         QCOMPARE(back.image.convertToFormat(QImage::Format_RGB32), picture);
     }
 
+    // A JPEG converted to JPEG XL with nothing to change is transcoded: libjxl rebuilds the source byte
+    // for byte. A filter, a resize or a turn converts it from its pixels instead, as does a JPEG libjxl
+    // does not take.
+    void jpegTranscoded_data()
+    {
+        QTest::addColumn<QString>("source"); // a corpus file, or "made" for one with EXIF and a profile
+        QTest::addColumn<int>("orientation"); // of the made one
+        QTest::addColumn<bool>("autoOrient");
+        QTest::addColumn<int>("filter");
+        QTest::addColumn<QString>("resize");
+        QTest::addColumn<bool>("transcoded");
+        QTest::newRow("baseline") << "testimgint.jpg" << 1 << true << 0 << "" << true;
+        QTest::newRow("progressive") << "testimgp.jpg" << 1 << true << 0 << "" << true;
+        QTest::newRow("gray") << "testimggray.jpg" << 1 << true << 0 << "" << true;
+        QTest::newRow("EXIF and a profile") << "made" << 1 << true << 0 << "" << true;
+        QTest::newRow("sideways, kept as stored") << "made" << 6 << false << 0 << "" << true;
+        QTest::newRow("a resize that keeps the size") << "made" << 1 << true << 0 << "4000" << true;
+        QTest::newRow("sideways, turned upright: pixels") << "made" << 6 << true << 0 << "" << false;
+        QTest::newRow("filtered: pixels") << "made" << 1 << true << int(Filter::Gray) << "" << false;
+        QTest::newRow("resized: pixels") << "made" << 1 << true << 0 << "50%" << false;
+        QTest::newRow("arithmetic coding: pixels") << "testimgari.jpg" << 1 << true << 0 << "" << false;
+    }
+    void jpegTranscoded()
+    {
+        QFETCH(QString, source);
+        QFETCH(int, orientation);
+        QFETCH(bool, autoOrient);
+        QFETCH(int, filter);
+        QFETCH(QString, resize);
+        QFETCH(bool, transcoded);
+        QTemporaryDir in, out;
+        const QString path = in.filePath("photo.jpg");
+        if (source == "made") {
+            QVERIFY(test::writeFile(path, test::jpegWithMetadata(gradient(120, 80), test::exifBlock(orientation, {}),
+                                                                 test::displayP3Profile())));
+        } else {
+            if (!QFile::exists(corpusJpeg(source)))
+                QSKIP("the libjpeg-turbo corpus is not there");
+            QVERIFY(QFile::copy(corpusJpeg(source), path));
+        }
+        const QByteArray jpeg = test::fileContents(path);
+        BatchSettings s;
+        s.JpegTo = Target::Jxl;
+        s.SameFolder = false;
+        s.DestFolder = out.path();
+        s.AutoOrient = autoOrient;
+        s.Filter = Filter(filter);
+        if (!resize.isEmpty())
+            s.Resize = *parseResizeGeometry(resize);
+        Canvas canvas(5, 5);
+        const ConversionResult r = convertFile(canvas, path, "photo.jpg", s, {});
+        QCOMPARE(int(r.outcome), int(Outcome::Written));
+        QCOMPARE(r.outputPath, out.filePath("photo.jxl"));
+        const test::JxlReference back = test::decodeJxlReference(test::fileContents(r.outputPath));
+        QVERIFY(back.ok);
+        if (transcoded) {
+            QVERIFY(back.jpeg == jpeg);
+        } else {
+            QVERIFY(back.jpeg.isEmpty());
+            if (orientation == 6)
+                QCOMPARE(back.image.size(), QSize(80, 120));
+        }
+    }
 };
 
 QTEST_MAIN(TestJxlFile)
