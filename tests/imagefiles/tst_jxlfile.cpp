@@ -256,6 +256,44 @@ private slots:
         QCOMPARE(back.image.convertToFormat(QImage::Format_RGB32), picture);
     }
 
+    // --keep-metadata carries a source's EXIF block and profile into a JPEG XL written from its pixels
+    // (here a sideways photo turned upright, so the block says 1); without it the file holds neither.
+    void keptMetadata_data()
+    {
+        QTest::addColumn<bool>("keep");
+        QTest::newRow("kept") << true;
+        QTest::newRow("not kept") << false;
+    }
+    void keptMetadata()
+    {
+        QFETCH(bool, keep);
+        QTemporaryDir in, out;
+        const QString path = in.filePath("photo.jpg");
+        QVERIFY(test::writeFile(path, test::jpegWithMetadata(gradient(120, 80), test::exifBlock(6, test::thumbnailJpeg()),
+                                                             test::displayP3Profile())));
+        BatchSettings s;
+        s.JpegTo = Target::Jxl;
+        s.SameFolder = false;
+        s.DestFolder = out.path();
+        s.KeepMetadata = keep;
+        Canvas canvas;
+        const ConversionResult r = convertFile(canvas, path, "photo.jpg", s, {});
+        QCOMPARE(int(r.outcome), int(Outcome::Written));
+        const test::JxlReference back = test::decodeJxlReference(test::fileContents(r.outputPath));
+        QVERIFY(back.ok);
+        QVERIFY(back.jpeg.isEmpty()); // turned upright: from its pixels
+        QCOMPARE(back.image.size(), QSize(80, 120));
+        QCOMPARE(int(back.info.orientation), 1);
+        const PictureMetadata read = readMetadata(r.outputPath);
+        QCOMPARE(back.exifBox.isEmpty(), !keep);
+        QCOMPARE(read.icc.isEmpty(), !keep);
+        if (keep) {
+            QCOMPARE(exifOrientation(back.exifBox.mid(4)), 1);
+            QVERIFY(back.exifBox.contains("QuirnCam"));
+            QVERIFY(!back.exifBox.contains(test::thumbnailJpeg()));
+        }
+    }
+
     // A JPEG converted to JPEG XL with nothing to change is transcoded: libjxl rebuilds the source byte
     // for byte. A filter, a resize or a turn converts it from its pixels instead, as does a JPEG libjxl
     // does not take.
