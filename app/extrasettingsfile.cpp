@@ -39,7 +39,8 @@ void storeZoomMode(IniDocument& ini, MainWindow::ZoomMode mode)
     ini.setValue(kViewerSection, kZoomKey, mode == MainWindow::ZoomMode::Fit ? kFit : kReal);
 }
 
-// [save] format=WebP|AVIF (absent for the formats config.ini holds), webpLossless, avifSpeed: the
+// [save] format=WebP|AVIF|JPEG XL (absent for the formats config.ini holds), webpLossless, avifSpeed,
+// jxlLossless, jxlEffort: the
 // save dialog's choices that config.ini's lines have no room for.
 const QString kSaveSection = QStringLiteral("save");
 
@@ -50,6 +51,8 @@ void readSaveOptions(const IniDocument& ini, SaveOptions& save)
             save.Format = SaveFormat::WebP;
         else if (*format == formatRow(PictureFormat::Avif).name)
             save.Format = SaveFormat::AVIF;
+        else if (*format == formatRow(PictureFormat::Jxl).name)
+            save.Format = SaveFormat::JXL;
     }
     const std::optional<QString> lossless = ini.value(kSaveSection, QStringLiteral("webpLossless"));
     if (lossless == QLatin1String("true") || lossless == QLatin1String("false"))
@@ -58,14 +61,23 @@ void readSaveOptions(const IniDocument& ini, SaveOptions& save)
     const int speed = ini.value(kSaveSection, QStringLiteral("avifSpeed")).value_or(QString()).toInt(&ok);
     if (ok && speed >= kMinAvifSpeed && speed <= kMaxAvifSpeed)
         save.AvifSpeed = speed;
+    const std::optional<QString> jxlLossless = ini.value(kSaveSection, QStringLiteral("jxlLossless"));
+    if (jxlLossless == QLatin1String("true") || jxlLossless == QLatin1String("false"))
+        save.JxlLossless = jxlLossless == QLatin1String("true");
+    const int effort = ini.value(kSaveSection, QStringLiteral("jxlEffort")).value_or(QString()).toInt(&ok);
+    if (ok && effort >= kMinJxlEffort && effort <= kMaxJxlEffort)
+        save.JxlEffort = effort;
 }
 
 void storeSaveOptions(IniDocument& ini, const SaveOptions& save)
 {
     const SaveOptions defaults;
-    if (save.Format == SaveFormat::WebP || save.Format == SaveFormat::AVIF)
+    if (save.Format == SaveFormat::WebP || save.Format == SaveFormat::AVIF || save.Format == SaveFormat::JXL)
         ini.setValue(kSaveSection, QStringLiteral("format"),
-                     formatRow(save.Format == SaveFormat::WebP ? PictureFormat::WebP : PictureFormat::Avif).name);
+                     formatRow(save.Format == SaveFormat::WebP   ? PictureFormat::WebP
+                               : save.Format == SaveFormat::AVIF ? PictureFormat::Avif
+                                                                 : PictureFormat::Jxl)
+                         .name);
     else
         ini.removeValue(kSaveSection, QStringLiteral("format"));
     const QString lossless = QStringLiteral("webpLossless"), speed = QStringLiteral("avifSpeed");
@@ -73,6 +85,11 @@ void storeSaveOptions(IniDocument& ini, const SaveOptions& save)
         ini.setValue(kSaveSection, lossless, save.WebpLossless ? QStringLiteral("true") : QStringLiteral("false"));
     if (save.AvifSpeed != defaults.AvifSpeed || ini.value(kSaveSection, speed))
         ini.setValue(kSaveSection, speed, QString::number(save.AvifSpeed));
+    const QString jxlLossless = QStringLiteral("jxlLossless"), effort = QStringLiteral("jxlEffort");
+    if (save.JxlLossless != defaults.JxlLossless || ini.value(kSaveSection, jxlLossless))
+        ini.setValue(kSaveSection, jxlLossless, save.JxlLossless ? QStringLiteral("true") : QStringLiteral("false"));
+    if (save.JxlEffort != defaults.JxlEffort || ini.value(kSaveSection, effort))
+        ini.setValue(kSaveSection, effort, QString::number(save.JxlEffort));
 }
 
 } // namespace

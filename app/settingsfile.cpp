@@ -26,7 +26,7 @@ StoredSettings storedSettings(const Settings& settings)
     const BatchSettings& batch = settings.batch;
     v.OnExisting = {batch.OnExisting == ExistingPolicy::Overwrite, batch.OnExisting == ExistingPolicy::Rename,
                     batch.OnExisting == ExistingPolicy::Skip};
-    // WebP and AVIF choices are kept in the second file; these lines then hold the group's default.
+    // WebP, AVIF and JPEG XL choices are kept in the second file; these lines then hold the group's default.
     v.BmpTo = configTargetName(batch.BmpTo, SourceGroup::Bmp);
     v.JpegTo = configTargetName(batch.JpegTo, SourceGroup::Jpeg);
     v.PngTo = configTargetName(batch.PngTo, SourceGroup::Png);

@@ -79,7 +79,7 @@ BatchSettingsDialog::BatchSettingsDialog(Services& services, DestinationFolderDi
 {
     setWindowTitle(tr("一括変換設定"));
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setFixedSize(408, 570);
+    setFixedSize(408, 598);
     createControls();
     if (installedInterfaceLanguage() == InterfaceLanguage::English)
         fitEnglishCaptions();
@@ -172,7 +172,7 @@ void BatchSettingsDialog::createControls()
 
     // Full width.
     compressionFrame_ = new QGroupBox(tr("圧縮品質"), this);
-    compressionFrame_->setGeometry(8, 230, 392, 134);
+    compressionFrame_->setGeometry(8, 230, 392, 162);
     jpegRowLabel_ = makeLabel(QStringLiteral("JPEG"), compressionFrame_, QRect(12, 22, 40, 20));
     qualitySlider_ = new QScrollBar(Qt::Horizontal, compressionFrame_);
     qualitySlider_->setGeometry(56, 23, 236, 18);
@@ -196,9 +196,17 @@ void BatchSettingsDialog::createControls()
     avifSpeedBox_->setRange(kMinAvifSpeed, kMaxAvifSpeed);
     avifSpeedBox_->setValue(kDefaultAvifSpeed);
     avifSpeedLabel_ = makeLabel(tr("速度 0〜9（画質はJPEGと同じ）"), compressionFrame_, QRect(118, 106, 268, 20));
+    jxlRowLabel_ = makeLabel(QStringLiteral("JPEG XL"), compressionFrame_, QRect(12, 134, 60, 20));
+    jxlLosslessBox_ = new QCheckBox(tr("可逆圧縮"), compressionFrame_);
+    jxlLosslessBox_->setGeometry(76, 134, 104, 20);
+    jxlEffortBox_ = new QSpinBox(compressionFrame_);
+    jxlEffortBox_->setGeometry(184, 132, 56, 24);
+    jxlEffortBox_->setRange(kMinJxlEffort, kMaxJxlEffort);
+    jxlEffortBox_->setValue(kDefaultJxlEffort);
+    jxlEffortLabel_ = makeLabel(tr("手間 1〜9"), compressionFrame_, QRect(246, 134, 140, 20));
 
     destinationFrame_ = new QGroupBox(tr("保存先"), this);
-    destinationFrame_->setGeometry(8, 368, 392, 82);
+    destinationFrame_->setGeometry(8, 396, 392, 82);
     sameFolderButton_ = new QRadioButton(tr("元ファイルと同じ場所に保存"), destinationFrame_);
     sameFolderButton_->setGeometry(12, 22, 192, 20);
     chosenFolderButton_ = new QRadioButton(tr("場所を指定して保存"), destinationFrame_);
@@ -209,7 +217,7 @@ void BatchSettingsDialog::createControls()
     browseButton_->setGeometry(324, 47, 56, 26);
 
     resizeFrame_ = new QGroupBox(tr("サイズ変更"), this);
-    resizeFrame_->setGeometry(8, 454, 392, 108);
+    resizeFrame_->setGeometry(8, 482, 392, 108);
     resizeModeList_ = makeList(resizeFrame_,
                               {tr("変更しない"), tr("長辺"), tr("幅"),
                                tr("高さ"), tr("枠内に収める"), tr("倍率")},
@@ -277,6 +285,10 @@ void BatchSettingsDialog::createControls()
     avifRowLabel_->setObjectName(QStringLiteral("avifRowLabel"));
     avifSpeedBox_->setObjectName(QStringLiteral("avifSpeedBox"));
     avifSpeedLabel_->setObjectName(QStringLiteral("avifSpeedLabel"));
+    jxlRowLabel_->setObjectName(QStringLiteral("jxlRowLabel"));
+    jxlLosslessBox_->setObjectName(QStringLiteral("jxlLosslessBox"));
+    jxlEffortBox_->setObjectName(QStringLiteral("jxlEffortBox"));
+    jxlEffortLabel_->setObjectName(QStringLiteral("jxlEffortLabel"));
     resizeFrame_->setObjectName(QStringLiteral("resizeFrame"));
     resizeModeList_->setObjectName(QStringLiteral("resizeModeList"));
     resizeWidthBox_->setObjectName(QStringLiteral("resizeWidthBox"));
@@ -322,6 +334,8 @@ void BatchSettingsDialog::connectControls()
     }
     connect(webpLosslessBox_, &QCheckBox::toggled, this, [this](bool on) { settings_.WebpLossless = on; });
     connect(avifSpeedBox_, &QSpinBox::valueChanged, this, [this](int speed) { settings_.AvifSpeed = speed; });
+    connect(jxlLosslessBox_, &QCheckBox::toggled, this, [this](bool on) { settings_.JxlLossless = on; });
+    connect(jxlEffortBox_, &QSpinBox::valueChanged, this, [this](int effort) { settings_.JxlEffort = effort; });
     connect(filterList_, &QComboBox::currentIndexChanged, this, [this](int index) {
         settings_.Filter = isFilter(Filter(index)) ? Filter(index) : Filter::None;
         updateControls();
@@ -382,7 +396,8 @@ bool BatchSettingsDialog::accepts(const BatchSettings& s)
         if (std::find(offered.begin(), offered.end(), targetOf(s, group)) == offered.end())
             return false;
     }
-    return s.AvifSpeed >= kMinAvifSpeed && s.AvifSpeed <= kMaxAvifSpeed && s.Quality >= kMinQuality
+    return s.AvifSpeed >= kMinAvifSpeed && s.AvifSpeed <= kMaxAvifSpeed && s.JxlEffort >= kMinJxlEffort
+           && s.JxlEffort <= kMaxJxlEffort && s.Quality >= kMinQuality
            && s.Quality <= kMaxQuality && s.PngLevel >= 0 && s.PngLevel <= 2 && isFilter(s.Filter)
            && s.Resize.width >= 1 && s.Resize.width <= kMaxResizePixels && s.Resize.height >= 1
            && s.Resize.height <= kMaxResizePixels && s.Resize.percent >= kMinResizePercent
@@ -405,6 +420,10 @@ bool BatchSettingsDialog::setSettings(const BatchSettings& s)
     if (s.AvifSpeed < kMinAvifSpeed || s.AvifSpeed > kMaxAvifSpeed)
         return false;
     avifSpeedBox_->setValue(s.AvifSpeed);
+    jxlLosslessBox_->setChecked(s.JxlLossless);
+    if (s.JxlEffort < kMinJxlEffort || s.JxlEffort > kMaxJxlEffort)
+        return false;
+    jxlEffortBox_->setValue(s.JxlEffort);
     setSameFolder(s.SameFolder);
     setDestFolder(s.DestFolder);
     if (!setFilter(s.Filter))

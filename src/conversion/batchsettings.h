@@ -23,18 +23,20 @@ struct BatchSettings {
     Target BmpTo = Target::Jpeg;
     Target JpegTo = Target::Bmp;
     Target PngTo = Target::Bmp;
-    Target OtherTo = Target::Bmp;        // GIF, ICO, TIFF, WebP, HEIF and AVIF sources
+    Target OtherTo = Target::Bmp;        // GIF, ICO, TIFF, WebP, HEIF, AVIF and JPEG XL sources
     ExistingPolicy OnExisting = ExistingPolicy::Overwrite;
     bool DeleteSource = false;
     bool Progressive = false;            // progressive JPEG
     quirn::Filter Filter = quirn::Filter::None;
-    int Quality = 80;                    // JPEG, lossy WebP and AVIF quality 1..100
+    int Quality = 80;                    // JPEG, lossy WebP, AVIF and lossy JPEG XL quality 1..100
     int PngLevel = 0;                    // 0 standard, 1 speed first, 2 size first
     bool WebpLossless = false;           // WebP outputs lossless instead of at Quality
     int AvifSpeed = kDefaultAvifSpeed;   // AVIF encoder speed, kMinAvifSpeed (slowest, smallest) .. kMaxAvifSpeed
+    bool JxlLossless = false;            // JPEG XL outputs lossless instead of at Quality
+    int JxlEffort = kDefaultJxlEffort;   // JPEG XL effort, kMinJxlEffort (fastest) .. kMaxJxlEffort (smallest)
     bool SameFolder = true;              // write next to the source, else into DestFolder
     QString DestFolder;                  // may lack the final separator
-    // Carry the source's EXIF (without thumbnail) and ICC profile into JPEG, PNG, WebP and AVIF outputs. Set by
+    // Carry the source's EXIF (without thumbnail) and ICC profile into JPEG, PNG, WebP, AVIF and JPEG XL outputs. Set by
     // quirn-convert --keep-metadata only: the window writes none, and config.ini never holds it.
     bool KeepMetadata = false;
     // Kept in quirn.ini, not config.ini. The size each picture is resized to (None: as it is), after

@@ -30,6 +30,13 @@
 
 namespace quirn {
 
+QString targetWord(Target target)
+{
+    if (target == Target::Recompress)
+        return QStringLiteral("recompress");
+    return formatRow(formatOfTarget(target, SourceGroup::Other)).word;
+}
+
 namespace {
 
 struct UsageError {
@@ -76,12 +83,12 @@ QString choice(const QCommandLineParser& p, const QString& name, const std::map<
     return it->second;
 }
 
-// The words a target option takes for a group: each format's name in lower case, or "recompress", in list order.
+// The words a target option takes for a group, in list order.
 QStringList targetWords(SourceGroup group)
 {
     QStringList words;
     for (Target target : targetsFor(group))
-        words << (target == Target::Recompress ? QStringLiteral("recompress") : targetName(target).toLower());
+        words << targetWord(target);
     return words;
 }
 
@@ -138,8 +145,8 @@ void declareOptions(QCommandLineParser& p)
         "Converts picture files as the batch window of Quirn does: each file is loaded, passed through the\n"
         "chosen filter and written in the format set for its type. PATH is a picture file, a folder (its\n"
         "picture files, not recursive) or a list file ending in .qlf. Picture files are BMP (.bmp), JPEG (.jpg\n"
-        ".jpeg .jpe .jfif), PNG, GIF, ICO, TIFF (.tif .tiff), WebP, HEIF (.heic .heif .hif) and AVIF, in any\n"
-        "letter case. Settings start from the batch settings in config.ini in the program folder (and\n"
+        ".jpeg .jpe .jfif), PNG, GIF, ICO, TIFF (.tif .tiff), WebP, HEIF (.heic .heif .hif), AVIF and JPEG XL\n"
+        "(.jxl), in any letter case. Settings start from the batch settings in config.ini in the program folder (and\n"
         "quirn.ini beside it); the options override them. Photos are turned upright by their EXIF\n"
         "orientation before they are resized and filtered."));
     p.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
@@ -153,21 +160,28 @@ void declareOptions(QCommandLineParser& p)
     for (const FilterRow& row : filterTable())
         filters << QString::fromLatin1(row.terminalName);
     add("filter", filters.join(QStringLiteral(", ")) + QStringLiteral(" (or the Japanese name)."), "NAME");
-    for (const SourceGroup group : kSourceGroups)
-        add(targetOptionName(group),
-            QStringLiteral("Format for %1 sources: %2.").arg(groupFormatNames(group), targetWords(group).join(QStringLiteral(", "))),
-            QStringLiteral("FORMAT"));
+    for (const SourceGroup group : kSourceGroups) {
+        QString help = QStringLiteral("Format for %1 sources: %2.")
+                           .arg(groupFormatNames(group), targetWords(group).join(QStringLiteral(", ")));
+        if (group == SourceGroup::Jpeg)
+            help += QStringLiteral(" A JPEG written as jxl with no filter, resize or turn keeps its coded picture (about "
+                                   "a sixth smaller), and the JPEG file can be restored from it byte for byte (its "
+                                   "metadata included).");
+        add(targetOptionName(group), help, QStringLiteral("FORMAT"));
+    }
     add("on-existing", "When the output exists: overwrite, rename (numbered name), skip.", "POLICY");
     add("dest", "Write the outputs into DIR.", "DIR");
     add("same-folder", "Write each output next to its source.");
-    add("quality", "JPEG, lossy WebP and AVIF quality, 1 to 100.", "N");
+    add("quality", "JPEG, lossy WebP, AVIF and lossy JPEG XL quality, 1 to 100.", "N");
     add("progressive", "Write progressive JPEG files.");
     add("png-level", "PNG compression: 0 standard, 1 speed first, 2 ratio first.", "N");
     add("webp-lossless", "Write WebP files lossless (the quality is then not used).");
     add("avif-speed", "AVIF encoder speed, 0 (slowest, smallest files) to 9 (6).", "N");
+    add("jxl-lossless", "Write JPEG XL files lossless (the quality is then not used).");
+    add("jxl-effort", "JPEG XL encoder effort, 1 (fastest) to 9 (smallest files) (7).", "N");
     add("delete-source", "Delete each source after its output was written completely.");
-    add("keep-metadata", "Carry the EXIF (without thumbnail) and ICC profile of JPEG, PNG, WebP, HEIF and AVIF "
-                         "sources into JPEG, PNG, WebP and AVIF outputs. Where the pixels were turned upright the "
+    add("keep-metadata", "Carry the EXIF (without thumbnail) and ICC profile of JPEG, PNG, WebP, HEIF, AVIF and "
+                         "JPEG XL sources into JPEG, PNG, WebP, AVIF and JPEG XL outputs. Where the pixels were turned upright the "
                          "Orientation tag becomes 1, and the EXIF pixel dimensions are those of the output.");
     add("resize", "Resize each picture: 1600 fits it in 1600 x 1600 (the long side), 1600x sets the width, x1200 "
                   "the height, 1600x1200 fits it in that box, 50% or 12.5% scales it (1 to 1000 %). The aspect "
@@ -270,6 +284,10 @@ void readSettings(const QCommandLineParser& p, const QString& programFolder, Con
         settings.WebpLossless = true;
     if (p.isSet("avif-speed"))
         settings.AvifSpeed = intOption(p, "avif-speed", kMinAvifSpeed, kMaxAvifSpeed);
+    if (p.isSet("jxl-lossless"))
+        settings.JxlLossless = true;
+    if (p.isSet("jxl-effort"))
+        settings.JxlEffort = intOption(p, "jxl-effort", kMinJxlEffort, kMaxJxlEffort);
     if (p.isSet("delete-source"))
         settings.DeleteSource = true;
     if (p.isSet("keep-metadata"))

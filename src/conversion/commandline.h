@@ -51,6 +51,10 @@ struct CliAnswer {
 // has it without --enlarge. Nothing, and in `error` what is wrong, for a malformed one.
 std::optional<ResizeSettings> parseResizeGeometry(const QString& text, QString* error = nullptr);
 
+// The word --bmp-to, --jpeg-to, --png-to and --other-to take for a target: its format's word ("jpeg",
+// "jxl") or "recompress".
+QString targetWord(Target target);
+
 // Reads the environment too: the shard of a Slurm array task or of a Kubernetes indexed job.
 std::variant<ConvertCommand, CliAnswer> parseConvertOptions(const QStringList& arguments, const QString& programFolder);
 

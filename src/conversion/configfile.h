@@ -51,7 +51,7 @@ struct ConfigReading {
 };
 
 // The words config.ini and the batch settings dialog's lists use for a target: "BMP", "JPEG", "PNG",
-// "WebP", "AVIF" and "再圧縮".
+// "WebP", "AVIF", "JPEG XL" and "再圧縮".
 QString targetName(Target target);
 // The words a group's list holds, in list order.
 QStringList targetNames(SourceGroup group);

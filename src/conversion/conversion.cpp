@@ -11,6 +11,7 @@
 #include <memory>
 #include <system_error>
 
+#include "conversion/jxltranscode.h"
 #include "effects/effects.h"
 #include "effects/orientation.h"
 #include "effects/picturesize.h"
@@ -178,6 +179,8 @@ static WriteOptions writeOptionsFor(const BatchSettings& s)
     options.pngMode = s.PngLevel;
     options.webpLossless = s.WebpLossless;
     options.avifSpeed = s.AvifSpeed;
+    options.jxlLossless = s.JxlLossless;
+    options.jxlEffort = s.JxlEffort;
     return options;
 }
 
@@ -389,6 +392,11 @@ ConversionResult convertFile(Canvas& canvas, const QString& sourcePath, const QS
         if (!carries)
             metadata = {};
     }
+
+    // A JPEG written as JPEG XL with nothing to change keeps its coded picture, restorable byte for byte.
+    if (route.writer == Writer::Jxl && !base.isEmpty())
+        if (const std::optional<QByteArray> jxl = jxlKeepingJpeg(source, settings, orientation))
+            return writeOutput([&](const QString& output) { return writeFileBytes(output, jxl->constData(), jxl->size()); });
 
     // Streamed when the writer takes rows: the same pixels and bytes as converting the whole picture
     // (on this canvas, whose fill colour the mosaic's circles start with), in a few rows of memory.

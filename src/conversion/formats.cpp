@@ -8,10 +8,10 @@ namespace quirn {
 const std::vector<Target>& targetsFor(SourceGroup group)
 {
     using T = Target;
-    static const std::vector<Target> bmp{T::Jpeg, T::Png, T::WebP, T::Avif};
-    static const std::vector<Target> jpeg{T::Bmp, T::Png, T::Recompress, T::WebP, T::Avif};
-    static const std::vector<Target> png{T::Bmp, T::Jpeg, T::Recompress, T::WebP, T::Avif};
-    static const std::vector<Target> other{T::Bmp, T::Jpeg, T::Png, T::WebP, T::Avif};
+    static const std::vector<Target> bmp{T::Jpeg, T::Png, T::WebP, T::Avif, T::Jxl};
+    static const std::vector<Target> jpeg{T::Bmp, T::Png, T::Recompress, T::WebP, T::Avif, T::Jxl};
+    static const std::vector<Target> png{T::Bmp, T::Jpeg, T::Recompress, T::WebP, T::Avif, T::Jxl};
+    static const std::vector<Target> other{T::Bmp, T::Jpeg, T::Png, T::WebP, T::Avif, T::Jxl};
     switch (group) {
     case SourceGroup::Bmp: return bmp;
     case SourceGroup::Jpeg: return jpeg;

@@ -18,7 +18,7 @@ const std::vector<Target>& targetsFor(SourceGroup group);
 // offer it (a BMP is never written as BMP, a GIF never in its own format).
 struct Route {
     Writer writer = Writer::None;
-    QString extension; // ".jpg", ".png", ".bmp", ".webp", ".avif"
+    QString extension; // ".jpg", ".png", ".bmp", ".webp", ".avif", ".jxl"
 };
 Route routeOf(SourceGroup group, Target target);
 

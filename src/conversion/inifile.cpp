@@ -183,6 +183,10 @@ BatchSettings batchSettingsFrom(const IniDocument& ini, BatchSettings base)
         base.WebpLossless = *v;
     if (const auto v = number(ini.value(batch, QStringLiteral("avifSpeed")), kMinAvifSpeed, kMaxAvifSpeed))
         base.AvifSpeed = *v;
+    if (const auto v = flag(ini.value(batch, QStringLiteral("jxlLossless"))))
+        base.JxlLossless = *v;
+    if (const auto v = number(ini.value(batch, QStringLiteral("jxlEffort")), kMinJxlEffort, kMaxJxlEffort))
+        base.JxlEffort = *v;
     if (const std::optional<QString> mode = ini.value(batch, QStringLiteral("resize")))
         for (const auto& [value, word] : kModeWords)
             if (sameName(*mode, QLatin1String(word)))
@@ -224,6 +228,9 @@ void storeBatchSettings(IniDocument& ini, const BatchSettings& s)
     store("webpLossless", s.WebpLossless ? QStringLiteral("true") : QStringLiteral("false"),
           s.WebpLossless == defaults.WebpLossless);
     store("avifSpeed", QString::number(s.AvifSpeed), s.AvifSpeed == defaults.AvifSpeed);
+    store("jxlLossless", s.JxlLossless ? QStringLiteral("true") : QStringLiteral("false"),
+          s.JxlLossless == defaults.JxlLossless);
+    store("jxlEffort", QString::number(s.JxlEffort), s.JxlEffort == defaults.JxlEffort);
     for (const auto& [value, word] : kModeWords)
         if (value == s.Resize.mode)
             store("resize", QLatin1String(word), s.Resize.mode == defaults.Resize.mode);

@@ -41,8 +41,8 @@ SettingsLocation extraSettingsLocation(const QString& programFolder);
 // The quirn.ini beside a config.ini given by path (quirn-convert --config).
 QString extraSettingsBeside(const QString& configPath);
 
-// The [batch] keys: the targets config.ini cannot hold (bmpTo, jpegTo, pngTo, otherTo: "WebP" or
-// "AVIF"), webpLossless, avifSpeed and the resize and orientation keys. Each one that is missing or
+// The [batch] keys: the targets config.ini cannot hold (bmpTo, jpegTo, pngTo, otherTo: "WebP",
+// "AVIF" or "JPEG XL"), webpLossless, avifSpeed, jxlLossless, jxlEffort and the resize and orientation keys. Each one that is missing or
 // holds a value the settings dialog could not show keeps `base`'s value; the others are taken.
 BatchSettings batchSettingsFrom(const IniDocument& ini, BatchSettings base);
 // A target key is there only while config.ini cannot hold the target; the other keys once their

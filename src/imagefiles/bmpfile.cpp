@@ -675,6 +675,7 @@ const FormatRow& bmpFormat()
     static const FormatRow row{
         .format = PictureFormat::Bmp,
         .name = QStringLiteral("BMP"),
+        .word = QStringLiteral("bmp"),
         .extensions = {QStringLiteral(".bmp")},
         .mimeTypes = {QStringLiteral("image/bmp")},
         .group = SourceGroup::Bmp,

@@ -6,6 +6,7 @@
 #include "imagefiles/bmpfile.h"
 #include "imagefiles/heiffile.h"
 #include "imagefiles/jpegfile.h"
+#include "imagefiles/jxlfile.h"
 #include "imagefiles/picturefiles.h"
 #include "imagefiles/pngfile.h"
 #include "imagefiles/tifffile.h"
@@ -16,7 +17,7 @@ namespace quirn {
 const std::vector<FormatRow>& formatTable()
 {
     static const std::vector<FormatRow> rows{bmpFormat(),  jpegFormat(), pngFormat(),  gifFormat(), icoFormat(),
-                                             tiffFormat(), webpFormat(), heifFormat(), avifFormat()};
+                                             tiffFormat(), webpFormat(), heifFormat(), avifFormat(), jxlFormat()};
     return rows;
 }
 

@@ -19,17 +19,19 @@
 namespace quirn {
 
 // The encoder that writes a format; None for formats that are only read.
-enum class Writer { None, Bmp, Jpeg, Png, WebP, Avif };
+enum class Writer { None, Bmp, Jpeg, Png, WebP, Avif, Jxl };
 
 // Which of the batch settings' four lists decides what a source is written as.
 enum class SourceGroup { Bmp, Jpeg, Png, Other };
 
-// An entry of those lists: a format to write, or the source's own format encoded anew.
-enum class Target { Bmp, Jpeg, Png, WebP, Avif, Recompress };
+// An entry of those lists: a format to write, or the source's own format encoded anew. New targets
+// go at the end, after Recompress, so the values of the older ones stay.
+enum class Target { Bmp, Jpeg, Png, WebP, Avif, Recompress, Jxl };
 
 struct FormatRow {
     PictureFormat format;
     QString name;           // shown in lists and dialogs, and the word settings files store
+    QString word;           // what quirn-convert's options call it: "jpeg", "jxl"
     QStringList extensions; // lower case with the dot; the first is the one outputs get
     QStringList mimeTypes;  // the desktop's names for it, the usual one first
     SourceGroup group;

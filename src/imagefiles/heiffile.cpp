@@ -485,6 +485,7 @@ const FormatRow& heifFormat()
     static const FormatRow row{
         .format = PictureFormat::Heif,
         .name = QStringLiteral("HEIF"),
+        .word = QStringLiteral("heif"),
         .extensions = {QStringLiteral(".heic"), QStringLiteral(".heif"), QStringLiteral(".hif")},
         .mimeTypes = {QStringLiteral("image/heic"), QStringLiteral("image/heif")},
         .group = SourceGroup::Other,
@@ -504,6 +505,7 @@ const FormatRow& avifFormat()
     static const FormatRow row{
         .format = PictureFormat::Avif,
         .name = QStringLiteral("AVIF"),
+        .word = QStringLiteral("avif"),
         .extensions = {QStringLiteral(".avif")},
         .mimeTypes = {QStringLiteral("image/avif")},
         .group = SourceGroup::Other,

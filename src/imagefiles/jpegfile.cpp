@@ -299,6 +299,7 @@ const FormatRow& jpegFormat()
     static const FormatRow row{
         .format = PictureFormat::Jpeg,
         .name = QStringLiteral("JPEG"),
+        .word = QStringLiteral("jpeg"),
         .extensions = {QStringLiteral(".jpg"), QStringLiteral(".jpeg"), QStringLiteral(".jpe"), QStringLiteral(".jfif")},
         .mimeTypes = {QStringLiteral("image/jpeg")},
         .group = SourceGroup::Jpeg,

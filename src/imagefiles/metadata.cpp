@@ -413,7 +413,7 @@ PictureMetadata readMetadataOf(QFile& file, std::optional<PictureFormat> format)
         return {};
     PictureMetadata metadata = formatRow(*format).readMetadata(file);
     // Where the file has an EXIF block, its Orientation tag decides (a HEIF file's says 1: its own
-    // transforms were applied when it was decoded); a TIFF page's own tag stands otherwise.
+    // transforms were applied when it was decoded, as are a JPEG XL file's); a TIFF page's own tag stands otherwise.
     const bool hasExif = !metadata.exif.isEmpty();
     if (hasExif)
         metadata.exif = exifWithoutThumbnail(metadata.exif);

@@ -16,14 +16,15 @@ struct PictureMetadata {
     QByteArray icc;  // the whole ICC profile
     // How the stored rows turn upright (EXIF orientation 1..8): the EXIF Orientation of a JPEG, PNG
     // or WebP file, a TIFF page's own Orientation tag; 1 for HEIF and AVIF, which libheif turns
-    // upright itself, and for every other file.
+    // upright itself, for JPEG XL, which libjxl turns by its codestream's orientation, and for every other file.
     int orientation = 1;
     bool isEmpty() const { return exif.isEmpty() && icc.isEmpty(); }
 };
 
 // Reads the metadata of an open picture file of `format` from its start: a JPEG's APP1 "Exif" marker and
 // APP2 "ICC_PROFILE" chunks, a PNG's eXIf and iCCP chunks, a WebP's EXIF and ICCP chunks, a HEIF or
-// AVIF file's Exif item and colour profile of its primary picture; a TIFF file gives only its
+// AVIF file's Exif item and colour profile of its primary picture, a JPEG XL file's Exif box and the
+// colour profile of its decoded pixels where they are not sRGB; a TIFF file gives only its
 // orientation. Only markers and chunks before the pixel
 // data are read. A malformed or oversized EXIF block or profile, or an incomplete set of profile
 // chunks, is left out; other files give nothing.

@@ -114,6 +114,7 @@ const FormatRow& gifFormat()
     static const FormatRow row{
         .format = PictureFormat::Gif,
         .name = QStringLiteral("GIF"),
+        .word = QStringLiteral("gif"),
         .extensions = {QStringLiteral(".gif")},
         .mimeTypes = {QStringLiteral("image/gif")},
         .group = SourceGroup::Other,
@@ -131,6 +132,7 @@ const FormatRow& icoFormat()
     static const FormatRow row{
         .format = PictureFormat::Ico,
         .name = QStringLiteral("ICO"),
+        .word = QStringLiteral("ico"),
         .extensions = {QStringLiteral(".ico")},
         .mimeTypes = {QStringLiteral("image/vnd.microsoft.icon"), QStringLiteral("image/x-icon")},
         .group = SourceGroup::Other,

@@ -1,4 +1,4 @@
-// picturefiles.h — the picture loader (BMP, JPEG, GIF, ICO, TIFF, WebP, HEIF, AVIF), judged by content.
+// picturefiles.h — the picture loader (BMP, JPEG, GIF, ICO, TIFF, WebP, HEIF, AVIF, JPEG XL), judged by content.
 #pragma once
 
 #include <QFile>
@@ -18,7 +18,7 @@ class PictureSource;
 constexpr long long kMaxPicturePixels = 1LL << 28;
 
 // Reads a BMP (BmpReader), JPEG, GIF (first frame), ICO (its largest image), TIFF (first page), WebP
-// (first frame) or HEIF/AVIF (primary picture) file, judged by content, as RGB32, or as ARGB32 when the picture has transparency (a canvas shows its BackColor
+// (first frame), HEIF/AVIF (primary picture) or JPEG XL (first frame, turned by its own orientation) file, judged by content, as RGB32, or as ARGB32 when the picture has transparency (a canvas shows its BackColor
 // through it); no EXIF rotation. nullopt for any other content, PNG included, and for an unreadable, corrupt or
 // oversized file; the size is checked before the pixels are allocated.
 std::optional<QImage> LoadPicture(PictureSource& source);

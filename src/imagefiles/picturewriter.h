@@ -45,14 +45,21 @@ struct WriteStatus {
 // words; empty where nothing more is known than that the write failed.
 QString writeStatusText(const WriteStatus& status);
 
+// libjxl's effort: 1 codes fastest, 9 gives the smallest files.
+constexpr int kMinJxlEffort = 1;
+constexpr int kMaxJxlEffort = 9;
+constexpr int kDefaultJxlEffort = 7;
+
 // The options a writer may take; each format reads those that concern it.
 struct WriteOptions {
-    int quality = 80;           // JPEG, lossy WebP, AVIF: 1..100
+    int quality = 80;           // JPEG, lossy WebP, AVIF, lossy JPEG XL: 1..100
     bool progressive = false;   // JPEG
     bool optimiseJpeg = false;  // JPEG: optimised Huffman tables (the encoder then holds every coefficient)
     int pngMode = 0;            // PNG: 0 standard, 1 speed first, 2 ratio first
     bool webpLossless = false;  // WebP
     int avifSpeed = 6;          // AVIF: 0 (slowest, smallest) .. 9
+    bool jxlLossless = false;   // JPEG XL
+    int jxlEffort = kDefaultJxlEffort; // JPEG XL
 };
 
 // A picture file written from its rows, top to bottom, through a hidden temporary file beside the

@@ -121,6 +121,7 @@ const FormatRow& pngFormat()
     static const FormatRow row{
         .format = PictureFormat::Png,
         .name = QStringLiteral("PNG"),
+        .word = QStringLiteral("png"),
         .extensions = {QStringLiteral(".png")},
         .mimeTypes = {QStringLiteral("image/png")},
         .group = SourceGroup::Png,

@@ -1,4 +1,4 @@
-// rowsource.h — JPEG, PNG, BMP, TIFF, WebP, HEIF and AVIF files read top to bottom a strip of rows at a time.
+// rowsource.h — JPEG, PNG, BMP, TIFF, WebP, HEIF, AVIF and JPEG XL files read top to bottom a strip of rows at a time.
 #pragma once
 
 #include <QImage>
@@ -43,7 +43,8 @@ enum class RowRead {
 // interlaced, without tRNS; BMP uncompressed without alpha (a strip's rows are read from where they
 // lie, bottom-up files included); TIFF without alpha whose strips or tile rows are at most 16 MiB
 // (the first page, a band of them at a time); WebP lossy, opaque and still; HEIF and AVIF opaque with
-// 8 bits a sample (decoded whole by libheif, but not copied into a picture of our own). Anything else — other JPEG colour spaces, PNG with alpha, tRNS,
+// 8 bits a sample (decoded whole by libheif, but not copied into a picture of our own); JPEG XL opaque, still,
+// of up to 8 bits a sample and not turned (rows as libjxl renders them). Anything else — other JPEG colour spaces, PNG with alpha, tRNS,
 // 16 bits or interlacing, compressed or transparent BMP, pictures over kMaxPicturePixels, other
 // formats, a missing file or anything but a regular file — is NotThisWay, decided before begin().
 RowRead readRows(PictureSource& source, RowSink& sink, int stripRows = 16);

@@ -273,6 +273,7 @@ const FormatRow& tiffFormat()
     static const FormatRow row{
         .format = PictureFormat::Tiff,
         .name = QStringLiteral("TIFF"),
+        .word = QStringLiteral("tiff"),
         .extensions = {QStringLiteral(".tif"), QStringLiteral(".tiff")},
         .mimeTypes = {QStringLiteral("image/tiff")},
         .group = SourceGroup::Other,

@@ -496,6 +496,7 @@ const FormatRow& webpFormat()
     static const FormatRow row{
         .format = PictureFormat::WebP,
         .name = QStringLiteral("WebP"),
+        .word = QStringLiteral("webp"),
         .extensions = {QStringLiteral(".webp")},
         .mimeTypes = {QStringLiteral("image/webp")},
         .group = SourceGroup::Other,

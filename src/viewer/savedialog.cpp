@@ -1,4 +1,4 @@
-// savedialog.cpp — The save dialog: writes the main picture as BMP, JPEG, PNG, WebP or AVIF.
+// savedialog.cpp — The save dialog: writes the main picture as BMP, JPEG, PNG, WebP, AVIF or JPEG XL.
 #include "viewer/savedialog.h"
 
 #include <QButtonGroup>
@@ -40,6 +40,8 @@ Writer writerOf(SaveFormat format)
         return Writer::WebP;
     case SaveFormat::AVIF:
         return Writer::Avif;
+    case SaveFormat::JXL:
+        return Writer::Jxl;
     case SaveFormat::BMP:
         break;
     }
@@ -69,7 +71,7 @@ SaveDialog::SaveDialog(Services& services, QWidget* parent) : QWidget(parent), s
     // A fixed tool window with a close box only.
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setWindowTitle(tr("保存"));
-    setFixedSize(320, 242);
+    setFixedSize(320, 268);
     createControls();
     connectControls();
 }
@@ -77,7 +79,7 @@ SaveDialog::SaveDialog(Services& services, QWidget* parent) : QWidget(parent), s
 void SaveDialog::createControls()
 {
     formatGroup_ = new QGroupBox(tr("保存形式"), this);
-    formatGroup_->setGeometry(8, 6, 172, 158);
+    formatGroup_->setGeometry(8, 6, 172, 184);
     auto formatButton = [this](const QString& caption, int y) {
         auto* button = new QRadioButton(caption, formatGroup_);
         button->setToolTip(caption);
@@ -89,6 +91,7 @@ void SaveDialog::createControls()
     pngButton_ = formatButton(QStringLiteral("PNG"), 76);
     webpButton_ = formatButton(QStringLiteral("WebP"), 102);
     avifButton_ = formatButton(QStringLiteral("AVIF"), 128);
+    jxlButton_ = formatButton(QStringLiteral("JPEG XL"), 154);
     bmpButton_->setChecked(true);
 
     saveButton_ = new QPushButton(tr("保存"), this);
@@ -107,25 +110,37 @@ void SaveDialog::createControls()
         frame->setAutoFillBackground(true);
         return frame;
     };
-    lineShadow_ = line(172, QPalette::Dark);
-    lineHighlight_ = line(173, QPalette::Light);
+    lineShadow_ = line(198, QPalette::Dark);
+    lineHighlight_ = line(199, QPalette::Light);
 
     optionsCaption_ = new QLabel(tr("画質：%1").arg(80), this);
-    optionsCaption_->setGeometry(14, 184, 110, 22);
+    optionsCaption_->setGeometry(14, 210, 110, 22);
     optionsCaption_->setAutoFillBackground(false);
     progressiveBox_ = new QCheckBox(tr("プログレッシブタイプ"), this);
-    progressiveBox_->setGeometry(130, 184, 182, 22);
+    progressiveBox_->setGeometry(130, 210, 182, 22);
     webpLosslessBox_ = new QCheckBox(tr("可逆圧縮"), this);
-    webpLosslessBox_->setGeometry(130, 184, 182, 22);
+    webpLosslessBox_->setGeometry(130, 210, 182, 22);
+    webpLosslessBox_->setObjectName(QStringLiteral("webpLosslessBox"));
     avifSpeedBox_ = new QSpinBox(this);
-    avifSpeedBox_->setGeometry(130, 183, 100, 24);
+    avifSpeedBox_->setGeometry(130, 209, 100, 24);
+    avifSpeedBox_->setObjectName(QStringLiteral("avifSpeedBox"));
     avifSpeedBox_->setPrefix(tr("速度 "));
     avifSpeedBox_->setRange(kMinAvifSpeed, kMaxAvifSpeed);
     avifSpeedBox_->setValue(kDefaultAvifSpeed);
     avifSpeedBox_->setToolTip(tr("0 は遅く小さく、9 は速く大きく"));
+    jxlLosslessBox_ = new QCheckBox(tr("可逆圧縮"), this);
+    jxlLosslessBox_->setGeometry(130, 210, 84, 22);
+    jxlLosslessBox_->setObjectName(QStringLiteral("jxlLosslessBox"));
+    jxlEffortBox_ = new QSpinBox(this);
+    jxlEffortBox_->setGeometry(216, 209, 92, 24);
+    jxlEffortBox_->setObjectName(QStringLiteral("jxlEffortBox"));
+    jxlEffortBox_->setPrefix(tr("手間 "));
+    jxlEffortBox_->setRange(kMinJxlEffort, kMaxJxlEffort);
+    jxlEffortBox_->setValue(kDefaultJxlEffort);
+    jxlEffortBox_->setToolTip(tr("1 は速く大きく、9 は遅く小さく"));
 
     qualitySlider_ = new QScrollBar(Qt::Horizontal, this);
-    qualitySlider_->setGeometry(14, 212, 292, 18);
+    qualitySlider_->setGeometry(14, 238, 292, 18);
     qualitySlider_->setRange(SaveOptions::kMinQuality, SaveOptions::kMaxQuality);
     qualitySlider_->setSingleStep(1);
     qualitySlider_->setPageStep(10);
@@ -137,9 +152,9 @@ void SaveDialog::createControls()
         int level;
         const char* caption;
         QRect geometry;
-    } modes[] = {{1, QT_TR_NOOP("速度重視"), QRect(14, 210, 96, 22)},
-                 {0, QT_TR_NOOP("標準"), QRect(116, 210, 70, 22)},
-                 {2, QT_TR_NOOP("圧縮率重視"), QRect(192, 210, 118, 22)}};
+    } modes[] = {{1, QT_TR_NOOP("速度重視"), QRect(14, 236, 96, 22)},
+                 {0, QT_TR_NOOP("標準"), QRect(116, 236, 70, 22)},
+                 {2, QT_TR_NOOP("圧縮率重視"), QRect(192, 236, 118, 22)}};
     for (const auto& mode : modes) {
         auto* button = new QRadioButton(tr(mode.caption), this);
         button->setGeometry(mode.geometry);
@@ -151,7 +166,8 @@ void SaveDialog::createControls()
     // The dialog opens on BMP, which has no options.
     for (QWidget* w : {static_cast<QWidget*>(optionsCaption_), static_cast<QWidget*>(progressiveBox_),
                        static_cast<QWidget*>(qualitySlider_), static_cast<QWidget*>(webpLosslessBox_),
-                       static_cast<QWidget*>(avifSpeedBox_)})
+                       static_cast<QWidget*>(avifSpeedBox_), static_cast<QWidget*>(jxlLosslessBox_),
+                       static_cast<QWidget*>(jxlEffortBox_)})
         w->hide();
     for (QRadioButton* b : pngModeButtons_)
         b->hide();
@@ -162,7 +178,7 @@ void SaveDialog::connectControls()
     // Handlers run on every selection, by the user or from code, as the settings file relies on.
     const std::pair<QRadioButton*, SaveFormat> formats[] = {
         {bmpButton_, SaveFormat::BMP}, {jpegButton_, SaveFormat::JPEG}, {pngButton_, SaveFormat::PNG},
-        {webpButton_, SaveFormat::WebP}, {avifButton_, SaveFormat::AVIF}};
+        {webpButton_, SaveFormat::WebP}, {avifButton_, SaveFormat::AVIF}, {jxlButton_, SaveFormat::JXL}};
     for (const auto& entry : formats) {
         const SaveFormat format = entry.second; // a copy: clang 14 cannot capture a structured binding
         connect(entry.first, &QRadioButton::toggled, this, [this, format](bool on) {
@@ -224,12 +240,16 @@ SaveOptions SaveDialog::saveOptions() const
         options.Format = SaveFormat::WebP;
     else if (avifButton_->isChecked())
         options.Format = SaveFormat::AVIF;
+    else if (jxlButton_->isChecked())
+        options.Format = SaveFormat::JXL;
     else // no button selected: the format the writer would use
         options.Format = writtenFormat_;
     options.Quality = qualitySlider_->value();
     options.Progressive = progressiveBox_->isChecked();
     options.WebpLossless = webpLosslessBox_->isChecked();
     options.AvifSpeed = avifSpeedBox_->value();
+    options.JxlLossless = jxlLosslessBox_->isChecked();
+    options.JxlEffort = jxlEffortBox_->value();
     options.PngLevel = pngLevel_;
     return options;
 }
@@ -238,12 +258,14 @@ bool SaveDialog::setSaveOptions(const SaveOptions& options)
 {
     if (options.Quality < qualitySlider_->minimum() || options.Quality > qualitySlider_->maximum()
         || options.PngLevel < 0 || options.PngLevel >= SaveOptions::kPngLevels || options.AvifSpeed < kMinAvifSpeed
-        || options.AvifSpeed > kMaxAvifSpeed)
+        || options.AvifSpeed > kMaxAvifSpeed || options.JxlEffort < kMinJxlEffort || options.JxlEffort > kMaxJxlEffort)
         return false;
     setQuality(options.Quality);
     setProgressive(options.Progressive);
     setWebpLossless(options.WebpLossless);
     setAvifSpeed(options.AvifSpeed);
+    setJxlLossless(options.JxlLossless);
+    setJxlEffort(options.JxlEffort);
     setFormatButton(options.Format, true);
     selectPngLevel(options.PngLevel);
     return true;
@@ -275,12 +297,26 @@ bool SaveDialog::setAvifSpeed(int speed)
     return true;
 }
 
+void SaveDialog::setJxlLossless(bool on)
+{
+    jxlLosslessBox_->setChecked(on);
+}
+
+bool SaveDialog::setJxlEffort(int effort)
+{
+    if (effort < kMinJxlEffort || effort > kMaxJxlEffort)
+        return false;
+    jxlEffortBox_->setValue(effort);
+    return true;
+}
+
 void SaveDialog::setFormatButton(SaveFormat format, bool selected)
 {
     QRadioButton* button = format == SaveFormat::JPEG   ? jpegButton_
                            : format == SaveFormat::PNG  ? pngButton_
                            : format == SaveFormat::WebP ? webpButton_
                            : format == SaveFormat::AVIF ? avifButton_
+                           : format == SaveFormat::JXL  ? jxlButton_
                                                         : bmpButton_;
     if (selected) {
         // Selecting the button already selected runs its handler too, so a quality set meanwhile
@@ -311,15 +347,18 @@ bool SaveDialog::selectPngLevel(int level)
     return true;
 }
 
-// Each format shows its own options under the caption: JPEG, WebP and AVIF the quality with their
-// switch beside the caption, PNG its modes.
+// Each format shows its own options under the caption: JPEG, WebP, AVIF and JPEG XL the quality with
+// their switches beside the caption, PNG its modes.
 void SaveDialog::showOptions(SaveFormat format)
 {
-    const bool quality = format == SaveFormat::JPEG || format == SaveFormat::WebP || format == SaveFormat::AVIF;
+    const bool quality = format == SaveFormat::JPEG || format == SaveFormat::WebP || format == SaveFormat::AVIF
+                         || format == SaveFormat::JXL;
     qualitySlider_->setVisible(quality);
     progressiveBox_->setVisible(format == SaveFormat::JPEG);
     webpLosslessBox_->setVisible(format == SaveFormat::WebP);
     avifSpeedBox_->setVisible(format == SaveFormat::AVIF);
+    jxlLosslessBox_->setVisible(format == SaveFormat::JXL);
+    jxlEffortBox_->setVisible(format == SaveFormat::JXL);
     for (QRadioButton* b : pngModeButtons_)
         b->setVisible(format == SaveFormat::PNG);
 }
@@ -361,6 +400,12 @@ void SaveDialog::formatChosen(SaveFormat format)
         optionsCaption_->show();
         fileFilter_ = QStringLiteral("AVIF|*.avif");
         extension_ = QStringLiteral(".avif");
+        break;
+    case SaveFormat::JXL:
+        optionsCaption_->setText(qualityCaption());
+        optionsCaption_->show();
+        fileFilter_ = QStringLiteral("JPEG XL|*.jxl");
+        extension_ = QStringLiteral(".jxl");
         break;
     }
     showOptions(format);
@@ -418,6 +463,8 @@ bool SaveDialog::saveTo(const QString& path)
             options.pngMode = pngLevel_;
             options.webpLossless = webpLosslessBox_->isChecked();
             options.avifSpeed = avifSpeedBox_->value();
+            options.jxlLossless = jxlLosslessBox_->isChecked();
+            options.jxlEffort = jxlEffortBox_->value();
             const std::unique_ptr<PictureWriter> writer = newPictureWriter(writerOf(writtenFormat_));
             status = writeWholePicture(*writer, main->picture().constImage(), path, options);
         }

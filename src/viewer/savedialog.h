@@ -1,4 +1,4 @@
-// savedialog.h — The save dialog: writes the main picture as BMP, JPEG, PNG, WebP or AVIF.
+// savedialog.h — The save dialog: writes the main picture as BMP, JPEG, PNG, WebP, AVIF or JPEG XL.
 #pragma once
 
 #include <QString>
@@ -23,7 +23,7 @@ namespace quirn {
 class MainWindow;
 struct Services;
 
-enum class SaveFormat { BMP, JPEG, PNG, WebP, AVIF };
+enum class SaveFormat { BMP, JPEG, PNG, WebP, AVIF, JXL };
 
 // The save dialog's settings as its controls hold them; config.ini keeps a copy between runs.
 struct SaveOptions {
@@ -37,17 +37,19 @@ struct SaveOptions {
     int PngLevel = 0;                    // PNG mode clicked last: 0 standard, 1 speed first, 2 ratio first
     bool WebpLossless = false;           // WebP lossless, else lossy at Quality
     int AvifSpeed = kDefaultAvifSpeed;   // AVIF encoder speed (its quality is Quality)
+    bool JxlLossless = false;            // JPEG XL lossless, else lossy at Quality
+    int JxlEffort = kDefaultJxlEffort;   // JPEG XL encoder effort
 
     bool operator==(const SaveOptions&) const = default;
 };
 
-// The name the saved file gets: `ext` (".bmp", ".jpg", ".png", ".webp", ".avif") is appended unless
+// The name the saved file gets: `ext` (".bmp", ".jpg", ".png", ".webp", ".avif", ".jxl") is appended unless
 // the name already ends in a four-character extension, which is then replaced when it differs
 // (case-sensitively), or in a longer picture extension, which stays when it is of the same format
 // ("a.jpeg" for JPEG) and is replaced otherwise.
 QString withSaveExtension(const QString& path, const QString& ext);
 
-// The save dialog "保存": picks the format (BMP, JPEG, PNG, WebP, AVIF) and its options, asks for a name and writes the main canvas.
+// The save dialog "保存": picks the format (BMP, JPEG, PNG, WebP, AVIF, JPEG XL) and its options, asks for a name and writes the main canvas.
 class SaveDialog : public QWidget {
     Q_OBJECT
 public:
@@ -69,6 +71,8 @@ public:
     void setProgressive(bool on);
     void setWebpLossless(bool on);
     bool setAvifSpeed(int speed);
+    void setJxlLossless(bool on);
+    bool setJxlEffort(int effort);
     // Selects the format's button; false only deselects that one (the group may be left with none).
     void setFormatButton(SaveFormat format, bool selected);
     bool selectPngLevel(int level);
@@ -111,6 +115,7 @@ private:
     QRadioButton* pngButton_ = nullptr;
     QRadioButton* webpButton_ = nullptr;
     QRadioButton* avifButton_ = nullptr;
+    QRadioButton* jxlButton_ = nullptr;
     QPushButton* saveButton_ = nullptr;   // 保存
     QPushButton* cancelButton_ = nullptr; // キャンセル
     QFrame* lineShadow_ = nullptr;
@@ -120,6 +125,8 @@ private:
     QCheckBox* progressiveBox_ = nullptr;
     QCheckBox* webpLosslessBox_ = nullptr; // "可逆圧縮", where JPEG shows progressive
     QSpinBox* avifSpeedBox_ = nullptr;     // "速度 N", where JPEG shows progressive
+    QCheckBox* jxlLosslessBox_ = nullptr;  // "可逆圧縮" and "手間 N", where JPEG shows progressive
+    QSpinBox* jxlEffortBox_ = nullptr;
     QScrollBar* qualitySlider_ = nullptr;
     std::array<QRadioButton*, SaveOptions::kPngLevels> pngModeButtons_{}; // 0 標準, 1 速度重視, 2 圧縮率重視
     QButtonGroup* pngModeGroup_ = nullptr;

@@ -57,6 +57,8 @@ inline QLabel* webpRowLabel(const BatchSettingsDialog& d) { return settingsContr
 inline QCheckBox* webpLosslessBox(const BatchSettingsDialog& d) { return settingsControl<QCheckBox>(d, "webpLosslessBox"); }
 inline QLabel* avifRowLabel(const BatchSettingsDialog& d) { return settingsControl<QLabel>(d, "avifRowLabel"); }
 inline QSpinBox* avifSpeedBox(const BatchSettingsDialog& d) { return settingsControl<QSpinBox>(d, "avifSpeedBox"); }
+inline QCheckBox* jxlLosslessBox(const BatchSettingsDialog& d) { return settingsControl<QCheckBox>(d, "jxlLosslessBox"); }
+inline QSpinBox* jxlEffortBox(const BatchSettingsDialog& d) { return settingsControl<QSpinBox>(d, "jxlEffortBox"); }
 inline QLabel* avifSpeedLabel(const BatchSettingsDialog& d) { return settingsControl<QLabel>(d, "avifSpeedLabel"); }
 inline QGroupBox* destinationFrame(const BatchSettingsDialog& d) { return settingsControl<QGroupBox>(d, "destinationFrame"); }
 inline QRadioButton* sameFolderButton(const BatchSettingsDialog& d) { return settingsControl<QRadioButton>(d, "Option4"); }

@@ -176,6 +176,7 @@ private slots:
         QTest::newRow("webp") << "cat.webp" << true;
         QTest::newRow("HEIC") << "cat.HEIC" << true;
         QTest::newRow("avif") << "cat.avif" << true;
+        QTest::newRow("JXL") << "cat.JXL" << true;
         QTest::newRow("heics (a sequence)") << "cat.heics" << false;
         QTest::newRow("hidden png, named directly") << ".cat.png" << true;
     }
@@ -586,7 +587,7 @@ private slots:
         const auto& r = f.prompts().records().front();
         QCOMPARE(r.kind, ScriptedPrompts::Kind::OpenFile);
         QCOMPARE(r.request.title, QStringLiteral("画像の追加"));
-        QCOMPARE(r.request.filter, QStringLiteral("画像ファイル|*.bmp;*.jpg;*.jpeg;*.jpe;*.jfif;*.png;*.gif;*.ico;*.tif;*.tiff;*.webp;*.heic;*.heif;*.hif;*.avif"));
+        QCOMPARE(r.request.filter, QStringLiteral("画像ファイル|*.bmp;*.jpg;*.jpeg;*.jpe;*.jfif;*.png;*.gif;*.ico;*.tif;*.tiff;*.webp;*.heic;*.heif;*.hif;*.avif;*.jxl"));
         QCOMPARE(f.listed(), QStringList{p});
         QCOMPARE(f.batch().entryTitle(0), QStringLiteral("one.bmp"));
         QCOMPARE(f.batch().listConverted(), false);

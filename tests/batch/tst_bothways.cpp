@@ -12,7 +12,9 @@ namespace {
 // The command-line word for an output-format list entry.
 QString formatWord(const QString& entry)
 {
-    return entry == QStringLiteral("再圧縮") ? QStringLiteral("recompress") : entry.toLower();
+    return entry == QStringLiteral("再圧縮")    ? QStringLiteral("recompress")
+           : entry == QStringLiteral("JPEG XL") ? QStringLiteral("jxl")
+                                                : entry.toLower();
 }
 
 QString hexColour(ColorValue c)
@@ -47,6 +49,7 @@ private slots:
         const Formats b{"PNG", "再圧縮", "JPEG", "PNG", 60, false, 1};
         const Formats c{"JPEG", "BMP", "再圧縮", "BMP", 95, false, 0};
         const Formats d{"WebP", "AVIF", "WebP", "AVIF", 70, false, 0};
+        const Formats e{"JPEG XL", "JPEG XL", "JPEG XL", "JPEG XL", 75, false, 0};
         QTest::newRow("no filter, formats a") << Filter::None << 0 << a << "";
         QTest::newRow("no filter, formats b") << Filter::None << 0 << b << "";
         QTest::newRow("no filter, formats c") << Filter::None << 0 << c << "";
@@ -64,6 +67,8 @@ private slots:
         QTest::newRow("height, emboss, formats b") << Filter::Emboss << 0 << b << "x20";
         QTest::newRow("no filter, WebP and AVIF") << Filter::None << 0 << d << "";
         QTest::newRow("mosaic, WebP and AVIF") << Filter::Mosaic << 1 << d << "";
+        QTest::newRow("no filter, JPEG XL") << Filter::None << 0 << e << "";
+        QTest::newRow("sepia, JPEG XL") << Filter::Sepia << 0 << e << "";
     }
     void windowAndCommandLineWriteTheSameBytes()
     {
@@ -89,8 +94,9 @@ private slots:
         const QString turned = QDir::toNativeSeparators(in.filePath("turned.jpg"));
         QVERIFY(QFile::copy(fixturesFolder() + "/orientation/orientation-6.jpg", turned));
         sources << turned;
-        // TIFF, WebP and HEIC sources, which the "その他" list routes.
-        for (const char* name : {"tiff-rgb-tiled-zip-quadrants.tif", "webp-lossy-quadrants.webp", "heif-quadrants.heic"}) {
+        // TIFF, WebP, HEIC and JPEG XL sources, which the "その他" list routes.
+        for (const char* name : {"tiff-rgb-tiled-zip-quadrants.tif", "webp-lossy-quadrants.webp", "heif-quadrants.heic",
+                                 "jxl-lossy-quadrants.jxl"}) {
             const QString path = QDir::toNativeSeparators(in.filePath(QString::fromLatin1(name)));
             QVERIFY(QFile::copy(fixturesFolder() + "/formats/" + QString::fromLatin1(name), path));
             sources << path;
@@ -153,7 +159,7 @@ private slots:
         QVERIFY2(!report.contains("FAIL") && !report.contains("SKIP"), qPrintable(report));
 
         const QStringList names = filesIn(windowOut.path());
-        QCOMPARE(names.size(), 12); // two taken names and ten outputs
+        QCOMPARE(names.size(), 13); // two taken names and eleven outputs
         QCOMPARE(filesIn(cliOut.path()), names);
         for (const QString& name : names)
             QVERIFY2(fileContents(windowOut.filePath(name)) == fileContents(cliOut.filePath(name)), qPrintable(name));

@@ -9,8 +9,8 @@ strace -f -e trace=none true 2>/dev/null || { echo "SKIP: tracing is not allowed
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/src"
-# One source for each way a file is read: rows streamed (JPEG, PNG, BMP, TIFF, WebP, HEIF, AVIF), the
-# whole picture (alpha), after a streamed read that failed (a JPEG cut short), a file refused (with
+# One source for each way a file is read: rows streamed (JPEG, PNG, BMP, TIFF, WebP, HEIF, AVIF, JPEG XL), the
+# whole picture (alpha), a JPEG kept as coded in a JPEG XL file, after a streamed read that failed (a JPEG cut short), a file refused (with
 # the reason looked up), and orientations turned with metadata carried.
 cp "$fixtures/orientation/orientation-6.jpg" "$work/src/turned.jpg"
 cp "$fixtures/orientation/orientation-3.png" "$work/src/turned.png"
@@ -21,6 +21,9 @@ cp "$fixtures/formats/tiff-rgba-quadrants-right-half-clear.tif" "$work/src/clear
 cp "$fixtures/formats/webp-lossless-quadrants-right-half-clear.webp" "$work/src/clear.webp"
 cp "$fixtures/formats/heif-quadrants.heic" "$work/src/quadrants.heic"
 cp "$fixtures/formats/avif-quadrants.avif" "$work/src/quadrants.avif"
+cp "$fixtures/formats/jxl-lossy-quadrants.jxl" "$work/src/quadrants.jxl"
+cp "$fixtures/formats/jxl-lossless-quadrants-right-half-clear.jxl" "$work/src/clear.jxl"
+cp "$fixtures/orientation/orientation-1.jpg" "$work/src/upright.jpg"
 cp "$fixtures/png-truncated-idat.png" "$work/src/truncated.png"
 cp "$fixtures/png-ihdr-65535x65535.png" "$work/src/huge.png"
 cp "$fixtures/gif-huge-screen.gif" "$work/src/huge.gif"
@@ -46,6 +49,7 @@ run() { # name, then quirn-convert's options
 
 run "to PNG" --bmp-to png --jpeg-to png --png-to jpeg --other-to png --jobs 1
 run "to JPEG with metadata, two jobs" --bmp-to jpeg --jpeg-to recompress --png-to jpeg --other-to jpeg --keep-metadata --jobs 2
+run "to JPEG XL, JPEG kept as coded" --bmp-to jxl --jpeg-to jxl --png-to jxl --other-to jxl --jobs 1
 run "to WebP resized" --bmp-to webp --jpeg-to webp --png-to webp --other-to webp --resize 50% --jobs 1
 
 if [ "$failures" -ne 0 ]; then

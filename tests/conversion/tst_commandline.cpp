@@ -7,6 +7,7 @@
 #include "imagefiles/picturefiles.h"
 #include "platform/files.h"
 #include "clirun.h"
+#include "jxlreference.h"
 #include "testenv.h"
 
 using namespace quirn;
@@ -45,6 +46,9 @@ private slots:
         QTest::newRow("jpeg to heic") << QStringList{"--jpeg-to", "heic"};
         QTest::newRow("avif speed 10") << QStringList{"--avif-speed", "10"};
         QTest::newRow("avif speed -1") << QStringList{"--avif-speed", "-1"};
+        QTest::newRow("jxl effort 0") << QStringList{"--jxl-effort", "0"};
+        QTest::newRow("jxl effort 10") << QStringList{"--jxl-effort", "10"};
+        QTest::newRow("jxl named as in the lists") << QStringList{"--png-to", "jpeg xl"};
         QTest::newRow("unknown policy") << QStringList{"--on-existing", "ask"};
         QTest::newRow("unknown option") << QStringList{"--colour"};
         QTest::newRow("jobs 0") << QStringList{"--jobs", "0"};
@@ -597,6 +601,23 @@ private slots:
         QCOMPARE(*lossless, test::patternImage(8, 8).convertToFormat(QImage::Format_RGB32));
     }
 
+    // PNG to lossless JPEG XL and back through the terminal: libjxl's own decoder reads the source's
+    // pixels from the JPEG XL file, and the PNG made from it holds them again.
+    void jxlLosslessBothWays()
+    {
+        test::ProgramFolder program;
+        QTemporaryDir in, out, back;
+        const QImage picture = test::noiseImage(300, 40).convertToFormat(QImage::Format_RGB32);
+        QVERIFY(test::writeImage(picture, in.filePath("n.png"), "PNG"));
+        QCOMPARE(runCli({"--png-to", "jxl", "--jxl-lossless", "--jxl-effort", "3", "--dest", out.path(), in.filePath("n.png")},
+                        program.dir.path()).status, 0);
+        const test::JxlReference jxl = test::decodeJxlReference(test::fileContents(out.filePath("n.jxl")));
+        QVERIFY(jxl.ok);
+        QCOMPARE(jxl.image.convertToFormat(QImage::Format_RGB32), picture);
+        QCOMPARE(runCli({"--other-to", "png", "--dest", back.path(), out.filePath("n.jxl")}, program.dir.path()).status, 0);
+        QCOMPARE(QImage(back.filePath("n.png")).convertToFormat(QImage::Format_RGB32), picture);
+    }
+
     // Every new source type converts through the terminal; broken and hostile files fail and write nothing.
     void newFormatsConvert_data()
     {
@@ -615,6 +636,13 @@ private slots:
             "avif-quadrants-rotated-90-anticlockwise.png", {24, 32});
         row("TIFF to WebP", "tiff-palette-quadrants.tif", {"--other-to", "webp", "--quality", "50"}, "tiff-palette-quadrants.webp", {32, 24});
         row("TIFF to AVIF", "tiff-cmyk-quadrants.tif", {"--other-to", "avif", "--avif-speed", "9"}, "tiff-cmyk-quadrants.avif", {32, 24});
+        row("JPEG XL to PNG", "jxl-lossless-quadrants.jxl", {"--other-to", "png"}, "jxl-lossless-quadrants.png", {32, 24});
+        row("turned JPEG XL to BMP", "jxl-quadrants-rotated-90-clockwise-with-exif-box.jxl", {"--other-to", "bmp"},
+            "jxl-quadrants-rotated-90-clockwise-with-exif-box.bmp", {24, 32});
+        row("TIFF to JPEG XL", "tiff-rgb-strips-quadrants.tif", {"--other-to", "jxl", "--jxl-effort", "1"},
+            "tiff-rgb-strips-quadrants.jxl", {32, 24});
+        row("truncated JPEG XL", "jxl-truncated-in-codestream.jxl", {"--other-to", "png"}, "", {});
+        row("hostile JPEG XL", "jxl-header-claiming-1073741824x1073741824.jxl", {"--other-to", "png"}, "", {});
         row("truncated TIFF", "tiff-truncated-in-pixel-rows.tif", {"--other-to", "png"}, "", {});
         row("hostile TIFF", "tiff-100000x100000-claimed-in-150-bytes.tif", {"--other-to", "png"}, "", {});
         row("truncated WebP", "webp-truncated-in-bitstream.webp", {"--other-to", "png"}, "", {});

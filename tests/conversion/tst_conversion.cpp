@@ -122,6 +122,9 @@ private slots:
         row("BMP to WebP", "a/cat.bmp", "BmpTo=WebP", Writer::WebP, ".webp");
         row("JPEG to AVIF", "a/cat.jpeg", "JpegTo=AVIF", Writer::Avif, ".avif");
         row("PNG to WebP", "a/cat.png", "PngTo=WebP", Writer::WebP, ".webp");
+        row(".JXL is other", "a/cat.JXL", "OtherTo=PNG", Writer::Png, ".png");
+        row("BMP to JPEG XL", "a/cat.bmp", "BmpTo=JPEG XL", Writer::Jxl, ".jxl");
+        row("JPEG XL to JPEG XL", "a/cat.jxl", "OtherTo=JPEG XL", Writer::Jxl, ".jxl");
         row("unknown extension", "a/cat.xyz", "OtherTo=BMP", Writer::None, "");
         // Only a real extension names a type: "catjpg" is no JPEG (it once gave "a/ca.png").
         row("no dot, no type", "a/catjpg", "JpegTo=PNG", Writer::None, "");

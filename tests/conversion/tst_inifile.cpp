@@ -65,6 +65,9 @@ private slots:
         chosen.BmpTo = Target::WebP;
         chosen.OtherTo = Target::Avif;
         chosen.AvifSpeed = 2;
+        chosen.PngTo = Target::Jxl;
+        chosen.JxlLossless = true;
+        chosen.JxlEffort = 3;
         chosen.Resize.mode = ResizeMode::LongSide;
         chosen.Resize.width = 1600;
         IniDocument ini = IniDocument::parse("; mine\n");

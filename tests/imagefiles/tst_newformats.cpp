@@ -1,9 +1,10 @@
-// tst_newformats.cpp — TIFF, WebP, HEIF and AVIF read (pixels against the drawing the fixtures were made from) and WebP and AVIF written (read back by the formats' own tools).
+// tst_newformats.cpp — TIFF, WebP, HEIF, AVIF and JPEG XL read (pixels against the drawing the fixtures were made from) and WebP and AVIF written (read back by the formats' own tools).
 #include <QtTest>
 
 #include <QProcess>
 
 #include "imagefiles/heiffile.h"
+#include "imagefiles/metadata.h"
 #include "imagefiles/picturefiles.h"
 #include "imagefiles/rowsource.h"
 #include "imagefiles/tifffile.h"
@@ -90,6 +91,9 @@ private slots:
         QTest::newRow("HEIC") << "heif-quadrants.heic" << 24 << 3;
         QTest::newRow("AVIF") << "avif-quadrants.avif" << 24 << 3;
         QTest::newRow("AVIF of 10 bits") << "avif-10bit-quadrants.avif" << 24 << 3;
+        QTest::newRow("JPEG XL lossless") << "jxl-lossless-quadrants.jxl" << 0 << 0;
+        QTest::newRow("JPEG XL lossy") << "jxl-lossy-quadrants.jxl" << 24 << 6;
+        QTest::newRow("JPEG XL animation: first frame") << "jxl-animated-quadrants-then-yellow.jxl" << 0 << 0;
     }
     void readsTheDrawing()
     {
@@ -144,6 +148,7 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::newRow("TIFF RGBA") << "tiff-rgba-quadrants-right-half-clear.tif";
         QTest::newRow("WebP lossless with alpha") << "webp-lossless-quadrants-right-half-clear.webp";
+        QTest::newRow("JPEG XL lossless with alpha") << "jxl-lossless-quadrants-right-half-clear.jxl";
     }
     void alphaKept()
     {
@@ -176,6 +181,22 @@ private slots:
         QVERIFY(worstDifference(*cropped, [](int, int) { return qRgb(255, 0, 0); }, 0) <= 24);
     }
 
+    // libjxl turns the picture by the codestream's orientation (6: a quarter turn clockwise), so the
+    // top left comes from the drawing's bottom left; the file's EXIF then says 1.
+    void jxlOrientationApplied()
+    {
+        const QString path = fixture("jxl-quadrants-rotated-90-clockwise-with-exif-box.jxl");
+        const std::optional<QImage> turned = LoadPicture(path);
+        QVERIFY(turned);
+        QCOMPARE(turned->size(), QSize(24, 32));
+        // Pixel (x, y) of the turned picture is (y, 23 - x) of the drawing.
+        QCOMPARE(worstDifference(*turned, [](int x, int y) { return quadrantColour(y, 23 - x); }, 0), 0);
+        const PictureMetadata metadata = readMetadata(path);
+        QCOMPARE(metadata.orientation, 1);
+        QVERIFY(!metadata.exif.isEmpty());
+        QCOMPARE(exifOrientation(metadata.exif), 1);
+    }
+
     // Broken and hostile files are refused before anything is allocated for their claimed size.
     void refusesBrokenFiles_data()
     {
@@ -188,6 +209,9 @@ private slots:
         QTest::newRow("HEIC claiming 60000 x 60000") << "heif-ispe-60000x60000.heic";
         QTest::newRow("AVIF claiming 60000 x 60000") << "avif-ispe-60000x60000.avif";
         QTest::newRow("AVIF picture without data") << "avif-picture-item-without-data.avif";
+        QTest::newRow("JPEG XL truncated") << "jxl-truncated-in-codestream.jxl";
+        QTest::newRow("JPEG XL claiming 2^30 x 2^30") << "jxl-header-claiming-1073741824x1073741824.jxl";
+        QTest::newRow("JPEG XL garbage after its signature") << "jxl-garbage-after-signature.jxl";
     }
     void refusesBrokenFiles()
     {
@@ -214,6 +238,8 @@ private slots:
         QTest::newRow("HEIC, 5 rows a strip") << "heif-quadrants.heic" << 5;
         QTest::newRow("AVIF turned by the file, 7 rows a strip") << "avif-quadrants-rotated-90-anticlockwise.avif" << 7;
         QTest::newRow("AVIF cropped by the file") << "avif-quadrants-cropped-to-red.avif" << 16;
+        QTest::newRow("JPEG XL lossless, 5 rows a strip") << "jxl-lossless-quadrants.jxl" << 5;
+        QTest::newRow("JPEG XL lossy, 16 rows a strip") << "jxl-lossy-quadrants.jxl" << 16;
     }
     void rowsEqualWholePicture()
     {
@@ -245,6 +271,9 @@ private slots:
         QTest::newRow("WebP lossless with alpha") << "webp-lossless-quadrants-right-half-clear.webp";
         QTest::newRow("WebP animated") << "webp-animated-quadrants-then-yellow.webp";
         QTest::newRow("AVIF of 10 bits") << "avif-10bit-quadrants.avif";
+        QTest::newRow("JPEG XL with alpha") << "jxl-lossless-quadrants-right-half-clear.jxl";
+        QTest::newRow("JPEG XL animated") << "jxl-animated-quadrants-then-yellow.jxl";
+        QTest::newRow("JPEG XL turned by its orientation") << "jxl-quadrants-rotated-90-clockwise-with-exif-box.jxl";
     }
     void notStreamed()
     {

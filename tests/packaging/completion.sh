@@ -34,13 +34,15 @@ check "options from --help"       "--on-existing"                       quirn-co
 check "options sharing a prefix"  "--files-from --filter"               quirn-convert --fil
 check "the filters"               "edge emboss"                         quirn-convert --filter e
 check "filter after ="            "sepia"                               quirn-convert --filter=se
-check "JPEG formats"              "avif bmp png recompress webp"        quirn-convert --jpeg-to ""
-check "BMP formats"               "avif jpeg png webp"                  quirn-convert --bmp-to ""
+check "JPEG formats"              "avif bmp jxl png recompress webp"    quirn-convert --jpeg-to ""
+check "BMP formats"               "avif jpeg jxl png webp"              quirn-convert --bmp-to ""
 check "policies"                  "overwrite rename skip"               quirn-convert --on-existing ""
 check "PNG levels"                "0 1 2"                               quirn-convert --png-level ""
 check "destination: folders only" "out outline"                         quirn-convert --dest o
 check "settings file"             "settings.ini"                        quirn-convert --config s
 check "numbers offer nothing"     ""                                    quirn-convert --quality ""
+check "AVIF speed offers nothing" ""                                    quirn-convert --avif-speed ""
+check "JPEG XL effort, nothing"   ""                                    quirn-convert --jxl-effort ""
 check "file names"                "a.bmp b.png list.qlf out outline settings.ini" quirn-convert --bmp-to png ""
 check "file names after options"  "list.qlf"                            quirn-convert --json l
 

@@ -3,6 +3,7 @@
 
 #include <QRegularExpression>
 
+#include "conversion/commandline.h"
 #include "conversion/formats.h"
 #include "testenv.h"
 
@@ -90,8 +91,7 @@ QStringList targetWords(SourceGroup group)
 {
     QStringList words;
     for (const Target target : targetsFor(group))
-        words << (target == Target::Recompress ? QStringLiteral("recompress")
-                                               : formatRow(formatOfTarget(target, group)).name.toLower());
+        words << targetWord(target);
     words.sort();
     return words;
 }

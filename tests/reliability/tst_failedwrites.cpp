@@ -196,7 +196,8 @@ private slots:
                                                                         {Target::Jpeg, "JPEG", "n.jpg"},
                                                                         {Target::Png, "PNG", "n.png"},
                                                                         {Target::WebP, "WebP", "n.webp"},
-                                                                        {Target::Avif, "AVIF", "n.avif"}};
+                                                                        {Target::Avif, "AVIF", "n.avif"},
+                                                                        {Target::Jxl, "JPEG XL", "n.jxl"}};
         for (const auto& [target, name, output] : writers)
             QTest::addRow("%s", name) << target << output;
     }
@@ -233,6 +234,28 @@ private slots:
             QCOMPARE(test::fileContents(old), QByteArray("the old output"));
             QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList{output});
         }
+    }
+
+    // A JPEG transcoded to JPEG XL is written through the same temporary file: a full disk says so too.
+    void transcodedJpegSaysDiskFull()
+    {
+        QTemporaryDir in, out;
+        QVERIFY(test::writeImage(test::noiseImage(320, 240), in.filePath("n.jpg"), "JPG"));
+        const test::SmallDisk disk(out.path(), 16);
+        if (!disk.mounted())
+            QSKIP("a small file system cannot be mounted here (needs root)");
+        const QString old = out.filePath("n.jxl");
+        QVERIFY(replaceFile(old, "the old output"));
+        BatchSettings s;
+        s.JpegTo = Target::Jxl;
+        s.SameFolder = false;
+        s.DestFolder = out.path();
+        Canvas canvas;
+        const ConversionResult r = convertFile(canvas, in.filePath("n.jpg"), "n.jpg", s, {});
+        QCOMPARE(r.outcome, Outcome::WriteFailed);
+        QCOMPARE(r.reason, QStringLiteral("could not write ") + old + QStringLiteral(": disk full"));
+        QCOMPARE(test::fileContents(old), QByteArray("the old output"));
+        QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"n.jxl"});
     }
 
     // quirn-convert on a full disk: the large picture fails, the small ones around it are written and

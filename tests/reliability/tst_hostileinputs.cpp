@@ -104,6 +104,16 @@ void hostileRows()
     QTest::newRow("gif 65535 x 65535") << HostileInput{[](const QString& folder) {
         return copyFixture(folder, QStringLiteral("gif-huge-screen.gif"), QStringLiteral("huge.gif"));
     }} << true;
+    QTest::newRow("jxl 2^30 x 2^30") << HostileInput{[](const QString& folder) {
+        return copyFixture(folder, QStringLiteral("formats/jxl-header-claiming-1073741824x1073741824.jxl"),
+                           QStringLiteral("huge.jxl"));
+    }} << true;
+    QTest::newRow("jxl truncated in its codestream") << HostileInput{[](const QString& folder) {
+        return copyFixture(folder, QStringLiteral("formats/jxl-truncated-in-codestream.jxl"), QStringLiteral("cut.jxl"));
+    }} << true;
+    QTest::newRow("jxl garbage after its signature") << HostileInput{[](const QString& folder) {
+        return copyFixture(folder, QStringLiteral("formats/jxl-garbage-after-signature.jxl"), QStringLiteral("noise.jxl"));
+    }} << true;
     QTest::newRow("zero-byte jpg") << HostileInput{[](const QString& folder) {
         test::writeFile(hostileJpg(folder), {});
         return hostileJpg(folder);

@@ -41,6 +41,7 @@ inline QRadioButton* formatButton(const SaveDialog& dialog, SaveFormat format)
                                            : format == SaveFormat::PNG  ? QStringLiteral("PNG")
                                            : format == SaveFormat::WebP ? QStringLiteral("WebP")
                                            : format == SaveFormat::AVIF ? QStringLiteral("AVIF")
+                                           : format == SaveFormat::JXL  ? QStringLiteral("JPEG XL")
                                                                         : QStringLiteral("BMP"));
 }
 inline QRadioButton* bmpButton(const SaveDialog& dialog) { return formatButton(dialog, SaveFormat::BMP); }
@@ -61,8 +62,19 @@ inline QCheckBox* progressiveBox(const SaveDialog& dialog)
 {
     return captioned<QCheckBox>(dialog, QStringLiteral("プログレッシブタイプ"));
 }
-inline QCheckBox* webpLosslessBox(const SaveDialog& dialog) { return captioned<QCheckBox>(dialog, QStringLiteral("可逆圧縮")); }
-inline QSpinBox* avifSpeedBox(const SaveDialog& dialog) { return onlyChild<QSpinBox>(dialog); }
+// WebP and JPEG XL each have a "可逆圧縮" box; the boxes are told apart by name.
+template <typename T>
+T* named(const SaveDialog& dialog, const char* name)
+{
+    T* control = dialog.findChild<T*>(QLatin1String(name));
+    if (!control)
+        qFatal("the save dialog has no %s named %s", T::staticMetaObject.className(), name);
+    return control;
+}
+inline QCheckBox* webpLosslessBox(const SaveDialog& dialog) { return named<QCheckBox>(dialog, "webpLosslessBox"); }
+inline QSpinBox* avifSpeedBox(const SaveDialog& dialog) { return named<QSpinBox>(dialog, "avifSpeedBox"); }
+inline QCheckBox* jxlLosslessBox(const SaveDialog& dialog) { return named<QCheckBox>(dialog, "jxlLosslessBox"); }
+inline QSpinBox* jxlEffortBox(const SaveDialog& dialog) { return named<QSpinBox>(dialog, "jxlEffortBox"); }
 // The PNG mode buttons by level: 0 標準, 1 速度重視, 2 圧縮率重視.
 inline std::array<QRadioButton*, 3> pngModeButtons(const SaveDialog& dialog)
 {

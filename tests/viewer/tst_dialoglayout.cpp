@@ -146,6 +146,7 @@ void addDialogRows(InterfaceLanguage language, const char* tag)
     row("保存, PNG") << saveAs(SaveFormat::PNG) << false;
     row("保存, WebP") << saveAs(SaveFormat::WebP) << false;
     row("保存, AVIF") << saveAs(SaveFormat::AVIF) << false;
+    row("保存, JPEG XL") << saveAs(SaveFormat::JXL) << false;
     row("一括変換設定") << Prepare([](Application& forms) {
         forms.batchSettingsDialog()->open();
         return static_cast<QWidget*>(forms.batchSettingsDialog());

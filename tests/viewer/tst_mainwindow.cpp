@@ -453,7 +453,7 @@ private slots:
         QCOMPARE(pictureView(s.form)->canvas().Point(40, 22), RGB(250, 0, 0));
         const auto& request = s.env.prompts.records().at(0).request;
         QCOMPARE(request.title, QStringLiteral("画像を開く"));
-        QCOMPARE(request.filter, QStringLiteral("画像ファイル|*.bmp;*.jpg;*.jpeg;*.jpe;*.jfif;*.png;*.gif;*.ico;*.tif;*.tiff;*.webp;*.heic;*.heif;*.hif;*.avif"));
+        QCOMPARE(request.filter, QStringLiteral("画像ファイル|*.bmp;*.jpg;*.jpeg;*.jpe;*.jfif;*.png;*.gif;*.ico;*.tif;*.tiff;*.webp;*.heic;*.heif;*.hif;*.avif;*.jxl"));
     }
 
     // A JPEG shows exactly the pixels the platform loader reads from it, whether it is decoded
@@ -637,7 +637,7 @@ private slots:
         QCOMPARE(f->size(), window);
     }
 
-    // TIFF, WebP, HEIF and AVIF open as the other formats do; a hostile file shows no pixel.
+    // TIFF, WebP, HEIF, AVIF and JPEG XL open as the other formats do; a hostile file shows no pixel.
     void newFormatsOpen_data()
     {
         QTest::addColumn<QString>("name");
@@ -648,6 +648,9 @@ private slots:
         QTest::newRow("AVIF turned by the file") << "avif-quadrants-rotated-90-anticlockwise.avif" << QSize(24, 32);
         QTest::newRow("TIFF claiming 100000 x 100000") << "tiff-100000x100000-claimed-in-150-bytes.tif" << QSize();
         QTest::newRow("HEIC claiming 60000 x 60000") << "heif-ispe-60000x60000.heic" << QSize();
+        QTest::newRow("JPEG XL turned by its orientation") << "jxl-quadrants-rotated-90-clockwise-with-exif-box.jxl"
+                                                           << QSize(24, 32);
+        QTest::newRow("JPEG XL claiming 2^30 x 2^30") << "jxl-header-claiming-1073741824x1073741824.jxl" << QSize();
     }
     void newFormatsOpen()
     {

@@ -17,6 +17,7 @@
 #include "imagefiles/picturefiles.h"
 #include "platform/files.h"
 #include "mainwindowsession.h"
+#include "jxlreference.h"
 #include "savedialogcontrols.h"
 #include "testenv.h"
 #include "viewer/mainwindow.h"
@@ -134,6 +135,7 @@ private slots:
         QTest::newRow("PNG") << SaveFormat::PNG << "PNG|*.png" << ".png" << "圧縮方法" << false << true;
         QTest::newRow("WebP") << SaveFormat::WebP << "WebP|*.webp" << ".webp" << "画質：80" << true << false;
         QTest::newRow("AVIF") << SaveFormat::AVIF << "AVIF|*.avif" << ".avif" << "画質：80" << true << false;
+        QTest::newRow("JPEG XL") << SaveFormat::JXL << "JPEG XL|*.jxl" << ".jxl" << "画質：80" << true << false;
     }
     void formatControls()
     {
@@ -158,6 +160,8 @@ private slots:
         QCOMPARE(progressiveBox(f.dialog)->isVisible(), format == SaveFormat::JPEG);
         QCOMPARE(webpLosslessBox(f.dialog)->isVisible(), format == SaveFormat::WebP);
         QCOMPARE(avifSpeedBox(f.dialog)->isVisible(), format == SaveFormat::AVIF);
+        QCOMPARE(jxlLosslessBox(f.dialog)->isVisible(), format == SaveFormat::JXL);
+        QCOMPARE(jxlEffortBox(f.dialog)->isVisible(), format == SaveFormat::JXL);
         for (QRadioButton* mode : pngModeButtons(f.dialog))
             QCOMPARE(mode->isVisible(), pngModes);
         QCOMPARE(f.dialog.saveOptions().Format, format);
@@ -399,6 +403,8 @@ private slots:
         QTest::newRow("photo.png as WebP") << SaveFormat::WebP << "photo.png" << "photo.webp";
         QTest::newRow("photo.WEBP as WebP") << SaveFormat::WebP << "photo.WEBP" << "photo.WEBP";
         QTest::newRow("photo.webp as AVIF") << SaveFormat::AVIF << "photo.webp" << "photo.avif";
+        QTest::newRow("photo.jpg as JPEG XL") << SaveFormat::JXL << "photo.jpg" << "photo.jxl";
+        QTest::newRow("photo.jxl as PNG") << SaveFormat::PNG << "photo.jxl" << "photo.png";
         QTest::newRow("photo.avif as JPEG") << SaveFormat::JPEG << "photo.avif" << "photo.jpg";
     }
     void extensionRule()
@@ -488,6 +494,8 @@ private slots:
         QTest::newRow("WebP lossless") << SaveFormat::WebP << true << "out.webp";
         QTest::newRow("WebP") << SaveFormat::WebP << false << "out.webp";
         QTest::newRow("AVIF") << SaveFormat::AVIF << false << "out.avif";
+        QTest::newRow("JPEG XL lossless") << SaveFormat::JXL << true << "out.jxl";
+        QTest::newRow("JPEG XL") << SaveFormat::JXL << false << "out.jxl";
     }
     void webpAndAvifSaved()
     {
@@ -496,7 +504,8 @@ private slots:
         QFETCH(QString, name);
         Fixture f;
         f.dialog.setFormatButton(format, true);
-        webpLosslessBox(f.dialog)->setChecked(lossless);
+        (format == SaveFormat::JXL ? jxlLosslessBox(f.dialog) : webpLosslessBox(f.dialog))->setChecked(lossless);
+        jxlEffortBox(f.dialog)->setValue(3);
         qualitySlider(f.dialog)->setValue(95);
         f.save(f.path(QStringLiteral("out")));
         QVERIFY2(f.errorBoxes().isEmpty(), qPrintable(f.errorBoxes().join('\n')));
@@ -504,6 +513,12 @@ private slots:
         const std::optional<QImage> back = LoadPicture(f.path(name));
         QVERIFY(back);
         QCOMPARE(back->size(), QSize(kWidth, kHeight));
+        if (format == SaveFormat::JXL) {
+            // libjxl's own decoder reads what the loader read.
+            const test::JxlReference reference = test::decodeJxlReference(readAll(f.path(name)));
+            QVERIFY(reference.ok);
+            QCOMPARE(reference.image.convertToFormat(QImage::Format_RGB32), back->convertToFormat(QImage::Format_RGB32));
+        }
         if (lossless) {
             QCOMPARE(back->convertToFormat(QImage::Format_RGB32), expectedPixels());
             return;
@@ -577,7 +592,7 @@ private slots:
         QTest::addColumn<QString>("how"); // "no folder", "folder", "full"
         for (const auto& [format, name] : {std::pair{SaveFormat::BMP, "BMP"}, std::pair{SaveFormat::JPEG, "JPEG"},
                                            std::pair{SaveFormat::PNG, "PNG"}, std::pair{SaveFormat::WebP, "WebP"},
-                                           std::pair{SaveFormat::AVIF, "AVIF"}}) {
+                                           std::pair{SaveFormat::AVIF, "AVIF"}, std::pair{SaveFormat::JXL, "JPEG XL"}}) {
             QTest::addRow("%s into a missing folder", name) << format << "no folder";
             QTest::addRow("%s onto a folder", name) << format << "folder";
             QTest::addRow("%s onto a file, disk full", name) << format << "full";
@@ -646,6 +661,7 @@ private slots:
         QTest::newRow("PNG") << SaveFormat::PNG;
         QTest::newRow("WebP") << SaveFormat::WebP;
         QTest::newRow("AVIF") << SaveFormat::AVIF;
+        QTest::newRow("JPEG XL") << SaveFormat::JXL;
     }
     void diskFullIsNamed()
     {

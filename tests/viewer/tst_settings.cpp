@@ -233,6 +233,47 @@ private slots:
         QCOMPARE(readBytes(second.s.env.path("quirn.ini")), extra);
     }
 
+    // JPEG XL and its options go the same way: config.ini's lines stay as an older version reads them.
+    void jpegXlChoicesInTheSecondFile()
+    {
+        QByteArray config, extra;
+        {
+            Session first;
+            QVERIFY(first.start());
+            SaveDialog* save = first.forms().saveDialog();
+            formatButton(*save, SaveFormat::JXL)->click();
+            jxlLosslessBox(*save)->setChecked(true);
+            jxlEffortBox(*save)->setValue(4);
+            BatchSettingsDialog* batch = first.forms().batchSettingsDialog();
+            pngTargetList(*batch)->setCurrentText("JPEG XL");
+            jxlLosslessBox(*batch)->setChecked(true);
+            jxlEffortBox(*batch)->setValue(2);
+            QVERIFY(first.close());
+            config = readBytes(first.configPath());
+            extra = readBytes(first.s.env.path("quirn.ini"));
+            QStringList lines = first.defaults();
+            lines[0] = "False";
+            QCOMPARE(config, fileBytes(lines));
+            QCOMPARE(extra, QByteArray("[batch]\npngTo=JPEG XL\njxlLossless=true\njxlEffort=2\n\n"
+                                       "[save]\nformat=JPEG XL\njxlLossless=true\njxlEffort=4\n"));
+        }
+        Session second;
+        QVERIFY(writeBytes(second.s.env.path("quirn.ini"), extra));
+        QVERIFY(second.start(config));
+        SaveDialog* save = second.forms().saveDialog();
+        QCOMPARE(save->extension(), QStringLiteral(".jxl"));
+        QVERIFY(jxlLosslessBox(*save)->isVisibleTo(save));
+        QCOMPARE(save->saveOptions().JxlEffort, 4);
+        QVERIFY(save->saveOptions().JxlLossless);
+        BatchSettingsDialog* batch = second.forms().batchSettingsDialog();
+        QCOMPARE(pngTargetList(*batch)->currentText(), QStringLiteral("JPEG XL"));
+        QVERIFY(batch->settings().JxlLossless);
+        QCOMPARE(batch->settings().JxlEffort, 2);
+        QVERIFY(second.close());
+        QCOMPARE(readBytes(second.configPath()), config);
+        QCOMPARE(readBytes(second.s.env.path("quirn.ini")), extra);
+    }
+
     // Bad values and unknown keys in the second file leave the settings they touch at their defaults.
     void secondFileBadValues()
     {

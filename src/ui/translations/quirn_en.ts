@@ -182,6 +182,14 @@
         <source>エラー</source>
         <translation>Error</translation>
     </message>
+    <message>
+        <source>可逆圧縮</source>
+        <translation>Lossless</translation>
+    </message>
+    <message>
+        <source>手間 1〜9</source>
+        <translation>Effort 1–9</translation>
+    </message>
 </context>
 <context>
     <name>quirn::BatchWindow</name>
@@ -776,6 +784,14 @@
     <message>
         <source>エラー</source>
         <translation>Error</translation>
+    </message>
+    <message>
+        <source>手間 </source>
+        <translation>Effort </translation>
+    </message>
+    <message>
+        <source>1 は速く大きく、9 は遅く小さく</source>
+        <translation>1 is fast and large, 9 slow and small</translation>
     </message>
 </context>
 <context>
