@@ -28,7 +28,9 @@ std::optional<QImage> LoadJxl(QFile& file);
 // top to bottom as libjxl renders them (its image-out callback): begin(width, height) once, then
 // rows(pixels, stride, first, count) for each run of finished rows (0xFFRRGGBB, the pixels LoadJxl
 // gives). Rows the decoder finishes out of order wait in memory that is given back once they were
-// handed on. Alpha, animations, deeper samples and turned pictures are NotThisWay.
+// handed on. libjxl 0.7 renders the rows once it has decoded the whole frame in its own memory, so
+// this saves Quirn's copy of the picture, not libjxl's. Alpha, animations, deeper samples and turned
+// pictures are NotThisWay.
 enum class JxlRows { Done, NotThisWay, Failed, Stopped };
 JxlRows decodeJxlRows(QFile& file, const std::function<bool(int width, int height)>& begin,
                       const std::function<bool(const uchar* pixels, qsizetype stride, int first, int count)>& rows);
