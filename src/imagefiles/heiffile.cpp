@@ -355,12 +355,7 @@ WriteStatus AvifWriter::writeRows(const QImage& image, int first, int count)
     }
     for (int i = 0; i < count; ++i) {
         const QRgb* in = reinterpret_cast<const QRgb*>(image.constScanLine(first + i));
-        uint8_t* out = picture_->data + std::size_t(next_ + i) * std::size_t(picture_->stride);
-        for (int x = 0; x < picture_->width; ++x, out += 3) {
-            out[0] = uchar(qRed(in[x]));
-            out[1] = uchar(qGreen(in[x]));
-            out[2] = uchar(qBlue(in[x]));
-        }
+        packRgbRow(in, picture_->width, picture_->data + std::size_t(next_ + i) * std::size_t(picture_->stride));
     }
     next_ += count;
     return WriteStatus::done();

@@ -4,9 +4,6 @@
 #include <jxl/decode.h>
 #include <jxl/encode.h>
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -18,6 +15,7 @@
 #include "imagefiles/pictureformat.h"
 #include "imagefiles/picturefiles.h"
 #include "imagefiles/strip.h"
+#include "platform/rowpages.h"
 
 namespace quirn {
 
@@ -63,38 +61,6 @@ bool sizeAllowed(const JxlBasicInfo& info)
 {
     return info.xsize > 0 && info.ysize > 0 && (long long)info.xsize * info.ysize <= kMaxPicturePixels;
 }
-
-// Anonymous memory streamed rows are rendered into; pages of rows already handed on are given back.
-class RowPages {
-public:
-    explicit RowPages(std::size_t bytes) : bytes_(bytes)
-    {
-        void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-        data_ = p == MAP_FAILED ? nullptr : static_cast<uchar*>(p);
-    }
-    ~RowPages()
-    {
-        if (data_)
-            munmap(data_, bytes_);
-    }
-    RowPages(const RowPages&) = delete;
-    RowPages& operator=(const RowPages&) = delete;
-    uchar* data() const { return data_; }
-    void release(std::size_t end)
-    {
-        static const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
-        const std::size_t upTo = end / page * page;
-        if (upTo > released_) {
-            madvise(data_ + released_, upTo - released_, MADV_DONTNEED);
-            released_ = upTo;
-        }
-    }
-
-private:
-    uchar* data_ = nullptr;
-    std::size_t bytes_ = 0;
-    std::size_t released_ = 0;
-};
 
 } // namespace
 
@@ -456,12 +422,8 @@ WriteStatus JxlWriter::writeRows(const QImage& image, int first, int count)
     }
     for (int i = 0; i < count; ++i) {
         const QRgb* in = reinterpret_cast<const QRgb*>(image.constScanLine(first + i));
-        uchar* out = reinterpret_cast<uchar*>(rgb_.data()) + std::size_t(next_ + i) * std::size_t(size_.width()) * 3;
-        for (int x = 0; x < size_.width(); ++x, out += 3) {
-            out[0] = uchar(qRed(in[x]));
-            out[1] = uchar(qGreen(in[x]));
-            out[2] = uchar(qBlue(in[x]));
-        }
+        packRgbRow(in, size_.width(),
+                   reinterpret_cast<uchar*>(rgb_.data()) + std::size_t(next_ + i) * std::size_t(size_.width()) * 3);
     }
     next_ += count;
     return WriteStatus::done();
@@ -590,12 +552,7 @@ RowRead readJxlRows(QFile& file, RowSink& sink, int stripRows)
     const JxlRows read = decodeJxlRows(
         file, [&](int width, int height) { return strip.start(sink, width, height, stripRows, failed); },
         [&](const uchar* pixels, qsizetype stride, int first, int count) {
-            for (int i = 0; i < count; ++i) {
-                std::memcpy(strip.nextRow(), pixels + qsizetype(i) * stride, std::size_t(strip.width()) * 4);
-                if (!strip.rowFilled(sink, first + i, failed))
-                    return false;
-            }
-            return true;
+            return strip.copyRows(sink, pixels, stride, first, count, failed);
         });
     return rowReadOf(read, failed);
 }

@@ -62,6 +62,16 @@ struct WriteOptions {
     int jxlEffort = kDefaultJxlEffort; // JPEG XL
 };
 
+// One row of RGB32 pixels as packed 8-bit red, green, blue: what the HEIF and JPEG XL encoders take.
+inline void packRgbRow(const QRgb* in, int width, uchar* out)
+{
+    for (int x = 0; x < width; ++x, out += 3) {
+        out[0] = uchar(qRed(in[x]));
+        out[1] = uchar(qGreen(in[x]));
+        out[2] = uchar(qBlue(in[x]));
+    }
+}
+
 // A picture file written from its rows, top to bottom, through a hidden temporary file beside the
 // target: open, then writeRows until every row was given (passes() times over for writers that read
 // the picture more than once), then commit, which puts the file under its name. A writer that is

@@ -4,6 +4,7 @@
 #include <QImage>
 
 #include <algorithm>
+#include <cstring>
 
 #include "imagefiles/rowsource.h"
 
@@ -43,6 +44,16 @@ public:
         const int count = filled_;
         filled_ = 0;
         return deliver(sink, y + 1 - count, count, failed);
+    }
+    // Copies `count` decoded RGB32 rows, `stride` bytes apart, as picture rows first, first + 1, …
+    bool copyRows(RowSink& sink, const uchar* pixels, qsizetype stride, int first, int count, bool& failed)
+    {
+        for (int i = 0; i < count; ++i) {
+            std::memcpy(nextRow(), pixels + qsizetype(i) * stride, std::size_t(width_) * 4);
+            if (!rowFilled(sink, first + i, failed))
+                return false;
+        }
+        return true;
     }
     int rows() const { return rows_; }
     unsigned char* row(int i) { return image_.scanLine(i); }

@@ -6,9 +6,6 @@
 #include <webp/encode.h>
 #include <webp/mux.h>
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -18,6 +15,7 @@
 #include "platform/files.h"
 #include "imagefiles/formattable.h"
 #include "imagefiles/strip.h"
+#include "platform/rowpages.h"
 
 namespace quirn {
 
@@ -119,43 +117,6 @@ std::optional<QImage> LoadWebp(QFile& file)
             return std::nullopt; // truncated
     }
 }
-
-namespace {
-
-// Anonymous memory the decoder writes rows into; pages of rows already handed on are given back.
-class RowPages {
-public:
-    explicit RowPages(std::size_t bytes) : bytes_(bytes)
-    {
-        void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-        data_ = p == MAP_FAILED ? nullptr : static_cast<uchar*>(p);
-    }
-    ~RowPages()
-    {
-        if (data_)
-            munmap(data_, bytes_);
-    }
-    RowPages(const RowPages&) = delete;
-    RowPages& operator=(const RowPages&) = delete;
-    uchar* data() const { return data_; }
-    // Gives back the whole pages below `end` bytes (their rows are read and never written again).
-    void release(std::size_t end)
-    {
-        static const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
-        const std::size_t upTo = end / page * page;
-        if (upTo > released_) {
-            madvise(data_ + released_, upTo - released_, MADV_DONTNEED);
-            released_ = upTo;
-        }
-    }
-
-private:
-    uchar* data_ = nullptr;
-    std::size_t bytes_ = 0;
-    std::size_t released_ = 0;
-};
-
-} // namespace
 
 WebpRows decodeWebpRows(QFile& file, const std::function<bool(int width, int height)>& begin,
                         const std::function<bool(const uchar* pixels, qsizetype stride, int first, int count)>& rows)
@@ -474,12 +435,7 @@ RowRead readWebpRows(QFile& file, RowSink& sink, int stripRows)
     const WebpRows read = decodeWebpRows(
         file, [&](int width, int height) { return strip.start(sink, width, height, stripRows, failed); },
         [&](const uchar* pixels, qsizetype stride, int first, int count) {
-            for (int i = 0; i < count; ++i) {
-                std::memcpy(strip.nextRow(), pixels + qsizetype(i) * stride, std::size_t(strip.width()) * 4);
-                if (!strip.rowFilled(sink, first + i, failed))
-                    return false;
-            }
-            return true;
+            return strip.copyRows(sink, pixels, stride, first, count, failed);
         });
     return rowReadOf(read, failed);
 }
