@@ -166,7 +166,7 @@ void declareOptions(QCommandLineParser& p)
         if (group == SourceGroup::Jpeg)
             help += QStringLiteral(" A JPEG written as jxl with no filter, resize or turn keeps its coded picture (about "
                                    "a sixth smaller), and the JPEG file can be restored from it byte for byte (its "
-                                   "metadata included).");
+                                   "metadata included with --keep-metadata).");
         add(targetOptionName(group), help, QStringLiteral("FORMAT"));
     }
     add("on-existing", "When the output exists: overwrite, rename (numbered name), skip.", "POLICY");

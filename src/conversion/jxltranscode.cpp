@@ -7,6 +7,7 @@
 #include "conversion/conversion.h"
 #include "imagefiles/jxlfile.h"
 #include "imagefiles/pictureformat.h"
+#include "imagefiles/metadata.h"
 #include "imagefiles/picturefiles.h"
 #include "imagefiles/picturesource.h"
 
@@ -32,7 +33,12 @@ std::optional<QByteArray> jxlKeepingJpeg(PictureSource& source, const BatchSetti
     if (!stored.isValid() || stored.isEmpty() || qint64(stored.width()) * stored.height() > kMaxPicturePixels
         || resampledSize(stored, 1, settings.Resize) != stored || !file.seek(0))
         return std::nullopt;
-    return transcodeJpegToJxl(file.readAll(), settings.JxlEffort);
+    // The EXIF (with its GPS position), XMP and profile go with it only when metadata is kept, as for
+    // every other output; the JPEG restored from it is then the source without them.
+    const QByteArray jpeg = settings.KeepMetadata ? file.readAll() : jpegWithoutMetadata(file.readAll());
+    if (jpeg.isEmpty())
+        return std::nullopt;
+    return transcodeJpegToJxl(jpeg, settings.JxlEffort);
 }
 
 } // namespace quirn

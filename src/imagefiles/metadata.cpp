@@ -407,6 +407,37 @@ QByteArray exifForOutput(const QByteArray& exif, int width, int height, bool upr
     return result;
 }
 
+QByteArray jpegWithoutMetadata(const QByteArray& jpeg)
+{
+    const auto* b = reinterpret_cast<const unsigned char*>(jpeg.constData());
+    const qsizetype size = jpeg.size();
+    if (size < 4 || b[0] != 0xFF || b[1] != 0xD8)
+        return {};
+    QByteArray kept = jpeg.left(2);
+    qsizetype at = 2;
+    while (at + 4 <= size) {
+        if (b[at] != 0xFF)
+            return {};
+        const unsigned char marker = b[at + 1];
+        if (marker == 0xFF) { // fill byte
+            ++at;
+            continue;
+        }
+        if (marker == 0xDA) // SOS: the coded picture and everything after it stay as they are
+            return kept + jpeg.mid(at);
+        const qsizetype length = (qsizetype(b[at + 2]) << 8) | b[at + 3];
+        if (length < 2 || at + 2 + length > size)
+            return {};
+        // APP0 (JFIF) and APP14 (Adobe: how the colours were coded) belong to the picture; the other
+        // application segments and comments are what it says about itself.
+        const bool metadata = (marker >= 0xE1 && marker <= 0xEF && marker != 0xEE) || marker == 0xFE;
+        if (!metadata)
+            kept += jpeg.mid(at, 2 + length);
+        at += 2 + length;
+    }
+    return {};
+}
+
 PictureMetadata readMetadataOf(QFile& file, std::optional<PictureFormat> format)
 {
     if (!format || !formatRow(*format).readMetadata)

@@ -32,6 +32,11 @@ PictureMetadata readMetadataOf(QFile& file, std::optional<PictureFormat> format)
 // The same for the file at `path`, judged by its content.
 PictureMetadata readMetadata(const QString& path);
 
+// The JPEG file without what it says about itself: the application segments APP1 to APP15 (EXIF, XMP,
+// ICC profile, …) but APP14, and comments, before the coded picture; every other byte as it is. Empty
+// when the markers before the picture do not hold together.
+QByteArray jpegWithoutMetadata(const QByteArray& jpeg);
+
 // The markers and chunks as stored, before those checks: a JPEG's APP1 and APP2 segments up to the
 // pixel data, a PNG's chunks up to IDAT. The format rows read through these.
 PictureMetadata readJpegMetadata(QFile& file);

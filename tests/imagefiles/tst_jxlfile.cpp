@@ -295,7 +295,7 @@ private slots:
     }
 
     // A JPEG converted to JPEG XL with nothing to change is transcoded: libjxl rebuilds the source byte
-    // for byte. A filter, a resize or a turn converts it from its pixels instead, as does a JPEG libjxl
+    // for byte, or without --keep-metadata the source without its EXIF and profile. A filter, a resize or a turn converts it from its pixels instead, as does a JPEG libjxl
     // does not take.
     void jpegTranscoded_data()
     {
@@ -305,16 +305,18 @@ private slots:
         QTest::addColumn<int>("filter");
         QTest::addColumn<QString>("resize");
         QTest::addColumn<bool>("transcoded");
-        QTest::newRow("baseline") << "testimgint.jpg" << 1 << true << 0 << "" << true;
-        QTest::newRow("progressive") << "testimgp.jpg" << 1 << true << 0 << "" << true;
-        QTest::newRow("gray") << "testimggray.jpg" << 1 << true << 0 << "" << true;
-        QTest::newRow("EXIF and a profile") << "made" << 1 << true << 0 << "" << true;
-        QTest::newRow("sideways, kept as stored") << "made" << 6 << false << 0 << "" << true;
-        QTest::newRow("a resize that keeps the size") << "made" << 1 << true << 0 << "4000" << true;
-        QTest::newRow("sideways, turned upright: pixels") << "made" << 6 << true << 0 << "" << false;
-        QTest::newRow("filtered: pixels") << "made" << 1 << true << int(Filter::Gray) << "" << false;
-        QTest::newRow("resized: pixels") << "made" << 1 << true << 0 << "50%" << false;
-        QTest::newRow("arithmetic coding: pixels") << "testimgari.jpg" << 1 << true << 0 << "" << false;
+        QTest::addColumn<bool>("keepMetadata");
+        QTest::newRow("baseline") << "testimgint.jpg" << 1 << true << 0 << "" << true << false;
+        QTest::newRow("progressive") << "testimgp.jpg" << 1 << true << 0 << "" << true << false;
+        QTest::newRow("gray") << "testimggray.jpg" << 1 << true << 0 << "" << true << false;
+        QTest::newRow("EXIF and a profile, kept") << "made" << 1 << true << 0 << "" << true << true;
+        QTest::newRow("EXIF and a profile, left out") << "made" << 1 << true << 0 << "" << true << false;
+        QTest::newRow("sideways, kept as stored") << "made" << 6 << false << 0 << "" << true << true;
+        QTest::newRow("a resize that keeps the size") << "made" << 1 << true << 0 << "4000" << true << true;
+        QTest::newRow("sideways, turned upright: pixels") << "made" << 6 << true << 0 << "" << false << true;
+        QTest::newRow("filtered: pixels") << "made" << 1 << true << int(Filter::Gray) << "" << false << true;
+        QTest::newRow("resized: pixels") << "made" << 1 << true << 0 << "50%" << false << true;
+        QTest::newRow("arithmetic coding: pixels") << "testimgari.jpg" << 1 << true << 0 << "" << false << false;
     }
     void jpegTranscoded()
     {
@@ -324,22 +326,27 @@ private slots:
         QFETCH(int, filter);
         QFETCH(QString, resize);
         QFETCH(bool, transcoded);
+        QFETCH(bool, keepMetadata);
         QTemporaryDir in, out;
         const QString path = in.filePath("photo.jpg");
+        // What the restored JPEG must be: the source, or without metadata the same picture made without it.
+        QByteArray restored;
         if (source == "made") {
             QVERIFY(test::writeFile(path, test::jpegWithMetadata(gradient(120, 80), test::exifBlock(orientation, {}),
                                                                  test::displayP3Profile())));
+            restored = keepMetadata ? test::fileContents(path) : test::jpegWithMetadata(gradient(120, 80), {}, {});
         } else {
             if (!QFile::exists(corpusJpeg(source)))
                 QSKIP("the libjpeg-turbo corpus is not there");
             QVERIFY(QFile::copy(corpusJpeg(source), path));
+            restored = test::fileContents(path); // they carry no metadata
         }
-        const QByteArray jpeg = test::fileContents(path);
         BatchSettings s;
         s.JpegTo = Target::Jxl;
         s.SameFolder = false;
         s.DestFolder = out.path();
         s.AutoOrient = autoOrient;
+        s.KeepMetadata = keepMetadata;
         s.Filter = Filter(filter);
         if (!resize.isEmpty())
             s.Resize = *parseResizeGeometry(resize);
@@ -350,7 +357,7 @@ private slots:
         const test::JxlReference back = test::decodeJxlReference(test::fileContents(r.outputPath));
         QVERIFY(back.ok);
         if (transcoded) {
-            QVERIFY(back.jpeg == jpeg);
+            QVERIFY(back.jpeg == restored);
         } else {
             QVERIFY(back.jpeg.isEmpty());
             if (orientation == 6)

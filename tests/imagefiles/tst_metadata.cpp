@@ -181,6 +181,45 @@ private slots:
         QCOMPARE(m.icc, iccKept ? iccProfile("Quirn test RGB") : QByteArray());
     }
 
+    // Leaving a JPEG's metadata out keeps every other byte: APP0, APP14 (how its colours were coded),
+    // the tables and the coded picture; segments that do not hold together give nothing.
+    void jpegWithoutMetadata_data()
+    {
+        const auto segment = [](int marker, const QByteArray& body) {
+            return QByteArray(1, char(0xFF)) + char(marker) + char((body.size() + 2) >> 8) + char((body.size() + 2) & 0xFF)
+                   + body;
+        };
+        const QByteArray soi("\xFF\xD8", 2);
+        const QByteArray jfif = segment(0xE0, QByteArray("JFIF\0\1\1\0\0\1\0\1\0\0", 14));
+        const QByteArray exif = segment(0xE1, QByteArray("Exif\0\0MM\0*", 10));
+        const QByteArray icc = segment(0xE2, QByteArray("ICC_PROFILE\0\1\1", 14));
+        const QByteArray xmp = segment(0xE1, "http://ns.adobe.com/xap/1.0/");
+        const QByteArray adobe = segment(0xEE, QByteArray("Adobe\0\144\0\0\0\0\1", 12));
+        const QByteArray comment = segment(0xFE, "made by hand");
+        const QByteArray tables = segment(0xDB, QByteArray(65, '\1'));
+        // After SOS every byte is the picture's, markers looking like APP1 included.
+        const QByteArray picture = segment(0xDA, QByteArray(10, '\2')) + QByteArray("\x12\xFF\x00\xFF\xE1\xFF\xD9", 7);
+        QTest::addColumn<QByteArray>("jpeg");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("EXIF, profile, XMP and a comment")
+            << soi + jfif + exif + icc + xmp + comment + tables + picture << soi + jfif + tables + picture;
+        QTest::newRow("Adobe's colour segment stays")
+            << soi + exif + adobe + tables + picture << soi + adobe + tables + picture;
+        QTest::newRow("fill bytes between segments")
+            << soi + jfif + QByteArray("\xFF\xFF", 2) + exif + tables + picture << soi + jfif + tables + picture;
+        QTest::newRow("nothing to leave out") << soi + jfif + tables + picture << soi + jfif + tables + picture;
+        QTest::newRow("a segment longer than the file") << soi + jfif + exif.left(8) << QByteArray();
+        QTest::newRow("no picture after the segments") << soi + jfif + exif << QByteArray();
+        QTest::newRow("not a JPEG") << QByteArray("\x89PNG\r\n\x1A\n", 8) + jfif << QByteArray();
+        QTest::newRow("a stray byte between segments") << soi + jfif + "x" + tables + picture << QByteArray();
+    }
+    void jpegWithoutMetadata()
+    {
+        QFETCH(QByteArray, jpeg);
+        QFETCH(QByteArray, expected);
+        QCOMPARE(quirn::jpegWithoutMetadata(jpeg), expected);
+    }
+
     void chunksAfterPixelsAreNotRead()
     {
         const QByteArray plain = encoded(picture("photo"), "PNG");
