@@ -19,7 +19,7 @@ case "${1:-}" in
   --fuzz) packages+=(clang libclang-rt-14-dev) ;;
   # lintian and appstreamcli check the package; debootstrap makes the fresh root of make test-package.
   --package) packages+=(dpkg-dev file lintian appstream debootstrap) ;;
-  --peers) packages+=(imagemagick libvips-tools libjpeg-turbo-progs time bc) ;;
+  --peers) packages+=(imagemagick libvips-tools libjpeg-turbo-progs libheif-examples time bc) ;;
   # A one-machine Slurm cluster for make test-cluster: controller, node daemon, clients and munge.
   --cluster) packages+=(slurm-wlm slurm-client munge) ;;
 esac
