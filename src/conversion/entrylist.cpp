@@ -50,7 +50,9 @@ EntryList::Text EntryList::store(QStringView text)
     if (blocks_.empty() || lastBlockSize_ - lastBlockUsed_ < length) {
         // A name longer than a block (a damaged list line) gets a block of its own size.
         lastBlockSize_ = std::max(kBlockCharacters, length);
-        blocks_.push_back(std::make_unique<char16_t[]>(lastBlockSize_));
+        // Not zeroed: a block's pages become resident only as names are written into them, so a run
+        // of a few files costs a few pages, not the block.
+        blocks_.push_back(std::make_unique_for_overwrite<char16_t[]>(lastBlockSize_));
         lastBlockUsed_ = 0;
     }
     const Text stored{std::uint32_t(blocks_.size() - 1), lastBlockUsed_, length};
