@@ -39,9 +39,9 @@ void storeZoomMode(IniDocument& ini, MainWindow::ZoomMode mode)
     ini.setValue(kViewerSection, kZoomKey, mode == MainWindow::ZoomMode::Fit ? kFit : kReal);
 }
 
-// [save] format=WebP|AVIF|JPEG XL (absent for the formats config.ini holds), webpLossless, avifSpeed,
-// jxlLossless, jxlEffort: the
-// save dialog's choices that config.ini's lines have no room for.
+// [save] format=WebP|AVIF|JPEG XL (absent for the formats config.ini holds) and the writers' choices
+// (webpLossless, avifSpeed, jxlLossless, jxlEffort): the save dialog's choices that config.ini's lines
+// have no room for.
 const QString kSaveSection = QStringLiteral("save");
 
 void readSaveOptions(const IniDocument& ini, SaveOptions& save)
@@ -54,24 +54,11 @@ void readSaveOptions(const IniDocument& ini, SaveOptions& save)
         else if (*format == formatRow(PictureFormat::Jxl).name)
             save.Format = SaveFormat::JXL;
     }
-    const std::optional<QString> lossless = ini.value(kSaveSection, QStringLiteral("webpLossless"));
-    if (lossless == QLatin1String("true") || lossless == QLatin1String("false"))
-        save.WebpLossless = lossless == QLatin1String("true");
-    bool ok = false;
-    const int speed = ini.value(kSaveSection, QStringLiteral("avifSpeed")).value_or(QString()).toInt(&ok);
-    if (ok && speed >= kMinAvifSpeed && speed <= kMaxAvifSpeed)
-        save.AvifSpeed = speed;
-    const std::optional<QString> jxlLossless = ini.value(kSaveSection, QStringLiteral("jxlLossless"));
-    if (jxlLossless == QLatin1String("true") || jxlLossless == QLatin1String("false"))
-        save.JxlLossless = jxlLossless == QLatin1String("true");
-    const int effort = ini.value(kSaveSection, QStringLiteral("jxlEffort")).value_or(QString()).toInt(&ok);
-    if (ok && effort >= kMinJxlEffort && effort <= kMaxJxlEffort)
-        save.JxlEffort = effort;
+    save.Choices = encoderChoicesFrom(ini, kSaveSection, save.Choices);
 }
 
 void storeSaveOptions(IniDocument& ini, const SaveOptions& save)
 {
-    const SaveOptions defaults;
     if (save.Format == SaveFormat::WebP || save.Format == SaveFormat::AVIF || save.Format == SaveFormat::JXL)
         ini.setValue(kSaveSection, QStringLiteral("format"),
                      formatRow(save.Format == SaveFormat::WebP   ? PictureFormat::WebP
@@ -80,16 +67,7 @@ void storeSaveOptions(IniDocument& ini, const SaveOptions& save)
                          .name);
     else
         ini.removeValue(kSaveSection, QStringLiteral("format"));
-    const QString lossless = QStringLiteral("webpLossless"), speed = QStringLiteral("avifSpeed");
-    if (save.WebpLossless != defaults.WebpLossless || ini.value(kSaveSection, lossless))
-        ini.setValue(kSaveSection, lossless, save.WebpLossless ? QStringLiteral("true") : QStringLiteral("false"));
-    if (save.AvifSpeed != defaults.AvifSpeed || ini.value(kSaveSection, speed))
-        ini.setValue(kSaveSection, speed, QString::number(save.AvifSpeed));
-    const QString jxlLossless = QStringLiteral("jxlLossless"), effort = QStringLiteral("jxlEffort");
-    if (save.JxlLossless != defaults.JxlLossless || ini.value(kSaveSection, jxlLossless))
-        ini.setValue(kSaveSection, jxlLossless, save.JxlLossless ? QStringLiteral("true") : QStringLiteral("false"));
-    if (save.JxlEffort != defaults.JxlEffort || ini.value(kSaveSection, effort))
-        ini.setValue(kSaveSection, effort, QString::number(save.JxlEffort));
+    storeEncoderChoices(ini, kSaveSection, save.Choices);
 }
 
 } // namespace

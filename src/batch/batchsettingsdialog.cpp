@@ -332,10 +332,10 @@ void BatchSettingsDialog::connectControls()
                 targetOf(settings_, group) = targets[std::size_t(index)];
         });
     }
-    connect(webpLosslessBox_, &QCheckBox::toggled, this, [this](bool on) { settings_.WebpLossless = on; });
-    connect(avifSpeedBox_, &QSpinBox::valueChanged, this, [this](int speed) { settings_.AvifSpeed = speed; });
-    connect(jxlLosslessBox_, &QCheckBox::toggled, this, [this](bool on) { settings_.JxlLossless = on; });
-    connect(jxlEffortBox_, &QSpinBox::valueChanged, this, [this](int effort) { settings_.JxlEffort = effort; });
+    connect(webpLosslessBox_, &QCheckBox::toggled, this, [this](bool on) { settings_.Choices.webpLossless = on; });
+    connect(avifSpeedBox_, &QSpinBox::valueChanged, this, [this](int speed) { settings_.Choices.avifSpeed = speed; });
+    connect(jxlLosslessBox_, &QCheckBox::toggled, this, [this](bool on) { settings_.Choices.jxlLossless = on; });
+    connect(jxlEffortBox_, &QSpinBox::valueChanged, this, [this](int effort) { settings_.Choices.jxlEffort = effort; });
     connect(filterList_, &QComboBox::currentIndexChanged, this, [this](int index) {
         settings_.Filter = isFilter(Filter(index)) ? Filter(index) : Filter::None;
         updateControls();
@@ -396,8 +396,8 @@ bool BatchSettingsDialog::accepts(const BatchSettings& s)
         if (std::find(offered.begin(), offered.end(), targetOf(s, group)) == offered.end())
             return false;
     }
-    return s.AvifSpeed >= kMinAvifSpeed && s.AvifSpeed <= kMaxAvifSpeed && s.JxlEffort >= kMinJxlEffort
-           && s.JxlEffort <= kMaxJxlEffort && s.Quality >= kMinQuality
+    return s.Choices.avifSpeed >= kMinAvifSpeed && s.Choices.avifSpeed <= kMaxAvifSpeed && s.Choices.jxlEffort >= kMinJxlEffort
+           && s.Choices.jxlEffort <= kMaxJxlEffort && s.Quality >= kMinQuality
            && s.Quality <= kMaxQuality && s.PngLevel >= 0 && s.PngLevel <= 2 && isFilter(s.Filter)
            && s.Resize.width >= 1 && s.Resize.width <= kMaxResizePixels && s.Resize.height >= 1
            && s.Resize.height <= kMaxResizePixels && s.Resize.percent >= kMinResizePercent
@@ -416,14 +416,14 @@ bool BatchSettingsDialog::setSettings(const BatchSettings& s)
     setProgressive(s.Progressive);
     if (!setPngLevel(s.PngLevel))
         return false;
-    webpLosslessBox_->setChecked(s.WebpLossless);
-    if (s.AvifSpeed < kMinAvifSpeed || s.AvifSpeed > kMaxAvifSpeed)
+    webpLosslessBox_->setChecked(s.Choices.webpLossless);
+    if (s.Choices.avifSpeed < kMinAvifSpeed || s.Choices.avifSpeed > kMaxAvifSpeed)
         return false;
-    avifSpeedBox_->setValue(s.AvifSpeed);
-    jxlLosslessBox_->setChecked(s.JxlLossless);
-    if (s.JxlEffort < kMinJxlEffort || s.JxlEffort > kMaxJxlEffort)
+    avifSpeedBox_->setValue(s.Choices.avifSpeed);
+    jxlLosslessBox_->setChecked(s.Choices.jxlLossless);
+    if (s.Choices.jxlEffort < kMinJxlEffort || s.Choices.jxlEffort > kMaxJxlEffort)
         return false;
-    jxlEffortBox_->setValue(s.JxlEffort);
+    jxlEffortBox_->setValue(s.Choices.jxlEffort);
     setSameFolder(s.SameFolder);
     setDestFolder(s.DestFolder);
     if (!setFilter(s.Filter))

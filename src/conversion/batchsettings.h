@@ -14,10 +14,6 @@ namespace quirn {
 // What to do when the output file already exists.
 enum class ExistingPolicy { Overwrite, Rename, Skip };
 
-constexpr int kMinAvifSpeed = 0;
-constexpr int kMaxAvifSpeed = 9;
-constexpr int kDefaultAvifSpeed = 6;
-
 struct BatchSettings {
     // What each group of sources is written as; each takes only what targetsFor(group) offers.
     Target BmpTo = Target::Jpeg;
@@ -30,10 +26,7 @@ struct BatchSettings {
     quirn::Filter Filter = quirn::Filter::None;
     int Quality = 80;                    // JPEG, lossy WebP, AVIF and lossy JPEG XL quality 1..100
     int PngLevel = 0;                    // 0 standard, 1 speed first, 2 size first
-    bool WebpLossless = false;           // WebP outputs lossless instead of at Quality
-    int AvifSpeed = kDefaultAvifSpeed;   // AVIF encoder speed, kMinAvifSpeed (slowest, smallest) .. kMaxAvifSpeed
-    bool JxlLossless = false;            // JPEG XL outputs lossless instead of at Quality
-    int JxlEffort = kDefaultJxlEffort;   // JPEG XL effort, kMinJxlEffort (fastest) .. kMaxJxlEffort (smallest)
+    EncoderChoices Choices = {};         // WebP lossless, AVIF speed, JPEG XL lossless and effort (quirn.ini)
     bool SameFolder = true;              // write next to the source, else into DestFolder
     QString DestFolder;                  // may lack the final separator
     // Carry the source's EXIF (without thumbnail) and ICC profile into JPEG, PNG, WebP, AVIF and JPEG XL outputs. Set by

@@ -175,10 +175,8 @@ void declareOptions(QCommandLineParser& p)
     add("quality", "JPEG, lossy WebP, AVIF and lossy JPEG XL quality, 1 to 100.", "N");
     add("progressive", "Write progressive JPEG files.");
     add("png-level", "PNG compression: 0 standard, 1 speed first, 2 ratio first.", "N");
-    add("webp-lossless", "Write WebP files lossless (the quality is then not used).");
-    add("avif-speed", "AVIF encoder speed, 0 (slowest, smallest files) to 9 (6).", "N");
-    add("jxl-lossless", "Write JPEG XL files lossless (the quality is then not used).");
-    add("jxl-effort", "JPEG XL encoder effort, 1 (fastest) to 9 (smallest files) (7).", "N");
+    for (const FormatOption& option : formatOptions())
+        add(option.flag, option.help, option.number ? QStringLiteral("N") : QString());
     add("delete-source", "Delete each source after its output was written completely.");
     add("keep-metadata", "Carry the EXIF (without thumbnail) and ICC profile of JPEG, PNG, WebP, HEIF, AVIF and "
                          "JPEG XL sources into JPEG, PNG, WebP, AVIF and JPEG XL outputs. Where the pixels were turned upright the "
@@ -280,14 +278,14 @@ void readSettings(const QCommandLineParser& p, const QString& programFolder, Con
         settings.Progressive = true;
     if (p.isSet("png-level"))
         settings.PngLevel = intOption(p, "png-level", 0, 2);
-    if (p.isSet("webp-lossless"))
-        settings.WebpLossless = true;
-    if (p.isSet("avif-speed"))
-        settings.AvifSpeed = intOption(p, "avif-speed", kMinAvifSpeed, kMaxAvifSpeed);
-    if (p.isSet("jxl-lossless"))
-        settings.JxlLossless = true;
-    if (p.isSet("jxl-effort"))
-        settings.JxlEffort = intOption(p, "jxl-effort", kMinJxlEffort, kMaxJxlEffort);
+    for (const FormatOption& option : formatOptions()) {
+        if (!p.isSet(option.flag))
+            continue;
+        if (option.onOff)
+            settings.Choices.*option.onOff = true;
+        else
+            settings.Choices.*option.number = intOption(p, option.flag, option.minimum, option.maximum);
+    }
     if (p.isSet("delete-source"))
         settings.DeleteSource = true;
     if (p.isSet("keep-metadata"))

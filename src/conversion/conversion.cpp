@@ -177,10 +177,7 @@ static WriteOptions writeOptionsFor(const BatchSettings& s)
     options.progressive = s.Progressive;
     options.optimiseJpeg = false;
     options.pngMode = s.PngLevel;
-    options.webpLossless = s.WebpLossless;
-    options.avifSpeed = s.AvifSpeed;
-    options.jxlLossless = s.JxlLossless;
-    options.jxlEffort = s.JxlEffort;
+    static_cast<EncoderChoices&>(options) = s.Choices;
     return options;
 }
 

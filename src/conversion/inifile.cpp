@@ -172,6 +172,34 @@ IniDocument readIniFile(const QString& path)
     return IniDocument::parse(file.readAll());
 }
 
+EncoderChoices encoderChoicesFrom(const IniDocument& ini, const QString& section, EncoderChoices base)
+{
+    for (const FormatOption& option : formatOptions()) {
+        const std::optional<QString> text = ini.value(section, option.key);
+        if (option.onOff) {
+            if (const auto v = flag(text))
+                base.*option.onOff = *v;
+        } else if (const auto v = number(text, option.minimum, option.maximum)) {
+            base.*option.number = *v;
+        }
+    }
+    return base;
+}
+
+void storeEncoderChoices(IniDocument& ini, const QString& section, const EncoderChoices& choices)
+{
+    const EncoderChoices defaults;
+    for (const FormatOption& option : formatOptions()) {
+        const bool isDefault = option.onOff ? choices.*option.onOff == defaults.*option.onOff
+                                            : choices.*option.number == defaults.*option.number;
+        if (isDefault && !ini.value(section, option.key))
+            continue;
+        ini.setValue(section, option.key,
+                     option.onOff ? (choices.*option.onOff ? QStringLiteral("true") : QStringLiteral("false"))
+                                  : QString::number(choices.*option.number));
+    }
+}
+
 BatchSettings batchSettingsFrom(const IniDocument& ini, BatchSettings base)
 {
     const QString batch = QStringLiteral("batch");
@@ -179,14 +207,7 @@ BatchSettings batchSettingsFrom(const IniDocument& ini, BatchSettings base)
         if (const std::optional<QString> name = ini.value(batch, QLatin1String(key)))
             if (const std::optional<Target> target = targetNamed(*name, group))
                 base.*member = *target;
-    if (const auto v = flag(ini.value(batch, QStringLiteral("webpLossless"))))
-        base.WebpLossless = *v;
-    if (const auto v = number(ini.value(batch, QStringLiteral("avifSpeed")), kMinAvifSpeed, kMaxAvifSpeed))
-        base.AvifSpeed = *v;
-    if (const auto v = flag(ini.value(batch, QStringLiteral("jxlLossless"))))
-        base.JxlLossless = *v;
-    if (const auto v = number(ini.value(batch, QStringLiteral("jxlEffort")), kMinJxlEffort, kMaxJxlEffort))
-        base.JxlEffort = *v;
+    base.Choices = encoderChoicesFrom(ini, batch, base.Choices);
     if (const std::optional<QString> mode = ini.value(batch, QStringLiteral("resize")))
         for (const auto& [value, word] : kModeWords)
             if (sameName(*mode, QLatin1String(word)))
@@ -225,12 +246,7 @@ void storeBatchSettings(IniDocument& ini, const BatchSettings& s)
         else
             ini.setValue(batch, QLatin1String(key), targetName(s.*member));
     }
-    store("webpLossless", s.WebpLossless ? QStringLiteral("true") : QStringLiteral("false"),
-          s.WebpLossless == defaults.WebpLossless);
-    store("avifSpeed", QString::number(s.AvifSpeed), s.AvifSpeed == defaults.AvifSpeed);
-    store("jxlLossless", s.JxlLossless ? QStringLiteral("true") : QStringLiteral("false"),
-          s.JxlLossless == defaults.JxlLossless);
-    store("jxlEffort", QString::number(s.JxlEffort), s.JxlEffort == defaults.JxlEffort);
+    storeEncoderChoices(ini, batch, s.Choices);
     for (const auto& [value, word] : kModeWords)
         if (value == s.Resize.mode)
             store("resize", QLatin1String(word), s.Resize.mode == defaults.Resize.mode);

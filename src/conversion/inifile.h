@@ -41,6 +41,12 @@ SettingsLocation extraSettingsLocation(const QString& programFolder);
 // The quirn.ini beside a config.ini given by path (quirn-convert --config).
 QString extraSettingsBeside(const QString& configPath);
 
+// The writers' choices in `section` of quirn.ini, one key per format option (FormatRow::options): a
+// switch "true" or "false", a number within its range. A key missing or out of range keeps base's.
+EncoderChoices encoderChoicesFrom(const IniDocument& ini, const QString& section, EncoderChoices base);
+// Stores them there: a key goes in once its choice leaves the default, and is kept up to date from then on.
+void storeEncoderChoices(IniDocument& ini, const QString& section, const EncoderChoices& choices);
+
 // The [batch] keys: the targets config.ini cannot hold (bmpTo, jpegTo, pngTo, otherTo: "WebP",
 // "AVIF" or "JPEG XL"), webpLossless, avifSpeed, jxlLossless, jxlEffort and the resize and orientation keys. Each one that is missing or
 // holds a value the settings dialog could not show keeps `base`'s value; the others are taken.

@@ -38,7 +38,7 @@ std::optional<QByteArray> jxlKeepingJpeg(PictureSource& source, const BatchSetti
     const QByteArray jpeg = settings.KeepMetadata ? file.readAll() : jpegWithoutMetadata(file.readAll());
     if (jpeg.isEmpty())
         return std::nullopt;
-    return transcodeJpegToJxl(jpeg, settings.JxlEffort);
+    return transcodeJpegToJxl(jpeg, settings.Choices.jxlEffort);
 }
 
 } // namespace quirn

@@ -35,6 +35,14 @@ std::optional<PictureFormat> formatOfContent(const QByteArray& head)
     return std::nullopt;
 }
 
+std::vector<FormatOption> formatOptions()
+{
+    std::vector<FormatOption> options;
+    for (const FormatRow& row : formatTable())
+        options.insert(options.end(), row.options.begin(), row.options.end());
+    return options;
+}
+
 std::unique_ptr<PictureWriter> newPictureWriter(Writer writer)
 {
     for (const FormatRow& row : formatTable())

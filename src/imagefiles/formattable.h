@@ -28,6 +28,18 @@ enum class SourceGroup { Bmp, Jpeg, Png, Other };
 // go at the end, after Recompress, so the values of the older ones stay.
 enum class Target { Bmp, Jpeg, Png, WebP, Avif, Recompress, Jxl };
 
+// A choice a format's writer offers besides the quality: a switch, or a number from minimum to maximum.
+// quirn-convert's option and quirn.ini's key are made from it; its default is EncoderChoices'.
+struct FormatOption {
+    QString flag; // quirn-convert's option: "webp-lossless", "avif-speed"
+    QString key;  // its key in quirn.ini, in [batch] and [save] alike: "webpLossless"
+    QString help; // quirn-convert's help for it
+    bool EncoderChoices::* onOff = nullptr;
+    int EncoderChoices::* number = nullptr;
+    int minimum = 0;
+    int maximum = 0;
+};
+
 struct FormatRow {
     PictureFormat format;
     QString name;           // shown in lists and dialogs, and the word settings files store
@@ -52,7 +64,12 @@ struct FormatRow {
     PictureMetadata (*readMetadata)(QFile& file) = nullptr;
     // Makes the format's writer; nullptr for formats that are only read.
     std::unique_ptr<PictureWriter> (*newWriter)() = nullptr;
+    // The choices its writer offers besides the quality.
+    std::vector<FormatOption> options = {};
 };
+
+// Every format's choices, in table order.
+std::vector<FormatOption> formatOptions();
 
 // Every row, in the order dialogs list them.
 const std::vector<FormatRow>& formatTable();

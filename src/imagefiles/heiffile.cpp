@@ -512,6 +512,12 @@ const FormatRow& avifFormat()
         .readRows = readHeifRows,
         .readMetadata = readHeifMetadata,
         .newWriter = makeWriter<AvifWriter>,
+        .options = {{.flag = QStringLiteral("avif-speed"),
+                     .key = QStringLiteral("avifSpeed"),
+                     .help = QStringLiteral("AVIF encoder speed, 0 (slowest, smallest files) to 9 (6)."),
+                     .number = &EncoderChoices::avifSpeed,
+                     .minimum = kMinAvifSpeed,
+                     .maximum = kMaxAvifSpeed}},
     };
     return row;
 }

@@ -582,6 +582,16 @@ const FormatRow& jxlFormat()
         .readRows = readJxlRows,
         .readMetadata = readJxlMetadata,
         .newWriter = makeWriter<JxlWriter>,
+        .options = {{.flag = QStringLiteral("jxl-lossless"),
+                     .key = QStringLiteral("jxlLossless"),
+                     .help = QStringLiteral("Write JPEG XL files lossless (the quality is then not used)."),
+                     .onOff = &EncoderChoices::jxlLossless},
+                    {.flag = QStringLiteral("jxl-effort"),
+                     .key = QStringLiteral("jxlEffort"),
+                     .help = QStringLiteral("JPEG XL encoder effort, 1 (fastest) to 9 (smallest files) (7)."),
+                     .number = &EncoderChoices::jxlEffort,
+                     .minimum = kMinJxlEffort,
+                     .maximum = kMaxJxlEffort}},
     };
     return row;
 }

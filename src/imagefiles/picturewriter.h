@@ -45,21 +45,33 @@ struct WriteStatus {
 // words; empty where nothing more is known than that the write failed.
 QString writeStatusText(const WriteStatus& status);
 
+// AVIF's encoder speed: 0 is slowest and gives the smallest files.
+constexpr int kMinAvifSpeed = 0;
+constexpr int kMaxAvifSpeed = 9;
+constexpr int kDefaultAvifSpeed = 6;
+
 // libjxl's effort: 1 codes fastest, 9 gives the smallest files.
 constexpr int kMinJxlEffort = 1;
 constexpr int kMaxJxlEffort = 9;
 constexpr int kDefaultJxlEffort = 7;
 
+// The choices the newer formats' writers offer besides the quality, each described by its format's row
+// (FormatRow::options), from which quirn-convert's options and the keys of quirn.ini are made.
+struct EncoderChoices {
+    bool webpLossless = false;             // WebP lossless, else lossy at the quality
+    int avifSpeed = kDefaultAvifSpeed;     // AVIF: kMinAvifSpeed .. kMaxAvifSpeed
+    bool jxlLossless = false;              // JPEG XL lossless, else lossy at the quality
+    int jxlEffort = kDefaultJxlEffort;     // JPEG XL: kMinJxlEffort .. kMaxJxlEffort
+
+    bool operator==(const EncoderChoices&) const = default;
+};
+
 // The options a writer may take; each format reads those that concern it.
-struct WriteOptions {
+struct WriteOptions : EncoderChoices {
     int quality = 80;           // JPEG, lossy WebP, AVIF, lossy JPEG XL: 1..100
     bool progressive = false;   // JPEG
     bool optimiseJpeg = false;  // JPEG: optimised Huffman tables (the encoder then holds every coefficient)
     int pngMode = 0;            // PNG: 0 standard, 1 speed first, 2 ratio first
-    bool webpLossless = false;  // WebP
-    int avifSpeed = 6;          // AVIF: 0 (slowest, smallest) .. 9
-    bool jxlLossless = false;   // JPEG XL
-    int jxlEffort = kDefaultJxlEffort; // JPEG XL
 };
 
 // One row of RGB32 pixels as packed 8-bit red, green, blue: what the HEIF and JPEG XL encoders take.

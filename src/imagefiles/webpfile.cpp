@@ -464,6 +464,10 @@ const FormatRow& webpFormat()
         .readRows = readWebpRows,
         .readMetadata = readWebpMetadata,
         .newWriter = makeWriter<WebpWriter>,
+        .options = {{.flag = QStringLiteral("webp-lossless"),
+                     .key = QStringLiteral("webpLossless"),
+                     .help = QStringLiteral("Write WebP files lossless (the quality is then not used)."),
+                     .onOff = &EncoderChoices::webpLossless}},
     };
     return row;
 }

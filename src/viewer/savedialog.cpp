@@ -246,10 +246,10 @@ SaveOptions SaveDialog::saveOptions() const
         options.Format = writtenFormat_;
     options.Quality = qualitySlider_->value();
     options.Progressive = progressiveBox_->isChecked();
-    options.WebpLossless = webpLosslessBox_->isChecked();
-    options.AvifSpeed = avifSpeedBox_->value();
-    options.JxlLossless = jxlLosslessBox_->isChecked();
-    options.JxlEffort = jxlEffortBox_->value();
+    options.Choices.webpLossless = webpLosslessBox_->isChecked();
+    options.Choices.avifSpeed = avifSpeedBox_->value();
+    options.Choices.jxlLossless = jxlLosslessBox_->isChecked();
+    options.Choices.jxlEffort = jxlEffortBox_->value();
     options.PngLevel = pngLevel_;
     return options;
 }
@@ -257,15 +257,15 @@ SaveOptions SaveDialog::saveOptions() const
 bool SaveDialog::setSaveOptions(const SaveOptions& options)
 {
     if (options.Quality < qualitySlider_->minimum() || options.Quality > qualitySlider_->maximum()
-        || options.PngLevel < 0 || options.PngLevel >= SaveOptions::kPngLevels || options.AvifSpeed < kMinAvifSpeed
-        || options.AvifSpeed > kMaxAvifSpeed || options.JxlEffort < kMinJxlEffort || options.JxlEffort > kMaxJxlEffort)
+        || options.PngLevel < 0 || options.PngLevel >= SaveOptions::kPngLevels || options.Choices.avifSpeed < kMinAvifSpeed
+        || options.Choices.avifSpeed > kMaxAvifSpeed || options.Choices.jxlEffort < kMinJxlEffort || options.Choices.jxlEffort > kMaxJxlEffort)
         return false;
     setQuality(options.Quality);
     setProgressive(options.Progressive);
-    setWebpLossless(options.WebpLossless);
-    setAvifSpeed(options.AvifSpeed);
-    setJxlLossless(options.JxlLossless);
-    setJxlEffort(options.JxlEffort);
+    setWebpLossless(options.Choices.webpLossless);
+    setAvifSpeed(options.Choices.avifSpeed);
+    setJxlLossless(options.Choices.jxlLossless);
+    setJxlEffort(options.Choices.jxlEffort);
     setFormatButton(options.Format, true);
     selectPngLevel(options.PngLevel);
     return true;

@@ -35,10 +35,7 @@ struct SaveOptions {
     int Quality = 80;                    // JPEG quality, kMinQuality..kMaxQuality
     bool Progressive = false;            // progressive JPEG
     int PngLevel = 0;                    // PNG mode clicked last: 0 standard, 1 speed first, 2 ratio first
-    bool WebpLossless = false;           // WebP lossless, else lossy at Quality
-    int AvifSpeed = kDefaultAvifSpeed;   // AVIF encoder speed (its quality is Quality)
-    bool JxlLossless = false;            // JPEG XL lossless, else lossy at Quality
-    int JxlEffort = kDefaultJxlEffort;   // JPEG XL encoder effort
+    EncoderChoices Choices = {};         // WebP lossless, AVIF speed, JPEG XL lossless and effort (quirn.ini)
 
     bool operator==(const SaveOptions&) const = default;
 };

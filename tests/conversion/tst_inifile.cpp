@@ -64,10 +64,10 @@ private slots:
         BatchSettings chosen;
         chosen.BmpTo = Target::WebP;
         chosen.OtherTo = Target::Avif;
-        chosen.AvifSpeed = 2;
+        chosen.Choices.avifSpeed = 2;
         chosen.PngTo = Target::Jxl;
-        chosen.JxlLossless = true;
-        chosen.JxlEffort = 3;
+        chosen.Choices.jxlLossless = true;
+        chosen.Choices.jxlEffort = 3;
         chosen.Resize.mode = ResizeMode::LongSide;
         chosen.Resize.width = 1600;
         IniDocument ini = IniDocument::parse("; mine\n");

@@ -227,7 +227,7 @@ private slots:
         QCOMPARE(bmpTargetList(*batch)->currentText(), QStringLiteral("WebP"));
         QCOMPARE(jpegTargetList(*batch)->currentText(), QStringLiteral("PNG"));
         QCOMPARE(otherTargetList(*batch)->currentText(), QStringLiteral("AVIF"));
-        QCOMPARE(batch->settings().AvifSpeed, 3);
+        QCOMPARE(batch->settings().Choices.avifSpeed, 3);
         QVERIFY(second.close());
         QCOMPARE(readBytes(second.configPath()), config);
         QCOMPARE(readBytes(second.s.env.path("quirn.ini")), extra);
@@ -263,12 +263,12 @@ private slots:
         SaveDialog* save = second.forms().saveDialog();
         QCOMPARE(save->extension(), QStringLiteral(".jxl"));
         QVERIFY(jxlLosslessBox(*save)->isVisibleTo(save));
-        QCOMPARE(save->saveOptions().JxlEffort, 4);
-        QVERIFY(save->saveOptions().JxlLossless);
+        QCOMPARE(save->saveOptions().Choices.jxlEffort, 4);
+        QVERIFY(save->saveOptions().Choices.jxlLossless);
         BatchSettingsDialog* batch = second.forms().batchSettingsDialog();
         QCOMPARE(pngTargetList(*batch)->currentText(), QStringLiteral("JPEG XL"));
-        QVERIFY(batch->settings().JxlLossless);
-        QCOMPARE(batch->settings().JxlEffort, 2);
+        QVERIFY(batch->settings().Choices.jxlLossless);
+        QCOMPARE(batch->settings().Choices.jxlEffort, 2);
         QVERIFY(second.close());
         QCOMPARE(readBytes(second.configPath()), config);
         QCOMPARE(readBytes(second.s.env.path("quirn.ini")), extra);
@@ -284,8 +284,8 @@ private slots:
         BatchSettingsDialog* batch = run.forms().batchSettingsDialog();
         QCOMPARE(bmpTargetList(*batch)->currentText(), QStringLiteral("JPEG"));
         QCOMPARE(otherTargetList(*batch)->currentText(), QStringLiteral("WebP"));
-        QCOMPARE(batch->settings().AvifSpeed, kDefaultAvifSpeed);
-        QVERIFY(!batch->settings().WebpLossless);
+        QCOMPARE(batch->settings().Choices.avifSpeed, kDefaultAvifSpeed);
+        QVERIFY(!batch->settings().Choices.webpLossless);
         QCOMPARE(run.forms().saveDialog()->extension(), QStringLiteral(".bmp"));
         QVERIFY(run.close());
         // A key this version does not know is kept for the version that wrote it.
