@@ -316,7 +316,9 @@ private slots:
         QStringList sources;
         for (int i = 0; i < 5; ++i) {
             sources << in.filePath(QStringLiteral("p%1.bmp").arg(i));
-            QVERIFY(test::writeImage(test::patternImage(i == 0 ? 4 : 640, i == 0 ? 4 : 480), sources.back(), "BMP"));
+            // The later pictures are large enough that the watcher, however late a busy machine wakes
+            // it, takes the folder away before the last one is written.
+            QVERIFY(test::writeImage(test::patternImage(i == 0 ? 4 : 2000, i == 0 ? 4 : 1500), sources.back(), "BMP"));
         }
         const QMap<QString, QByteArray> sourcesBefore = contents(in.path());
         const QString dest = out.filePath("dest"), aside = out.filePath("aside");
