@@ -39,32 +39,30 @@ void storeZoomMode(IniDocument& ini, MainWindow::ZoomMode mode)
     ini.setValue(kViewerSection, kZoomKey, mode == MainWindow::ZoomMode::Fit ? kFit : kReal);
 }
 
-// [save] format=WebP|AVIF|JPEG XL (absent for the formats config.ini holds) and the writers' choices
+// [save] format=WebP|AVIF|JPEG XL, the format's name (absent for the formats config.ini holds) and the writers' choices
 // (webpLossless, avifSpeed, jxlLossless, jxlEffort): the save dialog's choices that config.ini's lines
 // have no room for.
 const QString kSaveSection = QStringLiteral("save");
 
+// config.ini's lines hold the first three formats; the others are named here.
+bool inConfigFile(SaveFormat format)
+{
+    return format == SaveFormat::BMP || format == SaveFormat::JPEG || format == SaveFormat::PNG;
+}
+
 void readSaveOptions(const IniDocument& ini, SaveOptions& save)
 {
-    if (const std::optional<QString> format = ini.value(kSaveSection, QStringLiteral("format"))) {
-        if (*format == formatRow(PictureFormat::WebP).name)
-            save.Format = SaveFormat::WebP;
-        else if (*format == formatRow(PictureFormat::Avif).name)
-            save.Format = SaveFormat::AVIF;
-        else if (*format == formatRow(PictureFormat::Jxl).name)
-            save.Format = SaveFormat::JXL;
-    }
+    if (const std::optional<QString> format = ini.value(kSaveSection, QStringLiteral("format")))
+        for (const SaveFormat button : kSaveFormats)
+            if (!inConfigFile(button) && *format == formatRow(pictureFormatOf(button)).name)
+                save.Format = button;
     save.Choices = encoderChoicesFrom(ini, kSaveSection, save.Choices);
 }
 
 void storeSaveOptions(IniDocument& ini, const SaveOptions& save)
 {
-    if (save.Format == SaveFormat::WebP || save.Format == SaveFormat::AVIF || save.Format == SaveFormat::JXL)
-        ini.setValue(kSaveSection, QStringLiteral("format"),
-                     formatRow(save.Format == SaveFormat::WebP   ? PictureFormat::WebP
-                               : save.Format == SaveFormat::AVIF ? PictureFormat::Avif
-                                                                 : PictureFormat::Jxl)
-                         .name);
+    if (!inConfigFile(save.Format))
+        ini.setValue(kSaveSection, QStringLiteral("format"), formatRow(pictureFormatOf(save.Format)).name);
     else
         ini.removeValue(kSaveSection, QStringLiteral("format"));
     storeEncoderChoices(ini, kSaveSection, save.Choices);

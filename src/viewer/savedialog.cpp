@@ -29,26 +29,25 @@ namespace quirn {
 namespace {
 
 // The format table's writer for a format button.
-Writer writerOf(SaveFormat format)
+Writer writerFor(SaveFormat format)
 {
-    switch (format) {
-    case SaveFormat::JPEG:
-        return Writer::Jpeg;
-    case SaveFormat::PNG:
-        return Writer::Png;
-    case SaveFormat::WebP:
-        return Writer::WebP;
-    case SaveFormat::AVIF:
-        return Writer::Avif;
-    case SaveFormat::JXL:
-        return Writer::Jxl;
-    case SaveFormat::BMP:
-        break;
-    }
-    return Writer::Bmp;
+    return formatRow(pictureFormatOf(format)).writer;
 }
 
 } // namespace
+
+PictureFormat pictureFormatOf(SaveFormat format)
+{
+    switch (format) {
+    case SaveFormat::JPEG: return PictureFormat::Jpeg;
+    case SaveFormat::PNG: return PictureFormat::Png;
+    case SaveFormat::WebP: return PictureFormat::WebP;
+    case SaveFormat::AVIF: return PictureFormat::Avif;
+    case SaveFormat::JXL: return PictureFormat::Jxl;
+    case SaveFormat::BMP: break;
+    }
+    return PictureFormat::Bmp;
+}
 
 QString withSaveExtension(const QString& path, const QString& ext)
 {
@@ -465,7 +464,7 @@ bool SaveDialog::saveTo(const QString& path)
             options.avifSpeed = avifSpeedBox_->value();
             options.jxlLossless = jxlLosslessBox_->isChecked();
             options.jxlEffort = jxlEffortBox_->value();
-            const std::unique_ptr<PictureWriter> writer = newPictureWriter(writerOf(writtenFormat_));
+            const std::unique_ptr<PictureWriter> writer = newPictureWriter(writerFor(writtenFormat_));
             status = writeWholePicture(*writer, main->picture().constImage(), path, options);
         }
     } catch (const std::exception&) {

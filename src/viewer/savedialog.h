@@ -24,6 +24,11 @@ class MainWindow;
 struct Services;
 
 enum class SaveFormat { BMP, JPEG, PNG, WebP, AVIF, JXL };
+// Every format button, in the dialog's order.
+constexpr SaveFormat kSaveFormats[] = {SaveFormat::BMP, SaveFormat::JPEG, SaveFormat::PNG,
+                                       SaveFormat::WebP, SaveFormat::AVIF, SaveFormat::JXL};
+// The format table's format a button writes.
+PictureFormat pictureFormatOf(SaveFormat format);
 
 // The save dialog's settings as its controls hold them; config.ini keeps a copy between runs.
 struct SaveOptions {
