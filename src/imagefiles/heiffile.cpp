@@ -21,10 +21,23 @@ namespace quirn {
 
 namespace {
 
+// An ISO base media file whose first box, "ftyp", names a HEIF brand: the AV1 ones are AVIF.
+std::optional<PictureFormat> heifBrand(const QByteArray& head)
+{
+    if (head.size() < 12 || head.mid(4, 4) != "ftyp")
+        return std::nullopt;
+    const QByteArray brand = head.mid(8, 4);
+    if (brand == "avif" || brand == "avis")
+        return PictureFormat::Avif;
+    static const char* const heif[] = {"heic", "heix", "hevc", "hevx", "heim", "heis", "mif1", "msf1"};
+    if (std::any_of(std::begin(heif), std::end(heif), [&](const char* b) { return brand == b; }))
+        return PictureFormat::Heif;
+    return std::nullopt;
+}
+
 bool isHeifOrAvif(const QByteArray& head)
 {
-    const std::optional<PictureFormat> format = formatOfContent(head);
-    return format == PictureFormat::Heif || format == PictureFormat::Avif;
+    return heifBrand(head).has_value();
 }
 
 // The whole file is handed to libheif; a file larger than this is not a picture we take.
@@ -271,11 +284,7 @@ PictureMetadata readHeifMetadata(QFile& file)
         if (size > 4 && size < size_t(kMaxHeifFile)) {
             QByteArray block(qsizetype(size), '\0');
             if (heif_image_handle_get_metadata(handle, id, block.data()).code == heif_error_Ok) {
-                // The block starts with the offset of the TIFF header behind these four bytes.
-                const quint32 offset = (quint32(uchar(block[0])) << 24) | (quint32(uchar(block[1])) << 16)
-                                       | (quint32(uchar(block[2])) << 8) | quint32(uchar(block[3]));
-                if (offset < size - 4)
-                    metadata.exif = exifWithoutThumbnail(block.mid(4 + qsizetype(offset)));
+                metadata.exif = exifOfBox(block);
                 markUpright(metadata.exif);
             }
         }
@@ -447,20 +456,6 @@ RowRead readHeifRows(QFile& file, RowSink& sink, int stripRows)
             return strip.rowFilled(sink, y, failed);
         });
     return rowReadOf(read, failed);
-}
-
-// An ISO base media file whose first box, "ftyp", names a HEIF brand: the AV1 ones are AVIF.
-std::optional<PictureFormat> heifBrand(const QByteArray& head)
-{
-    if (head.size() < 12 || head.mid(4, 4) != "ftyp")
-        return std::nullopt;
-    const QByteArray brand = head.mid(8, 4);
-    if (brand == "avif" || brand == "avis")
-        return PictureFormat::Avif;
-    static const char* const heif[] = {"heic", "heix", "hevc", "hevx", "heim", "heis", "mif1", "msf1"};
-    if (std::any_of(std::begin(heif), std::end(heif), [&](const char* b) { return brand == b; }))
-        return PictureFormat::Heif;
-    return std::nullopt;
 }
 
 bool isHeif(const QByteArray& head)

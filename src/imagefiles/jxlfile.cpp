@@ -319,17 +319,9 @@ PictureMetadata readJxlMetadata(QFile& file)
             break;
         }
     }
-    // The box starts with the offset of the TIFF header behind these four bytes.
-    if (exifBox.size() > 4) {
-        const quint32 offset = quint32(uchar(exifBox[0])) << 24 | quint32(uchar(exifBox[1])) << 16
-                               | quint32(uchar(exifBox[2])) << 8 | quint32(uchar(exifBox[3]));
-        if (offset < quint32(exifBox.size() - 4)) {
-            const QByteArray exif = exifWithoutThumbnail(exifBox.mid(4 + qsizetype(offset)));
-            // libjxl turned the pixels by the codestream's orientation: a carried Orientation would turn them again.
-            if (!exif.isEmpty())
-                metadata.exif = exifForOutput(exif, int(info.xsize), int(info.ysize), true);
-        }
-    }
+    // libjxl turned the pixels by the codestream's orientation: a carried Orientation would turn them again.
+    if (const QByteArray exif = exifOfBox(exifBox); !exif.isEmpty())
+        metadata.exif = exifForOutput(exif, int(info.xsize), int(info.ysize), true);
     return metadata;
 }
 

@@ -280,6 +280,17 @@ bool iccProfileSound(const QByteArray& icc)
     return true;
 }
 
+QByteArray exifOfBox(const QByteArray& box)
+{
+    if (box.size() <= 4)
+        return {};
+    const quint32 offset = quint32(uchar(box[0])) << 24 | quint32(uchar(box[1])) << 16 | quint32(uchar(box[2])) << 8
+                           | quint32(uchar(box[3]));
+    if (offset >= quint32(box.size() - 4))
+        return {};
+    return exifWithoutThumbnail(box.mid(4 + qsizetype(offset)));
+}
+
 QByteArray exifWithoutThumbnail(const QByteArray& exif)
 {
     Tiff tiff(exif);

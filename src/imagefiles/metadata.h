@@ -42,6 +42,11 @@ QByteArray jpegWithoutMetadata(const QByteArray& jpeg);
 PictureMetadata readJpegMetadata(QFile& file);
 PictureMetadata readPngMetadata(QFile& file);
 
+// The EXIF block of an ISO media file's Exif item or box (HEIF, AVIF, JPEG XL): four bytes giving the
+// offset of the TIFF header behind them, then the block. Without its thumbnail; empty when the offset
+// points outside the box.
+QByteArray exifOfBox(const QByteArray& box);
+
 // The EXIF block without its thumbnail: IFD1 (which holds it) is unlinked from IFD0 and cut off the
 // end of the block, or blanked where other data follows it. Every IFD0 tag stays, Orientation
 // included. Empty when the structure is malformed (an IFD or a value outside the block).
