@@ -45,16 +45,16 @@ void storeZoomMode(IniDocument& ini, MainWindow::ZoomMode mode)
 const QString kSaveSection = QStringLiteral("save");
 
 // config.ini's lines hold the first three formats; the others are named here.
-bool inConfigFile(SaveFormat format)
+bool inConfigFile(PictureFormat format)
 {
-    return format == SaveFormat::BMP || format == SaveFormat::JPEG || format == SaveFormat::PNG;
+    return format == PictureFormat::Bmp || format == PictureFormat::Jpeg || format == PictureFormat::Png;
 }
 
 void readSaveOptions(const IniDocument& ini, SaveOptions& save)
 {
     if (const std::optional<QString> format = ini.value(kSaveSection, QStringLiteral("format")))
-        for (const SaveFormat button : kSaveFormats)
-            if (!inConfigFile(button) && *format == formatRow(pictureFormatOf(button)).name)
+        for (const PictureFormat button : saveFormats())
+            if (!inConfigFile(button) && *format == formatRow(button).name)
                 save.Format = button;
     save.Choices = encoderChoicesFrom(ini, kSaveSection, save.Choices);
 }
@@ -62,7 +62,7 @@ void readSaveOptions(const IniDocument& ini, SaveOptions& save)
 void storeSaveOptions(IniDocument& ini, const SaveOptions& save)
 {
     if (!inConfigFile(save.Format))
-        ini.setValue(kSaveSection, QStringLiteral("format"), formatRow(pictureFormatOf(save.Format)).name);
+        ini.setValue(kSaveSection, QStringLiteral("format"), formatRow(save.Format).name);
     else
         ini.removeValue(kSaveSection, QStringLiteral("format"));
     storeEncoderChoices(ini, kSaveSection, save.Choices);

@@ -18,7 +18,7 @@ StoredSettings storedSettings(const Settings& settings)
 {
     StoredSettings v;
     const SaveOptions& save = settings.save;
-    v.SaveFormat = {save.Format == SaveFormat::BMP, save.Format == SaveFormat::JPEG, save.Format == SaveFormat::PNG};
+    v.SaveFormat = {save.Format == PictureFormat::Bmp, save.Format == PictureFormat::Jpeg, save.Format == PictureFormat::Png};
     v.SaveQuality = save.Quality;
     v.SaveProgressive = save.Progressive;
     v.SavePngLevel = save.PngLevel;
@@ -63,7 +63,7 @@ int applyReading(Settings& settings, const ConfigReading& reading)
     if (good >= 5) {
         save.Progressive = v.SaveProgressive;
         // A "False" never empties a group: only the buttons marked "True" count, the last one wins.
-        const SaveFormat formats[3] = {SaveFormat::BMP, SaveFormat::JPEG, SaveFormat::PNG};
+        const PictureFormat formats[3] = {PictureFormat::Bmp, PictureFormat::Jpeg, PictureFormat::Png};
         for (int i = 0; i < 3; ++i)
             if (v.SaveFormat[std::size_t(i)])
                 save.Format = formats[i];

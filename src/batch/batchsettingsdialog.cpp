@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "conversion/configfile.h"
@@ -187,23 +188,49 @@ void BatchSettingsDialog::createControls()
     pngModeButtons_[0]->setGeometry(172, 50, 64, 20);
     pngModeButtons_[2] = new QRadioButton(tr("圧縮率重視"), compressionFrame_);
     pngModeButtons_[2]->setGeometry(240, 50, 112, 20);
-    webpRowLabel_ = makeLabel(QStringLiteral("WebP"), compressionFrame_, QRect(12, 78, 40, 20));
-    webpLosslessBox_ = new QCheckBox(tr("可逆圧縮（オフならJPEGの画質）"), compressionFrame_);
-    webpLosslessBox_->setGeometry(56, 78, 320, 20);
-    avifRowLabel_ = makeLabel(QStringLiteral("AVIF"), compressionFrame_, QRect(12, 106, 40, 20));
-    avifSpeedBox_ = new QSpinBox(compressionFrame_);
-    avifSpeedBox_->setGeometry(56, 104, 56, 24);
-    avifSpeedBox_->setRange(kMinAvifSpeed, kMaxAvifSpeed);
-    avifSpeedBox_->setValue(kDefaultAvifSpeed);
-    avifSpeedLabel_ = makeLabel(tr("速度 0〜9（画質はJPEGと同じ）"), compressionFrame_, QRect(118, 106, 268, 20));
-    jxlRowLabel_ = makeLabel(QStringLiteral("JPEG XL"), compressionFrame_, QRect(12, 134, 60, 20));
-    jxlLosslessBox_ = new QCheckBox(tr("可逆圧縮"), compressionFrame_);
-    jxlLosslessBox_->setGeometry(76, 134, 104, 20);
-    jxlEffortBox_ = new QSpinBox(compressionFrame_);
-    jxlEffortBox_->setGeometry(184, 132, 56, 24);
-    jxlEffortBox_->setRange(kMinJxlEffort, kMaxJxlEffort);
-    jxlEffortBox_->setValue(kDefaultJxlEffort);
-    jxlEffortLabel_ = makeLabel(tr("手間 1〜9"), compressionFrame_, QRect(246, 134, 140, 20));
+    // A row for each format whose writer offers choices, under PNG's: its name, then its controls left to
+    // right, a number followed by its caption. Captions and widths by the choice's key; a choice not
+    // listed shows its option's name.
+    const struct {
+        const char* key;
+        const char* caption; // a switch's, or the label after a number
+        int width;           // the control's
+        int captionWidth;    // the label after a number
+    } looks[] = {{"webpLossless", QT_TR_NOOP("可逆圧縮（オフならJPEGの画質）"), 320, 0},
+                 {"avifSpeed", QT_TR_NOOP("速度 0〜9（画質はJPEGと同じ）"), 56, 268},
+                 {"jxlLossless", QT_TR_NOOP("可逆圧縮"), 104, 0},
+                 {"jxlEffort", QT_TR_NOOP("手間 1〜9"), 56, 140}};
+    int y = 78;
+    for (const FormatRow& row : formatTable()) {
+        if (row.options.empty())
+            continue;
+        // Names of up to four letters fit the 40 pixels JPEG's and PNG's labels have.
+        const int labelWidth = row.name.size() <= 4 ? 40 : 60;
+        makeLabel(row.name, compressionFrame_, QRect(12, y, labelWidth, 20))
+            ->setObjectName(row.word + QStringLiteral("RowLabel"));
+        int x = 12 + labelWidth + 4;
+        for (const FormatOption& option : row.options) {
+            QWidget* control = choices_.add(row.format, option, compressionFrame_);
+            const auto* look = std::find_if(std::begin(looks), std::end(looks),
+                                            [&option](const auto& l) { return option.key == QLatin1String(l.key); });
+            const bool listed = look != std::end(looks);
+            const QString caption = listed ? tr(look->caption) : option.flag;
+            if (auto* box = qobject_cast<QCheckBox*>(control)) {
+                box->setText(caption);
+                const int width = listed ? look->width : box->sizeHint().width();
+                box->setGeometry(x, y, width, 20);
+                x += width + 4;
+                continue;
+            }
+            const int width = listed ? look->width : 56;
+            control->setGeometry(x, y - 2, width, 24);
+            const int captionWidth = listed ? look->captionWidth : 140;
+            makeLabel(caption, compressionFrame_, QRect(x + width + 6, y, captionWidth, 20))
+                ->setObjectName(option.key + QStringLiteral("Label"));
+            x += width + 6 + captionWidth + 4;
+        }
+        y += 28;
+    }
 
     destinationFrame_ = new QGroupBox(tr("保存先"), this);
     destinationFrame_->setGeometry(8, 396, 392, 82);
@@ -280,15 +307,6 @@ void BatchSettingsDialog::createControls()
     destinationFolderEdit_->setObjectName(QStringLiteral("Text1"));
     browseButton_->setObjectName(QStringLiteral("Command1"));
     otherTypesLabel_->setObjectName(QStringLiteral("otherTypesLabel"));
-    webpRowLabel_->setObjectName(QStringLiteral("webpRowLabel"));
-    webpLosslessBox_->setObjectName(QStringLiteral("webpLosslessBox"));
-    avifRowLabel_->setObjectName(QStringLiteral("avifRowLabel"));
-    avifSpeedBox_->setObjectName(QStringLiteral("avifSpeedBox"));
-    avifSpeedLabel_->setObjectName(QStringLiteral("avifSpeedLabel"));
-    jxlRowLabel_->setObjectName(QStringLiteral("jxlRowLabel"));
-    jxlLosslessBox_->setObjectName(QStringLiteral("jxlLosslessBox"));
-    jxlEffortBox_->setObjectName(QStringLiteral("jxlEffortBox"));
-    jxlEffortLabel_->setObjectName(QStringLiteral("jxlEffortLabel"));
     resizeFrame_->setObjectName(QStringLiteral("resizeFrame"));
     resizeModeList_->setObjectName(QStringLiteral("resizeModeList"));
     resizeWidthBox_->setObjectName(QStringLiteral("resizeWidthBox"));
@@ -332,10 +350,7 @@ void BatchSettingsDialog::connectControls()
                 targetOf(settings_, group) = targets[std::size_t(index)];
         });
     }
-    connect(webpLosslessBox_, &QCheckBox::toggled, this, [this](bool on) { settings_.Choices.webpLossless = on; });
-    connect(avifSpeedBox_, &QSpinBox::valueChanged, this, [this](int speed) { settings_.Choices.avifSpeed = speed; });
-    connect(jxlLosslessBox_, &QCheckBox::toggled, this, [this](bool on) { settings_.Choices.jxlLossless = on; });
-    connect(jxlEffortBox_, &QSpinBox::valueChanged, this, [this](int effort) { settings_.Choices.jxlEffort = effort; });
+    choices_.onChange(this, [this] { settings_.Choices = choices_.read(settings_.Choices); });
     connect(filterList_, &QComboBox::currentIndexChanged, this, [this](int index) {
         settings_.Filter = isFilter(Filter(index)) ? Filter(index) : Filter::None;
         updateControls();
@@ -396,8 +411,7 @@ bool BatchSettingsDialog::accepts(const BatchSettings& s)
         if (std::find(offered.begin(), offered.end(), targetOf(s, group)) == offered.end())
             return false;
     }
-    return s.Choices.avifSpeed >= kMinAvifSpeed && s.Choices.avifSpeed <= kMaxAvifSpeed && s.Choices.jxlEffort >= kMinJxlEffort
-           && s.Choices.jxlEffort <= kMaxJxlEffort && s.Quality >= kMinQuality
+    return ChoiceControls::accepts(s.Choices) && s.Quality >= kMinQuality
            && s.Quality <= kMaxQuality && s.PngLevel >= 0 && s.PngLevel <= 2 && isFilter(s.Filter)
            && s.Resize.width >= 1 && s.Resize.width <= kMaxResizePixels && s.Resize.height >= 1
            && s.Resize.height <= kMaxResizePixels && s.Resize.percent >= kMinResizePercent
@@ -416,14 +430,8 @@ bool BatchSettingsDialog::setSettings(const BatchSettings& s)
     setProgressive(s.Progressive);
     if (!setPngLevel(s.PngLevel))
         return false;
-    webpLosslessBox_->setChecked(s.Choices.webpLossless);
-    if (s.Choices.avifSpeed < kMinAvifSpeed || s.Choices.avifSpeed > kMaxAvifSpeed)
+    if (!choices_.show(s.Choices))
         return false;
-    avifSpeedBox_->setValue(s.Choices.avifSpeed);
-    jxlLosslessBox_->setChecked(s.Choices.jxlLossless);
-    if (s.Choices.jxlEffort < kMinJxlEffort || s.Choices.jxlEffort > kMaxJxlEffort)
-        return false;
-    jxlEffortBox_->setValue(s.Choices.jxlEffort);
     setSameFolder(s.SameFolder);
     setDestFolder(s.DestFolder);
     if (!setFilter(s.Filter))

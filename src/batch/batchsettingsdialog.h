@@ -18,6 +18,7 @@
 
 #include "conversion/batchsettings.h"
 #include "batch/destinationfolderdialog.h"
+#include "ui/choicecontrols.h"
 #include "effectoptions/effectoptionsdialogs.h"
 
 namespace quirn {
@@ -128,15 +129,9 @@ private:
     QLabel* qualityLabel_ = nullptr;                  // "画質：" and the quality ("Label7")
     QLabel* pngRowLabel_ = nullptr;                   // "PNG" ("pngRowLabel")
     std::array<QRadioButton*, 3> pngModeButtons_{};   // by PNG level: 0 "標準", 1 "圧縮速度重視", 2 "圧縮率重視" ("Option6(0)" …)
-    QLabel* webpRowLabel_ = nullptr;                  // "WebP" ("webpRowLabel")
-    QCheckBox* webpLosslessBox_ = nullptr;            // lossless WebP, else at the JPEG quality ("webpLosslessBox")
-    QLabel* avifRowLabel_ = nullptr;                  // "AVIF" ("avifRowLabel")
-    QSpinBox* avifSpeedBox_ = nullptr;                // AVIF encoder speed 0..9 ("avifSpeedBox")
-    QLabel* avifSpeedLabel_ = nullptr;                // ("avifSpeedLabel")
-    QLabel* jxlRowLabel_ = nullptr;                   // "JPEG XL" ("jxlRowLabel")
-    QCheckBox* jxlLosslessBox_ = nullptr;             // lossless JPEG XL, else at the JPEG quality ("jxlLosslessBox")
-    QSpinBox* jxlEffortBox_ = nullptr;                // JPEG XL effort 1..9 ("jxlEffortBox")
-    QLabel* jxlEffortLabel_ = nullptr;                // ("jxlEffortLabel")
+    ChoiceControls choices_;                          // each format's writer choices, a row a format under PNG's: WebP
+                                                      // "可逆圧縮（オフならJPEGの画質）", AVIF speed 0..9, JPEG XL
+                                                      // "可逆圧縮" and effort 1..9 ("webpLosslessBox", "avifSpeedBox", …)
     QGroupBox* destinationFrame_ = nullptr;           // "保存先" ("destinationFrame")
     QRadioButton* sameFolderButton_ = nullptr;        // "元ファイルと同じ場所に保存" ("Option4")
     QRadioButton* chosenFolderButton_ = nullptr;      // "場所を指定して保存" ("Option5")

@@ -11,7 +11,8 @@
 
 namespace quirn {
 
-// The targets each list offers, in list order. Older lists come first, so their positions stay.
+// The targets each list offers, in list order: the entries config.ini has always held first, so their
+// positions stay, then every newer format the table writes.
 const std::vector<Target>& targetsFor(SourceGroup group);
 
 // The writer and output extension of a target for a source of `group`; None when the list does not

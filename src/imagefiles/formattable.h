@@ -66,6 +66,8 @@ struct FormatRow {
     std::unique_ptr<PictureWriter> (*newWriter)() = nullptr;
     // The choices its writer offers besides the quality.
     std::vector<FormatOption> options = {};
+    // Whether its writer takes the quality (1..100).
+    bool quality = false;
 };
 
 // Every format's choices, in table order.

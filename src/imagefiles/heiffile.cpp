@@ -513,6 +513,7 @@ const FormatRow& avifFormat()
                      .number = &EncoderChoices::avifSpeed,
                      .minimum = kMinAvifSpeed,
                      .maximum = kMaxAvifSpeed}},
+        .quality = true,
     };
     return row;
 }

@@ -312,6 +312,7 @@ const FormatRow& jpegFormat()
         .readRows = readJpegRows,
         .readMetadata = readJpegMetadata,
         .newWriter = makeWriter<JpegWriter>,
+        .quality = true,
     };
     return row;
 }

@@ -584,6 +584,7 @@ const FormatRow& jxlFormat()
                      .number = &EncoderChoices::jxlEffort,
                      .minimum = kMinJxlEffort,
                      .maximum = kMaxJxlEffort}},
+        .quality = true,
     };
     return row;
 }

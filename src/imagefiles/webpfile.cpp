@@ -468,6 +468,7 @@ const FormatRow& webpFormat()
                      .key = QStringLiteral("webpLossless"),
                      .help = QStringLiteral("Write WebP files lossless (the quality is then not used)."),
                      .onOff = &EncoderChoices::webpLossless}},
+        .quality = true,
     };
     return row;
 }

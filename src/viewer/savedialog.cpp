@@ -1,4 +1,4 @@
-// savedialog.cpp — The save dialog: writes the main picture as BMP, JPEG, PNG, WebP, AVIF or JPEG XL.
+// savedialog.cpp — The save dialog: writes the main picture in any format the format table has a writer for.
 #include "viewer/savedialog.h"
 
 #include <QButtonGroup>
@@ -14,7 +14,9 @@
 #include <QScrollBar>
 #include <QSpinBox>
 
+#include <algorithm>
 #include <exception>
+#include <iterator>
 #include <utility>
 
 #include "conversion/formats.h"
@@ -26,27 +28,13 @@
 
 namespace quirn {
 
-namespace {
-
-// The format table's writer for a format button.
-Writer writerFor(SaveFormat format)
+std::vector<PictureFormat> saveFormats()
 {
-    return formatRow(pictureFormatOf(format)).writer;
-}
-
-} // namespace
-
-PictureFormat pictureFormatOf(SaveFormat format)
-{
-    switch (format) {
-    case SaveFormat::JPEG: return PictureFormat::Jpeg;
-    case SaveFormat::PNG: return PictureFormat::Png;
-    case SaveFormat::WebP: return PictureFormat::WebP;
-    case SaveFormat::AVIF: return PictureFormat::Avif;
-    case SaveFormat::JXL: return PictureFormat::Jxl;
-    case SaveFormat::BMP: break;
-    }
-    return PictureFormat::Bmp;
+    std::vector<PictureFormat> formats;
+    for (const FormatRow& row : formatTable())
+        if (row.writer != Writer::None)
+            formats.push_back(row.format);
+    return formats;
 }
 
 QString withSaveExtension(const QString& path, const QString& ext)
@@ -85,13 +73,12 @@ void SaveDialog::createControls()
         button->setGeometry(14, y, 140, 22);
         return button;
     };
-    bmpButton_ = formatButton(QStringLiteral("BMP"), 24);
-    jpegButton_ = formatButton(QStringLiteral("JPEG"), 50);
-    pngButton_ = formatButton(QStringLiteral("PNG"), 76);
-    webpButton_ = formatButton(QStringLiteral("WebP"), 102);
-    avifButton_ = formatButton(QStringLiteral("AVIF"), 128);
-    jxlButton_ = formatButton(QStringLiteral("JPEG XL"), 154);
-    bmpButton_->setChecked(true);
+    int y = 24;
+    for (const PictureFormat format : saveFormats()) {
+        formatButtons_.emplace_back(format, formatButton(formatRow(format).name, y));
+        y += 26;
+    }
+    formatButtons_.front().second->setChecked(true);
 
     saveButton_ = new QPushButton(tr("保存"), this);
     saveButton_->setGeometry(196, 14, 112, 30);
@@ -117,26 +104,39 @@ void SaveDialog::createControls()
     optionsCaption_->setAutoFillBackground(false);
     progressiveBox_ = new QCheckBox(tr("プログレッシブタイプ"), this);
     progressiveBox_->setGeometry(130, 210, 182, 22);
-    webpLosslessBox_ = new QCheckBox(tr("可逆圧縮"), this);
-    webpLosslessBox_->setGeometry(130, 210, 182, 22);
-    webpLosslessBox_->setObjectName(QStringLiteral("webpLosslessBox"));
-    avifSpeedBox_ = new QSpinBox(this);
-    avifSpeedBox_->setGeometry(130, 209, 100, 24);
-    avifSpeedBox_->setObjectName(QStringLiteral("avifSpeedBox"));
-    avifSpeedBox_->setPrefix(tr("速度 "));
-    avifSpeedBox_->setRange(kMinAvifSpeed, kMaxAvifSpeed);
-    avifSpeedBox_->setValue(kDefaultAvifSpeed);
-    avifSpeedBox_->setToolTip(tr("0 は遅く小さく、9 は速く大きく"));
-    jxlLosslessBox_ = new QCheckBox(tr("可逆圧縮"), this);
-    jxlLosslessBox_->setGeometry(130, 210, 84, 22);
-    jxlLosslessBox_->setObjectName(QStringLiteral("jxlLosslessBox"));
-    jxlEffortBox_ = new QSpinBox(this);
-    jxlEffortBox_->setGeometry(216, 209, 92, 24);
-    jxlEffortBox_->setObjectName(QStringLiteral("jxlEffortBox"));
-    jxlEffortBox_->setPrefix(tr("手間 "));
-    jxlEffortBox_->setRange(kMinJxlEffort, kMaxJxlEffort);
-    jxlEffortBox_->setValue(kDefaultJxlEffort);
-    jxlEffortBox_->setToolTip(tr("1 は速く大きく、9 は遅く小さく"));
+    // The writers' own choices, side by side where JPEG shows progressive: captions and widths by the
+    // choice's key; a choice not listed shows its option's name.
+    const struct {
+        const char* key;
+        const char* caption; // a switch's
+        const char* prefix;  // a number's
+        const char* toolTip;
+        int width;
+    } looks[] = {{"webpLossless", QT_TR_NOOP("可逆圧縮"), nullptr, nullptr, 182},
+                 {"avifSpeed", nullptr, QT_TR_NOOP("速度 "), QT_TR_NOOP("0 は遅く小さく、9 は速く大きく"), 100},
+                 {"jxlLossless", QT_TR_NOOP("可逆圧縮"), nullptr, nullptr, 84},
+                 {"jxlEffort", nullptr, QT_TR_NOOP("手間 "), QT_TR_NOOP("1 は速く大きく、9 は遅く小さく"), 92}};
+    for (const FormatRow& row : formatTable()) {
+        int x = 130;
+        for (const FormatOption& option : row.options) {
+            QWidget* control = choices_.add(row.format, option, this);
+            const auto* look = std::find_if(std::begin(looks), std::end(looks),
+                                            [&option](const auto& l) { return option.key == QLatin1String(l.key); });
+            const bool listed = look != std::end(looks);
+            if (auto* box = qobject_cast<QCheckBox*>(control))
+                box->setText(listed && look->caption ? tr(look->caption) : option.flag);
+            else if (auto* box = qobject_cast<QSpinBox*>(control))
+                box->setPrefix(listed && look->prefix ? tr(look->prefix) : option.flag + QLatin1Char(' '));
+            if (listed && look->toolTip)
+                control->setToolTip(tr(look->toolTip));
+            const int width = listed ? look->width : control->sizeHint().width();
+            if (option.onOff)
+                control->setGeometry(x, 210, width, 22);
+            else
+                control->setGeometry(x, 209, width, 24);
+            x += width + 2;
+        }
+    }
 
     qualitySlider_ = new QScrollBar(Qt::Horizontal, this);
     qualitySlider_->setGeometry(14, 238, 292, 18);
@@ -164,10 +164,10 @@ void SaveDialog::createControls()
 
     // The dialog opens on BMP, which has no options.
     for (QWidget* w : {static_cast<QWidget*>(optionsCaption_), static_cast<QWidget*>(progressiveBox_),
-                       static_cast<QWidget*>(qualitySlider_), static_cast<QWidget*>(webpLosslessBox_),
-                       static_cast<QWidget*>(avifSpeedBox_), static_cast<QWidget*>(jxlLosslessBox_),
-                       static_cast<QWidget*>(jxlEffortBox_)})
+                       static_cast<QWidget*>(qualitySlider_)})
         w->hide();
+    for (const ChoiceControls::Control& control : choices_.controls())
+        control.widget->hide();
     for (QRadioButton* b : pngModeButtons_)
         b->hide();
 }
@@ -175,12 +175,9 @@ void SaveDialog::createControls()
 void SaveDialog::connectControls()
 {
     // Handlers run on every selection, by the user or from code, as the settings file relies on.
-    const std::pair<QRadioButton*, SaveFormat> formats[] = {
-        {bmpButton_, SaveFormat::BMP}, {jpegButton_, SaveFormat::JPEG}, {pngButton_, SaveFormat::PNG},
-        {webpButton_, SaveFormat::WebP}, {avifButton_, SaveFormat::AVIF}, {jxlButton_, SaveFormat::JXL}};
-    for (const auto& entry : formats) {
-        const SaveFormat format = entry.second; // a copy: clang 14 cannot capture a structured binding
-        connect(entry.first, &QRadioButton::toggled, this, [this, format](bool on) {
+    for (const auto& entry : formatButtons_) {
+        const PictureFormat format = entry.first; // a copy: clang 14 cannot capture a structured binding
+        connect(entry.second, &QRadioButton::toggled, this, [this, format](bool on) {
             if (on)
                 formatChosen(format);
         });
@@ -229,26 +226,13 @@ void SaveDialog::closeEvent(QCloseEvent* event)
 SaveOptions SaveDialog::saveOptions() const
 {
     SaveOptions options;
-    if (bmpButton_->isChecked())
-        options.Format = SaveFormat::BMP;
-    else if (jpegButton_->isChecked())
-        options.Format = SaveFormat::JPEG;
-    else if (pngButton_->isChecked())
-        options.Format = SaveFormat::PNG;
-    else if (webpButton_->isChecked())
-        options.Format = SaveFormat::WebP;
-    else if (avifButton_->isChecked())
-        options.Format = SaveFormat::AVIF;
-    else if (jxlButton_->isChecked())
-        options.Format = SaveFormat::JXL;
-    else // no button selected: the format the writer would use
-        options.Format = writtenFormat_;
+    options.Format = writtenFormat_; // with no button selected, the format the writer would use
+    for (const auto& [format, button] : formatButtons_)
+        if (button->isChecked())
+            options.Format = format;
     options.Quality = qualitySlider_->value();
     options.Progressive = progressiveBox_->isChecked();
-    options.Choices.webpLossless = webpLosslessBox_->isChecked();
-    options.Choices.avifSpeed = avifSpeedBox_->value();
-    options.Choices.jxlLossless = jxlLosslessBox_->isChecked();
-    options.Choices.jxlEffort = jxlEffortBox_->value();
+    options.Choices = choices_.read();
     options.PngLevel = pngLevel_;
     return options;
 }
@@ -256,15 +240,12 @@ SaveOptions SaveDialog::saveOptions() const
 bool SaveDialog::setSaveOptions(const SaveOptions& options)
 {
     if (options.Quality < qualitySlider_->minimum() || options.Quality > qualitySlider_->maximum()
-        || options.PngLevel < 0 || options.PngLevel >= SaveOptions::kPngLevels || options.Choices.avifSpeed < kMinAvifSpeed
-        || options.Choices.avifSpeed > kMaxAvifSpeed || options.Choices.jxlEffort < kMinJxlEffort || options.Choices.jxlEffort > kMaxJxlEffort)
+        || options.PngLevel < 0 || options.PngLevel >= SaveOptions::kPngLevels || !ChoiceControls::accepts(options.Choices)
+        || !buttonOf(options.Format))
         return false;
     setQuality(options.Quality);
     setProgressive(options.Progressive);
-    setWebpLossless(options.Choices.webpLossless);
-    setAvifSpeed(options.Choices.avifSpeed);
-    setJxlLossless(options.Choices.jxlLossless);
-    setJxlEffort(options.Choices.jxlEffort);
+    choices_.show(options.Choices);
     setFormatButton(options.Format, true);
     selectPngLevel(options.PngLevel);
     return true;
@@ -283,40 +264,19 @@ void SaveDialog::setProgressive(bool on)
     progressiveBox_->setChecked(on);
 }
 
-void SaveDialog::setWebpLossless(bool on)
+QRadioButton* SaveDialog::buttonOf(PictureFormat format) const
 {
-    webpLosslessBox_->setChecked(on);
+    for (const auto& [buttonFormat, button] : formatButtons_)
+        if (buttonFormat == format)
+            return button;
+    return nullptr;
 }
 
-bool SaveDialog::setAvifSpeed(int speed)
+void SaveDialog::setFormatButton(PictureFormat format, bool selected)
 {
-    if (speed < kMinAvifSpeed || speed > kMaxAvifSpeed)
-        return false;
-    avifSpeedBox_->setValue(speed);
-    return true;
-}
-
-void SaveDialog::setJxlLossless(bool on)
-{
-    jxlLosslessBox_->setChecked(on);
-}
-
-bool SaveDialog::setJxlEffort(int effort)
-{
-    if (effort < kMinJxlEffort || effort > kMaxJxlEffort)
-        return false;
-    jxlEffortBox_->setValue(effort);
-    return true;
-}
-
-void SaveDialog::setFormatButton(SaveFormat format, bool selected)
-{
-    QRadioButton* button = format == SaveFormat::JPEG   ? jpegButton_
-                           : format == SaveFormat::PNG  ? pngButton_
-                           : format == SaveFormat::WebP ? webpButton_
-                           : format == SaveFormat::AVIF ? avifButton_
-                           : format == SaveFormat::JXL  ? jxlButton_
-                                                        : bmpButton_;
+    QRadioButton* button = buttonOf(format);
+    if (!button) // a format without a writer has no button
+        return;
     if (selected) {
         // Selecting the button already selected runs its handler too, so a quality set meanwhile
         // cannot leave its caption over the PNG options.
@@ -346,20 +306,16 @@ bool SaveDialog::selectPngLevel(int level)
     return true;
 }
 
-// Each format shows its own options under the caption: JPEG, WebP, AVIF and JPEG XL the quality with
+// Each format shows its own options under the caption: those whose writer takes the quality show it, with
 // their switches beside the caption, PNG its modes.
-void SaveDialog::showOptions(SaveFormat format)
+void SaveDialog::showOptions(PictureFormat format)
 {
-    const bool quality = format == SaveFormat::JPEG || format == SaveFormat::WebP || format == SaveFormat::AVIF
-                         || format == SaveFormat::JXL;
-    qualitySlider_->setVisible(quality);
-    progressiveBox_->setVisible(format == SaveFormat::JPEG);
-    webpLosslessBox_->setVisible(format == SaveFormat::WebP);
-    avifSpeedBox_->setVisible(format == SaveFormat::AVIF);
-    jxlLosslessBox_->setVisible(format == SaveFormat::JXL);
-    jxlEffortBox_->setVisible(format == SaveFormat::JXL);
+    qualitySlider_->setVisible(formatRow(format).quality);
+    progressiveBox_->setVisible(format == PictureFormat::Jpeg);
+    for (const ChoiceControls::Control& control : choices_.controls())
+        control.widget->setVisible(control.format == format);
     for (QRadioButton* b : pngModeButtons_)
-        b->setVisible(format == SaveFormat::PNG);
+        b->setVisible(format == PictureFormat::Png);
 }
 
 QString SaveDialog::qualityCaption() const
@@ -367,46 +323,19 @@ QString SaveDialog::qualityCaption() const
     return tr("画質：%1").arg(qualitySlider_->value());
 }
 
-void SaveDialog::formatChosen(SaveFormat format)
+void SaveDialog::formatChosen(PictureFormat format)
 {
     writtenFormat_ = format;
-    switch (format) {
-    case SaveFormat::BMP:
-        optionsCaption_->hide();
-        fileFilter_ = QStringLiteral("BitMap|*.bmp");
-        extension_ = QStringLiteral(".bmp");
-        break;
-    case SaveFormat::JPEG:
+    const FormatRow& row = formatRow(format);
+    if (row.quality)
         optionsCaption_->setText(qualityCaption());
-        optionsCaption_->show();
-        fileFilter_ = QStringLiteral("JPEG|*.jpg");
-        extension_ = QStringLiteral(".jpg");
-        break;
-    case SaveFormat::PNG:
+    else if (format == PictureFormat::Png)
         optionsCaption_->setText(tr("圧縮方法"));
-        optionsCaption_->show();
-        fileFilter_ = QStringLiteral("PNG|*.png");
-        extension_ = QStringLiteral(".png");
-        break;
-    case SaveFormat::WebP:
-        optionsCaption_->setText(qualityCaption());
-        optionsCaption_->show();
-        fileFilter_ = QStringLiteral("WebP|*.webp");
-        extension_ = QStringLiteral(".webp");
-        break;
-    case SaveFormat::AVIF:
-        optionsCaption_->setText(qualityCaption());
-        optionsCaption_->show();
-        fileFilter_ = QStringLiteral("AVIF|*.avif");
-        extension_ = QStringLiteral(".avif");
-        break;
-    case SaveFormat::JXL:
-        optionsCaption_->setText(qualityCaption());
-        optionsCaption_->show();
-        fileFilter_ = QStringLiteral("JPEG XL|*.jxl");
-        extension_ = QStringLiteral(".jxl");
-        break;
-    }
+    optionsCaption_->setVisible(row.quality || format == PictureFormat::Png);
+    // The file dialog's filter calls BMP by its long name.
+    const QString filterName = format == PictureFormat::Bmp ? QStringLiteral("BitMap") : row.name;
+    extension_ = row.extensions.front();
+    fileFilter_ = filterName + QStringLiteral("|*") + extension_;
     showOptions(format);
 }
 
@@ -460,11 +389,8 @@ bool SaveDialog::saveTo(const QString& path)
             options.progressive = progressiveBox_->isChecked();
             options.optimiseJpeg = true; // one picture at a time: the smallest file is worth its memory
             options.pngMode = pngLevel_;
-            options.webpLossless = webpLosslessBox_->isChecked();
-            options.avifSpeed = avifSpeedBox_->value();
-            options.jxlLossless = jxlLosslessBox_->isChecked();
-            options.jxlEffort = jxlEffortBox_->value();
-            const std::unique_ptr<PictureWriter> writer = newPictureWriter(writerFor(writtenFormat_));
+            static_cast<EncoderChoices&>(options) = choices_.read();
+            const std::unique_ptr<PictureWriter> writer = newPictureWriter(formatRow(writtenFormat_).writer);
             status = writeWholePicture(*writer, main->picture().constImage(), path, options);
         }
     } catch (const std::exception&) {

@@ -1,12 +1,15 @@
-// savedialog.h — The save dialog: writes the main picture as BMP, JPEG, PNG, WebP, AVIF or JPEG XL.
+// savedialog.h — The save dialog: writes the main picture in any format the format table has a writer for.
 #pragma once
 
 #include <QString>
 #include <QWidget>
 
 #include <array>
+#include <utility>
+#include <vector>
 
 #include "conversion/batchsettings.h"
+#include "ui/choicecontrols.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -16,19 +19,14 @@ class QLabel;
 class QPushButton;
 class QRadioButton;
 class QScrollBar;
-class QSpinBox;
 
 namespace quirn {
 
 class MainWindow;
 struct Services;
 
-enum class SaveFormat { BMP, JPEG, PNG, WebP, AVIF, JXL };
-// Every format button, in the dialog's order.
-constexpr SaveFormat kSaveFormats[] = {SaveFormat::BMP, SaveFormat::JPEG, SaveFormat::PNG,
-                                       SaveFormat::WebP, SaveFormat::AVIF, SaveFormat::JXL};
-// The format table's format a button writes.
-PictureFormat pictureFormatOf(SaveFormat format);
+// Every format the dialog saves, in its buttons' order: the format table's formats that have a writer.
+std::vector<PictureFormat> saveFormats();
 
 // The save dialog's settings as its controls hold them; config.ini keeps a copy between runs.
 struct SaveOptions {
@@ -36,7 +34,7 @@ struct SaveOptions {
     static constexpr int kMaxQuality = 100;
     static constexpr int kPngLevels = 3;
 
-    SaveFormat Format = SaveFormat::BMP; // the format button selected
+    PictureFormat Format = PictureFormat::Bmp; // the format button selected
     int Quality = 80;                    // JPEG quality, kMinQuality..kMaxQuality
     bool Progressive = false;            // progressive JPEG
     int PngLevel = 0;                    // PNG mode clicked last: 0 standard, 1 speed first, 2 ratio first
@@ -51,7 +49,7 @@ struct SaveOptions {
 // ("a.jpeg" for JPEG) and is replaced otherwise.
 QString withSaveExtension(const QString& path, const QString& ext);
 
-// The save dialog "保存": picks the format (BMP, JPEG, PNG, WebP, AVIF, JPEG XL) and its options, asks for a name and writes the main canvas.
+// The save dialog "保存": picks the format (one button per format with a writer) and its options, asks for a name and writes the main canvas.
 class SaveDialog : public QWidget {
     Q_OBJECT
 public:
@@ -71,12 +69,8 @@ public:
     bool setSaveOptions(const SaveOptions& options);
     bool setQuality(int value);
     void setProgressive(bool on);
-    void setWebpLossless(bool on);
-    bool setAvifSpeed(int speed);
-    void setJxlLossless(bool on);
-    bool setJxlEffort(int effort);
     // Selects the format's button; false only deselects that one (the group may be left with none).
-    void setFormatButton(SaveFormat format, bool selected);
+    void setFormatButton(PictureFormat format, bool selected);
     bool selectPngLevel(int level);
 
     // The file dialog's filter and the extension the written file gets, after the format chosen.
@@ -97,14 +91,15 @@ private:
     void createControls();
     void connectControls();
     // A format button became selected (by the user or from code).
-    void formatChosen(SaveFormat format);
+    void formatChosen(PictureFormat format);
     void pngModeChosen(int level);
     void qualityChanged();
     // "保存": asks for a name, confirms an overwrite and writes.
     void chooseNameAndSave();
     void cancel();
     void closeDialog();
-    void showOptions(SaveFormat format);
+    void showOptions(PictureFormat format);
+    QRadioButton* buttonOf(PictureFormat format) const;
     QString qualityCaption() const;
 
     Services& services_;
@@ -112,12 +107,7 @@ private:
 
     // Upper part: the format group and the two buttons.
     QGroupBox* formatGroup_ = nullptr;
-    QRadioButton* bmpButton_ = nullptr;
-    QRadioButton* jpegButton_ = nullptr;
-    QRadioButton* pngButton_ = nullptr;
-    QRadioButton* webpButton_ = nullptr;
-    QRadioButton* avifButton_ = nullptr;
-    QRadioButton* jxlButton_ = nullptr;
+    std::vector<std::pair<PictureFormat, QRadioButton*>> formatButtons_; // in saveFormats()' order
     QPushButton* saveButton_ = nullptr;   // 保存
     QPushButton* cancelButton_ = nullptr; // キャンセル
     QFrame* lineShadow_ = nullptr;
@@ -125,17 +115,14 @@ private:
     // Lower part: the options of the chosen format under their caption ("画質：80", "圧縮方法").
     QLabel* optionsCaption_ = nullptr;
     QCheckBox* progressiveBox_ = nullptr;
-    QCheckBox* webpLosslessBox_ = nullptr; // "可逆圧縮", where JPEG shows progressive
-    QSpinBox* avifSpeedBox_ = nullptr;     // "速度 N", where JPEG shows progressive
-    QCheckBox* jxlLosslessBox_ = nullptr;  // "可逆圧縮" and "手間 N", where JPEG shows progressive
-    QSpinBox* jxlEffortBox_ = nullptr;
+    ChoiceControls choices_; // each format's writer choices ("可逆圧縮", "速度 N"), where JPEG shows progressive
     QScrollBar* qualitySlider_ = nullptr;
     std::array<QRadioButton*, SaveOptions::kPngLevels> pngModeButtons_{}; // 0 標準, 1 速度重視, 2 圧縮率重視
     QButtonGroup* pngModeGroup_ = nullptr;
 
     QString fileFilter_ = QStringLiteral("BitMap|*.bmp");
     QString extension_ = QStringLiteral(".bmp");
-    SaveFormat writtenFormat_ = SaveFormat::BMP; // the format a save writes: the last one chosen
+    PictureFormat writtenFormat_ = PictureFormat::Bmp; // the format a save writes: the last one chosen
     int pngLevel_ = 0;
     QString fileName_;
     bool placed_ = false;

@@ -2,6 +2,9 @@
 // the folder check on closing, and the settings value read from it.
 #include <QtTest>
 
+#include <QCheckBox>
+#include <QSpinBox>
+
 #include "batchfixture.h"
 #include "effectoptions/mosaicoptionsdialog.h"
 
@@ -233,6 +236,50 @@ private slots:
         QVERIFY(BatchSettingsDialog::accepts(BatchSettings{}));
         QVERIFY(!BatchSettingsDialog::accepts(refused));
         QVERIFY(!d.setSettings(refused));
+    }
+
+    // Every writer choice of the format table has its control, with its row's range, bound to its own
+    // member of the settings: a control wired to another choice, or given another range, shows here.
+    void writerChoices_data()
+    {
+        QTest::addColumn<int>("index");
+        const std::vector<FormatOption> options = formatOptions();
+        for (std::size_t i = 0; i < options.size(); ++i)
+            QTest::newRow(qPrintable(options[i].flag)) << int(i);
+    }
+    void writerChoices()
+    {
+        QFETCH(int, index);
+        const FormatOption option = formatOptions()[std::size_t(index)];
+        BatchFixture f;
+        BatchSettingsDialog& d = f.settings();
+        const BatchSettings before = d.settings();
+        BatchSettings changed = before;
+        if (option.onOff) {
+            auto* box = d.findChild<QCheckBox*>(option.key + QStringLiteral("Box"));
+            QVERIFY(box);
+            box->click();
+            changed.Choices.*option.onOff = !(before.Choices.*option.onOff);
+        } else {
+            auto* box = d.findChild<QSpinBox*>(option.key + QStringLiteral("Box"));
+            QVERIFY(box);
+            QCOMPARE(box->minimum(), option.minimum);
+            QCOMPARE(box->maximum(), option.maximum);
+            const int other = before.Choices.*option.number == option.minimum ? option.maximum : option.minimum;
+            box->setValue(other);
+            changed.Choices.*option.number = other;
+            for (const int outside : {option.minimum - 1, option.maximum + 1}) {
+                BatchSettings refused = changed;
+                refused.Choices.*option.number = outside;
+                QVERIFY(!BatchSettingsDialog::accepts(refused));
+                QVERIFY(!d.setSettings(refused));
+            }
+        }
+        QCOMPARE(d.settings(), changed);
+        QVERIFY(d.setSettings(before));
+        QCOMPARE(d.settings(), before);
+        QVERIFY(d.setSettings(changed));
+        QCOMPARE(d.settings(), changed);
     }
 
     void setSettingsStopsAtRefusedValue()

@@ -35,18 +35,18 @@ T* onlyChild(const SaveDialog& dialog)
     return controls.first();
 }
 
-inline QRadioButton* formatButton(const SaveDialog& dialog, SaveFormat format)
+inline QRadioButton* formatButton(const SaveDialog& dialog, PictureFormat format)
 {
-    return captioned<QRadioButton>(dialog, format == SaveFormat::JPEG   ? QStringLiteral("JPEG")
-                                           : format == SaveFormat::PNG  ? QStringLiteral("PNG")
-                                           : format == SaveFormat::WebP ? QStringLiteral("WebP")
-                                           : format == SaveFormat::AVIF ? QStringLiteral("AVIF")
-                                           : format == SaveFormat::JXL  ? QStringLiteral("JPEG XL")
-                                                                        : QStringLiteral("BMP"));
+    return captioned<QRadioButton>(dialog, format == PictureFormat::Jpeg   ? QStringLiteral("JPEG")
+                                           : format == PictureFormat::Png  ? QStringLiteral("PNG")
+                                           : format == PictureFormat::WebP ? QStringLiteral("WebP")
+                                           : format == PictureFormat::Avif ? QStringLiteral("AVIF")
+                                           : format == PictureFormat::Jxl  ? QStringLiteral("JPEG XL")
+                                                                           : QStringLiteral("BMP"));
 }
-inline QRadioButton* bmpButton(const SaveDialog& dialog) { return formatButton(dialog, SaveFormat::BMP); }
-inline QRadioButton* jpegButton(const SaveDialog& dialog) { return formatButton(dialog, SaveFormat::JPEG); }
-inline QRadioButton* pngButton(const SaveDialog& dialog) { return formatButton(dialog, SaveFormat::PNG); }
+inline QRadioButton* bmpButton(const SaveDialog& dialog) { return formatButton(dialog, PictureFormat::Bmp); }
+inline QRadioButton* jpegButton(const SaveDialog& dialog) { return formatButton(dialog, PictureFormat::Jpeg); }
+inline QRadioButton* pngButton(const SaveDialog& dialog) { return formatButton(dialog, PictureFormat::Png); }
 inline QPushButton* saveButton(const SaveDialog& dialog)
 {
     return captioned<QPushButton>(dialog, QStringLiteral("保存"));

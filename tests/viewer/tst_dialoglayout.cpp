@@ -134,19 +134,19 @@ void addDialogRows(InterfaceLanguage language, const char* tag)
     auto row = [language, tag](const char* name) -> QTestData& {
         return QTest::addRow("%s, %s", name, tag) << language;
     };
-    auto saveAs = [](SaveFormat format) {
+    auto saveAs = [](PictureFormat format) {
         return Prepare([format](Application& forms) {
             forms.saveDialog()->setFormatButton(format, true);
             forms.saveDialog()->openFromMainWindow();
             return static_cast<QWidget*>(forms.saveDialog());
         });
     };
-    row("保存, BMP") << saveAs(SaveFormat::BMP) << false;
-    row("保存, JPEG") << saveAs(SaveFormat::JPEG) << false;
-    row("保存, PNG") << saveAs(SaveFormat::PNG) << false;
-    row("保存, WebP") << saveAs(SaveFormat::WebP) << false;
-    row("保存, AVIF") << saveAs(SaveFormat::AVIF) << false;
-    row("保存, JPEG XL") << saveAs(SaveFormat::JXL) << false;
+    row("保存, BMP") << saveAs(PictureFormat::Bmp) << false;
+    row("保存, JPEG") << saveAs(PictureFormat::Jpeg) << false;
+    row("保存, PNG") << saveAs(PictureFormat::Png) << false;
+    row("保存, WebP") << saveAs(PictureFormat::WebP) << false;
+    row("保存, AVIF") << saveAs(PictureFormat::Avif) << false;
+    row("保存, JPEG XL") << saveAs(PictureFormat::Jxl) << false;
     row("一括変換設定") << Prepare([](Application& forms) {
         forms.batchSettingsDialog()->open();
         return static_cast<QWidget*>(forms.batchSettingsDialog());

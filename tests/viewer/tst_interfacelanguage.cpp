@@ -240,8 +240,8 @@ private slots:
         QTest::newRow("main window, a picture") << Open([](MainWindowSession& s) {
             return openPicture(s) ? static_cast<QWidget*>(s.form) : nullptr;
         });
-        for (SaveFormat format : {SaveFormat::BMP, SaveFormat::JPEG, SaveFormat::PNG, SaveFormat::WebP, SaveFormat::AVIF,
-                                  SaveFormat::JXL})
+        for (PictureFormat format : {PictureFormat::Bmp, PictureFormat::Jpeg, PictureFormat::Png, PictureFormat::WebP, PictureFormat::Avif,
+                                  PictureFormat::Jxl})
             QTest::addRow("save dialog, format %d", int(format)) << Open([format](MainWindowSession& s) {
                 SaveDialog* dialog = s.forms->saveDialog();
                 dialog->setFormatButton(format, true);

@@ -9,7 +9,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QSpinBox>
 
+#include <algorithm>
 #include <csignal>
 #include <sys/resource.h>
 
@@ -27,7 +29,7 @@
 using namespace quirn;
 using namespace quirn::test;
 
-Q_DECLARE_METATYPE(quirn::SaveFormat)
+Q_DECLARE_METATYPE(quirn::PictureFormat)
 
 namespace {
 
@@ -122,24 +124,74 @@ private slots:
         QVERIFY(CodecLibrary::instance().load(test::buildProgramFolder()));
     }
 
+    // Every writer choice of the format table has its control, with its row's range, shown with its own
+    // format only and bound to its own member of the options.
+    void writerChoices_data()
+    {
+        QTest::addColumn<int>("index");
+        const std::vector<FormatOption> options = formatOptions();
+        for (std::size_t i = 0; i < options.size(); ++i)
+            QTest::newRow(qPrintable(options[i].flag)) << int(i);
+    }
+    void writerChoices()
+    {
+        QFETCH(int, index);
+        const FormatOption option = formatOptions()[std::size_t(index)];
+        Fixture f;
+        const SaveOptions before = f.dialog.saveOptions();
+        SaveOptions changed = before;
+        QWidget* control = nullptr;
+        if (option.onOff) {
+            auto* box = f.dialog.findChild<QCheckBox*>(option.key + QStringLiteral("Box"));
+            QVERIFY(box);
+            box->setChecked(!box->isChecked());
+            changed.Choices.*option.onOff = !(before.Choices.*option.onOff);
+            control = box;
+        } else {
+            auto* box = f.dialog.findChild<QSpinBox*>(option.key + QStringLiteral("Box"));
+            QVERIFY(box);
+            QCOMPARE(box->minimum(), option.minimum);
+            QCOMPARE(box->maximum(), option.maximum);
+            const int other = before.Choices.*option.number == option.minimum ? option.maximum : option.minimum;
+            box->setValue(other);
+            changed.Choices.*option.number = other;
+            for (const int outside : {option.minimum - 1, option.maximum + 1}) {
+                SaveOptions refused = changed;
+                refused.Choices.*option.number = outside;
+                QVERIFY(!f.dialog.setSaveOptions(refused));
+            }
+            control = box;
+        }
+        QCOMPARE(f.dialog.saveOptions(), changed);
+        QVERIFY(f.dialog.setSaveOptions(before));
+        QCOMPARE(f.dialog.saveOptions(), before);
+
+        for (const PictureFormat format : saveFormats()) {
+            const std::vector<FormatOption>& own = formatRow(format).options;
+            const bool its = std::any_of(own.begin(), own.end(), [&option](const FormatOption& o) { return o.key == option.key; });
+            f.dialog.setFormatButton(format, true);
+            QCOMPARE(control->isVisible(), its);
+        }
+    }
+
     void formatControls_data()
     {
-        QTest::addColumn<SaveFormat>("format");
+        QTest::addColumn<PictureFormat>("format");
         QTest::addColumn<QString>("filter");
         QTest::addColumn<QString>("ext");
         QTest::addColumn<QString>("caption"); // empty: the options caption hidden
         QTest::addColumn<bool>("quality");    // the quality slider and the progressive box shown
         QTest::addColumn<bool>("pngModes");   // the three PNG mode buttons shown
-        QTest::newRow("BMP") << SaveFormat::BMP << "BitMap|*.bmp" << ".bmp" << "" << false << false;
-        QTest::newRow("JPEG") << SaveFormat::JPEG << "JPEG|*.jpg" << ".jpg" << "画質：80" << true << false;
-        QTest::newRow("PNG") << SaveFormat::PNG << "PNG|*.png" << ".png" << "圧縮方法" << false << true;
-        QTest::newRow("WebP") << SaveFormat::WebP << "WebP|*.webp" << ".webp" << "画質：80" << true << false;
-        QTest::newRow("AVIF") << SaveFormat::AVIF << "AVIF|*.avif" << ".avif" << "画質：80" << true << false;
-        QTest::newRow("JPEG XL") << SaveFormat::JXL << "JPEG XL|*.jxl" << ".jxl" << "画質：80" << true << false;
+        QTest::newRow("BMP") << PictureFormat::Bmp << "BitMap|*.bmp" << ".bmp" << "" << false << false;
+        QTest::newRow("JPEG") << PictureFormat::Jpeg << "JPEG|*.jpg" << ".jpg" << "画質：80" << true << false;
+        QTest::newRow("PNG") << PictureFormat::Png << "PNG|*.png" << ".png" << "圧縮方法" << false << true;
+        QTest::newRow("WebP") << PictureFormat::WebP << "WebP|*.webp" << ".webp" << "画質：80" << true << false;
+        QTest::newRow("AVIF") << PictureFormat::Avif << "AVIF|*.avif" << ".avif" << "画質：80" << true << false;
+        QTest::newRow("JPEG XL") << PictureFormat::Jxl << "JPEG XL|*.jxl" << ".jxl" << "画質：80" << true << false;
     }
     void formatControls()
     {
-        QFETCH(SaveFormat, format);
+        QFETCH(PictureFormat, format);
         QFETCH(QString, filter);
         QFETCH(QString, ext);
         QFETCH(QString, caption);
@@ -157,11 +209,11 @@ private slots:
             QCOMPARE(optionsCaption(f.dialog)->text(), caption);
         QCOMPARE(qualitySlider(f.dialog)->isVisible(), quality);
         // Beside the caption, each lossy format's own switch.
-        QCOMPARE(progressiveBox(f.dialog)->isVisible(), format == SaveFormat::JPEG);
-        QCOMPARE(webpLosslessBox(f.dialog)->isVisible(), format == SaveFormat::WebP);
-        QCOMPARE(avifSpeedBox(f.dialog)->isVisible(), format == SaveFormat::AVIF);
-        QCOMPARE(jxlLosslessBox(f.dialog)->isVisible(), format == SaveFormat::JXL);
-        QCOMPARE(jxlEffortBox(f.dialog)->isVisible(), format == SaveFormat::JXL);
+        QCOMPARE(progressiveBox(f.dialog)->isVisible(), format == PictureFormat::Jpeg);
+        QCOMPARE(webpLosslessBox(f.dialog)->isVisible(), format == PictureFormat::WebP);
+        QCOMPARE(avifSpeedBox(f.dialog)->isVisible(), format == PictureFormat::Avif);
+        QCOMPARE(jxlLosslessBox(f.dialog)->isVisible(), format == PictureFormat::Jxl);
+        QCOMPARE(jxlEffortBox(f.dialog)->isVisible(), format == PictureFormat::Jxl);
         for (QRadioButton* mode : pngModeButtons(f.dialog))
             QCOMPARE(mode->isVisible(), pngModes);
         QCOMPARE(f.dialog.saveOptions().Format, format);
@@ -189,19 +241,19 @@ private slots:
     // Restoring settings (as the settings file does) must run the same reactions as the user's clicks.
     void restoringOptionsRunsHandlers_data()
     {
-        QTest::addColumn<SaveFormat>("format");
+        QTest::addColumn<PictureFormat>("format");
         QTest::addColumn<int>("quality");
         QTest::addColumn<bool>("progressive");
         QTest::addColumn<int>("pngLevel");
         QTest::addColumn<QString>("ext");
         QTest::addColumn<QString>("caption");
-        QTest::newRow("JPEG 37 progressive") << SaveFormat::JPEG << 37 << true << 1 << ".jpg" << "画質：37";
-        QTest::newRow("PNG ratio first") << SaveFormat::PNG << 12 << false << 2 << ".png" << "圧縮方法";
-        QTest::newRow("BMP") << SaveFormat::BMP << 100 << true << 1 << ".bmp" << "";
+        QTest::newRow("JPEG 37 progressive") << PictureFormat::Jpeg << 37 << true << 1 << ".jpg" << "画質：37";
+        QTest::newRow("PNG ratio first") << PictureFormat::Png << 12 << false << 2 << ".png" << "圧縮方法";
+        QTest::newRow("BMP") << PictureFormat::Bmp << 100 << true << 1 << ".bmp" << "";
     }
     void restoringOptionsRunsHandlers()
     {
-        QFETCH(SaveFormat, format);
+        QFETCH(PictureFormat, format);
         QFETCH(int, quality);
         QFETCH(bool, progressive);
         QFETCH(int, pngLevel);
@@ -218,7 +270,7 @@ private slots:
         QCOMPARE(optionsCaption(f.dialog)->isVisible(), !caption.isEmpty());
         if (!caption.isEmpty())
             QCOMPARE(optionsCaption(f.dialog)->text(), caption);
-        QCOMPARE(qualitySlider(f.dialog)->isVisible(), format == SaveFormat::JPEG);
+        QCOMPARE(qualitySlider(f.dialog)->isVisible(), format == PictureFormat::Jpeg);
     }
 
     void outOfRangeOptionsChangeNothing_data()
@@ -236,7 +288,7 @@ private slots:
         QFETCH(int, pngLevel);
         Fixture f;
         const SaveOptions before = f.dialog.saveOptions();
-        QVERIFY(!f.dialog.setSaveOptions({SaveFormat::PNG, quality, true, pngLevel}));
+        QVERIFY(!f.dialog.setSaveOptions({PictureFormat::Png, quality, true, pngLevel}));
         QCOMPARE(f.dialog.saveOptions(), before);
         QCOMPARE(f.dialog.extension(), QStringLiteral(".bmp"));
     }
@@ -247,24 +299,24 @@ private slots:
         QTest::addColumn<bool>("bmp");
         QTest::addColumn<bool>("jpeg");
         QTest::addColumn<bool>("png");
-        QTest::addColumn<SaveFormat>("format");
+        QTest::addColumn<PictureFormat>("format");
         QTest::addColumn<QString>("ext");
-        QTest::newRow("JPEG") << false << true << false << SaveFormat::JPEG << ".jpg";
-        QTest::newRow("PNG") << false << false << true << SaveFormat::PNG << ".png";
-        QTest::newRow("BMP") << true << false << false << SaveFormat::BMP << ".bmp";
+        QTest::newRow("JPEG") << false << true << false << PictureFormat::Jpeg << ".jpg";
+        QTest::newRow("PNG") << false << false << true << PictureFormat::Png << ".png";
+        QTest::newRow("BMP") << true << false << false << PictureFormat::Bmp << ".bmp";
     }
     void formatButtonsFromFlags()
     {
         QFETCH(bool, bmp);
         QFETCH(bool, jpeg);
         QFETCH(bool, png);
-        QFETCH(SaveFormat, format);
+        QFETCH(PictureFormat, format);
         QFETCH(QString, ext);
         Fixture f;
         pngButton(f.dialog)->click();
-        f.dialog.setFormatButton(SaveFormat::BMP, bmp);
-        f.dialog.setFormatButton(SaveFormat::JPEG, jpeg);
-        f.dialog.setFormatButton(SaveFormat::PNG, png);
+        f.dialog.setFormatButton(PictureFormat::Bmp, bmp);
+        f.dialog.setFormatButton(PictureFormat::Jpeg, jpeg);
+        f.dialog.setFormatButton(PictureFormat::Png, png);
         QCOMPARE(f.dialog.saveOptions().Format, format);
         QCOMPARE(f.dialog.extension(), ext);
         QCOMPARE(int(bmpButton(f.dialog)->isChecked()) + jpegButton(f.dialog)->isChecked()
@@ -376,7 +428,7 @@ private slots:
     // The name the file gets, and the name the file dialog offers next time.
     void extensionRule_data()
     {
-        QTest::addColumn<SaveFormat>("format");
+        QTest::addColumn<PictureFormat>("format");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("saved");
         const struct {
@@ -395,21 +447,21 @@ private slots:
             {"x.bmp", "x.bmp", "x.jpg", "x.png"},
         };
         for (const auto& n : names) {
-            QTest::addRow("%s as BMP", n.typed) << SaveFormat::BMP << n.typed << n.bmp;
-            QTest::addRow("%s as JPEG", n.typed) << SaveFormat::JPEG << n.typed << n.jpeg;
-            QTest::addRow("%s as PNG", n.typed) << SaveFormat::PNG << n.typed << n.png;
+            QTest::addRow("%s as BMP", n.typed) << PictureFormat::Bmp << n.typed << n.bmp;
+            QTest::addRow("%s as JPEG", n.typed) << PictureFormat::Jpeg << n.typed << n.jpeg;
+            QTest::addRow("%s as PNG", n.typed) << PictureFormat::Png << n.typed << n.png;
         }
-        QTest::newRow("photo as WebP") << SaveFormat::WebP << "photo" << "photo.webp";
-        QTest::newRow("photo.png as WebP") << SaveFormat::WebP << "photo.png" << "photo.webp";
-        QTest::newRow("photo.WEBP as WebP") << SaveFormat::WebP << "photo.WEBP" << "photo.WEBP";
-        QTest::newRow("photo.webp as AVIF") << SaveFormat::AVIF << "photo.webp" << "photo.avif";
-        QTest::newRow("photo.jpg as JPEG XL") << SaveFormat::JXL << "photo.jpg" << "photo.jxl";
-        QTest::newRow("photo.jxl as PNG") << SaveFormat::PNG << "photo.jxl" << "photo.png";
-        QTest::newRow("photo.avif as JPEG") << SaveFormat::JPEG << "photo.avif" << "photo.jpg";
+        QTest::newRow("photo as WebP") << PictureFormat::WebP << "photo" << "photo.webp";
+        QTest::newRow("photo.png as WebP") << PictureFormat::WebP << "photo.png" << "photo.webp";
+        QTest::newRow("photo.WEBP as WebP") << PictureFormat::WebP << "photo.WEBP" << "photo.WEBP";
+        QTest::newRow("photo.webp as AVIF") << PictureFormat::Avif << "photo.webp" << "photo.avif";
+        QTest::newRow("photo.jpg as JPEG XL") << PictureFormat::Jxl << "photo.jpg" << "photo.jxl";
+        QTest::newRow("photo.jxl as PNG") << PictureFormat::Png << "photo.jxl" << "photo.png";
+        QTest::newRow("photo.avif as JPEG") << PictureFormat::Jpeg << "photo.avif" << "photo.jpg";
     }
     void extensionRule()
     {
-        QFETCH(SaveFormat, format);
+        QFETCH(PictureFormat, format);
         QFETCH(QString, typed);
         QFETCH(QString, saved);
         Fixture f;
@@ -488,23 +540,23 @@ private slots:
     // by the loader the main window opens them with.
     void webpAndAvifSaved_data()
     {
-        QTest::addColumn<SaveFormat>("format");
+        QTest::addColumn<PictureFormat>("format");
         QTest::addColumn<bool>("lossless");
         QTest::addColumn<QString>("name");
-        QTest::newRow("WebP lossless") << SaveFormat::WebP << true << "out.webp";
-        QTest::newRow("WebP") << SaveFormat::WebP << false << "out.webp";
-        QTest::newRow("AVIF") << SaveFormat::AVIF << false << "out.avif";
-        QTest::newRow("JPEG XL lossless") << SaveFormat::JXL << true << "out.jxl";
-        QTest::newRow("JPEG XL") << SaveFormat::JXL << false << "out.jxl";
+        QTest::newRow("WebP lossless") << PictureFormat::WebP << true << "out.webp";
+        QTest::newRow("WebP") << PictureFormat::WebP << false << "out.webp";
+        QTest::newRow("AVIF") << PictureFormat::Avif << false << "out.avif";
+        QTest::newRow("JPEG XL lossless") << PictureFormat::Jxl << true << "out.jxl";
+        QTest::newRow("JPEG XL") << PictureFormat::Jxl << false << "out.jxl";
     }
     void webpAndAvifSaved()
     {
-        QFETCH(SaveFormat, format);
+        QFETCH(PictureFormat, format);
         QFETCH(bool, lossless);
         QFETCH(QString, name);
         Fixture f;
         f.dialog.setFormatButton(format, true);
-        (format == SaveFormat::JXL ? jxlLosslessBox(f.dialog) : webpLosslessBox(f.dialog))->setChecked(lossless);
+        (format == PictureFormat::Jxl ? jxlLosslessBox(f.dialog) : webpLosslessBox(f.dialog))->setChecked(lossless);
         jxlEffortBox(f.dialog)->setValue(3);
         qualitySlider(f.dialog)->setValue(95);
         f.save(f.path(QStringLiteral("out")));
@@ -513,7 +565,7 @@ private slots:
         const std::optional<QImage> back = LoadPicture(f.path(name));
         QVERIFY(back);
         QCOMPARE(back->size(), QSize(kWidth, kHeight));
-        if (format == SaveFormat::JXL) {
+        if (format == PictureFormat::Jxl) {
             // libjxl's own decoder reads what the loader read.
             const test::JxlReference reference = test::decodeJxlReference(readAll(f.path(name)));
             QVERIFY(reference.ok);
@@ -530,16 +582,16 @@ private slots:
 
     void savedPixelsMatchCanvas_data()
     {
-        QTest::addColumn<SaveFormat>("format");
+        QTest::addColumn<PictureFormat>("format");
         QTest::addColumn<int>("pngLevel");
-        QTest::newRow("BMP") << SaveFormat::BMP << 0;
-        QTest::newRow("PNG 標準") << SaveFormat::PNG << 0;
-        QTest::newRow("PNG 速度重視") << SaveFormat::PNG << 1;
-        QTest::newRow("PNG 圧縮率重視") << SaveFormat::PNG << 2;
+        QTest::newRow("BMP") << PictureFormat::Bmp << 0;
+        QTest::newRow("PNG 標準") << PictureFormat::Png << 0;
+        QTest::newRow("PNG 速度重視") << PictureFormat::Png << 1;
+        QTest::newRow("PNG 圧縮率重視") << PictureFormat::Png << 2;
     }
     void savedPixelsMatchCanvas()
     {
-        QFETCH(SaveFormat, format);
+        QFETCH(PictureFormat, format);
         QFETCH(int, pngLevel);
         Fixture f;
         f.dialog.setFormatButton(format, true);
@@ -548,9 +600,9 @@ private slots:
         QVERIFY2(f.errorBoxes().isEmpty(), qPrintable(f.errorBoxes().join('\n')));
         QVERIFY(f.isClosed());
         QVERIFY(QGuiApplication::overrideCursor() == nullptr);
-        const QString saved = f.path(format == SaveFormat::BMP ? QStringLiteral("out.bmp") : QStringLiteral("out.png"));
+        const QString saved = f.path(format == PictureFormat::Bmp ? QStringLiteral("out.bmp") : QStringLiteral("out.png"));
         const QByteArray bytes = readAll(saved);
-        if (format == SaveFormat::BMP) {
+        if (format == PictureFormat::Bmp) {
             QVERIFY(bytes.startsWith("BM"));
             QCOMPARE(int(quint8(bytes[28])), 24); // bits per pixel
         } else {
@@ -566,7 +618,7 @@ private slots:
         Fixture f;
         auto saveJpeg = [&f](const QString& name, int quality, bool progressive) {
             f.dialog.openFromMainWindow();
-            f.dialog.setFormatButton(SaveFormat::JPEG, true);
+            f.dialog.setFormatButton(PictureFormat::Jpeg, true);
             f.dialog.setQuality(quality);
             f.dialog.setProgressive(progressive);
             f.save(f.path(name));
@@ -588,11 +640,11 @@ private slots:
     // A write that fails is reported, keeps the dialog open and leaves an existing file as it was.
     void failedWrite_data()
     {
-        QTest::addColumn<SaveFormat>("format");
+        QTest::addColumn<PictureFormat>("format");
         QTest::addColumn<QString>("how"); // "no folder", "folder", "full"
-        for (const auto& [format, name] : {std::pair{SaveFormat::BMP, "BMP"}, std::pair{SaveFormat::JPEG, "JPEG"},
-                                           std::pair{SaveFormat::PNG, "PNG"}, std::pair{SaveFormat::WebP, "WebP"},
-                                           std::pair{SaveFormat::AVIF, "AVIF"}, std::pair{SaveFormat::JXL, "JPEG XL"}}) {
+        for (const auto& [format, name] : {std::pair{PictureFormat::Bmp, "BMP"}, std::pair{PictureFormat::Jpeg, "JPEG"},
+                                           std::pair{PictureFormat::Png, "PNG"}, std::pair{PictureFormat::WebP, "WebP"},
+                                           std::pair{PictureFormat::Avif, "AVIF"}, std::pair{PictureFormat::Jxl, "JPEG XL"}}) {
             QTest::addRow("%s into a missing folder", name) << format << "no folder";
             QTest::addRow("%s onto a folder", name) << format << "folder";
             QTest::addRow("%s onto a file, disk full", name) << format << "full";
@@ -600,7 +652,7 @@ private slots:
     }
     void failedWrite()
     {
-        QFETCH(SaveFormat, format);
+        QFETCH(PictureFormat, format);
         QFETCH(QString, how);
         Fixture f;
         f.dialog.setFormatButton(format, true);
@@ -655,17 +707,17 @@ private slots:
     // A disk that fills up is named in the message, whichever writer saves, and nothing is left on it.
     void diskFullIsNamed_data()
     {
-        QTest::addColumn<SaveFormat>("format");
-        QTest::newRow("BMP") << SaveFormat::BMP;
-        QTest::newRow("JPEG") << SaveFormat::JPEG;
-        QTest::newRow("PNG") << SaveFormat::PNG;
-        QTest::newRow("WebP") << SaveFormat::WebP;
-        QTest::newRow("AVIF") << SaveFormat::AVIF;
-        QTest::newRow("JPEG XL") << SaveFormat::JXL;
+        QTest::addColumn<PictureFormat>("format");
+        QTest::newRow("BMP") << PictureFormat::Bmp;
+        QTest::newRow("JPEG") << PictureFormat::Jpeg;
+        QTest::newRow("PNG") << PictureFormat::Png;
+        QTest::newRow("WebP") << PictureFormat::WebP;
+        QTest::newRow("AVIF") << PictureFormat::Avif;
+        QTest::newRow("JPEG XL") << PictureFormat::Jxl;
     }
     void diskFullIsNamed()
     {
-        QFETCH(SaveFormat, format);
+        QFETCH(PictureFormat, format);
         Fixture f;
         f.main.picture().setPicture(test::noiseImage(320, 240)); // larger than the disk in every format
         const QString folder = f.path(QStringLiteral("small"));

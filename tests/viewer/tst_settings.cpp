@@ -198,7 +198,7 @@ private slots:
             Session first;
             QVERIFY(first.start());
             SaveDialog* save = first.forms().saveDialog();
-            formatButton(*save, SaveFormat::WebP)->click();
+            formatButton(*save, PictureFormat::WebP)->click();
             webpLosslessBox(*save)->setChecked(true);
             BatchSettingsDialog* batch = first.forms().batchSettingsDialog();
             bmpTargetList(*batch)->setCurrentText("WebP");
@@ -241,7 +241,7 @@ private slots:
             Session first;
             QVERIFY(first.start());
             SaveDialog* save = first.forms().saveDialog();
-            formatButton(*save, SaveFormat::JXL)->click();
+            formatButton(*save, PictureFormat::Jxl)->click();
             jxlLosslessBox(*save)->setChecked(true);
             jxlEffortBox(*save)->setValue(4);
             BatchSettingsDialog* batch = first.forms().batchSettingsDialog();
