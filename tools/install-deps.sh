@@ -8,7 +8,7 @@ packages=(
   qt6-tools-dev qt6-l10n-tools
   libjpeg62-turbo-dev libpng-dev zlib1g-dev libisal-dev
   libwebp-dev libtiff-dev libheif-dev libdav1d-dev libjxl-dev
-  fonts-noto-cjk
+  fonts-noto-cjk qt6-translations-l10n
   libimage-exiftool-perl desktop-file-utils
   webp libavif-bin
   groff-base bash-completion strace

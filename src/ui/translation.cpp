@@ -2,6 +2,7 @@
 #include "ui/translation.h"
 
 #include <QCoreApplication>
+#include <QLibraryInfo>
 #include <QTranslator>
 
 #include <memory>
@@ -15,6 +16,22 @@ std::unique_ptr<QTranslator>& englishTexts()
 {
     static std::unique_ptr<QTranslator> translator;
     return translator;
+}
+
+// Qt's own texts (standard buttons, the file and colour dialogs) in Japanese, from the catalogue Debian's
+// qt6-translations-l10n installs. English needs none: Qt's texts are English.
+std::unique_ptr<QTranslator>& qtJapaneseTexts()
+{
+    static std::unique_ptr<QTranslator> translator;
+    return translator;
+}
+
+void removeTranslator(std::unique_ptr<QTranslator>& installed)
+{
+    if (installed) {
+        QCoreApplication::removeTranslator(installed.get());
+        installed.reset();
+    }
 }
 
 bool isEnglishLocale(const QString& name)
@@ -45,12 +62,17 @@ InterfaceLanguage systemInterfaceLanguage()
 bool installInterfaceLanguage(InterfaceLanguage language)
 {
     std::unique_ptr<QTranslator>& installed = englishTexts();
-    if (installed) {
-        QCoreApplication::removeTranslator(installed.get());
-        installed.reset();
-    }
-    if (language == InterfaceLanguage::Japanese)
+    removeTranslator(installed);
+    removeTranslator(qtJapaneseTexts());
+    if (language == InterfaceLanguage::Japanese) {
+        // Without the catalogue Qt's texts stay English; Quirn's own are Japanese all the same.
+        auto qtTexts = std::make_unique<QTranslator>();
+        if (qtTexts->load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+            QCoreApplication::installTranslator(qtTexts.get());
+            qtJapaneseTexts() = std::move(qtTexts);
+        }
         return true;
+    }
     auto translator = std::make_unique<QTranslator>();
     if (!translator->load(QStringLiteral(":/i18n/quirn_en.qm")))
         return false;

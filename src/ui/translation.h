@@ -15,9 +15,10 @@ InterfaceLanguage interfaceLanguageFor(const QString& lcAll, const QString& lcMe
 // The same from this process's environment.
 InterfaceLanguage systemInterfaceLanguage();
 
-// Makes `language` the one the windows made from now on show. Japanese needs nothing, the texts being
-// the sources; English loads the compiled-in English texts. False only when those could not load,
-// and the interface then stays Japanese.
+// Makes `language` the one the windows made from now on show, Qt's own texts (standard buttons, file
+// and colour dialogs) included. Japanese loads Qt's Japanese catalogue where it is installed, Quirn's
+// texts being Japanese in the sources; English loads the compiled-in English texts, Qt's being English.
+// False only when those could not load, and the interface then stays Japanese.
 bool installInterfaceLanguage(InterfaceLanguage language);
 // The language installed last (Japanese until installInterfaceLanguage succeeds with English).
 InterfaceLanguage installedInterfaceLanguage();

@@ -1,4 +1,4 @@
-// tst_formatlists.cpp — the files written by hand that list formats (menu entry, AppStream, manual pages, completion) agree with the format table.
+// tst_formatlists.cpp — the files written by hand that list formats (menu entry, AppStream, manual pages, package description, completion) agree with the format table.
 #include <QtTest>
 
 #include <QRegularExpression>
@@ -46,6 +46,19 @@ QString sentenceWith(const QString& text, const QString& marker)
     start = start < 0 ? 0 : start + 2;
     qsizetype end = text.indexOf(QLatin1String(". "), at);
     return text.mid(start, end < 0 ? -1 : end - start);
+}
+
+// The Debian package's description, as running text: its quoted lines in the packaging build file.
+QString packageDescription()
+{
+    const QString build = textOf(QStringLiteral("CMakeLists.txt"));
+    const qsizetype start = build.indexOf(QLatin1String("CPACK_PACKAGE_DESCRIPTION\n"));
+    const qsizetype end = build.indexOf(QLatin1Char(')'), start);
+    QStringList lines;
+    const QRegularExpression quoted(QStringLiteral("\"([^\"]*)\""));
+    for (const QRegularExpressionMatch& m : quoted.globalMatch(build.mid(start, end - start)))
+        lines << m.captured(1);
+    return lines.join(QLatin1Char(' '));
 }
 
 QStringList readableNames()
@@ -116,6 +129,10 @@ private slots:
                                                 << readableNames();
         QTest::newRow("AppStream opens") << sentenceWith(appstream, QStringLiteral("Quirn opens")) << readableNames();
         QTest::newRow("AppStream saves") << sentenceWith(appstream, QStringLiteral("saved as")) << writtenNames();
+        // One sentence says both, the saved formats after "saves as".
+        const QString package = sentenceWith(packageDescription(), QStringLiteral("Quirn opens"));
+        QTest::newRow("package opens") << package.section(QStringLiteral("saves as"), 0, 0) << readableNames();
+        QTest::newRow("package saves") << package.section(QStringLiteral("saves as"), 1) << writtenNames();
         for (const char* key : {"Comment=", "Comment[ja]=", "Keywords="}) {
             const QRegularExpressionMatch line =
                 QRegularExpression(QStringLiteral("^%1(.*)$").arg(QRegularExpression::escape(key)),

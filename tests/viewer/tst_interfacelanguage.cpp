@@ -3,7 +3,9 @@
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QColorDialog>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMainWindow>
@@ -390,33 +392,63 @@ private slots:
         QVERIFY2(japanese.isEmpty(), qPrintable(japanese.join(QLatin1Char('\n'))));
     }
 
-    // The desktop's own message box in English: its buttons are the toolkit's, in English too.
-    void desktopBoxButtonsInEnglish()
+    // The toolkit's own texts follow the interface language: the buttons of the desktop's message box, and
+    // the file and colour dialogs, in Japanese from Qt's catalogue, in English as Qt writes them.
+    void toolkitTextsInTheLanguage_data()
     {
-        InterfaceLanguageScope english(InterfaceLanguage::English);
-        QVERIFY(english.installed);
+        QTest::addColumn<InterfaceLanguage>("language");
+        QTest::addColumn<QStringList>("boxButtons"); // はい, いいえ, キャンセル
+        QTest::addColumn<QString>("fileNameLabel");
+        QTest::addColumn<QString>("colourTitle");
+        QTest::newRow("Japanese") << InterfaceLanguage::Japanese
+                                  << QStringList{QStringLiteral("はい(&Y)"), QStringLiteral("いいえ(&N)"), QStringLiteral("キャンセル")}
+                                  << QStringLiteral("ファイル名(&N):") << QStringLiteral("色を選択");
+        QTest::newRow("English") << InterfaceLanguage::English
+                                 << QStringList{QStringLiteral("&Yes"), QStringLiteral("&No"), QStringLiteral("Cancel")}
+                                 << QStringLiteral("File &name:") << QStringLiteral("Select Color");
+    }
+    void toolkitTextsInTheLanguage()
+    {
+        QFETCH(InterfaceLanguage, language);
+        QFETCH(QStringList, boxButtons);
+        QFETCH(QString, fileNameLabel);
+        QFETCH(QString, colourTitle);
+        InterfaceLanguageScope scope(language);
+        QVERIFY(scope.installed);
         QtPrompts desktop;
-        QStringList texts;
+        QStringList buttons;
+        QString fileLabel;
+        QString colourDialogTitle;
+        // Each dialog the desktop prompts open is read, then closed, while it runs its own loop.
         QTimer poll;
         poll.setInterval(10);
-        connect(&poll, &QTimer::timeout, [&texts] {
+        connect(&poll, &QTimer::timeout, [&] {
             for (QWidget* w : QApplication::topLevelWidgets()) {
-                auto* box = qobject_cast<QMessageBox*>(w);
-                if (!box || !box->isVisible())
+                if (!w->isVisible())
                     continue;
-                texts << box->windowTitle() << box->text();
-                for (QAbstractButton* b : box->buttons())
-                    texts << b->text();
-                box->button(QMessageBox::No)->click();
+                if (auto* box = qobject_cast<QMessageBox*>(w)) {
+                    for (const QMessageBox::StandardButton b : {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel})
+                        buttons << box->button(b)->text();
+                    box->button(QMessageBox::No)->click();
+                } else if (auto* files = qobject_cast<QFileDialog*>(w)) {
+                    if (auto* label = files->findChild<QLabel*>(QStringLiteral("fileNameLabel")))
+                        fileLabel = label->text();
+                    files->reject();
+                } else if (auto* colours = qobject_cast<QColorDialog*>(w)) {
+                    colourDialogTitle = colours->windowTitle();
+                    colours->reject();
+                }
             }
         });
         poll.start();
-        const Answer answer = desktop.message(nullptr, QCoreApplication::translate("quirn::MainWindow", "情報が変更されています。続行しますか？"),
-                                              Icon::Question, Buttons::YesNoCancel);
-        QCOMPARE(answer, Answer::No);
-        QCOMPARE(texts.size(), 5); // title, text, three buttons
-        const QStringList japanese = japaneseAmong(texts);
-        QVERIFY2(japanese.isEmpty(), qPrintable(japanese.join(QLatin1Char('\n'))));
+        QCOMPARE(desktop.message(nullptr, QStringLiteral("?"), Icon::Question, Buttons::YesNoCancel), Answer::No);
+        QCOMPARE(buttons, boxButtons);
+        FileDialogRequest request;
+        request.filter = QStringLiteral("BitMap|*.bmp");
+        QVERIFY(!desktop.openFile(nullptr, request));
+        QCOMPARE(fileLabel, fileNameLabel);
+        QVERIFY(!desktop.chooseColor(nullptr, RGB(1, 2, 3)));
+        QCOMPARE(colourDialogTitle, colourTitle);
     }
 
     // On the narrowest main window every menu of the English menu bar has its own place on the bar,
