@@ -36,6 +36,11 @@ struct BatchSettings {
     // it was turned upright by its EXIF orientation when AutoOrient is on.
     ResizeSettings Resize;
     bool AutoOrient = true;
+    // JPEG sources written as JPEG are turned upright by moving their coded blocks, not by re-encoding
+    // (no filter, no resize); TrimPartialBlocks cuts the edge blocks such a turn cannot move instead of
+    // re-encoding those pictures. Set by quirn-convert --lossless-turn and --trim only.
+    bool LosslessTurn = false;
+    bool TrimPartialBlocks = false;
 
     bool operator==(const BatchSettings&) const = default;
 };

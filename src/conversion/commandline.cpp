@@ -186,6 +186,12 @@ void declareOptions(QCommandLineParser& p)
                   "ratio is kept; pictures are only made smaller unless --enlarge is given.", "GEOMETRY");
     add("enlarge", "With --resize: make smaller pictures larger too.");
     add("no-auto-orient", "Keep the pixels as stored instead of turning photos upright by their EXIF orientation.");
+    add("lossless-turn", "Turn JPEG sources written as JPEG (--jpeg-to recompress) upright by their EXIF orientation "
+                         "without re-encoding them, when no filter or resize is asked: their coded blocks are moved. "
+                         "With --keep-metadata every marker is kept, its Orientation set to 1. A picture whose sides "
+                         "are not whole JPEG blocks is re-encoded, and its report line says so, unless --trim is given.");
+    add("trim", "With --lossless-turn: cut off the edge blocks a lossless turn cannot move (up to 15 pixels) "
+                "instead of re-encoding.");
     add("edge-threshold", "Edge extraction threshold, 10 to 900 (450).", "N");
     add("edge-line", "Edge line colour as RRGGBB (000000).", "RRGGBB");
     add("edge-back", "Edge background colour as RRGGBB (FFFFFF).", "RRGGBB");
@@ -290,6 +296,10 @@ void readSettings(const QCommandLineParser& p, const QString& programFolder, Con
         settings.DeleteSource = true;
     if (p.isSet("keep-metadata"))
         settings.KeepMetadata = true;
+    if (p.isSet("trim") && !p.isSet("lossless-turn"))
+        throw UsageError{QStringLiteral("--trim goes with --lossless-turn")};
+    settings.LosslessTurn = p.isSet("lossless-turn");
+    settings.TrimPartialBlocks = p.isSet("trim");
     if (p.isSet("resize")) {
         QString error;
         const std::optional<ResizeSettings> resize = parseResizeGeometry(p.value("resize"), &error);
@@ -646,7 +656,8 @@ QString reasonFor(const ConversionResult& result)
 QString reportLine(const ConversionEntry& entry, const ConversionResult& result)
 {
     if (result.outcome == Outcome::Written)
-        return QStringLiteral("OK ") + entry.path + QStringLiteral(" -> ") + result.outputPath;
+        return QStringLiteral("OK ") + entry.path + QStringLiteral(" -> ") + result.outputPath
+               + (result.note.isEmpty() ? QString() : QStringLiteral(" (") + result.note + QLatin1Char(')'));
     return (result.failed() ? QStringLiteral("FAIL ") : QStringLiteral("SKIP ")) + entry.path + QStringLiteral(" (")
            + reasonFor(result) + QLatin1Char(')');
 }
@@ -660,6 +671,8 @@ QString reportJson(const ConversionEntry& entry, const TimedResult& timed)
     line.insert(QStringLiteral("status"), written ? QStringLiteral("OK") : result.failed() ? QStringLiteral("FAIL") : QStringLiteral("SKIP"));
     line.insert(QStringLiteral("output"), written ? QJsonValue(result.outputPath) : QJsonValue());
     line.insert(QStringLiteral("reason"), written ? QJsonValue() : QJsonValue(reasonFor(result)));
+    if (!result.note.isEmpty())
+        line.insert(QStringLiteral("note"), result.note);
     line.insert(QStringLiteral("outputBytes"), written ? double(QFileInfo(result.outputPath).size()) : 0.0);
     line.insert(QStringLiteral("milliseconds"), double(timed.milliseconds));
     return QString::fromUtf8(QJsonDocument(line).toJson(QJsonDocument::Compact));

@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "conversion/jxltranscode.h"
+#include "conversion/losslessturn.h"
 #include "effects/effects.h"
 #include "effects/orientation.h"
 #include "effects/picturesize.h"
@@ -382,9 +383,11 @@ ConversionResult convertFile(Canvas& canvas, const QString& sourcePath, const QS
     PictureMetadata metadata;
     int orientation = 1;
     const bool carries = settings.KeepMetadata && route.writer != Writer::None && route.writer != Writer::Bmp;
-    if (carries || (settings.AutoOrient && route.writer != Writer::None)) {
+    // --lossless-turn asks for the turn upright whatever the auto-orient setting says.
+    const bool turns = settings.AutoOrient || settings.LosslessTurn;
+    if (carries || (turns && route.writer != Writer::None)) {
         metadata = source.metadata();
-        if (settings.AutoOrient)
+        if (turns)
             orientation = metadata.orientation;
         if (!carries)
             metadata = {};
@@ -394,6 +397,14 @@ ConversionResult convertFile(Canvas& canvas, const QString& sourcePath, const QS
     if (route.writer == Writer::Jxl && !base.isEmpty())
         if (const std::optional<QByteArray> jxl = jxlKeepingJpeg(source, settings, orientation))
             return writeOutput([&](const QString& output) { return writeFileBytes(output, jxl->constData(), jxl->size()); });
+
+    // A JPEG written as JPEG with nothing to change but its turn upright moves its coded blocks.
+    if (route.writer == Writer::Jpeg && !base.isEmpty()) {
+        const LosslessTurn turn = jpegTurnedLosslessly(source, settings, orientation);
+        result.note = turn.note;
+        if (turn.jpeg)
+            return writeOutput([&](const QString& output) { return writeFileBytes(output, turn.jpeg->constData(), turn.jpeg->size()); });
+    }
 
     // Streamed when the writer takes rows: the same pixels and bytes as converting the whole picture
     // (on this canvas, whose fill colour the mosaic's circles start with), in a few rows of memory.

@@ -54,6 +54,7 @@ struct ConversionResult {
     Outcome outcome = Outcome::Missing;
     QString outputPath;   // set when Written
     QString reason;       // a short English reason for anything but Written
+    QString note;         // for Written: how it was written where that is not what was asked ("re-encoded: …")
     bool sourceDeleted = false;
     bool streamed = false; // converted a strip of rows at a time, never holding the whole picture
     QStringList warnings;  // what the picture libraries said while converting it (runConversions)
