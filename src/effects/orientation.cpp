@@ -50,6 +50,44 @@ int normalOrientation(int orientation)
     return orientation >= 1 && orientation <= 8 ? orientation : 1;
 }
 
+namespace {
+
+// An orientation as the matrix that moves a pixel's place about the picture's centre (x to the right,
+// y down): the upright place (x', y') = (a x + b y, c x + d y) of a stored (x, y).
+struct PlaceMatrix {
+    int a, b, c, d;
+    bool operator==(const PlaceMatrix&) const = default;
+};
+
+constexpr PlaceMatrix kPlaceMatrices[8] = {
+    {1, 0, 0, 1},   // 1 as stored
+    {-1, 0, 0, 1},  // 2 mirrored left to right
+    {-1, 0, 0, -1}, // 3 half a turn
+    {1, 0, 0, -1},  // 4 mirrored top to bottom
+    {0, 1, 1, 0},   // 5 transposed
+    {0, -1, 1, 0},  // 6 a quarter turn clockwise
+    {0, -1, -1, 0}, // 7 transverse
+    {0, 1, -1, 0},  // 8 a quarter turn anticlockwise
+};
+
+} // namespace
+
+int combinedOrientation(int first, int then)
+{
+    const PlaceMatrix& f = kPlaceMatrices[normalOrientation(first) - 1];
+    const PlaceMatrix& t = kPlaceMatrices[normalOrientation(then) - 1];
+    const PlaceMatrix both{t.a * f.a + t.b * f.c, t.a * f.b + t.b * f.d, t.c * f.a + t.d * f.c, t.c * f.b + t.d * f.d};
+    for (int orientation = 1; orientation <= 8; ++orientation)
+        if (kPlaceMatrices[orientation - 1] == both)
+            return orientation;
+    return 1; // the eight form a group: not reached
+}
+
+int mirrorOrientation(Qt::Orientation axis)
+{
+    return axis == Qt::Horizontal ? 2 : 4;
+}
+
 bool orientationSwapsSides(int orientation)
 {
     return normalOrientation(orientation) >= 5;

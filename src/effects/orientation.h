@@ -13,6 +13,11 @@ int normalOrientation(int orientation);
 // Whether the orientation swaps width and height (5..8: a transpose is involved).
 bool orientationSwapsSides(int orientation);
 
+// The orientation that turns a picture as `first` does, then as `then` does.
+int combinedOrientation(int first, int then);
+// A mirror as an orientation: 2 across Qt::Horizontal (left and right swapped), 4 across Qt::Vertical.
+int mirrorOrientation(Qt::Orientation axis);
+
 // The picture menu's commands as orientations.
 constexpr int kTurnRight = 6; // a quarter turn clockwise
 constexpr int kTurnLeft = 8;  // a quarter turn anticlockwise

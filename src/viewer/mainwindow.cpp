@@ -163,6 +163,8 @@ void MainWindow::loadCurrentFile()
 
     // One open of the file for the pixels and the orientation.
     PictureSource source(currentPath_);
+    openedJpeg_.clear();
+    openedOrientation_ = 1;
     bool loaded = false;
     if ((source.format() == PictureFormat::Jpeg && DecodeJpegOnto(canvas, source.file()))
         || (source.format() == PictureFormat::Bmp && DecodeBmpOnto(canvas, source.file()))) {
@@ -195,6 +197,7 @@ void MainWindow::loadCurrentFile()
         pictureView->syncSize();
     }
     // Photos stand upright as their EXIF orientation (or a TIFF page's own) says.
+    int turnedBy = 1;
     if (const int orientation = source.metadata().orientation; orientation != 1) {
         QImage upright = orientedPicture(canvas.constImage(), orientation);
         if (!upright.isNull()) {
@@ -203,9 +206,26 @@ void MainWindow::loadCurrentFile()
             else
                 canvas.swapImage(upright);
             pictureView->syncSize();
+            turnedBy = orientation;
         }
     }
+    // A JPEG's coded blocks, for a save after turns alone.
+    if (source.format() == PictureFormat::Jpeg && source.file().seek(0)) {
+        openedJpeg_ = source.file().readAll();
+        openedOrientation_ = turnedBy;
+    }
     layoutPicture();
+}
+
+std::optional<MainWindow::JpegTurn> MainWindow::jpegTurnSinceOpened() const
+{
+    const int since = commands_->turnSinceOpened();
+    if (openedJpeg_.isEmpty() || since == 0)
+        return std::nullopt;
+    const int orientation = combinedOrientation(openedOrientation_, since);
+    if (orientation == 1)
+        return std::nullopt;
+    return JpegTurn{openedJpeg_, orientation};
 }
 
 void MainWindow::layoutPicture()

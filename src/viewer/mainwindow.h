@@ -9,6 +9,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <memory>
 #include <vector>
 
@@ -97,6 +98,15 @@ public:
 
     // The picture shown, as the effects and the save dialog work on it.
     Canvas& picture() { return view_->canvas(); }
+
+    // The JPEG file as it was opened and the orientation that turns its stored picture into the one
+    // shown, while the only edits since it was opened are turns and mirrors and that orientation is
+    // not 1; nullopt for any other picture. A save as JPEG can then move its coded blocks.
+    struct JpegTurn {
+        QByteArray jpeg;
+        int orientation = 1;
+    };
+    std::optional<JpegTurn> jpegTurnSinceOpened() const;
 
     // The selection as the effects see it, in canvas pixels.
     Selection selection() const { return selection_->selection(); }
@@ -255,6 +265,10 @@ private:
     bool hasPicture_ = false; // a picture has been shown since the program started or the window last went empty
     QString currentPath_;
     QString currentTitle_;
+    // The file's bytes when the picture shown was opened from a JPEG, and the EXIF orientation it was
+    // turned upright by then.
+    QByteArray openedJpeg_;
+    int openedOrientation_ = 1;
     RecentFiles recentFiles_;
     bool unloading_ = false;
     ZoomMode zoomMode_ = ZoomMode::RealSize;

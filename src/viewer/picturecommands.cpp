@@ -30,6 +30,7 @@ bool PictureCommands::stepTaken(bool stored)
         emit memoryShort();
         return false;
     }
+    stepStored();
     if (history_.step(history_.size() - 1).whole) {
         // A new spare for the next whole step, once the edit is on the screen, not while the user
         // waits for it.
@@ -52,15 +53,29 @@ bool PictureCommands::editPicture(const std::function<void(Canvas&)>& draw)
     return true;
 }
 
+void PictureCommands::stepStored()
+{
+    turnBeforeStep_.push_back(turnSinceOpened_);
+    turnSinceOpened_ = 0;
+}
+
+void PictureCommands::turnedBy(int orientation)
+{
+    const int before = turnBeforeStep_.empty() ? 0 : turnBeforeStep_.back();
+    turnSinceOpened_ = before == 0 ? 0 : combinedOrientation(before, orientation);
+}
+
 void PictureCommands::clearHistory()
 {
     history_.clear();
+    turnBeforeStep_.clear();
     emit changed();
 }
 
 void PictureCommands::startAfresh()
 {
     editedSinceOpen_ = false;
+    turnSinceOpened_ = 1;
     clearHistory();
 }
 
@@ -70,6 +85,12 @@ void PictureCommands::undo()
         return;
     const QSize before = canvas_.constImage().size();
     history_.undo(canvas_);
+    if (!turnBeforeStep_.empty()) {
+        turnSinceOpened_ = turnBeforeStep_.back();
+        turnBeforeStep_.pop_back();
+    } else {
+        turnSinceOpened_ = history_.empty() ? 1 : 0;
+    }
     if (canvas_.constImage().size() != before)
         emit pictureResized();
     if (history_.empty())
@@ -177,9 +198,12 @@ void PictureCommands::turn(int orientation)
     runPictureEdit([this, orientation] {
         const QSize size = orientationSwapsSides(orientation) ? canvas_.constImage().size().transposed()
                                                               : canvas_.constImage().size();
-        return stepTaken(history_.storeReplaced(
-            canvas_, size, [orientation](const QImage& from, QImage& into) { orientInto(from, orientation, into); },
-            allocate_));
+        if (!stepTaken(history_.storeReplaced(
+                canvas_, size, [orientation](const QImage& from, QImage& into) { orientInto(from, orientation, into); },
+                allocate_)))
+            return false;
+        turnedBy(orientation);
+        return true;
     });
 }
 
@@ -189,6 +213,7 @@ void PictureCommands::mirror(Qt::Orientation axis)
         // A mirror is its own undo: the step keeps no pixels.
         if (!stepTaken(history_.storeMirrored(canvas_.constImage(), axis)))
             return false;
+        turnedBy(mirrorOrientation(axis));
         mirrorInPlace(canvas_.image(), axis);
         canvas_.Refresh();
         return true;
@@ -205,6 +230,7 @@ bool PictureCommands::resize(const ResizeSettings& settings)
         emit memoryShort();
         return false;
     }
+    stepStored();
     // The step holds the picture's memory; the canvas takes the resized picture's. A background
     // picture kept for redrawing goes first, as it no longer fits.
     if (!canvas_.Picture().isNull())

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <vector>
 
 #include "effectoptions/effectoptionsdialogs.h"
 #include "effects/filtertable.h"
@@ -30,6 +31,9 @@ public:
     const EditHistory& history() const { return history_; }
     // An edit changed the picture since it was opened (revert offered).
     bool editedSinceOpen() const { return editedSinceOpen_; }
+    // The orientation the picture was turned to since it was opened (1: as opened), while its only
+    // edits since then are turns and mirrors; 0 after any other edit.
+    int turnSinceOpened() const { return turnSinceOpened_; }
 
     // Where new memory for a snapshot comes from; a null image (or std::bad_alloc) means there is
     // none. A whole-picture snapshot taking the spare buffer an undo left needs none.
@@ -85,6 +89,10 @@ private:
     // else undo offered and, after a whole-picture step, a new spare buffer for the next one asked
     // for when the event loop next runs.
     bool stepTaken(bool stored);
+    // A step was stored for an edit: what undo gives back is kept, and the picture counts as edited
+    // beyond a turn until the command says it was one (turnedBy).
+    void stepStored();
+    void turnedBy(int orientation);
     // The pixels an effect may change now: what it writes on the shown selection, clipped to the
     // picture, or the whole picture when no selection is shown.
     QRect editArea(const FilterRow& effect, const EffectOptions& options) const;
@@ -95,6 +103,9 @@ private:
     EffectOptionsDialogs optionDialogs_;
     EditHistory history_;
     bool editedSinceOpen_ = false;
+    int turnSinceOpened_ = 1;
+    // turnSinceOpened() before each step of the history, oldest first, for undo to give back.
+    std::vector<int> turnBeforeStep_;
     EditHistory::Allocator allocate_ = EditHistory::newMemory;
 };
 

@@ -20,6 +20,7 @@
 #include <utility>
 
 #include "conversion/formats.h"
+#include "imagefiles/jpegturn.h"
 #include "imagefiles/picturewriter.h"
 #include "platform/files.h"
 #include "viewer/mainwindow.h"
@@ -101,6 +102,7 @@ void SaveDialog::createControls()
 
     optionsCaption_ = new QLabel(tr("画質：%1").arg(80), this);
     optionsCaption_->setGeometry(14, 210, 110, 22);
+    optionsCaption_->setObjectName(QStringLiteral("optionsCaption"));
     optionsCaption_->setAutoFillBackground(false);
     progressiveBox_ = new QCheckBox(tr("プログレッシブタイプ"), this);
     progressiveBox_->setGeometry(130, 210, 182, 22);
@@ -162,6 +164,11 @@ void SaveDialog::createControls()
     }
     pngModeButtons_[0]->setChecked(true);
 
+    losslessLabel_ = new QLabel(tr("劣化なしで保存（回転と反転だけのため）"), this);
+    losslessLabel_->setObjectName(QStringLiteral("losslessLabel"));
+    losslessLabel_->setGeometry(14, 210, 292, 22);
+    losslessLabel_->hide();
+
     // The dialog opens on BMP, which has no options.
     for (QWidget* w : {static_cast<QWidget*>(optionsCaption_), static_cast<QWidget*>(progressiveBox_),
                        static_cast<QWidget*>(qualitySlider_)})
@@ -196,6 +203,10 @@ void SaveDialog::openFromMainWindow()
 {
     if (MainWindow* main = mainWindow_)
         main->setEnabled(false);
+    // Whether a JPEG save can move the opened file's blocks, as the picture stands now.
+    jpegTurn_ = mainWindow_ ? mainWindow_->jpegTurnSinceOpened() : std::nullopt;
+    turnKeepsEveryPixel_ = jpegTurn_ && jpegTurnKeepsEveryPixel(jpegTurn_->jpeg, jpegTurn_->orientation);
+    showOptions(writtenFormat_);
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
     if (!placed_) {
         // Centred on the screen the first time; later openings keep where the user left it.
@@ -310,8 +321,12 @@ bool SaveDialog::selectPngLevel(int level)
 // their switches beside the caption, PNG its modes.
 void SaveDialog::showOptions(PictureFormat format)
 {
-    qualitySlider_->setVisible(formatRow(format).quality);
-    progressiveBox_->setVisible(format == PictureFormat::Jpeg);
+    // A JPEG whose blocks are moved takes no quality: the label says so in the options' place.
+    const bool lossless = format == PictureFormat::Jpeg && jpegTurn_ && turnKeepsEveryPixel_;
+    losslessLabel_->setVisible(lossless);
+    optionsCaption_->setVisible(!lossless && (formatRow(format).quality || format == PictureFormat::Png));
+    qualitySlider_->setVisible(!lossless && formatRow(format).quality);
+    progressiveBox_->setVisible(!lossless && format == PictureFormat::Jpeg);
     for (const ChoiceControls::Control& control : choices_.controls())
         control.widget->setVisible(control.format == format);
     for (QRadioButton* b : pngModeButtons_)
@@ -331,7 +346,6 @@ void SaveDialog::formatChosen(PictureFormat format)
         optionsCaption_->setText(qualityCaption());
     else if (format == PictureFormat::Png)
         optionsCaption_->setText(tr("圧縮方法"));
-    optionsCaption_->setVisible(row.quality || format == PictureFormat::Png);
     // The file dialog's filter calls BMP by its long name.
     const QString filterName = format == PictureFormat::Bmp ? QStringLiteral("BitMap") : row.name;
     extension_ = row.extensions.front();
@@ -381,9 +395,34 @@ bool SaveDialog::saveTo(const QString& path)
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     QCoreApplication::processEvents();
 
+    // A JPEG turned or mirrored since it was opened keeps its coded blocks; one not whole in blocks
+    // where the turn moves them loses its edge blocks only when the user agrees.
+    std::optional<TurnedJpeg> turned;
+    if (writtenFormat_ == PictureFormat::Jpeg && jpegTurn_) {
+        PartialBlocks partial = PartialBlocks::Refuse;
+        if (!turnKeepsEveryPixel_) {
+            QGuiApplication::restoreOverrideCursor();
+            const Answer answer = services_.prompts->message(
+                this,
+                tr("画像の幅か高さがJPEGのブロック（8または16ピクセル）の倍数でないため、このままでは劣化なしで回転できません。\n"
+                   "端の数ピクセルを切り取って劣化なしで保存しますか？\n"
+                   "「いいえ」では画質 %1 で圧縮し直して保存します。")
+                    .arg(qualitySlider_->value()),
+                Icon::Question, Buttons::YesNoCancel, tr("確認"));
+            if (answer == Answer::Cancel)
+                return false;
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+            partial = answer == Answer::Yes ? PartialBlocks::Trim : partial;
+        }
+        if (turnKeepsEveryPixel_ || partial == PartialBlocks::Trim)
+            turned = turnJpegLosslessly(jpegTurn_->jpeg, jpegTurn_->orientation, partial);
+    }
+
     WriteStatus status = WriteStatus::failed(WriteCode::WriteFailed);
     try {
-        if (MainWindow* main = mainWindow_) {
+        if (turned) {
+            status = writeFileBytes(path, turned->bytes.constData(), turned->bytes.size());
+        } else if (MainWindow* main = mainWindow_) {
             WriteOptions options;
             options.quality = qualitySlider_->value();
             options.progressive = progressiveBox_->isChecked();

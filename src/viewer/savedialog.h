@@ -5,11 +5,13 @@
 #include <QWidget>
 
 #include <array>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "conversion/batchsettings.h"
 #include "ui/choicecontrols.h"
+#include "viewer/mainwindow.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -119,6 +121,12 @@ private:
     QScrollBar* qualitySlider_ = nullptr;
     std::array<QRadioButton*, SaveOptions::kPngLevels> pngModeButtons_{}; // 0 標準, 1 速度重視, 2 圧縮率重視
     QButtonGroup* pngModeGroup_ = nullptr;
+    QLabel* losslessLabel_ = nullptr; // "劣化なしで保存…", for JPEG in place of the quality, when the save moves coded blocks
+
+    // The opened JPEG and its turn, while the picture's only edits are turns and mirrors (read when the
+    // dialog opens), and whether that turn moves every block without trimming an edge.
+    std::optional<MainWindow::JpegTurn> jpegTurn_;
+    bool turnKeepsEveryPixel_ = false;
 
     QString fileFilter_ = QStringLiteral("BitMap|*.bmp");
     QString extension_ = QStringLiteral(".bmp");

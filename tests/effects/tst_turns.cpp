@@ -40,6 +40,8 @@ private slots:
     void orientations();
     void mirrors_data();
     void mirrors();
+    void combined_data();
+    void combined();
 };
 
 void TurnsTest::orientations_data()
@@ -108,6 +110,25 @@ void TurnsTest::mirrors()
     // A mirror is its own undo.
     mirrorInPlace(picture, Qt::Orientation(axis));
     QCOMPARE(firstDifference(picture, stored), QString());
+}
+
+// An orientation followed by another is one orientation: turning by it gives what turning twice gave.
+void TurnsTest::combined_data()
+{
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("then");
+    for (int first = 1; first <= 8; ++first)
+        for (int then = 1; then <= 8; ++then)
+            QTest::addRow("%d then %d", first, then) << first << then;
+}
+
+void TurnsTest::combined()
+{
+    QFETCH(int, first);
+    QFETCH(int, then);
+    const QImage stored = numbered(QSize(5, 3));
+    const QImage twice = orientedPicture(orientedPicture(stored, first), then);
+    QCOMPARE(firstDifference(orientedPicture(stored, combinedOrientation(first, then)), twice), QString());
 }
 
 QTEST_APPLESS_MAIN(TurnsTest)

@@ -56,7 +56,6 @@ inline QPushButton* cancelButton(const SaveDialog& dialog)
     return captioned<QPushButton>(dialog, QStringLiteral("キャンセル"));
 }
 // The caption over the chosen format's options ("画質：80", "圧縮方法").
-inline QLabel* optionsCaption(const SaveDialog& dialog) { return onlyChild<QLabel>(dialog); }
 inline QScrollBar* qualitySlider(const SaveDialog& dialog) { return onlyChild<QScrollBar>(dialog); }
 inline QCheckBox* progressiveBox(const SaveDialog& dialog)
 {
@@ -71,6 +70,8 @@ T* named(const SaveDialog& dialog, const char* name)
         qFatal("the save dialog has no %s named %s", T::staticMetaObject.className(), name);
     return control;
 }
+inline QLabel* optionsCaption(const SaveDialog& dialog) { return named<QLabel>(dialog, "optionsCaption"); }
+inline QLabel* losslessLabel(const SaveDialog& dialog) { return named<QLabel>(dialog, "losslessLabel"); }
 inline QCheckBox* webpLosslessBox(const SaveDialog& dialog) { return named<QCheckBox>(dialog, "webpLosslessBox"); }
 inline QSpinBox* avifSpeedBox(const SaveDialog& dialog) { return named<QSpinBox>(dialog, "avifSpeedBox"); }
 inline QCheckBox* jxlLosslessBox(const SaveDialog& dialog) { return named<QCheckBox>(dialog, "jxlLosslessBox"); }

@@ -16,6 +16,8 @@
 #include "batch/conversionprogressdialog.h"
 #include "batch/folderimportdialog.h"
 #include "mainwindowsession.h"
+#include "metadatafixtures.h"
+#include "testenv.h"
 #include "viewer/resizedialog.h"
 #include "viewer/savedialog.h"
 #include "effectoptions/edgeoptionsdialog.h"
@@ -147,6 +149,19 @@ void addDialogRows(InterfaceLanguage language, const char* tag)
     row("保存, WebP") << saveAs(PictureFormat::WebP) << false;
     row("保存, AVIF") << saveAs(PictureFormat::Avif) << false;
     row("保存, JPEG XL") << saveAs(PictureFormat::Jxl) << false;
+    row("保存, JPEG, turned without loss") << Prepare([](Application& forms) {
+        // A sideways JPEG, opened upright: saving it moves its blocks, and the dialog says so.
+        static QTemporaryDir folder;
+        const QString path = folder.filePath("sideways.jpg");
+        QImage picture(32, 16, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        if (!test::writeFile(path, test::jpegWithMetadata(picture, test::exifBlock(6, {}), {})))
+            qFatal("cannot write %s", qPrintable(path));
+        forms.mainWindow()->openPicture(path);
+        forms.saveDialog()->setFormatButton(PictureFormat::Jpeg, true);
+        forms.saveDialog()->openFromMainWindow();
+        return static_cast<QWidget*>(forms.saveDialog());
+    }) << false;
     row("一括変換設定") << Prepare([](Application& forms) {
         forms.batchSettingsDialog()->open();
         return static_cast<QWidget*>(forms.batchSettingsDialog());

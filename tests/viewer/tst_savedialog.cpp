@@ -16,10 +16,12 @@
 #include <sys/resource.h>
 
 #include "imagefiles/codeclibrary.h"
+#include "imagefiles/jpegturn.h"
 #include "imagefiles/picturefiles.h"
 #include "platform/files.h"
 #include "mainwindowsession.h"
 #include "jxlreference.h"
+#include "metadatafixtures.h"
 #include "savedialogcontrols.h"
 #include "testenv.h"
 #include "viewer/mainwindow.h"
@@ -122,6 +124,84 @@ private slots:
     void initTestCase()
     {
         QVERIFY(CodecLibrary::instance().load(test::buildProgramFolder()));
+    }
+
+    // A JPEG whose only edits since it was opened are turns and mirrors is saved as JPEG by moving its
+    // coded blocks: exactly the bytes of that turn, its markers kept. Any other edit, or a turn undone,
+    // saves as before; a picture not whole in blocks asks whether to trim its edge blocks.
+    void jpegTurnsSavedWithoutLoss_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("fileOrientation");
+        QTest::addColumn<QStringList>("edits"); // the main window's actions, by name
+        QTest::addColumn<QString>("answer");    // to the question about the edge blocks; empty: none asked
+        QTest::addColumn<int>("moved");         // the turn saved without loss; 0 re-encoded, -1 nothing saved
+        QTest::addColumn<bool>("labelShown");   // the dialog says the save loses nothing
+        const QSize whole(64, 48), partial(40, 24);
+        QTest::newRow("sideways photo, no edit") << whole << 6 << QStringList{} << "" << 6 << true;
+        QTest::newRow("turned right, mirrored") << whole << 1 << QStringList{"rotateRight", "flipHorizontal"} << "" << 5 << true;
+        QTest::newRow("sideways, turned back") << whole << 6 << QStringList{"rotateLeft"} << "" << 0 << false;
+        QTest::newRow("turned, undone") << whole << 1 << QStringList{"rotateRight", "undo"} << "" << 0 << false;
+        QTest::newRow("turned, then an effect") << whole << 1 << QStringList{"rotateRight", "hant"} << "" << 0 << false;
+        QTest::newRow("not whole in blocks, trimmed") << partial << 1 << QStringList{"rotateRight"} << "yes" << 6 << false;
+        QTest::newRow("not whole in blocks, re-encoded") << partial << 1 << QStringList{"rotateRight"} << "no" << 0 << false;
+        QTest::newRow("not whole in blocks, cancelled") << partial << 1 << QStringList{"rotateRight"} << "cancel" << -1 << false;
+    }
+    void jpegTurnsSavedWithoutLoss()
+    {
+        QFETCH(QSize, size);
+        QFETCH(int, fileOrientation);
+        QFETCH(QStringList, edits);
+        QFETCH(QString, answer);
+        QFETCH(int, moved);
+        QFETCH(bool, labelShown);
+        Fixture f;
+        cancelButton(f.dialog)->click();
+        QImage picture(size, QImage::Format_RGB32);
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                picture.setPixel(x, y, qRgb(x * 5 % 256, y * 9 % 256, (x * y) % 256));
+        const QByteArray jpeg = test::jpegWithMetadata(picture, test::exifBlock(fileOrientation, {}), {});
+        const QString source = f.path("photo.jpg");
+        QVERIFY(test::writeFile(source, jpeg));
+        f.main.openPicture(source);
+        for (const QString& edit : edits)
+            childNamed<QAction>(&f.main, edit.toLatin1().constData())->trigger();
+        f.dialog.openFromMainWindow();
+        jpegButton(f.dialog)->click();
+        QCOMPARE(losslessLabel(f.dialog)->isVisible(), labelShown);
+        QCOMPARE(qualitySlider(f.dialog)->isVisible(), !labelShown);
+
+        const QString target = f.path("saved.jpg");
+        f.prompts.answerFile(target);
+        if (!answer.isEmpty())
+            f.prompts.answer(answer == "yes" ? Answer::Yes : answer == "no" ? Answer::No : Answer::Cancel);
+        saveButton(f.dialog)->click();
+        QVERIFY2(f.prompts.unexpected().isEmpty(), qPrintable(f.prompts.unexpected().join('\n')));
+        QVERIFY(f.prompts.exhausted());
+        const QStringList messages = f.prompts.messages();
+        const bool asked = std::any_of(messages.begin(), messages.end(),
+                                       [](const QString& m) { return m.contains("JPEGのブロック"); });
+        QCOMPARE(asked, !answer.isEmpty());
+        if (moved < 0) {
+            QVERIFY(!QFile::exists(target));
+            QVERIFY(f.isOpen());
+            return;
+        }
+        QVERIFY(f.isClosed());
+        const QByteArray saved = test::fileContents(target);
+        if (moved > 0) {
+            const std::optional<TurnedJpeg> expected =
+                turnJpegLosslessly(jpeg, moved, answer == "yes" ? PartialBlocks::Trim : PartialBlocks::Refuse);
+            QVERIFY(expected);
+            QCOMPARE(saved, expected->bytes);
+        } else {
+            // Encoded from the picture shown: its size, and none of the source's markers.
+            QImage back;
+            QVERIFY(back.loadFromData(saved, "JPG"));
+            QCOMPARE(back.size(), f.main.picture().constImage().size());
+            QVERIFY(!saved.contains(QByteArray("Exif\0\0", 6)));
+        }
     }
 
     // Every writer choice of the format table has its control, with its row's range, shown with its own

@@ -793,6 +793,18 @@
         <source>1 は速く大きく、9 は遅く小さく</source>
         <translation>1 is fast and large, 9 slow and small</translation>
     </message>
+    <message>
+        <source>劣化なしで保存（回転と反転だけのため）</source>
+        <translation>Saved without loss (turns and mirrors only)</translation>
+    </message>
+    <message>
+        <source>画像の幅か高さがJPEGのブロック（8または16ピクセル）の倍数でないため、このままでは劣化なしで回転できません。
+端の数ピクセルを切り取って劣化なしで保存しますか？
+「いいえ」では画質 %1 で圧縮し直して保存します。</source>
+        <translation>The picture&apos;s width or height is not a whole number of JPEG blocks (8 or 16 pixels), so it cannot be turned without loss as it is.
+Save it without loss with a few pixels cut off its edges?
+&quot;No&quot; saves it compressed again at quality %1.</translation>
+    </message>
 </context>
 <context>
     <name>quirn::VersionBox</name>
