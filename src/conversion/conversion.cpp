@@ -18,6 +18,7 @@
 #include "effects/resample.h"
 #include "effects/stripfilter.h"
 #include "imagefiles/codeclibrary.h"
+#include "imagefiles/colourtransform.h"
 #include "imagefiles/jpegfile.h"
 #include "imagefiles/pngfile.h"
 #include "imagefiles/metadata.h"
@@ -192,9 +193,9 @@ namespace {
 class StripConversion : public RowSink {
 public:
     StripConversion(Writer writer, const QString& path, const BatchSettings& settings, const EffectOptions& options,
-                    ColorValue fillColor, const PictureMetadata& metadata, int orientation)
+                    ColorValue fillColor, const PictureMetadata& metadata, int orientation, const ColourTransform* colour)
         : format_(writer), path_(path), settings_(settings), metadata_(metadata), orientation_(orientation),
-          filter_(settings.Filter, options, fillColor)
+          colour_(colour), filter_(settings.Filter, options, fillColor)
     {
     }
 
@@ -251,6 +252,9 @@ public:
 
     bool rows(QImage& strip, int first, int count) override
     {
+        // Into sRGB as decoded, before anything mixes pixels: the same order as the whole picture's way.
+        if (colour_)
+            colour_->apply(strip, count);
         if (!resampling_)
             return upright(strip, first, count);
         return resampler_.rows(strip, count, [this](QImage& resized, int at, int rows) { return upright(resized, at, rows); });
@@ -303,6 +307,7 @@ private:
     const BatchSettings& settings_;
     const PictureMetadata& metadata_;
     int orientation_;
+    const ColourTransform* colour_; // null: the colours stay as stored
     StripFilter filter_;
     bool started_ = false;
     std::unique_ptr<PictureWriter> writer_;
@@ -382,24 +387,35 @@ ConversionResult convertFile(Canvas& canvas, const QString& sourcePath, const QS
     PictureMetadata metadata;
     int orientation = 1;
     const bool carries = settings.KeepMetadata && route.writer != Writer::None && route.writer != Writer::Bmp;
-    if (carries || (settings.AutoOrient && route.writer != Writer::None)) {
+    // The colours go into sRGB where the output will not carry the source's profile, unless told otherwise.
+    const bool toSrgb = route.writer != Writer::None
+                        && (settings.Colour == ColourMode::Srgb || (settings.Colour == ColourMode::Auto && !carries));
+    ColourPlan colour;
+    if (carries || toSrgb || (settings.AutoOrient && route.writer != Writer::None)) {
         metadata = source.metadata();
         if (settings.AutoOrient)
             orientation = metadata.orientation;
+        if (toSrgb) {
+            colour = colourPlanFor(metadata);
+            result.colourProblem = colour.problem;
+            metadata.icc.clear(); // the output's pixels are sRGB's, or were so already
+        }
         if (!carries)
             metadata = {};
     }
+    const ColourTransform* transform = colour.transform.get();
 
     // A JPEG written as JPEG XL with nothing to change keeps its coded picture, restorable byte for byte.
-    if (route.writer == Writer::Jxl && !base.isEmpty())
-        if (const std::optional<QByteArray> jxl = jxlKeepingJpeg(source, settings, orientation))
+    // A profile its colours need then stays with it, rather than the pixels being turned into sRGB (unless asked).
+    if (route.writer == Writer::Jxl && !base.isEmpty() && (!transform || settings.Colour == ColourMode::Auto))
+        if (const std::optional<QByteArray> jxl = jxlKeepingJpeg(source, settings, orientation, transform != nullptr))
             return writeOutput([&](const QString& output) { return writeFileBytes(output, jxl->constData(), jxl->size()); });
 
     // Streamed when the writer takes rows: the same pixels and bytes as converting the whole picture
     // (on this canvas, whose fill colour the mosaic's circles start with), in a few rows of memory.
     if (route.writer != Writer::None && !base.isEmpty()) {
         StripConversion streamed(route.writer, base + route.extension, settings, options, canvas.FillColor(),
-                                 metadata, orientation);
+                                 metadata, orientation, transform);
         if (streamed.run(source)) {
             result.streamed = true;
             return writeOutput([&](const QString& output) { return streamed.commit(output); });
@@ -418,6 +434,8 @@ ConversionResult convertFile(Canvas& canvas, const QString& sourcePath, const QS
         result.reason = oversized ? tooLargeReason(*oversized) : QStringLiteral("not a picture that can be read");
         return result;
     }
+    if (transform)
+        convertToSrgb(canvas, *transform);
     if (!stored.isValid())
         stored = canvas.constImage().size();
     const QSize target = resampledSize(stored, orientation, settings.Resize);

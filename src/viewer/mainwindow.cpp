@@ -19,6 +19,7 @@
 #include "imagefiles/bmpfile.h"
 #include "imagefiles/jpegfile.h"
 #include "imagefiles/pngfile.h"
+#include "imagefiles/colourtransform.h"
 #include "imagefiles/metadata.h"
 #include "effects/orientation.h"
 #include "imagefiles/picturefiles.h"
@@ -194,6 +195,9 @@ void MainWindow::loadCurrentFile()
         }
         pictureView->syncSize();
     }
+    // A picture with a profile is shown, edited and saved in sRGB, as a browser shows it.
+    if (const ColourPlan colour = colourPlanFor(source.metadata()); colour.transform)
+        convertToSrgb(canvas, *colour.transform);
     // Photos stand upright as their EXIF orientation (or a TIFF page's own) says.
     if (const int orientation = source.metadata().orientation; orientation != 1) {
         QImage upright = orientedPicture(canvas.constImage(), orientation);

@@ -1,0 +1,108 @@
+// bench_colour.cpp — what turning tagged photos into sRGB costs a conversion, against leaving their colours as stored.
+//
+// Pictures: the 24 Kodak photos from the corpus (generated photos when it is absent) as JPEG files at
+// quality 90, three times: untagged, tagged with an sRGB profile and with a Display P3 profile (the
+// profiles of fixtures/colour). Each set is converted to JPEG with the colours turned (auto) and left
+// as stored (keep), in one run, medians of five. Targets: untagged and sRGB-tagged sets cost nothing
+// (the transform is skipped), the P3 set at most 1.15 times the time without the transform.
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+#include "benchsupport.h"
+#include "conversion/runplan.h"
+#include "imagefiles/codeclibrary.h"
+#include "platform/files.h"
+
+using namespace quirn;
+using namespace quirn::bench;
+
+namespace {
+
+std::vector<QImage> photos()
+{
+    std::vector<QImage> images;
+    const QDir kodak(corpusFolder() + QStringLiteral("/kodak"));
+    for (const QString& name : kodak.entryList({QStringLiteral("kodim*.png")}, QDir::Files, QDir::Name))
+        images.push_back(QImage(kodak.filePath(name)).convertToFormat(QImage::Format_RGB32));
+    for (unsigned i = 0; images.empty() && i < 24; ++i)
+        images.push_back(photoLike(768, 512, i));
+    return images;
+}
+
+// A JPEG with `icc` in one APP2 segment right after its start.
+QByteArray tagged(const QByteArray& jpeg, const QByteArray& icc)
+{
+    if (icc.isEmpty())
+        return jpeg;
+    const QByteArray payload = QByteArray("ICC_PROFILE\0\1\1", 14) + icc;
+    const int length = int(payload.size()) + 2;
+    return jpeg.left(2) + QByteArray("\xFF\xE2", 2) + char(length >> 8) + char(length & 255) + payload + jpeg.mid(2);
+}
+
+double runMs(const ConversionJob& job)
+{
+    return medianMs(5, [&] { runConversions(job, {}); });
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    if (!CodecLibrary::instance().load(QStringLiteral(QUIRN_BENCH_PROGRAM_DIR))) {
+        std::printf("bench_colour: no codec library in %s\n", QUIRN_BENCH_PROGRAM_DIR);
+        return 1;
+    }
+    const QString fixtures = QStringLiteral(QUIRN_BENCH_FIXTURES_DIR) + QStringLiteral("/colour/");
+    const std::vector<QImage> images = photos();
+    std::vector<QByteArray> jpegs;
+    for (const QImage& image : images) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "JPG", 90);
+        jpegs.push_back(bytes);
+    }
+    std::printf("colour: %zu JPEG photos (%dx%d) to JPEG, one job, median of 5\n", jpegs.size(), images[0].width(),
+                images[0].height());
+    const struct {
+        const char* name;
+        QString profile;
+        double target;
+    } sets[] = {{"untagged", {}, 1.0}, {"sRGB-tagged", QStringLiteral("srgb.icc"), 1.0},
+                {"Display P3", QStringLiteral("display-p3.icc"), 1.15}};
+    for (const auto& set : sets) {
+        QTemporaryDir in, out;
+        QFile profile(fixtures + set.profile);
+        const QByteArray icc = !set.profile.isEmpty() && profile.open(QIODevice::ReadOnly) ? profile.readAll() : QByteArray();
+        if (!set.profile.isEmpty() && icc.isEmpty()) {
+            std::printf("bench_colour: no %s in %s\n", qPrintable(set.profile), qPrintable(fixtures));
+            return 1;
+        }
+        ConversionJob job;
+        for (std::size_t i = 0; i < jpegs.size(); ++i) {
+            const QString name = QStringLiteral("p%1.jpg").arg(i, 2, 10, QLatin1Char('0'));
+            QFile file(in.filePath(name));
+            if (!file.open(QIODevice::WriteOnly) || file.write(tagged(jpegs[i], icc)) < 0)
+                return 1;
+            job.entries.push_back({in.filePath(name), name});
+        }
+        job.settings.JpegTo = Target::Recompress;
+        job.settings.Quality = 90;
+        job.settings.SameFolder = false;
+        job.settings.DestFolder = out.path();
+        job.settings.Colour = ColourMode::Keep;
+        const double kept = runMs(job);
+        job.settings.Colour = ColourMode::Auto;
+        const double turned = runMs(job);
+        std::printf("  %-12s colours kept %8.1f ms, turned into sRGB %8.1f ms: %.3fx (target at most %.2fx)\n", set.name, kept,
+                    turned, turned / kept, set.target);
+    }
+    return 0;
+}
