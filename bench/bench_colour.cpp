@@ -3,7 +3,7 @@
 // Pictures: the 24 Kodak photos from the corpus (generated photos when it is absent) as JPEG files at
 // quality 90, three times: untagged, tagged with an sRGB profile and with a Display P3 profile (the
 // profiles of fixtures/colour). Each set is converted to JPEG with the colours turned (auto) and left
-// as stored (keep), in one run, medians of five. Targets: untagged and sRGB-tagged sets cost nothing
+// as stored (keep), in turns in one run, medians of nine. Targets: untagged and sRGB-tagged sets cost nothing
 // (the transform is skipped), the P3 set at most 1.15 times the time without the transform.
 #include <QBuffer>
 #include <QCoreApplication>
@@ -17,6 +17,8 @@
 #include "benchsupport.h"
 #include "conversion/runplan.h"
 #include "imagefiles/codeclibrary.h"
+#include "imagefiles/colourtransform.h"
+#include "imagefiles/metadata.h"
 #include "platform/files.h"
 
 using namespace quirn;
@@ -45,9 +47,23 @@ QByteArray tagged(const QByteArray& jpeg, const QByteArray& icc)
     return jpeg.left(2) + QByteArray("\xFF\xE2", 2) + char(length >> 8) + char(length & 255) + payload + jpeg.mid(2);
 }
 
-double runMs(const ConversionJob& job)
+// Medians of `rounds` runs with the colours kept and turned, taken in turns so that a busy machine
+// weighs on both alike.
+std::pair<double, double> keptAndTurnedMs(ConversionJob& job, int rounds)
 {
-    return medianMs(5, [&] { runConversions(job, {}); });
+    std::vector<double> kept, turned;
+    for (int i = 0; i <= rounds; ++i)
+        for (const ColourMode mode : {ColourMode::Keep, ColourMode::Auto}) {
+            job.settings.Colour = mode;
+            QElapsedTimer t;
+            t.start();
+            runConversions(job, {});
+            if (i > 0) // the first round warms the caches and the profile's transform
+                (mode == ColourMode::Keep ? kept : turned).push_back(double(t.nsecsElapsed()) / 1e6);
+        }
+    std::sort(kept.begin(), kept.end());
+    std::sort(turned.begin(), turned.end());
+    return {kept[kept.size() / 2], turned[turned.size() / 2]};
 }
 
 } // namespace
@@ -69,7 +85,7 @@ int main(int argc, char* argv[])
         image.save(&buffer, "JPG", 90);
         jpegs.push_back(bytes);
     }
-    std::printf("colour: %zu JPEG photos (%dx%d) to JPEG, one job, median of 5\n", jpegs.size(), images[0].width(),
+    std::printf("colour: %zu JPEG photos (%dx%d) to JPEG, one job, median of 9 in turns\n", jpegs.size(), images[0].width(),
                 images[0].height());
     const struct {
         const char* name;
@@ -97,12 +113,22 @@ int main(int argc, char* argv[])
         job.settings.Quality = 90;
         job.settings.SameFolder = false;
         job.settings.DestFolder = out.path();
-        job.settings.Colour = ColourMode::Keep;
-        const double kept = runMs(job);
-        job.settings.Colour = ColourMode::Auto;
-        const double turned = runMs(job);
+        const auto [kept, turned] = keptAndTurnedMs(job, 9);
         std::printf("  %-12s colours kept %8.1f ms, turned into sRGB %8.1f ms: %.3fx (target at most %.2fx)\n", set.name, kept,
                     turned, turned / kept, set.target);
+    }
+    // The transform alone, on a 24-megapixel picture in strips of 16 rows as the conversion hands them over.
+    PictureMetadata p3;
+    QFile profile(fixtures + QStringLiteral("display-p3.icc"));
+    if (profile.open(QIODevice::ReadOnly))
+        p3.icc = profile.readAll();
+    if (const ColourPlan plan = colourPlanFor(p3); plan.transform) {
+        QImage strip = photoLike(6000, 16, 1);
+        const double ms = medianMs(5, [&] {
+            for (int y = 0; y < 4000; y += 16)
+                plan.transform->apply(strip, 16);
+        });
+        std::printf("  Display P3 transform alone: %.1f ms for 24 megapixels, %.0f megapixels/s\n", ms, 24000.0 / ms);
     }
     return 0;
 }

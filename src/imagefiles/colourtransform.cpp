@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -132,11 +133,117 @@ cmsUInt32Number intentOf(cmsHPROFILE profile)
 // depend on which pixel came before.
 constexpr cmsUInt32Number kFlags = cmsFLAGS_BLACKPOINTCOMPENSATION | cmsFLAGS_NOCACHE;
 
+// A matrix-shaper profile (a curve per channel, then a 3 × 3 matrix) into sRGB from tables that lcms2's
+// reading of both profiles fills: three look-ups, a matrix and three more a pixel. lcms2's own 8-bit way
+// takes about twice as long, which a batch of phone photos would feel. Relative colorimetric is the
+// colorant matrices alone; black-point compensation changes nothing while both blacks are zero.
+class MatrixShaperTransform final : public ColourTransform {
+public:
+    // Linear light is held in 16 bits, the matrix in 12 fractional bits, and their products index the
+    // encoding table in kSteps steps from 0 to 1: a fifth of a level at most near black.
+    static constexpr int kSteps = 16384;
+    static constexpr int kMatrixBits = 12;
+    static constexpr int kShift = 16 + kMatrixBits - 14; // 2^14 = kSteps
+
+    std::array<std::array<std::uint16_t, 256>, 3> linear{}; // each channel's 8-bit values as linear light
+    std::array<std::int32_t, 9> matrix{};                    // linear source RGB to linear sRGB, row by row
+    std::array<uchar, kSteps + 1> encoded{};                 // linear sRGB to its 8-bit values
+
+    void apply(QImage& image, int rows) const override
+    {
+        rows = std::min(rows, image.height());
+        const auto level = [&](std::int32_t l) {
+            return uint(encoded[std::size_t(std::clamp((l + (1 << (kShift - 1))) >> kShift, 0, kSteps))]);
+        };
+        for (int y = 0; y < rows; ++y) {
+            auto* pixel = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0, width = image.width(); x < width; ++x) {
+                const QRgb p = pixel[x];
+                const std::int32_t r = linear[0][qRed(p)], g = linear[1][qGreen(p)], b = linear[2][qBlue(p)];
+                const uint red = level(matrix[0] * r + matrix[1] * g + matrix[2] * b);
+                const uint green = level(matrix[3] * r + matrix[4] * g + matrix[5] * b);
+                const uint blue = level(matrix[6] * r + matrix[7] * g + matrix[8] * b);
+                pixel[x] = (p & 0xFF000000u) | (red << 16) | (green << 8) | blue;
+            }
+        }
+    }
+};
+
+using Matrix = std::array<std::array<double, 3>, 3>;
+
+// The colorants of a matrix-shaper profile as columns; false where a tag is missing.
+bool colorantsOf(cmsHPROFILE profile, Matrix& m)
+{
+    const cmsTagSignature tags[3] = {cmsSigRedColorantTag, cmsSigGreenColorantTag, cmsSigBlueColorantTag};
+    for (int c = 0; c < 3; ++c) {
+        const auto* xyz = static_cast<const cmsCIEXYZ*>(cmsReadTag(profile, tags[c]));
+        if (!xyz)
+            return false;
+        m[0][std::size_t(c)] = xyz->X;
+        m[1][std::size_t(c)] = xyz->Y;
+        m[2][std::size_t(c)] = xyz->Z;
+    }
+    return true;
+}
+
+std::shared_ptr<const ColourTransform> matrixShaper(cmsHPROFILE profile)
+{
+    if (cmsGetColorSpace(profile) != cmsSigRgbData || !cmsIsMatrixShaper(profile))
+        return nullptr;
+    const Profile srgb(cmsCreate_sRGBProfile());
+    const Curve srgbEncode(cmsReverseToneCurve(srgbCurve().get()));
+    Matrix source{}, target{};
+    if (!srgb || !srgbEncode || !colorantsOf(profile, source) || !colorantsOf(srgb.get(), target))
+        return nullptr;
+    auto transform = std::make_shared<MatrixShaperTransform>();
+    const cmsTagSignature curves[3] = {cmsSigRedTRCTag, cmsSigGreenTRCTag, cmsSigBlueTRCTag};
+    for (int c = 0; c < 3; ++c) {
+        const auto* curve = static_cast<const cmsToneCurve*>(cmsReadTag(profile, curves[c]));
+        if (!curve || cmsEvalToneCurveFloat(curve, 0.0f) > 1e-4f)
+            return nullptr; // a raised black: lcms2 compensates it
+        for (int v = 0; v < 256; ++v)
+            transform->linear[std::size_t(c)][std::size_t(v)] = std::uint16_t(
+                std::lround(std::clamp(cmsEvalToneCurveFloat(curve, float(v) / 255.0f), 0.0f, 1.0f) * 65535.0f));
+    }
+    // sRGB's colorants inverted, then the source's.
+    const Matrix& t = target;
+    const double det = t[0][0] * (t[1][1] * t[2][2] - t[1][2] * t[2][1]) - t[0][1] * (t[1][0] * t[2][2] - t[1][2] * t[2][0])
+                       + t[0][2] * (t[1][0] * t[2][1] - t[1][1] * t[2][0]);
+    if (std::abs(det) < 1e-9)
+        return nullptr;
+    Matrix inverse{};
+    for (std::size_t i = 0; i < 3; ++i)
+        for (std::size_t j = 0; j < 3; ++j) {
+            const std::size_t a = (j + 1) % 3, b = (j + 2) % 3, c = (i + 1) % 3, d = (i + 2) % 3;
+            inverse[i][j] = (t[a][c] * t[b][d] - t[a][d] * t[b][c]) / det;
+        }
+    for (std::size_t i = 0; i < 3; ++i) {
+        double row = 0; // what a row can add up to, which must fit the 32-bit sums
+        for (std::size_t j = 0; j < 3; ++j) {
+            const double entry = inverse[i][0] * source[0][j] + inverse[i][1] * source[1][j] + inverse[i][2] * source[2][j];
+            row += std::abs(entry);
+            transform->matrix[i * 3 + j] = std::int32_t(std::lround(std::clamp(entry, -8.0, 8.0) * (1 << MatrixShaperTransform::kMatrixBits)));
+        }
+        if (!(row < 7.5))
+            return nullptr; // colorants no real profile has (ProPhoto's rows add up to about 3): lcms2's way
+    }
+    for (int i = 0; i <= MatrixShaperTransform::kSteps; ++i) {
+        const float v = cmsEvalToneCurveFloat(srgbEncode.get(), float(i) / float(MatrixShaperTransform::kSteps));
+        transform->encoded[std::size_t(i)] = uchar(std::clamp(std::lround(v * 255.0f), 0L, 255L));
+    }
+    return transform;
+}
+
 ColourPlan rgbPlan(cmsHPROFILE profile)
 {
+    if (std::shared_ptr<const ColourTransform> fast = matrixShaper(profile))
+        return {std::move(fast), {}};
+    // A table-based profile: lcms2's finer precalculated grid, as its usual one strays by several levels
+    // near black.
     const Profile srgb(cmsCreate_sRGBProfile());
     const cmsHTRANSFORM transform =
-        srgb ? cmsCreateTransform(profile, kPixelType, srgb.get(), kPixelType, intentOf(profile), kFlags | cmsFLAGS_COPY_ALPHA)
+        srgb ? cmsCreateTransform(profile, kPixelType, srgb.get(), kPixelType, intentOf(profile),
+                              kFlags | cmsFLAGS_COPY_ALPHA | cmsFLAGS_HIGHRESPRECALC)
              : nullptr;
     if (!transform)
         return {nullptr, QStringLiteral("lcms2 cannot convert from it")};

@@ -93,12 +93,16 @@ struct Space {
     std::array<double, 8> xy; // primaries and white; unused for gray
     double gamma;             // 0: sRGB's curve
     bool gray = false;
+    // An ICC v4 table for the perceptual intent: its black is the perceptual reference medium's, which
+    // black-point compensation maps onto sRGB's black.
+    bool perceptualV4 = false;
 };
 
 const Space kDisplayP3{{0.680, 0.320, 0.265, 0.690, 0.150, 0.060, 0.3127, 0.3290}, 0};
 const Space kAdobeRgb{{0.640, 0.330, 0.210, 0.710, 0.150, 0.060, 0.3127, 0.3290}, 563.0 / 256.0};
 const Space kProPhoto{{0.7347, 0.2653, 0.1596, 0.8404, 0.0366, 0.0001, 0.3457, 0.3585}, 1.8};
 const Space kGray18{{}, 1.8, true};
+const Space kDisplayP3PerceptualV4{kDisplayP3.xy, 0, false, true};
 
 } // namespace
 
@@ -114,9 +118,18 @@ QRgb expectedSrgb(QRgb pixel, const Space& space)
     const auto encode = [](double l) { return int(std::lround(255 * srgbEncode(std::clamp(l, 0.0, 1.0)))); };
     if (space.gray)
         return qRgb(encode(decode(qRed(pixel))), encode(decode(qGreen(pixel))), encode(decode(qBlue(pixel))));
-    const Matrix toSrgb = times(inverse(rgbToXyz(kSrgb)),
-                                times(bradford(xyzOf(space.xy[6], space.xy[7]), xyzOf(kSrgb[6], kSrgb[7])), rgbToXyz(space.xy)));
-    const Vector l = times(toSrgb, Vector{decode(qRed(pixel)), decode(qGreen(pixel)), decode(qBlue(pixel))});
+    // Both sides in the profile connection space, XYZ under D50.
+    const Vector d50 = xyzOf(0.3457, 0.3585);
+    const Matrix fromSource = times(bradford(xyzOf(space.xy[6], space.xy[7]), d50), rgbToXyz(space.xy));
+    const Matrix toSrgb = inverse(times(bradford(xyzOf(kSrgb[6], kSrgb[7]), d50), rgbToXyz(kSrgb)));
+    Vector xyz = times(fromSource, Vector{decode(qRed(pixel)), decode(qGreen(pixel)), decode(qBlue(pixel))});
+    if (space.perceptualV4) {
+        const Vector black{0.00336, 0.0034731, 0.00287}; // the perceptual reference medium's black
+        const Vector white{0.9642, 1.0, 0.8249};
+        for (int i = 0; i < 3; ++i)
+            xyz[i] = (xyz[i] - black[i]) * white[i] / (white[i] - black[i]);
+    }
+    const Vector l = times(toSrgb, xyz);
     return qRgb(encode(l[0]), encode(l[1]), encode(l[2]));
 }
 
@@ -185,6 +198,7 @@ private slots:
         QTest::newRow("Display P3 JPEG") << "colour-display-p3.jpg" << kDisplayP3;
         QTest::newRow("Adobe RGB JPEG") << "colour-adobe-rgb.jpg" << kAdobeRgb;
         QTest::newRow("ProPhoto JPEG, white D50") << "colour-prophoto.jpg" << kProPhoto;
+        QTest::newRow("Display P3 JPEG, ICC v4 perceptual table only") << "colour-display-p3-perceptual-only.jpg" << kDisplayP3PerceptualV4;
         QTest::newRow("gray gamma 1.8 JPEG") << "colour-gray-gamma18.jpg" << kGray18;
         QTest::newRow("Display P3 PNG") << "colour-display-p3.png" << kDisplayP3;
         QTest::newRow("Display P3 TIFF") << "colour-display-p3.tif" << kDisplayP3;
