@@ -3,7 +3,7 @@
 // Pictures: the 24 Kodak photos from the corpus (generated photos when it is absent) as JPEG files at
 // quality 90, three times: untagged, tagged with an sRGB profile and with a Display P3 profile (the
 // profiles of fixtures/colour). Each set is converted to JPEG with the colours turned (auto) and left
-// as stored (keep), in turns in one run, medians of nine. Targets: untagged and sRGB-tagged sets cost nothing
+// as stored (keep), in turns in one run, the best of eleven each. Targets: untagged and sRGB-tagged sets cost nothing
 // (the transform is skipped), the P3 set at most 1.15 times the time without the transform.
 #include <QBuffer>
 #include <QCoreApplication>
@@ -47,8 +47,8 @@ QByteArray tagged(const QByteArray& jpeg, const QByteArray& icc)
     return jpeg.left(2) + QByteArray("\xFF\xE2", 2) + char(length >> 8) + char(length & 255) + payload + jpeg.mid(2);
 }
 
-// Medians of `rounds` runs with the colours kept and turned, taken in turns so that a busy machine
-// weighs on both alike.
+// The best of `rounds` runs with the colours kept and turned, taken in turns: on a busy machine the
+// best run is the one least held up, for both alike.
 std::pair<double, double> keptAndTurnedMs(ConversionJob& job, int rounds)
 {
     std::vector<double> kept, turned;
@@ -61,9 +61,7 @@ std::pair<double, double> keptAndTurnedMs(ConversionJob& job, int rounds)
             if (i > 0) // the first round warms the caches and the profile's transform
                 (mode == ColourMode::Keep ? kept : turned).push_back(double(t.nsecsElapsed()) / 1e6);
         }
-    std::sort(kept.begin(), kept.end());
-    std::sort(turned.begin(), turned.end());
-    return {kept[kept.size() / 2], turned[turned.size() / 2]};
+    return {*std::min_element(kept.begin(), kept.end()), *std::min_element(turned.begin(), turned.end())};
 }
 
 } // namespace
@@ -85,7 +83,7 @@ int main(int argc, char* argv[])
         image.save(&buffer, "JPG", 90);
         jpegs.push_back(bytes);
     }
-    std::printf("colour: %zu JPEG photos (%dx%d) to JPEG, one job, median of 9 in turns\n", jpegs.size(), images[0].width(),
+    std::printf("colour: %zu JPEG photos (%dx%d) to JPEG, one job, best of 11 in turns\n", jpegs.size(), images[0].width(),
                 images[0].height());
     const struct {
         const char* name;
@@ -113,7 +111,7 @@ int main(int argc, char* argv[])
         job.settings.Quality = 90;
         job.settings.SameFolder = false;
         job.settings.DestFolder = out.path();
-        const auto [kept, turned] = keptAndTurnedMs(job, 9);
+        const auto [kept, turned] = keptAndTurnedMs(job, 11);
         std::printf("  %-12s colours kept %8.1f ms, turned into sRGB %8.1f ms: %.3fx (target at most %.2fx)\n", set.name, kept,
                     turned, turned / kept, set.target);
     }
@@ -124,7 +122,7 @@ int main(int argc, char* argv[])
         p3.icc = profile.readAll();
     if (const ColourPlan plan = colourPlanFor(p3); plan.transform) {
         QImage strip = photoLike(6000, 16, 1);
-        const double ms = medianMs(5, [&] {
+        const double ms = medianMs(5, [&] { // median of five
             for (int y = 0; y < 4000; y += 16)
                 plan.transform->apply(strip, 16);
         });

@@ -206,6 +206,7 @@ private slots:
         QTest::newRow("Display P3 HEIC") << "colour-display-p3.heic" << kDisplayP3;
         QTest::newRow("Display P3 AVIF, profile") << "colour-display-p3.avif" << kDisplayP3;
         QTest::newRow("Display P3 AVIF, nclx 12/13") << "colour-display-p3-nclx.avif" << kDisplayP3;
+        QTest::newRow("Display P3 JPEG XL, lossless") << "colour-display-p3.jxl" << kDisplayP3;
     }
     // Within 2 levels of the maths, whichever way the picture was read; the whole picture turned at
     // once (as the batch preview and the viewer turn it) agrees too.
