@@ -536,7 +536,10 @@ void BatchWindow::drawPreview(const QString& path)
     const int orientation = settings.AutoOrient ? source.metadata().orientation : 1;
     // In sRGB as the conversion writes it: the window's outputs never carry the source's profile.
     const ColourPlan colour = settings.Colour != ColourMode::Keep ? colourPlanFor(source.metadata()) : ColourPlan{};
-    if (std::optional<QImage> picture = LoadPicture(source)) {
+    std::optional<QImage> picture = settings.Colour != ColourMode::Keep ? cmykJpegInSrgb(source) : std::nullopt;
+    if (!picture)
+        picture = LoadPicture(source);
+    if (picture) {
         if (colour.transform)
             convertToSrgb(*picture, *colour.transform);
         const QImage upright = orientation != 1 ? orientedPicture(*picture, orientation) : QImage();

@@ -428,7 +428,14 @@ ConversionResult convertFile(Canvas& canvas, const QString& sourcePath, const QS
         stored = QSize(width, height);
         return jpegShrinkFor(stored, resampledSize(stored, orientation, settings.Resize));
     };
-    if (!loadOntoCanvas(canvas, source, shrink)) {
+    // A CMYK JPEG with its profile: its inks through the profile, where the usual readers would guess.
+    std::optional<QImage> inks = toSrgb ? cmykJpegInSrgb(source) : std::nullopt;
+    if (inks) {
+        canvas.setAutoSize(true);
+        canvas.setPicture(QImage());
+        canvas.image() = std::move(*inks);
+        canvas.Refresh();
+    } else if (!loadOntoCanvas(canvas, source, shrink)) {
         result.outcome = Outcome::Unreadable;
         const std::optional<QSize> oversized = oversizedPicture(source);
         result.reason = oversized ? tooLargeReason(*oversized) : QStringLiteral("not a picture that can be read");

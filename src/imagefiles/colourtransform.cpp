@@ -11,6 +11,8 @@
 #include <mutex>
 #include <vector>
 
+#include "imagefiles/jpegfile.h"
+#include "imagefiles/picturesource.h"
 #include "platform/canvas.h"
 
 namespace quirn {
@@ -287,7 +289,7 @@ ColourPlan planOfIcc(const QByteArray& icc)
     switch (cmsGetColorSpace(profile.get())) {
     case cmsSigRgbData: return profileIsSrgb(profile.get()) ? ColourPlan{} : rgbPlan(profile.get());
     case cmsSigGrayData: return grayPlan(profile.get());
-    case cmsSigCmykData: return {}; // the readers turn CMYK into RGB themselves
+    case cmsSigCmykData: return {}; // JPEG's inks go through cmykJpegInSrgb; other readers give RGB
     default: return {nullptr, QStringLiteral("its colour space is not the picture's")};
     }
 }
@@ -414,7 +416,103 @@ ColourPlan planOfCodedCached(const CodedColour& coded)
     return codedPlans().get(key, [&] { return planOfCoded(coded); });
 }
 
+// CMYK inks into sRGB by lcms2, per profile and way of storing the inks.
+class CmykTransforms {
+public:
+    // Null for a profile that is not CMYK's or that lcms2 cannot convert from.
+    std::shared_ptr<void> get(const QByteArray& icc, bool inverted)
+    {
+        const QByteArray key = (inverted ? QByteArrayLiteral("inverted ") : QByteArrayLiteral("plain ")) + icc;
+        const std::lock_guard lock(mutex_);
+        if (const auto found = transforms_.find(key); found != transforms_.end())
+            return found->second;
+        if (transforms_.size() >= 8)
+            transforms_.clear();
+        return transforms_.emplace(key, make(icc, inverted)).first->second;
+    }
+
+private:
+    static std::shared_ptr<void> make(const QByteArray& icc, bool inverted)
+    {
+        const Profile profile(cmsOpenProfileFromMem(icc.constData(), cmsUInt32Number(icc.size())));
+        if (!profile || cmsGetColorSpace(profile.get()) != cmsSigCmykData)
+            return nullptr;
+        const cmsProfileClassSignature kind = cmsGetDeviceClass(profile.get());
+        if (kind != cmsSigInputClass && kind != cmsSigDisplayClass && kind != cmsSigOutputClass && kind != cmsSigColorSpaceClass)
+            return nullptr;
+        const Profile srgb(cmsCreate_sRGBProfile());
+        const cmsHTRANSFORM transform =
+            srgb ? cmsCreateTransform(profile.get(), inverted ? TYPE_CMYK_8_REV : TYPE_CMYK_8, srgb.get(), kPixelType,
+                                      intentOf(profile.get()), kFlags | cmsFLAGS_HIGHRESPRECALC)
+                 : nullptr;
+        if (!transform)
+            return nullptr;
+        return std::shared_ptr<void>(transform, [](void* t) { cmsDeleteTransform(t); });
+    }
+
+    std::mutex mutex_;
+    std::map<QByteArray, std::shared_ptr<void>> transforms_;
+};
+
+// Decodes the inks a strip of rows at a time and turns each strip into the picture's rows.
+class CmykTarget : public JpegRowTarget {
+public:
+    explicit CmykTarget(const QByteArray& icc) : icc_(icc) {}
+    bool takesCmyk(bool inverted) override
+    {
+        static CmykTransforms transforms;
+        transform_ = transforms.get(icc_, inverted);
+        return transform_ != nullptr;
+    }
+    bool start(int width, int height) override
+    {
+        picture_ = QImage(width, height, QImage::Format_RGB32);
+        if (picture_.isNull())
+            return false;
+        picture_.fill(0xFF000000u); // the transform writes the colours, not the opaque alpha byte
+        inks_.resize(std::size_t(width) * 4 * kRows);
+        return true;
+    }
+    int destinations(int first, unsigned char** rows, int max) override
+    {
+        first_ = first;
+        const int count = std::min(max, kRows);
+        for (int i = 0; i < count; ++i)
+            rows[i] = inks_.data() + std::size_t(i) * std::size_t(picture_.width()) * 4;
+        return count;
+    }
+    bool decoded(int end) override
+    {
+        for (int y = first_; y < end; ++y)
+            cmsDoTransform(transform_.get(), inks_.data() + std::size_t(y - first_) * std::size_t(picture_.width()) * 4,
+                           picture_.scanLine(y), cmsUInt32Number(picture_.width()));
+        return true;
+    }
+    QImage& picture() { return picture_; }
+
+private:
+    static constexpr int kRows = 16;
+    const QByteArray& icc_;
+    std::shared_ptr<void> transform_;
+    QImage picture_;
+    std::vector<uchar> inks_;
+    int first_ = 0;
+};
+
 } // namespace
+
+std::optional<QImage> cmykJpegInSrgb(PictureSource& source)
+{
+    if (source.format() != PictureFormat::Jpeg)
+        return std::nullopt;
+    const QByteArray& icc = source.metadata().icc;
+    if (icc.size() < 20 || icc.mid(16, 4) != "CMYK")
+        return std::nullopt; // no CMYK profile: the usual readers
+    CmykTarget target(icc);
+    if (DecodeJpeg(source.file(), target) != JpegDecode::Done)
+        return std::nullopt;
+    return std::move(target.picture());
+}
 
 ColourPlan colourPlanFor(const PictureMetadata& metadata)
 {

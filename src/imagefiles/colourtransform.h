@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 #include "imagefiles/metadata.h"
 
@@ -24,7 +25,7 @@ public:
 // What becomes of a source's colours.
 struct ColourPlan {
     // Null when the pixels stay as they are: no profile, an sRGB one or its equal, a profile of another
-    // kind of picture than the decoded one (CMYK), or one that was ignored.
+    // kind of picture than the decoded one (CMYK: see cmykJpegInSrgb), or one that was ignored.
     std::shared_ptr<const ColourTransform> transform;
     // Why the source's profile was ignored, when it was (one line, for the terminal); empty otherwise.
     QString problem;
@@ -36,6 +37,13 @@ struct ColourPlan {
 // same colorants, and so white point, and curves within half an 8-bit level) needs no transform. Transforms are kept per
 // profile, so a batch of photos from one camera builds one.
 ColourPlan colourPlanFor(const PictureMetadata& metadata);
+
+class PictureSource;
+
+// A CMYK JPEG with a CMYK profile, its inks decoded and turned through the profile into sRGB (RGB32);
+// nullopt for any other source, and for a profile lcms2 cannot convert from, which the usual readers
+// then read as before.
+std::optional<QImage> cmykJpegInSrgb(PictureSource& source);
 
 // The whole picture into sRGB; a transparent one keeps its alpha (and comes back ARGB32).
 void convertToSrgb(QImage& picture, const ColourTransform& transform);

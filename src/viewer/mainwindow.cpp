@@ -165,7 +165,13 @@ void MainWindow::loadCurrentFile()
     // One open of the file for the pixels and the orientation.
     PictureSource source(currentPath_);
     bool loaded = false;
-    if ((source.format() == PictureFormat::Jpeg && DecodeJpegOnto(canvas, source.file()))
+    if (std::optional<QImage> inks = cmykJpegInSrgb(source)) {
+        // A CMYK JPEG with its profile, through the profile.
+        canvas.setPicture(*inks);
+        loaded = canvas.ScaleWidth() == inks->width() && canvas.ScaleHeight() == inks->height();
+        if (loaded)
+            pictureView->syncSize();
+    } else if ((source.format() == PictureFormat::Jpeg && DecodeJpegOnto(canvas, source.file()))
         || (source.format() == PictureFormat::Bmp && DecodeBmpOnto(canvas, source.file()))) {
         // A JPEG or a plain BMP lands in the canvas's own image, the pixels LoadPicture gives without
         // a second copy of the picture: the canvas keeps no background picture, which nothing here

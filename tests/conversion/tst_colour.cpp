@@ -244,6 +244,58 @@ private slots:
         QCOMPARE(largestDifference(QImage(kept.outputPath), stored->convertToFormat(QImage::Format_RGB32)), 0);
     }
 
+    // A CMYK JPEG (inverted YCCK, as Photoshop writes it) whose profile reads the inks as a plain
+    // conversion would, into Adobe RGB numbers. The platform reader's plain conversion, today's
+    // pixels, gives those numbers rounded down, so each is taken as a level's span before the maths.
+    void cmykThroughItsProfile()
+    {
+        const QString source = colourFixture(QStringLiteral("colour-cmyk-plain-adobe-rgb.jpg"));
+        const std::optional<QImage> plain = storedPicture(source);
+        QVERIFY(plain);
+        QTemporaryDir dir;
+        QVERIFY(QDir().mkpath(dir.path() + QStringLiteral("/keep")));
+        const ConversionResult result = convert(source, pngSettings(dir.path(), ColourMode::Auto));
+        QCOMPARE(result.outcome, Outcome::Written);
+        const QImage written = QImage(result.outputPath).convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(written.size(), plain->size());
+        int outside = 0;
+        for (int y = 0; y < written.height(); ++y)
+            for (int x = 0; x < written.width(); ++x) {
+                const QRgb p = plain->pixel(x, y);
+                int low[3] = {255, 255, 255}, high[3] = {0, 0, 0};
+                for (int corner = 0; corner < 8; ++corner) {
+                    const QRgb c = qRgb(std::min(255, qRed(p) + (corner & 1)), std::min(255, qGreen(p) + (corner >> 1 & 1)),
+                                        std::min(255, qBlue(p) + (corner >> 2 & 1)));
+                    const QRgb e = expectedSrgb(c, kAdobeRgb);
+                    const int channels[3] = {qRed(e), qGreen(e), qBlue(e)};
+                    for (int i = 0; i < 3; ++i) {
+                        low[i] = std::min(low[i], channels[i]);
+                        high[i] = std::max(high[i], channels[i]);
+                    }
+                }
+                const QRgb w = written.pixel(x, y);
+                const int got[3] = {qRed(w), qGreen(w), qBlue(w)};
+                // Where the maths clip at sRGB's gamut, lcms2's precalculated grid rounds the corner off
+                // by a few levels; everywhere else it stays within two.
+                for (int i = 0; i < 3; ++i) {
+                    const int beyond = std::max(low[i] - got[i], got[i] - high[i]);
+                    const bool clipped = low[i] == 0 || high[i] == 255;
+                    outside = std::max(outside, clipped ? beyond - 4 : beyond);
+                }
+            }
+        QVERIFY2(outside <= 2, qPrintable(QString::number(outside)));
+
+        // The viewer and the batch preview read it the same way.
+        PictureSource opened(source);
+        const std::optional<QImage> inks = cmykJpegInSrgb(opened);
+        QVERIFY(inks);
+        QCOMPARE(largestDifference(*inks, written), 0);
+
+        // Kept as stored: today's plain conversion.
+        const ConversionResult kept = convert(source, pngSettings(dir.path() + QStringLiteral("/keep"), ColourMode::Keep));
+        QCOMPARE(largestDifference(QImage(kept.outputPath), plain->convertToFormat(QImage::Format_RGB32)), 0);
+    }
+
     // The saturation a P3 photo loses when its numbers are read as sRGB's, measured on the fixture.
     void wideGamutKeepsSaturation()
     {
