@@ -315,6 +315,8 @@ private slots:
         QTest::addColumn<QString>("source");
         QTest::newRow("sRGB-tagged JPEG") << colourFixture(QStringLiteral("colour-srgb-tagged.jpg"));
         QTest::newRow("sRGB-tagged PNG") << colourFixture(QStringLiteral("colour-srgb-tagged.png"));
+        QTest::newRow("sRGB version 2 profile, tabled curves, rounded colorants")
+            << colourFixture(QStringLiteral("colour-srgb-v2-tables.jpg"));
         QTest::newRow("untagged JPEG") << fixturesFolder() + QStringLiteral("/orientation/orientation-1.jpg");
         QTest::newRow("AVIF without a profile") << fixturesFolder() + QStringLiteral("/formats/avif-quadrants.avif");
         QTest::newRow("untagged HEIC") << fixturesFolder() + QStringLiteral("/formats/heif-quadrants.heic");
