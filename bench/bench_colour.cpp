@@ -3,9 +3,13 @@
 // Pictures: the 24 Kodak photos from the corpus (generated photos when it is absent) as JPEG files at
 // quality 90, three times: untagged, tagged with an sRGB profile and with a Display P3 profile (the
 // profiles of fixtures/colour). Each set is converted to JPEG with the colours turned (auto) and left
-// as stored (keep), in turns in one run, the best of eleven each. Targets: untagged and sRGB-tagged sets cost nothing
+// as stored (keep), in turns in one run, the best of eleven each in processor time. Targets: untagged and sRGB-tagged sets cost nothing
 // (the transform is skipped), the P3 set at most 1.15 times the time without the transform.
 #include <QBuffer>
+#include <QColorSpace>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -13,6 +17,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <ctime>
 
 #include "benchsupport.h"
 #include "conversion/runplan.h"
@@ -47,19 +52,26 @@ QByteArray tagged(const QByteArray& jpeg, const QByteArray& icc)
     return jpeg.left(2) + QByteArray("\xFF\xE2", 2) + char(length >> 8) + char(length & 255) + payload + jpeg.mid(2);
 }
 
-// The best of `rounds` runs with the colours kept and turned, taken in turns: on a busy machine the
-// best run is the one least held up, for both alike.
+// The processor time of this process, in milliseconds, decoders' own threads included: a busy machine
+// (the bench shares it) changes the wall clock far more than this.
+double processMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// The best of `rounds` runs with the colours kept and turned, taken in turns, in processor time.
 std::pair<double, double> keptAndTurnedMs(ConversionJob& job, int rounds)
 {
     std::vector<double> kept, turned;
     for (int i = 0; i <= rounds; ++i)
         for (const ColourMode mode : {ColourMode::Keep, ColourMode::Auto}) {
             job.settings.Colour = mode;
-            QElapsedTimer t;
-            t.start();
+            const double start = processMs();
             runConversions(job, {});
             if (i > 0) // the first round warms the caches and the profile's transform
-                (mode == ColourMode::Keep ? kept : turned).push_back(double(t.nsecsElapsed()) / 1e6);
+                (mode == ColourMode::Keep ? kept : turned).push_back(processMs() - start);
         }
     return {*std::min_element(kept.begin(), kept.end()), *std::min_element(turned.begin(), turned.end())};
 }
@@ -83,7 +95,7 @@ int main(int argc, char* argv[])
         image.save(&buffer, "JPG", 90);
         jpegs.push_back(bytes);
     }
-    std::printf("colour: %zu JPEG photos (%dx%d) to JPEG, one job, best of 11 in turns\n", jpegs.size(), images[0].width(),
+    std::printf("colour: %zu JPEG photos (%dx%d) to JPEG, one job, processor time, best of 11 in turns\n", jpegs.size(), images[0].width(),
                 images[0].height());
     const struct {
         const char* name;
@@ -114,6 +126,31 @@ int main(int argc, char* argv[])
         const auto [kept, turned] = keptAndTurnedMs(job, 11);
         std::printf("  %-12s colours kept %8.1f ms, turned into sRGB %8.1f ms: %.3fx (target at most %.2fx)\n", set.name, kept,
                     turned, turned / kept, set.target);
+    }
+    // HEIC photos with the Display P3 profile, as phones write them (heif-enc, when it is installed), to JPEG.
+    QFile p3File(fixtures + QStringLiteral("display-p3.icc"));
+    const QByteArray p3Icc = p3File.open(QIODevice::ReadOnly) ? p3File.readAll() : QByteArray();
+    if (!QStandardPaths::findExecutable(QStringLiteral("heif-enc")).isEmpty() && !p3Icc.isEmpty()) {
+        QTemporaryDir in, out;
+        ConversionJob job;
+        for (std::size_t i = 0; i < images.size(); ++i) {
+            QImage image = images[i];
+            image.setColorSpace(QColorSpace::fromIccProfile(p3Icc)); // the PNG carries it in iCCP
+            const QString png = in.filePath(QStringLiteral("p%1.png").arg(i, 2, 10, QLatin1Char('0')));
+            const QString heic = in.filePath(QStringLiteral("p%1.heic").arg(i, 2, 10, QLatin1Char('0')));
+            if (!image.save(png) || QProcess::execute(QStringLiteral("heif-enc"), {QStringLiteral("-q"), QStringLiteral("90"), png,
+                                                                                 QStringLiteral("-o"), heic})
+                                        != 0)
+                return 1;
+            job.entries.push_back({heic, QFileInfo(heic).fileName()});
+        }
+        job.settings.OtherTo = Target::Jpeg;
+        job.settings.Quality = 90;
+        job.settings.SameFolder = false;
+        job.settings.DestFolder = out.path();
+        const auto [kept, turned] = keptAndTurnedMs(job, 5);
+        std::printf("  %-12s colours kept %8.1f ms, turned into sRGB %8.1f ms: %.3fx (target at most 1.15x; HEIC to JPEG, best of 5)\n",
+                    "P3 HEIC", kept, turned, turned / kept);
     }
     // The transform alone, on a 24-megapixel picture in strips of 16 rows as the conversion hands them over.
     PictureMetadata p3;
