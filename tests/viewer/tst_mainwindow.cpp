@@ -102,6 +102,7 @@ private slots:
         QTest::newRow("Display P3 PNG") << "colour/colour-display-p3.png" << true;
         QTest::newRow("Display P3 HEIC") << "colour/colour-display-p3.heic" << true;
         QTest::newRow("gray gamma 1.8 JPEG") << "colour/colour-gray-gamma18.jpg" << true;
+        QTest::newRow("CMYK JPEG with its profile") << "colour/colour-cmyk-plain-adobe-rgb.jpg" << true;
         QTest::newRow("sRGB-tagged JPEG") << "colour/colour-srgb-tagged.jpg" << false;
         QTest::newRow("untagged PNG") << "orientation/orientation-1.png" << false;
     }
@@ -110,15 +111,19 @@ private slots:
         QFETCH(QString, file);
         QFETCH(bool, turned);
         const QString source = fixturesFolder() + QLatin1Char('/') + file;
-        std::optional<QImage> expected = LoadPicture(source);
-        if (!expected)
-            expected = QImage(source); // PNG: the codec library draws it for Quirn
-        QVERIFY(!expected->isNull());
         PictureSource opened(source);
-        const ColourPlan plan = colourPlanFor(opened.metadata());
-        QCOMPARE(bool(plan.transform), turned);
-        if (plan.transform)
-            convertToSrgb(*expected, *plan.transform);
+        // A CMYK JPEG with its profile: its inks through the profile.
+        std::optional<QImage> expected = cmykJpegInSrgb(opened);
+        if (!expected) {
+            expected = LoadPicture(source);
+            if (!expected)
+                expected = QImage(source); // PNG: the codec library draws it for Quirn
+            QVERIFY(!expected->isNull());
+            const ColourPlan plan = colourPlanFor(opened.metadata());
+            QCOMPARE(bool(plan.transform), turned);
+            if (plan.transform)
+                convertToSrgb(*expected, *plan.transform);
+        }
 
         MainWindowSession window;
         QVERIFY(window.start());
