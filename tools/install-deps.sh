@@ -7,7 +7,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6test6 libgl1-mesa-dev qt6-qpa-plugins
   qt6-tools-dev qt6-l10n-tools
   libjpeg62-turbo-dev libpng-dev zlib1g-dev libisal-dev
-  libwebp-dev libtiff-dev libheif-dev libdav1d-dev libjxl-dev libturbojpeg0-dev
+  libwebp-dev libtiff-dev libheif-dev libdav1d-dev libjxl-dev liblcms2-dev libturbojpeg0-dev
   fonts-noto-cjk qt6-translations-l10n
   libimage-exiftool-perl desktop-file-utils
   webp libavif-bin

@@ -80,7 +80,7 @@ BatchSettingsDialog::BatchSettingsDialog(Services& services, DestinationFolderDi
 {
     setWindowTitle(tr("一括変換設定"));
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setFixedSize(408, 598);
+    setFixedSize(408, 622);
     createControls();
     if (installedInterfaceLanguage() == InterfaceLanguage::English)
         fitEnglishCaptions();
@@ -274,6 +274,9 @@ void BatchSettingsDialog::createControls()
     resizePercentBox_->setValue(defaults.Resize.percent);
     shrinkOnlyBox_->setChecked(defaults.Resize.shrinkOnly);
     autoOrientBox_->setChecked(defaults.AutoOrient);
+    srgbBox_ = new QCheckBox(tr("sRGBに変換"), this);
+    srgbBox_->setGeometry(20, 596, 380, 20);
+    srgbBox_->setChecked(defaults.Colour != ColourMode::Keep);
 
     existingFileFrame_->setObjectName(QStringLiteral("existingFileFrame"));
     overwriteButton_->setObjectName(QStringLiteral("Option1"));
@@ -317,6 +320,7 @@ void BatchSettingsDialog::createControls()
     resizePercentLabel_->setObjectName(QStringLiteral("resizePercentLabel"));
     shrinkOnlyBox_->setObjectName(QStringLiteral("shrinkOnlyBox"));
     autoOrientBox_->setObjectName(QStringLiteral("autoOrientBox"));
+    srgbBox_->setObjectName(QStringLiteral("srgbBox"));
     for (int level = 0; level < 3; ++level)
         pngModeButtons_[std::size_t(level)]->setObjectName(QStringLiteral("Option6(%1)").arg(level));
 }
@@ -391,6 +395,10 @@ void BatchSettingsDialog::connectControls()
             [this](double value) { settings_.Resize.percent = value; });
     connect(shrinkOnlyBox_, &QCheckBox::toggled, this, [this](bool on) { settings_.Resize.shrinkOnly = on; });
     connect(autoOrientBox_, &QCheckBox::toggled, this, [this](bool on) { settings_.AutoOrient = on; });
+    // Checked is any mode that converts (quirn.ini may say srgb); unchecked keeps the pixels as stored.
+    connect(srgbBox_, &QCheckBox::toggled, this, [this](bool on) {
+        settings_.Colour = !on ? ColourMode::Keep : settings_.Colour == ColourMode::Keep ? ColourMode::Auto : settings_.Colour;
+    });
 
     connect(browseButton_, &QPushButton::clicked, this, &BatchSettingsDialog::chooseDestination);
     connect(closeButton_, &QPushButton::clicked, this, &BatchSettingsDialog::closeDialog);
@@ -437,6 +445,8 @@ bool BatchSettingsDialog::setSettings(const BatchSettings& s)
     if (!setFilter(s.Filter))
         return false;
     setAutoOrient(s.AutoOrient);
+    srgbBox_->setChecked(s.Colour != ColourMode::Keep);
+    settings_.Colour = s.Colour; // srgb, which the box shows as checked, stays srgb
     return setResize(s.Resize);
 }
 

@@ -147,6 +147,7 @@ private:
     QLabel* resizePercentLabel_ = nullptr;            // "%" ("resizePercentLabel")
     QCheckBox* shrinkOnlyBox_ = nullptr;              // "縮小のみ" ("shrinkOnlyBox")
     QCheckBox* autoOrientBox_ = nullptr;              // "向きを補正" ("autoOrientBox")
+    QCheckBox* srgbBox_ = nullptr;                    // "sRGBに変換": colours of tagged pictures into sRGB ("srgbBox")
 };
 
 } // namespace quirn

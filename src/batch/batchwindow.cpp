@@ -20,6 +20,7 @@
 #include "ui/windowstate.h"
 #include "effects/orientation.h"
 #include "imagefiles/pngfile.h"
+#include "imagefiles/colourtransform.h"
 #include "imagefiles/metadata.h"
 #include "imagefiles/picturefiles.h"
 #include "imagefiles/picturesource.h"
@@ -531,8 +532,16 @@ void BatchWindow::drawPreview(const QString& path)
     // A photo is previewed the way the conversion will write it: upright, unless the settings keep
     // the stored rows.
     PictureSource source(path);
-    const int orientation = settingsDialog_.settings().AutoOrient ? source.metadata().orientation : 1;
-    if (const std::optional<QImage> picture = LoadPicture(source)) {
+    const BatchSettings& settings = settingsDialog_.settings();
+    const int orientation = settings.AutoOrient ? source.metadata().orientation : 1;
+    // In sRGB as the conversion writes it: the window's outputs never carry the source's profile.
+    const ColourPlan colour = settings.Colour != ColourMode::Keep ? colourPlanFor(source.metadata()) : ColourPlan{};
+    std::optional<QImage> picture = settings.Colour != ColourMode::Keep ? cmykJpegInSrgb(source) : std::nullopt;
+    if (!picture)
+        picture = LoadPicture(source);
+    if (picture) {
+        if (colour.transform)
+            convertToSrgb(*picture, *colour.transform);
         const QImage upright = orientation != 1 ? orientedPicture(*picture, orientation) : QImage();
         workCanvas_.setPicture(upright.isNull() ? *picture : upright);
         shown.PaintPicture(workCanvas_.constImage(), 0, 0, 100, 80);
@@ -544,6 +553,8 @@ void BatchWindow::drawPreview(const QString& path)
     QCoreApplication::processEvents();
     LoadPng(workCanvas_, source);
     QCoreApplication::processEvents();
+    if (colour.transform)
+        convertToSrgb(workCanvas_, *colour.transform);
     if (orientation != 1) {
         QImage upright = orientedPicture(workCanvas_.constImage(), orientation);
         if (!upright.isNull())

@@ -14,6 +14,13 @@ namespace quirn {
 // What to do when the output file already exists.
 enum class ExistingPolicy { Overwrite, Rename, Skip };
 
+// What becomes of the colours of a source with an embedded profile (or coded colour description).
+enum class ColourMode {
+    Auto, // turned into sRGB unless the output carries the source's profile (KeepMetadata)
+    Srgb, // always turned into sRGB; an output that keeps metadata carries no profile of the source's
+    Keep, // never turned: the pixels as stored
+};
+
 struct BatchSettings {
     // What each group of sources is written as; each takes only what targetsFor(group) offers.
     Target BmpTo = Target::Jpeg;
@@ -36,6 +43,8 @@ struct BatchSettings {
     // it was turned upright by its EXIF orientation when AutoOrient is on.
     ResizeSettings Resize;
     bool AutoOrient = true;
+    // Kept in quirn.ini. The window's "sRGBに変換" box is Auto when checked, Keep when not.
+    ColourMode Colour = ColourMode::Auto;
     // JPEG sources written as JPEG are turned upright by moving their coded blocks, not by re-encoding
     // (no filter, no resize); TrimPartialBlocks cuts the edge blocks such a turn cannot move instead of
     // re-encoding those pictures. Set by quirn-convert --lossless-turn and --trim only.

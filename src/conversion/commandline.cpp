@@ -181,6 +181,11 @@ void declareOptions(QCommandLineParser& p)
     add("keep-metadata", "Carry the EXIF (without thumbnail) and ICC profile of JPEG, PNG, WebP, HEIF, AVIF and "
                          "JPEG XL sources into JPEG, PNG, WebP, AVIF and JPEG XL outputs. Where the pixels were turned upright the "
                          "Orientation tag becomes 1, and the EXIF pixel dimensions are those of the output.");
+    add("colour", "Colours of pictures with an embedded colour profile (or a HEIF/AVIF colour description): auto "
+                  "turns them into sRGB unless the output carries the profile (--keep-metadata, or a JPEG kept as it is "
+                  "in JPEG XL); srgb always turns "
+                  "them into sRGB, and the output carries no profile of the source's; keep leaves the pixels as "
+                  "stored (default: auto).", "MODE");
     add("resize", "Resize each picture: 1600 fits it in 1600 x 1600 (the long side), 1600x sets the width, x1200 "
                   "the height, 1600x1200 fits it in that box, 50% or 12.5% scales it (1 to 1000 %). The aspect "
                   "ratio is kept; pictures are only made smaller unless --enlarge is given.", "GEOMETRY");
@@ -314,6 +319,12 @@ void readSettings(const QCommandLineParser& p, const QString& programFolder, Con
     }
     if (p.isSet("no-auto-orient"))
         settings.AutoOrient = false;
+    if (p.isSet("colour")) {
+        const QString mode = choice(p, "colour", {{"auto", "auto"}, {"srgb", "srgb"}, {"keep", "keep"}});
+        settings.Colour = mode == QLatin1String("srgb")   ? ColourMode::Srgb
+                          : mode == QLatin1String("keep") ? ColourMode::Keep
+                                                          : ColourMode::Auto;
+    }
     if (p.isSet("edge-threshold"))
         options.EdgeThreshold = intOption(p, "edge-threshold", 10, 900);
     if (p.isSet("edge-line"))
@@ -717,6 +728,8 @@ int runConvertCli(const QStringList& arguments, const QString& programFolder, Cl
         if (progress)
             io.err << "\r\x1b[K" << Qt::flush;
         io.out << (command.json ? reportJson(entry, timed) : reportLine(entry, timed.result)) << '\n' << Qt::flush;
+        if (!timed.result.colourProblem.isEmpty())
+            io.err << "quirn-convert: " << entry.path << ": " << timed.result.colourProblem << Qt::endl;
         if (progress) {
             figures.done = index + 1;
             figures.failed += timed.result.failed() ? 1 : 0;

@@ -19,6 +19,7 @@
 #include "effects/resample.h"
 #include "effects/stripfilter.h"
 #include "imagefiles/codeclibrary.h"
+#include "imagefiles/colourtransform.h"
 #include "imagefiles/jpegfile.h"
 #include "imagefiles/pngfile.h"
 #include "imagefiles/metadata.h"
@@ -193,9 +194,9 @@ namespace {
 class StripConversion : public RowSink {
 public:
     StripConversion(Writer writer, const QString& path, const BatchSettings& settings, const EffectOptions& options,
-                    ColorValue fillColor, const PictureMetadata& metadata, int orientation)
+                    ColorValue fillColor, const PictureMetadata& metadata, int orientation, const ColourTransform* colour)
         : format_(writer), path_(path), settings_(settings), metadata_(metadata), orientation_(orientation),
-          filter_(settings.Filter, options, fillColor)
+          colour_(colour), filter_(settings.Filter, options, fillColor)
     {
     }
 
@@ -252,6 +253,9 @@ public:
 
     bool rows(QImage& strip, int first, int count) override
     {
+        // Into sRGB as decoded, before anything mixes pixels: the same order as the whole picture's way.
+        if (colour_)
+            colour_->apply(strip, count);
         if (!resampling_)
             return upright(strip, first, count);
         return resampler_.rows(strip, count, [this](QImage& resized, int at, int rows) { return upright(resized, at, rows); });
@@ -304,6 +308,7 @@ private:
     const BatchSettings& settings_;
     const PictureMetadata& metadata_;
     int orientation_;
+    const ColourTransform* colour_; // null: the colours stay as stored
     StripFilter filter_;
     bool started_ = false;
     std::unique_ptr<PictureWriter> writer_;
@@ -383,23 +388,38 @@ ConversionResult convertFile(Canvas& canvas, const QString& sourcePath, const QS
     PictureMetadata metadata;
     int orientation = 1;
     const bool carries = settings.KeepMetadata && route.writer != Writer::None && route.writer != Writer::Bmp;
+    // The colours go into sRGB where the output will not carry the source's profile, unless told otherwise.
+    const bool toSrgb = route.writer != Writer::None
+                        && (settings.Colour == ColourMode::Srgb || (settings.Colour == ColourMode::Auto && !carries));
+    ColourPlan colour;
     // --lossless-turn asks for the turn upright whatever the auto-orient setting says.
     const bool turns = settings.AutoOrient || settings.LosslessTurn;
-    if (carries || (turns && route.writer != Writer::None)) {
+    if (carries || toSrgb || (turns && route.writer != Writer::None)) {
         metadata = source.metadata();
         if (turns)
             orientation = metadata.orientation;
+        if (toSrgb) {
+            colour = colourPlanFor(metadata);
+            result.colourProblem = colour.problem;
+            metadata.icc.clear(); // the output's pixels are sRGB's, or were so already
+        }
         if (!carries)
             metadata = {};
     }
+    const ColourTransform* transform = colour.transform.get();
 
     // A JPEG written as JPEG XL with nothing to change keeps its coded picture, restorable byte for byte.
-    if (route.writer == Writer::Jxl && !base.isEmpty())
-        if (const std::optional<QByteArray> jxl = jxlKeepingJpeg(source, settings, orientation))
+    // A profile its colours need then stays with it, rather than the pixels being turned into sRGB (unless asked).
+    if (route.writer == Writer::Jxl && !base.isEmpty() && (!transform || settings.Colour == ColourMode::Auto))
+        if (const std::optional<QByteArray> jxl = jxlKeepingJpeg(source, settings, orientation, transform != nullptr))
             return writeOutput([&](const QString& output) { return writeFileBytes(output, jxl->constData(), jxl->size()); });
 
-    // A JPEG written as JPEG with nothing to change but its turn upright moves its coded blocks.
-    if (route.writer == Writer::Jpeg && !base.isEmpty()) {
+    // A JPEG written as JPEG with nothing to change but its turn upright moves its coded blocks; one whose
+    // colours are to be turned into sRGB cannot keep them.
+    if (route.writer == Writer::Jpeg && !base.isEmpty() && transform && settings.LosslessTurn && orientation != 1
+        && source.format() == PictureFormat::Jpeg)
+        result.note = QStringLiteral("re-encoded: its colours were turned into sRGB");
+    else if (route.writer == Writer::Jpeg && !base.isEmpty()) {
         const LosslessTurn turn = jpegTurnedLosslessly(source, settings, orientation);
         result.note = turn.note;
         if (turn.jpeg)
@@ -410,7 +430,7 @@ ConversionResult convertFile(Canvas& canvas, const QString& sourcePath, const QS
     // (on this canvas, whose fill colour the mosaic's circles start with), in a few rows of memory.
     if (route.writer != Writer::None && !base.isEmpty()) {
         StripConversion streamed(route.writer, base + route.extension, settings, options, canvas.FillColor(),
-                                 metadata, orientation);
+                                 metadata, orientation, transform);
         if (streamed.run(source)) {
             result.streamed = true;
             return writeOutput([&](const QString& output) { return streamed.commit(output); });
@@ -423,12 +443,21 @@ ConversionResult convertFile(Canvas& canvas, const QString& sourcePath, const QS
         stored = QSize(width, height);
         return jpegShrinkFor(stored, resampledSize(stored, orientation, settings.Resize));
     };
-    if (!loadOntoCanvas(canvas, source, shrink)) {
+    // A CMYK JPEG with its profile: its inks through the profile, where the usual readers would guess.
+    std::optional<QImage> inks = toSrgb ? cmykJpegInSrgb(source) : std::nullopt;
+    if (inks) {
+        canvas.setAutoSize(true);
+        canvas.setPicture(QImage());
+        canvas.image() = std::move(*inks);
+        canvas.Refresh();
+    } else if (!loadOntoCanvas(canvas, source, shrink)) {
         result.outcome = Outcome::Unreadable;
         const std::optional<QSize> oversized = oversizedPicture(source);
         result.reason = oversized ? tooLargeReason(*oversized) : QStringLiteral("not a picture that can be read");
         return result;
     }
+    if (transform)
+        convertToSrgb(canvas, *transform);
     if (!stored.isValid())
         stored = canvas.constImage().size();
     const QSize target = resampledSize(stored, orientation, settings.Resize);

@@ -58,6 +58,7 @@ struct ConversionResult {
     bool sourceDeleted = false;
     bool streamed = false; // converted a strip of rows at a time, never holding the whole picture
     QStringList warnings;  // what the picture libraries said while converting it (runConversions)
+    QString colourProblem; // why the source's colour profile was ignored, when it was; the picture converts all the same
     Thrown thrown = Thrown::Nothing;
     bool failed() const
     {

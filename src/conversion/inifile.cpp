@@ -129,6 +129,13 @@ const std::array<std::pair<ResizeMode, const char*>, 6> kModeWords{{
     {ResizeMode::Percent, "percent"},
 }};
 
+// [batch] colour: what becomes of the colours of a source with a profile.
+const std::array<std::pair<ColourMode, const char*>, 3> kColourWords{{
+    {ColourMode::Auto, "auto"},
+    {ColourMode::Srgb, "srgb"},
+    {ColourMode::Keep, "keep"},
+}};
+
 std::optional<bool> flag(const std::optional<QString>& text)
 {
     if (!text)
@@ -226,6 +233,10 @@ BatchSettings batchSettingsFrom(const IniDocument& ini, BatchSettings base)
         base.Resize.shrinkOnly = *v;
     if (const auto v = flag(ini.value(batch, QStringLiteral("autoOrient"))))
         base.AutoOrient = *v;
+    if (const std::optional<QString> mode = ini.value(batch, QStringLiteral("colour")))
+        for (const auto& [value, word] : kColourWords)
+            if (sameName(*mode, QLatin1String(word)))
+                base.Colour = value;
     return base;
 }
 
@@ -256,6 +267,9 @@ void storeBatchSettings(IniDocument& ini, const BatchSettings& s)
     store("shrinkOnly", s.Resize.shrinkOnly ? QStringLiteral("true") : QStringLiteral("false"),
           s.Resize.shrinkOnly == defaults.Resize.shrinkOnly);
     store("autoOrient", s.AutoOrient ? QStringLiteral("true") : QStringLiteral("false"), s.AutoOrient == defaults.AutoOrient);
+    for (const auto& [value, word] : kColourWords)
+        if (value == s.Colour)
+            store("colour", QLatin1String(word), s.Colour == defaults.Colour);
 }
 
 } // namespace quirn

@@ -18,9 +18,30 @@ namespace {
 // libjxl holds the whole JPEG and its coefficients; a larger file goes the way of its pixels.
 constexpr qint64 kMaxTranscodedJpeg = 256LL * 1024 * 1024;
 
+// The APP2 ICC_PROFILE segments of `jpeg` before its coded picture, as they are stored.
+QByteArray profileSegments(const QByteArray& jpeg)
+{
+    const auto* b = reinterpret_cast<const unsigned char*>(jpeg.constData());
+    QByteArray segments;
+    for (qsizetype at = 2; at + 4 <= jpeg.size() && b[at] == 0xFF && b[at + 1] != 0xDA;) {
+        if (b[at + 1] == 0xFF) {
+            ++at;
+            continue;
+        }
+        const qsizetype length = (qsizetype(b[at + 2]) << 8) | b[at + 3];
+        if (length < 2 || at + 2 + length > jpeg.size())
+            return {};
+        if (b[at + 1] == 0xE2 && jpeg.mid(at + 4, 12) == QByteArray("ICC_PROFILE\0", 12))
+            segments += jpeg.mid(at, 2 + length);
+        at += 2 + length;
+    }
+    return segments;
+}
+
 } // namespace
 
-std::optional<QByteArray> jxlKeepingJpeg(PictureSource& source, const BatchSettings& settings, int orientation)
+std::optional<QByteArray> jxlKeepingJpeg(PictureSource& source, const BatchSettings& settings, int orientation,
+                                         bool keepProfile)
 {
     if (settings.Filter != Filter::None || orientation != 1 || source.format() != PictureFormat::Jpeg)
         return std::nullopt;
@@ -35,9 +56,13 @@ std::optional<QByteArray> jxlKeepingJpeg(PictureSource& source, const BatchSetti
         return std::nullopt;
     // The EXIF (with its GPS position), XMP and profile go with it only when metadata is kept, as for
     // every other output; the JPEG restored from it is then the source without them.
-    const QByteArray jpeg = settings.KeepMetadata ? file.readAll() : jpegWithoutMetadata(file.readAll());
+    const QByteArray whole = file.readAll();
+    QByteArray jpeg = settings.KeepMetadata ? whole : jpegWithoutMetadata(whole);
     if (jpeg.isEmpty())
         return std::nullopt;
+    // The profile goes right after the start of image, where writers put it.
+    if (keepProfile && !settings.KeepMetadata)
+        jpeg.insert(2, profileSegments(whole));
     return transcodeJpegToJxl(jpeg, settings.Choices.jxlEffort);
 }
 

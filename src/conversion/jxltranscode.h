@@ -16,8 +16,10 @@ class PictureSource;
 // filter, no turn (`orientation` 1, the one the conversion applies) and a resize that keeps its
 // size. The file holds the JPEG's coded picture and what restores the JPEG byte for byte; without
 // --keep-metadata its EXIF, XMP, ICC profile and comments are left out first (jpegWithoutMetadata),
-// so the JPEG restored is the source without them. nullopt for
+// so the JPEG restored is the source without them; with `keepProfile` (a profile other than sRGB,
+// whose colours the numbers need) its ICC profile stays. nullopt for
 // any other source and for a JPEG libjxl does not take; those are converted from their pixels.
-std::optional<QByteArray> jxlKeepingJpeg(PictureSource& source, const BatchSettings& settings, int orientation);
+std::optional<QByteArray> jxlKeepingJpeg(PictureSource& source, const BatchSettings& settings, int orientation,
+                                         bool keepProfile = false);
 
 } // namespace quirn

@@ -294,9 +294,14 @@ PictureMetadata readHeifMetadata(QFile& file)
         const size_t size = heif_image_handle_get_raw_color_profile_size(handle);
         if (size > 0 && size < size_t(kMaxHeifFile)) {
             QByteArray icc(qsizetype(size), '\0');
-            if (heif_image_handle_get_raw_color_profile(handle, icc.data()).code == heif_error_Ok && iccProfileSound(icc))
-                metadata.icc = icc;
+            if (heif_image_handle_get_raw_color_profile(handle, icc.data()).code == heif_error_Ok)
+                metadata.icc = icc; // readMetadataOf checks it, and tells a broken one
         }
+    }
+    heif_color_profile_nclx* nclx = nullptr;
+    if (heif_image_handle_get_nclx_color_profile(handle, &nclx).code == heif_error_Ok && nclx) {
+        metadata.coded = {int(nclx->color_primaries), int(nclx->transfer_characteristics)};
+        heif_nclx_color_profile_free(nclx);
     }
     return metadata;
 }

@@ -97,13 +97,16 @@ JpegDecode decode(jpeg_decompress_struct& info, ErrorManager& errors, FileSource
     if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK)
         return JpegDecode::Failed;
     // These three come out as the platform reader gives them (RGB, or gray in all three channels);
-    // CMYK and the rest go the platform reader's way.
-    if (info.jpeg_color_space != JCS_YCbCr && info.jpeg_color_space != JCS_GRAYSCALE && info.jpeg_color_space != JCS_RGB)
+    // CMYK goes the platform reader's way unless the target takes its inks, the rest always.
+    const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+    if (cmyk ? !target.takesCmyk(info.saw_Adobe_marker != 0)
+             : info.jpeg_color_space != JCS_YCbCr && info.jpeg_color_space != JCS_GRAYSCALE
+                   && info.jpeg_color_space != JCS_RGB)
         return JpegDecode::Refused;
     if (info.image_width == 0 || info.image_height == 0
         || (long long)info.image_width * info.image_height > kMaxPicturePixels)
         return JpegDecode::Refused;
-    info.out_color_space = JCS_EXT_BGRX; // the canvas's own layout, X = 0xFF
+    info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRX; // BGRX: the canvas's own layout, X = 0xFF
     // Only the factors with SIMD paths in libjpeg-turbo.
     const int shrink = target.shrinkOnLoad(int(info.image_width), int(info.image_height));
     const JDIMENSION denominator = shrink == 2 || shrink == 4 || shrink == 8 ? JDIMENSION(shrink) : 1;

@@ -42,6 +42,14 @@ public:
         (void)height;
         return 1;
     }
+    // Whether the target takes a CMYK (or YCCK) file, its rows then being the four inks, 4 bytes a
+    // pixel, stored `inverted` where an Adobe marker says so (as Photoshop writes them). Other
+    // targets refuse such files.
+    virtual bool takesCmyk(bool inverted)
+    {
+        (void)inverted;
+        return false;
+    }
     // The picture's size, once the file is known to be taken. False stops the decoding.
     virtual bool start(int width, int height) = 0;
     // Fills `rows` with the destinations of picture rows first, first + 1, … (at most `max`, at

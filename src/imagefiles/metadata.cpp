@@ -187,6 +187,7 @@ PictureMetadata readJpegMetadata(QFile& file)
     }
     if (!iccBroken)
         metadata.icc = joinIccChunks(iccChunks, iccCount);
+    metadata.iccBroken = iccCount != -1 && metadata.icc.isEmpty();
     return metadata;
 }
 
@@ -235,7 +236,11 @@ PictureMetadata readPngMetadata(QFile& file)
         const QByteArray type = head->mid(4);
         if (length > 0x7FFFFFFF || type == "IDAT" || type == "IEND")
             break;
+        if (type == "sRGB")
+            metadata.srgbChunk = true;
         const bool wanted = (type == "eXIf" && metadata.exif.isEmpty()) || (type == "iCCP" && metadata.icc.isEmpty());
+        if (type == "iCCP" && length > MaxChunkRead)
+            metadata.iccBroken = true;
         if (!wanted || length > MaxChunkRead) {
             if (!file.seek(file.pos() + length + 4))
                 break;
@@ -247,8 +252,10 @@ PictureMetadata readPngMetadata(QFile& file)
             break;
         uLong crc = crc32(0, reinterpret_cast<const Bytef*>(type.constData()), 4);
         crc = crc32(crc, reinterpret_cast<const Bytef*>(data->constData()), uInt(data->size()));
-        if (std::uint32_t(crc) != big32(reinterpret_cast<const unsigned char*>(crcBytes->constData())))
+        if (std::uint32_t(crc) != big32(reinterpret_cast<const unsigned char*>(crcBytes->constData()))) {
+            metadata.iccBroken = metadata.iccBroken || type == "iCCP";
             continue; // a damaged chunk is left out
+        }
         if (type == "eXIf") {
             metadata.exif = *data;
         } else {
@@ -256,6 +263,7 @@ PictureMetadata readPngMetadata(QFile& file)
             const qsizetype zero = data->indexOf('\0');
             if (zero >= 1 && zero <= 79 && zero + 1 < data->size() && (*data)[zero + 1] == 0)
                 metadata.icc = inflateBounded(data->mid(zero + 2), QUIRN_MAX_ICC);
+            metadata.iccBroken = metadata.icc.isEmpty();
         }
     }
     return metadata;
@@ -461,8 +469,10 @@ PictureMetadata readMetadataOf(QFile& file, std::optional<PictureFormat> format)
         metadata.exif = exifWithoutThumbnail(metadata.exif);
     if (metadata.exif.size() > QUIRN_MAX_EXIF)
         metadata.exif.clear(); // more than one JPEG marker holds
-    if (!iccProfileSound(metadata.icc))
+    if (!metadata.icc.isEmpty() && !iccProfileSound(metadata.icc)) {
         metadata.icc.clear();
+        metadata.iccBroken = true;
+    }
     if (hasExif)
         metadata.orientation = exifOrientation(metadata.exif);
     return metadata;

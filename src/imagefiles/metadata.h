@@ -11,9 +11,22 @@
 
 namespace quirn {
 
+// The colour description a HEIF or AVIF file codes in its nclx box: ITU-T H.273 code points, 2 for
+// unspecified.
+struct CodedColour {
+    int primaries = 2;
+    int transfer = 2;
+    bool operator==(const CodedColour&) const = default;
+};
+
 struct PictureMetadata {
     QByteArray exif; // the TIFF structure ("II" or "MM" first), without its thumbnail
     QByteArray icc;  // the whole ICC profile
+    // The file had a profile that could not be taken (truncated, an incomplete set of chunks, a header
+    // that does not hold together): icc is then empty, and the colours are read as sRGB's.
+    bool iccBroken = false;
+    bool srgbChunk = false; // a PNG sRGB chunk says the colours are sRGB's
+    CodedColour coded;      // a HEIF or AVIF file's nclx description, beside or in place of a profile
     // How the stored rows turn upright (EXIF orientation 1..8): the EXIF Orientation of a JPEG, PNG
     // or WebP file, a TIFF page's own Orientation tag; 1 for HEIF and AVIF, which libheif turns
     // upright itself, for JPEG XL, which libjxl turns by its codestream's orientation, and for every other file.
@@ -22,10 +35,10 @@ struct PictureMetadata {
 };
 
 // Reads the metadata of an open picture file of `format` from its start: a JPEG's APP1 "Exif" marker and
-// APP2 "ICC_PROFILE" chunks, a PNG's eXIf and iCCP chunks, a WebP's EXIF and ICCP chunks, a HEIF or
-// AVIF file's Exif item and colour profile of its primary picture, a JPEG XL file's Exif box and the
-// colour profile of its decoded pixels where they are not sRGB; a TIFF file gives only its
-// orientation. Only markers and chunks before the pixel
+// APP2 "ICC_PROFILE" chunks, a PNG's eXIf, iCCP and sRGB chunks, a WebP's EXIF and ICCP chunks, a HEIF or
+// AVIF file's Exif item and colour profile or nclx description of its primary picture, a JPEG XL file's
+// Exif box and the colour profile of its decoded pixels where they are not sRGB; a TIFF file gives its
+// first page's orientation and ICC profile (tag 34675). Only markers and chunks before the pixel
 // data are read. A malformed or oversized EXIF block or profile, or an incomplete set of profile
 // chunks, is left out; other files give nothing.
 PictureMetadata readMetadataOf(QFile& file, std::optional<PictureFormat> format);

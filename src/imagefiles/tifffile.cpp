@@ -13,6 +13,7 @@
 #include "imagefiles/picturefiles.h"
 #include "imagefiles/formattable.h"
 #include "imagefiles/strip.h"
+#include "transg32.h"
 
 namespace quirn {
 
@@ -180,17 +181,6 @@ bool TiffReader::readRows(int first, int count, quint32* pixels)
     return true;
 }
 
-int tiffOrientation(QFile& file)
-{
-    TIFF* tiff = openTiff(file, nullptr);
-    if (!tiff)
-        return 1;
-    uint16_t value = ORIENTATION_TOPLEFT;
-    TIFFGetFieldDefaulted(tiff, TIFFTAG_ORIENTATION, &value);
-    TIFFClose(tiff);
-    return value >= 1 && value <= 8 ? int(value) : 1;
-}
-
 std::optional<QImage> LoadTiff(QFile& file)
 {
     TiffReader reader;
@@ -258,11 +248,21 @@ bool isTiff(const QByteArray& head)
            || head.startsWith(QByteArray("II+\0", 4)) || head.startsWith(QByteArray("MM\0+", 4)); // + BigTIFF
 }
 
-// A page carries no EXIF block of ours, only its own Orientation tag.
+// A page carries no EXIF block of ours: its own Orientation tag (1..8) and ICC profile, from one open.
 PictureMetadata readTiffMetadata(QFile& file)
 {
     PictureMetadata metadata;
-    metadata.orientation = tiffOrientation(file);
+    TIFF* tiff = openTiff(file, nullptr);
+    if (!tiff)
+        return metadata;
+    uint16_t orientation = ORIENTATION_TOPLEFT;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_ORIENTATION, &orientation);
+    metadata.orientation = orientation >= 1 && orientation <= 8 ? int(orientation) : 1;
+    uint32_t size = 0;
+    const void* icc = nullptr;
+    if (TIFFGetField(tiff, TIFFTAG_ICCPROFILE, &size, &icc) == 1 && icc && size > 0)
+        metadata.icc = QByteArray(static_cast<const char*>(icc), qsizetype(std::min<uint32_t>(size, QUIRN_MAX_ICC + 1)));
+    TIFFClose(tiff);
     return metadata;
 }
 

@@ -46,9 +46,6 @@ private:
     std::unique_ptr<State> state_;
 };
 
-// The first page's Orientation tag (1..8), 1 for a file libtiff cannot open.
-int tiffOrientation(QFile& file);
-
 // The whole first page, its rows as stored, as RGB32, or ARGB32 where it has alpha; nullopt for a broken or oversized file.
 std::optional<QImage> LoadTiff(QFile& file);
 

@@ -181,9 +181,8 @@ PictureMetadata readWebpMetadata(QFile& file)
         metadata.exif = exifWithoutThumbnail(exif);
     }
     if (WebPMuxGetChunk(mux.get(), "ICCP", &chunk) == WEBP_MUX_OK) {
-        const QByteArray icc(reinterpret_cast<const char*>(chunk.bytes), qsizetype(chunk.size));
-        if (iccProfileSound(icc))
-            metadata.icc = icc;
+        // readMetadataOf checks it, and tells a broken one.
+        metadata.icc = QByteArray(reinterpret_cast<const char*>(chunk.bytes), qsizetype(chunk.size));
     }
     return metadata;
 }

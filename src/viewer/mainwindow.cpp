@@ -19,6 +19,7 @@
 #include "imagefiles/bmpfile.h"
 #include "imagefiles/jpegfile.h"
 #include "imagefiles/pngfile.h"
+#include "imagefiles/colourtransform.h"
 #include "imagefiles/metadata.h"
 #include "effects/orientation.h"
 #include "imagefiles/picturefiles.h"
@@ -166,7 +167,13 @@ void MainWindow::loadCurrentFile()
     openedJpeg_.clear();
     openedOrientation_ = 1;
     bool loaded = false;
-    if ((source.format() == PictureFormat::Jpeg && DecodeJpegOnto(canvas, source.file()))
+    if (std::optional<QImage> inks = cmykJpegInSrgb(source)) {
+        // A CMYK JPEG with its profile, through the profile.
+        canvas.setPicture(*inks);
+        loaded = canvas.ScaleWidth() == inks->width() && canvas.ScaleHeight() == inks->height();
+        if (loaded)
+            pictureView->syncSize();
+    } else if ((source.format() == PictureFormat::Jpeg && DecodeJpegOnto(canvas, source.file()))
         || (source.format() == PictureFormat::Bmp && DecodeBmpOnto(canvas, source.file()))) {
         // A JPEG or a plain BMP lands in the canvas's own image, the pixels LoadPicture gives without
         // a second copy of the picture: the canvas keeps no background picture, which nothing here
@@ -196,6 +203,9 @@ void MainWindow::loadCurrentFile()
         }
         pictureView->syncSize();
     }
+    // A picture with a profile is shown, edited and saved in sRGB, as a browser shows it.
+    if (const ColourPlan colour = colourPlanFor(source.metadata()); colour.transform)
+        convertToSrgb(canvas, *colour.transform);
     // Photos stand upright as their EXIF orientation (or a TIFF page's own) says.
     int turnedBy = 1;
     if (const int orientation = source.metadata().orientation; orientation != 1) {

@@ -7,7 +7,11 @@
 
 #include "batchfixture.h"
 #include "imagefiles/codeclibrary.h"
+#include "imagefiles/colourtransform.h"
+#include "imagefiles/picturefiles.h"
+#include "imagefiles/picturesource.h"
 #include "imagefiles/pngfile.h"
+#include "pictures.h"
 
 using namespace quirn;
 using namespace quirn::test;
@@ -419,6 +423,42 @@ private slots:
         const int distance = std::abs(qRed(shown) - qRed(topLeft)) + std::abs(qGreen(shown) - qGreen(topLeft))
                              + std::abs(qBlue(shown) - qBlue(topLeft));
         QVERIFY2(distance < 60, qPrintable(QString::number(shown, 16)));
+    }
+
+    // A photo with a profile is previewed as it will be written: in sRGB while "sRGBに変換" is
+    // checked, with its numbers as stored while it is not.
+    void previewInSrgb_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("srgb");
+        QTest::newRow("Display P3 JPEG in sRGB") << "colour-display-p3.jpg" << true;
+        QTest::newRow("Display P3 JPEG as stored") << "colour-display-p3.jpg" << false;
+        QTest::newRow("CMYK JPEG through its profile") << "colour-cmyk-plain-adobe-rgb.jpg" << true;
+    }
+    void previewInSrgb()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, srgb);
+        const QString path = fixturesFolder() + QStringLiteral("/colour/") + name;
+        PictureSource source(path);
+        std::optional<QImage> expected = srgb ? cmykJpegInSrgb(source) : std::nullopt;
+        if (!expected) {
+            expected = LoadPicture(source);
+            QVERIFY(expected);
+            if (srgb) {
+                const ColourPlan plan = colourPlanFor(source.metadata());
+                QVERIFY(plan.transform);
+                convertToSrgb(*expected, *plan.transform);
+            }
+        }
+        BatchFixture f;
+        f.showBatch();
+        srgbBox(f.settings())->setChecked(srgb);
+        f.batch().addDropped({path});
+        f.press(0);
+        const QString difference = firstDifference(f.batch().workCanvas().constImage().convertToFormat(QImage::Format_RGB32),
+                                                   expected->convertToFormat(QImage::Format_RGB32));
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
     }
 
     void selectionNeedsLeftButton()

@@ -45,30 +45,33 @@ private slots:
         QTest::addColumn<int>("variant");
         QTest::addColumn<Formats>("formats");
         QTest::addColumn<QString>("resize"); // --resize's geometry, empty for none
+        QTest::addColumn<bool>("srgb");      // the "sRGBに変換" box; --colour keep when it is unchecked
         const Formats a{"JPEG", "PNG", "BMP", "JPEG", 85, true, 2};
         const Formats b{"PNG", "再圧縮", "JPEG", "PNG", 60, false, 1};
         const Formats c{"JPEG", "BMP", "再圧縮", "BMP", 95, false, 0};
         const Formats d{"WebP", "AVIF", "WebP", "AVIF", 70, false, 0};
         const Formats e{"JPEG XL", "JPEG XL", "JPEG XL", "JPEG XL", 75, false, 0};
-        QTest::newRow("no filter, formats a") << Filter::None << 0 << a << "";
-        QTest::newRow("no filter, formats b") << Filter::None << 0 << b << "";
-        QTest::newRow("no filter, formats c") << Filter::None << 0 << c << "";
-        QTest::newRow("mosaic, formats b") << Filter::Mosaic << 1 << b << "";
-        QTest::newRow("edge, formats c") << Filter::Edge << 1 << c << "";
-        QTest::newRow("brightness, formats a") << Filter::Bright << 1 << a << "";
-        QTest::newRow("emboss, formats b") << Filter::Emboss << 0 << b << "";
-        QTest::newRow("grayscale, formats c") << Filter::Gray << 0 << c << "";
-        QTest::newRow("negative, formats a") << Filter::Negative << 0 << a << "";
-        QTest::newRow("sepia, formats b") << Filter::Sepia << 0 << b << "";
-        QTest::newRow("cobalt blue, formats c") << Filter::Cobalt << 0 << c << "";
-        QTest::newRow("long side, mosaic, formats b") << Filter::Mosaic << 1 << b << "40";
-        QTest::newRow("box, edge, formats c") << Filter::Edge << 1 << c << "30x25";
-        QTest::newRow("percent, formats a") << Filter::None << 0 << a << "62.5%";
-        QTest::newRow("height, emboss, formats b") << Filter::Emboss << 0 << b << "x20";
-        QTest::newRow("no filter, WebP and AVIF") << Filter::None << 0 << d << "";
-        QTest::newRow("mosaic, WebP and AVIF") << Filter::Mosaic << 1 << d << "";
-        QTest::newRow("no filter, JPEG XL") << Filter::None << 0 << e << "";
-        QTest::newRow("sepia, JPEG XL") << Filter::Sepia << 0 << e << "";
+        QTest::newRow("no filter, formats a") << Filter::None << 0 << a << "" << true;
+        QTest::newRow("no filter, formats b") << Filter::None << 0 << b << "" << true;
+        QTest::newRow("no filter, formats c") << Filter::None << 0 << c << "" << true;
+        QTest::newRow("mosaic, formats b") << Filter::Mosaic << 1 << b << "" << true;
+        QTest::newRow("edge, formats c") << Filter::Edge << 1 << c << "" << true;
+        QTest::newRow("brightness, formats a") << Filter::Bright << 1 << a << "" << true;
+        QTest::newRow("emboss, formats b") << Filter::Emboss << 0 << b << "" << true;
+        QTest::newRow("grayscale, formats c") << Filter::Gray << 0 << c << "" << true;
+        QTest::newRow("negative, formats a") << Filter::Negative << 0 << a << "" << true;
+        QTest::newRow("sepia, formats b") << Filter::Sepia << 0 << b << "" << true;
+        QTest::newRow("cobalt blue, formats c") << Filter::Cobalt << 0 << c << "" << true;
+        QTest::newRow("long side, mosaic, formats b") << Filter::Mosaic << 1 << b << "40" << true;
+        QTest::newRow("box, edge, formats c") << Filter::Edge << 1 << c << "30x25" << true;
+        QTest::newRow("percent, formats a") << Filter::None << 0 << a << "62.5%" << true;
+        QTest::newRow("height, emboss, formats b") << Filter::Emboss << 0 << b << "x20" << true;
+        QTest::newRow("no filter, WebP and AVIF") << Filter::None << 0 << d << "" << true;
+        QTest::newRow("mosaic, WebP and AVIF") << Filter::Mosaic << 1 << d << "" << true;
+        QTest::newRow("no filter, JPEG XL") << Filter::None << 0 << e << "" << true;
+        QTest::newRow("sepia, JPEG XL") << Filter::Sepia << 0 << e << "" << true;
+        QTest::newRow("no filter, formats a, colours as stored") << Filter::None << 0 << a << "" << false;
+        QTest::newRow("no filter, JPEG XL, colours as stored") << Filter::None << 0 << e << "" << false;
     }
     void windowAndCommandLineWriteTheSameBytes()
     {
@@ -76,6 +79,7 @@ private slots:
         QFETCH(int, variant);
         QFETCH(Formats, formats);
         QFETCH(QString, resize);
+        QFETCH(bool, srgb);
 
         // Two BMP sources of one name in two folders: their outputs collide in the destination,
         // where a file of that name already lies.
@@ -101,6 +105,12 @@ private slots:
             QVERIFY(QFile::copy(fixturesFolder() + "/formats/" + QString::fromLatin1(name), path));
             sources << path;
         }
+        // Photos with a Display P3 and an Adobe RGB profile: turned into sRGB, or not, alike.
+        for (const char* name : {"colour-display-p3.jpg", "colour-adobe-rgb.jpg"}) {
+            const QString path = QDir::toNativeSeparators(in.filePath(QString::fromLatin1(name)));
+            QVERIFY(QFile::copy(fixturesFolder() + "/colour/" + QString::fromLatin1(name), path));
+            sources << path;
+        }
         QTemporaryDir windowOut, cliOut;
         for (const QTemporaryDir* out : {&windowOut, &cliOut})
             for (const char* taken : {"cat.png", "cat.jpg"})
@@ -121,6 +131,8 @@ private slots:
             STEP(Desktop::click(progressiveBox(s)));
         STEP(Desktop::click(pngModeButtons(s)[std::size_t(formats.pngLevel)]));
         STEP(Desktop::click(renameButton(s)));
+        if (!srgb)
+            STEP(Desktop::click(srgbBox(s)));
         if (!resize.isEmpty()) {
             const std::optional<ResizeSettings> r = parseResizeGeometry(resize);
             QVERIFY(r);
@@ -151,6 +163,8 @@ private slots:
             arguments << "--resize" << resize;
         if (o.BrightDarker)
             arguments << "--darker";
+        if (!srgb)
+            arguments << "--colour" << "keep";
         ProgramFolder cliProgram;
         QString report, errors;
         QTextStream out(&report), err(&errors);
@@ -159,7 +173,7 @@ private slots:
         QVERIFY2(!report.contains("FAIL") && !report.contains("SKIP"), qPrintable(report));
 
         const QStringList names = filesIn(windowOut.path());
-        QCOMPARE(names.size(), 13); // two taken names and eleven outputs
+        QCOMPARE(names.size(), 15); // two taken names and thirteen outputs
         QCOMPARE(filesIn(cliOut.path()), names);
         for (const QString& name : names)
             QVERIFY2(fileContents(windowOut.filePath(name)) == fileContents(cliOut.filePath(name)), qPrintable(name));

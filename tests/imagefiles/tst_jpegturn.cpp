@@ -8,6 +8,7 @@
 #include "imagefiles/codeclibrary.h"
 #include "imagefiles/jpegturn.h"
 #include "imagefiles/picturefiles.h"
+#include "jxlreference.h"
 #include "metadatafixtures.h"
 #include "platform/canvas.h"
 #include "testenv.h"
@@ -239,22 +240,28 @@ private slots:
         QTest::addColumn<bool>("moved");     // the output is the lossless turn
         QTest::addColumn<QString>("note");   // on the OK line
         QTest::addColumn<QSize>("written");
+        QTest::addColumn<bool>("p3"); // tagged with a Display P3 profile
         const QStringList turn{"--jpeg-to", "recompress", "--lossless-turn"};
-        QTest::newRow("turned right") << QSize(64, 48) << 6 << turn << true << "" << QSize(48, 64);
+        QTest::newRow("turned right") << QSize(64, 48) << 6 << turn << true << "" << QSize(48, 64) << false;
         QTest::newRow("kept metadata") << QSize(64, 48) << 6 << (turn + QStringList{"--keep-metadata"}) << true << ""
-                                       << QSize(48, 64);
+                                       << QSize(48, 64) << false;
         QTest::newRow("partial blocks") << QSize(40, 24) << 6 << turn << false
                                         << "re-encoded: its sides are not whole JPEG blocks; --trim would cut them"
-                                        << QSize(24, 40);
+                                        << QSize(24, 40) << false;
         QTest::newRow("partial blocks, trimmed") << QSize(40, 24) << 6 << (turn + QStringList{"--trim"}) << true
-                                                 << "trimmed to 16 x 40" << QSize(16, 40);
+                                                 << "trimmed to 16 x 40" << QSize(16, 40) << false;
         QTest::newRow("filtered") << QSize(64, 48) << 6 << (turn + QStringList{"--filter", "grayscale"}) << false << ""
-                                  << QSize(48, 64);
+                                  << QSize(48, 64) << false;
         QTest::newRow("resized") << QSize(64, 48) << 6 << (turn + QStringList{"--resize", "32"}) << false << ""
-                                 << QSize(24, 32);
-        QTest::newRow("upright already") << QSize(64, 48) << 1 << turn << false << "" << QSize(64, 48);
+                                 << QSize(24, 32) << false;
+        QTest::newRow("upright already") << QSize(64, 48) << 1 << turn << false << "" << QSize(64, 48) << false;
         QTest::newRow("without the option") << QSize(64, 48) << 6 << QStringList{"--jpeg-to", "recompress"} << false
-                                            << "" << QSize(48, 64);
+                                            << "" << QSize(48, 64) << false;
+        // Colours that need their profile: kept with it, or turned into sRGB by re-encoding.
+        QTest::newRow("P3, kept metadata") << QSize(64, 48) << 6 << (turn + QStringList{"--keep-metadata"}) << true << ""
+                                           << QSize(48, 64) << true;
+        QTest::newRow("P3, into sRGB") << QSize(64, 48) << 6 << turn << false
+                                       << "re-encoded: its colours were turned into sRGB" << QSize(48, 64) << true;
     }
     void convertedFromTheTerminal()
     {
@@ -264,10 +271,12 @@ private slots:
         QFETCH(bool, moved);
         QFETCH(QString, note);
         QFETCH(QSize, written);
+        QFETCH(bool, p3);
         QTemporaryDir in, out;
         const QString source = in.filePath("photo.jpg");
         const QByteArray jpeg = test::jpegWithMetadata(photoLike(size.width(), size.height()),
-                                                       exifWithSize(size.width(), size.height(), orientation), {});
+                                                       exifWithSize(size.width(), size.height(), orientation),
+                                                       p3 ? test::displayP3Profile() : QByteArray());
         QVERIFY(test::writeFile(source, jpeg));
         test::ProgramFolder program;
         QString stdOut, stdErr;

@@ -310,7 +310,7 @@ private slots:
         QTest::newRow("progressive") << "testimgp.jpg" << 1 << true << 0 << "" << true << false;
         QTest::newRow("gray") << "testimggray.jpg" << 1 << true << 0 << "" << true << false;
         QTest::newRow("EXIF and a profile, kept") << "made" << 1 << true << 0 << "" << true << true;
-        QTest::newRow("EXIF and a profile, left out") << "made" << 1 << true << 0 << "" << true << false;
+        QTest::newRow("EXIF left out, the P3 profile kept") << "made" << 1 << true << 0 << "" << true << false;
         QTest::newRow("sideways, kept as stored") << "made" << 6 << false << 0 << "" << true << true;
         QTest::newRow("a resize that keeps the size") << "made" << 1 << true << 0 << "4000" << true << true;
         QTest::newRow("sideways, turned upright: pixels") << "made" << 6 << true << 0 << "" << false << true;
@@ -334,7 +334,9 @@ private slots:
         if (source == "made") {
             QVERIFY(test::writeFile(path, test::jpegWithMetadata(gradient(120, 80), test::exifBlock(orientation, {}),
                                                                  test::displayP3Profile())));
-            restored = keepMetadata ? test::fileContents(path) : test::jpegWithMetadata(gradient(120, 80), {}, {});
+            // Without --keep-metadata the EXIF block goes, and the profile the numbers need stays.
+            restored = keepMetadata ? test::fileContents(path)
+                                    : test::jpegWithMetadata(gradient(120, 80), {}, test::displayP3Profile());
         } else {
             if (!QFile::exists(corpusJpeg(source)))
                 QSKIP("the libjpeg-turbo corpus is not there");

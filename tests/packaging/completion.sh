@@ -37,6 +37,7 @@ check "filter after ="            "sepia"                               quirn-co
 check "JPEG formats"              "avif bmp jxl png recompress webp"    quirn-convert --jpeg-to ""
 check "BMP formats"               "avif jpeg jxl png webp"              quirn-convert --bmp-to ""
 check "policies"                  "overwrite rename skip"               quirn-convert --on-existing ""
+check "colour modes"              "auto keep srgb"                      quirn-convert --colour ""
 check "PNG levels"                "0 1 2"                               quirn-convert --png-level ""
 check "destination: folders only" "out outline"                         quirn-convert --dest o
 check "settings file"             "settings.ini"                        quirn-convert --config s

@@ -30,6 +30,10 @@ private slots:
         // a JPEG file, so the conversion fails to write it.
         QTest::newRow("RLE24 of 3 KB claiming 63 megapixels") << "bmp-rle24-3kb-claiming-63-megapixels.bmp" << true
                                                               << int(Outcome::WriteFailed);
+        // A sound profile header whose colorants are in the thousands: the table-driven transform's
+        // 32-bit sums overflowed; such a profile goes lcms2's own way.
+        QTest::newRow("profile colorants beyond 32-bit sums") << "jpeg-profile-colorants-beyond-32-bit-sums.jpg" << true
+                                                              << int(Outcome::Written);
     }
     void pictures()
     {

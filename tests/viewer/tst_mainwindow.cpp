@@ -16,8 +16,11 @@
 #include "batch/batchwindow.h"
 #include "bmpbuilder.h"
 #include "mainwindowsession.h"
+#include "pictures.h"
 #include "imagefiles/codeclibrary.h"
+#include "imagefiles/colourtransform.h"
 #include "imagefiles/picturefiles.h"
+#include "imagefiles/picturesource.h"
 
 using namespace quirn;
 using namespace quirn::test;
@@ -89,6 +92,47 @@ struct RuntimeFolder {
 class TestMainWindow : public QObject {
     Q_OBJECT
 private slots:
+    // A picture with a wide-gamut or gray profile is shown (and so edited and saved) in sRGB, read by
+    // whichever loader takes its type; untagged and sRGB pictures keep their pixels.
+    void taggedPicturesShownInSrgb_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("turned");
+        QTest::newRow("Display P3 JPEG") << "colour/colour-display-p3.jpg" << true;
+        QTest::newRow("Display P3 PNG") << "colour/colour-display-p3.png" << true;
+        QTest::newRow("Display P3 HEIC") << "colour/colour-display-p3.heic" << true;
+        QTest::newRow("gray gamma 1.8 JPEG") << "colour/colour-gray-gamma18.jpg" << true;
+        QTest::newRow("CMYK JPEG with its profile") << "colour/colour-cmyk-plain-adobe-rgb.jpg" << true;
+        QTest::newRow("sRGB-tagged JPEG") << "colour/colour-srgb-tagged.jpg" << false;
+        QTest::newRow("untagged PNG") << "orientation/orientation-1.png" << false;
+    }
+    void taggedPicturesShownInSrgb()
+    {
+        QFETCH(QString, file);
+        QFETCH(bool, turned);
+        const QString source = fixturesFolder() + QLatin1Char('/') + file;
+        PictureSource opened(source);
+        // A CMYK JPEG with its profile: its inks through the profile.
+        std::optional<QImage> expected = cmykJpegInSrgb(opened);
+        if (!expected) {
+            expected = LoadPicture(source);
+            if (!expected)
+                expected = QImage(source); // PNG: the codec library draws it for Quirn
+            QVERIFY(!expected->isNull());
+            const ColourPlan plan = colourPlanFor(opened.metadata());
+            QCOMPARE(bool(plan.transform), turned);
+            if (plan.transform)
+                convertToSrgb(*expected, *plan.transform);
+        }
+
+        MainWindowSession window;
+        QVERIFY(window.start());
+        window.open(source);
+        const QString difference = firstDifference(window.image().convertToFormat(QImage::Format_RGB32),
+                                                   expected->convertToFormat(QImage::Format_RGB32));
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    }
+
     // ---- Start-up -----------------------------------------------------------------------------
 
     void startsWithDesignedWindow()

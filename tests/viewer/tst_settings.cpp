@@ -425,6 +425,41 @@ private slots:
         QCOMPARE(readBytes(second.s.env.path("quirn.ini")), written);
     }
 
+    // "sRGBに変換" lives in quirn.ini as [batch] colour: unchecked is keep; srgb, which only
+    // quirn-convert's users write there, shows checked and survives the window.
+    void colourSettingRoundTrip_data()
+    {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<bool>("uncheck");
+        QTest::addColumn<bool>("checked");      // as the window shows the file
+        QTest::addColumn<QByteArray>("written"); // quirn.ini after the window closed
+        QTest::newRow("default, unchecked") << QByteArray() << true << true << QByteArray("[batch]\ncolour=keep\n");
+        QTest::newRow("keep, shown") << QByteArray("[batch]\ncolour=keep\n") << false << false
+                                     << QByteArray("[batch]\ncolour=keep\n");
+        QTest::newRow("srgb, kept") << QByteArray("[batch]\ncolour=srgb\n") << false << true
+                                    << QByteArray("[batch]\ncolour=srgb\n");
+        QTest::newRow("unknown word: default") << QByteArray("[batch]\ncolour=vivid\n") << false << true
+                                               << QByteArray("[batch]\ncolour=auto\n");
+    }
+    void colourSettingRoundTrip()
+    {
+        QFETCH(QByteArray, ini);
+        QFETCH(bool, uncheck);
+        QFETCH(bool, checked);
+        QFETCH(QByteArray, written);
+        Session run;
+        if (!ini.isEmpty())
+            QVERIFY(writeBytes(run.s.env.path("quirn.ini"), ini));
+        QVERIFY(run.start());
+        BatchSettingsDialog* batch = run.forms().batchSettingsDialog();
+        QCOMPARE(srgbBox(*batch)->isChecked(), checked);
+        if (uncheck)
+            srgbBox(*batch)->setChecked(false);
+        QVERIFY(run.close());
+        QCOMPARE(readBytes(run.configPath()), fileBytes(run.defaults()));
+        QCOMPARE(readBytes(run.s.env.path("quirn.ini")), written);
+    }
+
     // A bad value keeps that setting's default and touches nothing else.
     void extraSettingsBadValues_data()
     {

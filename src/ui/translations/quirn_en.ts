@@ -175,6 +175,10 @@
         <translation>Correct the orientation</translation>
     </message>
     <message>
+        <source>sRGBに変換</source>
+        <translation>Convert to sRGB</translation>
+    </message>
+    <message>
         <source>フォルダ&quot;%1&quot;は存在しません。</source>
         <translation>The folder &quot;%1&quot; does not exist.</translation>
     </message>
