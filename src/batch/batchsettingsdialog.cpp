@@ -80,7 +80,7 @@ BatchSettingsDialog::BatchSettingsDialog(Services& services, DestinationFolderDi
 {
     setWindowTitle(tr("一括変換設定"));
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setFixedSize(408, 598);
+    setFixedSize(408, 654);
     createControls();
     if (installedInterfaceLanguage() == InterfaceLanguage::English)
         fitEnglishCaptions();
@@ -268,7 +268,20 @@ void BatchSettingsDialog::createControls()
     shrinkOnlyBox_->setGeometry(12, 80, 116, 20);
     autoOrientBox_ = new QCheckBox(tr("向きを補正"), resizeFrame_);
     autoOrientBox_->setGeometry(136, 80, 180, 20);
+    // What the output files must meet besides their format.
+    outputFrame_ = new QGroupBox(tr("出力ファイル"), this);
+    outputFrame_->setGeometry(8, 594, 392, 52);
+    sizeLimitBox_ = new QCheckBox(tr("ファイルサイズの上限"), outputFrame_);
+    sizeLimitBox_->setGeometry(12, 22, 180, 20);
+    sizeLimitBox_->setToolTip(tr("JPEG、WebP、AVIF、JPEG XL を、上限に収まる最も高い画質で保存します。"
+                                 "可逆圧縮で保存するファイルは変換できません。"));
+    sizeLimitField_ = new QSpinBox(outputFrame_);
+    sizeLimitField_->setRange(1, int(kMaxSizeLimit / 1024));
+    sizeLimitField_->setSuffix(QStringLiteral(" KB"));
+    sizeLimitField_->setGeometry(196, 20, 110, 24);
+
     const BatchSettings defaults;
+    sizeLimitField_->setValue(int(defaults.MaxSize.bytes / 1024));
     resizeWidthBox_->setValue(defaults.Resize.width);
     resizeHeightBox_->setValue(defaults.Resize.height);
     resizePercentBox_->setValue(defaults.Resize.percent);
@@ -317,6 +330,9 @@ void BatchSettingsDialog::createControls()
     resizePercentLabel_->setObjectName(QStringLiteral("resizePercentLabel"));
     shrinkOnlyBox_->setObjectName(QStringLiteral("shrinkOnlyBox"));
     autoOrientBox_->setObjectName(QStringLiteral("autoOrientBox"));
+    outputFrame_->setObjectName(QStringLiteral("outputFrame"));
+    sizeLimitBox_->setObjectName(QStringLiteral("sizeLimitBox"));
+    sizeLimitField_->setObjectName(QStringLiteral("sizeLimitField"));
     for (int level = 0; level < 3; ++level)
         pngModeButtons_[std::size_t(level)]->setObjectName(QStringLiteral("Option6(%1)").arg(level));
 }
@@ -391,6 +407,11 @@ void BatchSettingsDialog::connectControls()
             [this](double value) { settings_.Resize.percent = value; });
     connect(shrinkOnlyBox_, &QCheckBox::toggled, this, [this](bool on) { settings_.Resize.shrinkOnly = on; });
     connect(autoOrientBox_, &QCheckBox::toggled, this, [this](bool on) { settings_.AutoOrient = on; });
+    connect(sizeLimitBox_, &QCheckBox::toggled, this, [this](bool on) {
+        settings_.MaxSize.on = on;
+        updateControls();
+    });
+    connect(sizeLimitField_, &QSpinBox::valueChanged, this, [this](int kilobytes) { settings_.MaxSize.bytes = qint64(kilobytes) * 1024; });
 
     connect(browseButton_, &QPushButton::clicked, this, &BatchSettingsDialog::chooseDestination);
     connect(closeButton_, &QPushButton::clicked, this, &BatchSettingsDialog::closeDialog);
@@ -415,7 +436,7 @@ bool BatchSettingsDialog::accepts(const BatchSettings& s)
            && s.Quality <= kMaxQuality && s.PngLevel >= 0 && s.PngLevel <= 2 && isFilter(s.Filter)
            && s.Resize.width >= 1 && s.Resize.width <= kMaxResizePixels && s.Resize.height >= 1
            && s.Resize.height <= kMaxResizePixels && s.Resize.percent >= kMinResizePercent
-           && s.Resize.percent <= kMaxResizePercent;
+           && s.Resize.percent <= kMaxResizePercent && s.MaxSize.bytes >= 1 && s.MaxSize.bytes <= kMaxSizeLimit;
 }
 
 bool BatchSettingsDialog::setSettings(const BatchSettings& s)
@@ -437,7 +458,7 @@ bool BatchSettingsDialog::setSettings(const BatchSettings& s)
     if (!setFilter(s.Filter))
         return false;
     setAutoOrient(s.AutoOrient);
-    return setResize(s.Resize);
+    return setResize(s.Resize) && setMaxSize(s.MaxSize);
 }
 
 void BatchSettingsDialog::setStartupDefaults(const QString& programFolder)
@@ -519,6 +540,16 @@ bool BatchSettingsDialog::setResize(const ResizeSettings& r)
 
 void BatchSettingsDialog::setAutoOrient(bool on) { autoOrientBox_->setChecked(on); }
 
+bool BatchSettingsDialog::setMaxSize(const SizeLimit& limit)
+{
+    if (limit.bytes < 1 || limit.bytes > kMaxSizeLimit)
+        return false;
+    sizeLimitField_->setValue(int(std::max<qint64>(1, limit.bytes / 1024)));
+    sizeLimitBox_->setChecked(limit.on);
+    settings_.MaxSize = limit; // a size in bytes as given, not as the field shows it in KB
+    return true;
+}
+
 // Every control that comes and goes does so here: the destination with "場所を指定して保存", the
 // options with a filter that has an option dialog, the size fields the resize mode reads.
 void BatchSettingsDialog::updateControls()
@@ -531,6 +562,7 @@ void BatchSettingsDialog::updateControls()
     resizeHeightBox_->setEnabled(mode == ResizeMode::Height || mode == ResizeMode::Box);
     resizePercentBox_->setEnabled(mode == ResizeMode::Percent);
     shrinkOnlyBox_->setEnabled(mode != ResizeMode::None);
+    sizeLimitField_->setEnabled(settings_.MaxSize.on);
 }
 
 void BatchSettingsDialog::chooseDestination()

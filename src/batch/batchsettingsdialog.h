@@ -70,6 +70,7 @@ public:
     void setDestFolder(const QString& folder);
     bool setResize(const ResizeSettings& resize); // numbers outside their fields' ranges: false
     void setAutoOrient(bool on);
+    bool setMaxSize(const SizeLimit& limit); // a size outside 1 byte .. kMaxSizeLimit: false
 
     // Called when a dialog opened from here (folder picker, option dialogs) closes: enabled and shown.
     void returnFromDialog();
@@ -147,6 +148,9 @@ private:
     QLabel* resizePercentLabel_ = nullptr;            // "%" ("resizePercentLabel")
     QCheckBox* shrinkOnlyBox_ = nullptr;              // "縮小のみ" ("shrinkOnlyBox")
     QCheckBox* autoOrientBox_ = nullptr;              // "向きを補正" ("autoOrientBox")
+    QGroupBox* outputFrame_ = nullptr;                // "出力ファイル" ("outputFrame")
+    QCheckBox* sizeLimitBox_ = nullptr;               // "ファイルサイズの上限" ("sizeLimitBox")
+    QSpinBox* sizeLimitField_ = nullptr;              // the limit in KB ("sizeLimitField")
 };
 
 } // namespace quirn

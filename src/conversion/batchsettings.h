@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include "conversion/formats.h"
+#include "conversion/sizelimit.h"
 #include "effects/effectoptions.h"
 #include "effects/filtertable.h"
 #include "effects/picturesize.h"
@@ -36,6 +37,8 @@ struct BatchSettings {
     // it was turned upright by its EXIF orientation when AutoOrient is on.
     ResizeSettings Resize;
     bool AutoOrient = true;
+    // Kept in quirn.ini. Outputs coded at a quality get the highest quality up to Quality whose file fits.
+    SizeLimit MaxSize;
 
     bool operator==(const BatchSettings&) const = default;
 };

@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "conversion/jxltranscode.h"
+#include "conversion/sizelimit.h"
 #include "effects/effects.h"
 #include "effects/orientation.h"
 #include "effects/picturesize.h"
@@ -349,6 +350,14 @@ ConversionResult convertFile(Canvas& canvas, const QString& sourcePath, const QS
     if (route.writer != Writer::None && !base.isEmpty() && settings.OnExisting == ExistingPolicy::Skip
         && fileExists(base + route.extension))
         return skipped();
+    // A size limit is met by lowering the quality: an output without one cannot meet it.
+    const bool limited = settings.MaxSize.on && route.writer != Writer::None;
+    if (limited && !writesAtQuality(*formatOfWriter(route.writer), settings.Choices)) {
+        result.outcome = Outcome::WriteFailed;
+        result.reason = QStringLiteral("a size limit needs an output coded at a quality; %1 is lossless")
+                            .arg(formatOfWriter(route.writer)->name);
+        return result;
+    }
 
     // Names the output as the files stand once the picture is ready, writes through `write` and
     // settles the result.
@@ -392,12 +401,14 @@ ConversionResult convertFile(Canvas& canvas, const QString& sourcePath, const QS
 
     // A JPEG written as JPEG XL with nothing to change keeps its coded picture, restorable byte for byte.
     if (route.writer == Writer::Jxl && !base.isEmpty())
-        if (const std::optional<QByteArray> jxl = jxlKeepingJpeg(source, settings, orientation))
+        if (const std::optional<QByteArray> jxl = jxlKeepingJpeg(source, settings, orientation);
+            jxl && (!limited || jxl->size() <= settings.MaxSize.bytes))
             return writeOutput([&](const QString& output) { return writeFileBytes(output, jxl->constData(), jxl->size()); });
 
     // Streamed when the writer takes rows: the same pixels and bytes as converting the whole picture
     // (on this canvas, whose fill colour the mosaic's circles start with), in a few rows of memory.
-    if (route.writer != Writer::None && !base.isEmpty()) {
+    // A size limit codes the finished picture more than once, so it takes the whole picture.
+    if (route.writer != Writer::None && !base.isEmpty() && !limited) {
         StripConversion streamed(route.writer, base + route.extension, settings, options, canvas.FillColor(),
                                  metadata, orientation);
         if (streamed.run(source)) {
@@ -444,6 +455,19 @@ ConversionResult convertFile(Canvas& canvas, const QString& sourcePath, const QS
         return result;
     }
     const PictureMetadata carried = metadataFor(canvas.constImage().size(), metadata, orientation);
+    if (limited) {
+        // Decoded, resized and filtered once; only the coding is repeated, in memory.
+        const LimitedCode coded = codeWithinLimit(route.writer, canvas.constImage(), writeOptionsFor(settings), carried,
+                                                  settings.MaxSize.bytes);
+        if (!coded.status.ok() || !coded.fits()) {
+            result.outcome = Outcome::WriteFailed;
+            const QString why = writeStatusText(coded.status);
+            result.reason = !coded.status.ok() ? QStringLiteral("could not code the picture") + (why.isEmpty() ? QString() : QStringLiteral(": ") + why)
+                                               : cannotFitReason(settings.MaxSize.bytes, coded.smallest);
+            return result;
+        }
+        return writeOutput([&](const QString& output) { return writeFileBytes(output, coded.bytes.constData(), coded.bytes.size()); });
+    }
     return writeOutput([&](const QString& output) {
         const std::unique_ptr<PictureWriter> writer = newPictureWriter(route.writer);
         return writeWholePicture(*writer, canvas.constImage(), output, writeOptionsFor(settings), carried);

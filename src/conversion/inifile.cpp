@@ -14,6 +14,7 @@
 #include <cmath>
 #include <utility>
 
+#include "conversion/sizelimit.h"
 #include "platform/files.h"
 
 namespace quirn {
@@ -226,6 +227,11 @@ BatchSettings batchSettingsFrom(const IniDocument& ini, BatchSettings base)
         base.Resize.shrinkOnly = *v;
     if (const auto v = flag(ini.value(batch, QStringLiteral("autoOrient"))))
         base.AutoOrient = *v;
+    if (const auto v = flag(ini.value(batch, QStringLiteral("limitSize"))))
+        base.MaxSize.on = *v;
+    if (const std::optional<QString> text = ini.value(batch, QStringLiteral("maxSize")))
+        if (const std::optional<qint64> bytes = parseByteSize(*text))
+            base.MaxSize.bytes = *bytes;
     return base;
 }
 
@@ -256,6 +262,8 @@ void storeBatchSettings(IniDocument& ini, const BatchSettings& s)
     store("shrinkOnly", s.Resize.shrinkOnly ? QStringLiteral("true") : QStringLiteral("false"),
           s.Resize.shrinkOnly == defaults.Resize.shrinkOnly);
     store("autoOrient", s.AutoOrient ? QStringLiteral("true") : QStringLiteral("false"), s.AutoOrient == defaults.AutoOrient);
+    store("limitSize", s.MaxSize.on ? QStringLiteral("true") : QStringLiteral("false"), s.MaxSize.on == defaults.MaxSize.on);
+    store("maxSize", byteSizeWord(s.MaxSize.bytes), s.MaxSize.bytes == defaults.MaxSize.bytes);
 }
 
 } // namespace quirn

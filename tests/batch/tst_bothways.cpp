@@ -30,6 +30,7 @@ struct Formats {
     int quality;
     bool progressive;
     int pngLevel;
+    int maxSizeK = 0; // the size limit in KB, 0 for none
 };
 
 } // namespace
@@ -50,6 +51,7 @@ private slots:
         const Formats c{"JPEG", "BMP", "再圧縮", "BMP", 95, false, 0};
         const Formats d{"WebP", "AVIF", "WebP", "AVIF", 70, false, 0};
         const Formats e{"JPEG XL", "JPEG XL", "JPEG XL", "JPEG XL", 75, false, 0};
+        const Formats limited{"JPEG", "再圧縮", "WebP", "AVIF", 100, false, 0, 2};
         QTest::newRow("no filter, formats a") << Filter::None << 0 << a << "";
         QTest::newRow("no filter, formats b") << Filter::None << 0 << b << "";
         QTest::newRow("no filter, formats c") << Filter::None << 0 << c << "";
@@ -69,6 +71,8 @@ private slots:
         QTest::newRow("mosaic, WebP and AVIF") << Filter::Mosaic << 1 << d << "";
         QTest::newRow("no filter, JPEG XL") << Filter::None << 0 << e << "";
         QTest::newRow("sepia, JPEG XL") << Filter::Sepia << 0 << e << "";
+        QTest::newRow("size limit, JPEG, WebP and AVIF") << Filter::None << 0 << limited << "";
+        QTest::newRow("size limit, resized, mosaic") << Filter::Mosaic << 1 << limited << "40";
     }
     void windowAndCommandLineWriteTheSameBytes()
     {
@@ -121,6 +125,10 @@ private slots:
             STEP(Desktop::click(progressiveBox(s)));
         STEP(Desktop::click(pngModeButtons(s)[std::size_t(formats.pngLevel)]));
         STEP(Desktop::click(renameButton(s)));
+        if (formats.maxSizeK) {
+            STEP(Desktop::click(sizeLimitBox(s)));
+            sizeLimitField(s)->setValue(formats.maxSizeK);
+        }
         if (!resize.isEmpty()) {
             const std::optional<ResizeSettings> r = parseResizeGeometry(resize);
             QVERIFY(r);
@@ -147,6 +155,8 @@ private slots:
                               "--mosaic-style", QString::number(o.MosaicStyle), "--bright-amount", QString::number(o.BrightAmount)};
         if (formats.progressive)
             arguments << "--progressive";
+        if (formats.maxSizeK)
+            arguments << "--max-size" << QStringLiteral("%1K").arg(formats.maxSizeK);
         if (!resize.isEmpty())
             arguments << "--resize" << resize;
         if (o.BrightDarker)

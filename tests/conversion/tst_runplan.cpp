@@ -97,6 +97,10 @@ struct Scenario {
             options << "--same-folder";
         else
             options << "--dest" << (where == 1 ? "ROOT/out" : "ROOT/in");
+        // Now and then a size limit, with every output a JPEG: some files fit it, some fail and write nothing.
+        if (random() % 4 == 0)
+            options << "--max-size" << pick({"1", "700", "2K"}) << "--bmp-to" << "jpeg" << "--jpeg-to" << "recompress"
+                    << "--png-to" << "jpeg";
     }
 
     struct Result {

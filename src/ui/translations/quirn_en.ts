@@ -175,6 +175,18 @@
         <translation>Correct the orientation</translation>
     </message>
     <message>
+        <source>出力ファイル</source>
+        <translation>Output files</translation>
+    </message>
+    <message>
+        <source>ファイルサイズの上限</source>
+        <translation>File size limit</translation>
+    </message>
+    <message>
+        <source>JPEG、WebP、AVIF、JPEG XL を、上限に収まる最も高い画質で保存します。可逆圧縮で保存するファイルは変換できません。</source>
+        <translation>Saves JPEG, WebP, AVIF and JPEG XL files at the highest quality that fits the limit. Files saved lossless cannot be converted.</translation>
+    </message>
+    <message>
         <source>フォルダ&quot;%1&quot;は存在しません。</source>
         <translation>The folder &quot;%1&quot; does not exist.</translation>
     </message>
