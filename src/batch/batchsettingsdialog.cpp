@@ -80,7 +80,7 @@ BatchSettingsDialog::BatchSettingsDialog(Services& services, DestinationFolderDi
 {
     setWindowTitle(tr("一括変換設定"));
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setFixedSize(408, 654);
+    setFixedSize(408, 680);
     createControls();
     if (installedInterfaceLanguage() == InterfaceLanguage::English)
         fitEnglishCaptions();
@@ -270,7 +270,7 @@ void BatchSettingsDialog::createControls()
     autoOrientBox_->setGeometry(136, 80, 180, 20);
     // What the output files must meet besides their format.
     outputFrame_ = new QGroupBox(tr("出力ファイル"), this);
-    outputFrame_->setGeometry(8, 594, 392, 52);
+    outputFrame_->setGeometry(8, 594, 392, 78);
     sizeLimitBox_ = new QCheckBox(tr("ファイルサイズの上限"), outputFrame_);
     sizeLimitBox_->setGeometry(12, 22, 180, 20);
     sizeLimitBox_->setToolTip(tr("JPEG、WebP、AVIF、JPEG XL を、上限に収まる最も高い画質で保存します。"
@@ -279,6 +279,8 @@ void BatchSettingsDialog::createControls()
     sizeLimitField_->setRange(1, int(kMaxSizeLimit / 1024));
     sizeLimitField_->setSuffix(QStringLiteral(" KB"));
     sizeLimitField_->setGeometry(196, 20, 110, 24);
+    keepDatesBox_ = new QCheckBox(tr("日時を保持"), outputFrame_);
+    keepDatesBox_->setGeometry(12, 50, 180, 20);
 
     const BatchSettings defaults;
     sizeLimitField_->setValue(int(defaults.MaxSize.bytes / 1024));
@@ -333,6 +335,7 @@ void BatchSettingsDialog::createControls()
     outputFrame_->setObjectName(QStringLiteral("outputFrame"));
     sizeLimitBox_->setObjectName(QStringLiteral("sizeLimitBox"));
     sizeLimitField_->setObjectName(QStringLiteral("sizeLimitField"));
+    keepDatesBox_->setObjectName(QStringLiteral("keepDatesBox"));
     for (int level = 0; level < 3; ++level)
         pngModeButtons_[std::size_t(level)]->setObjectName(QStringLiteral("Option6(%1)").arg(level));
 }
@@ -411,6 +414,7 @@ void BatchSettingsDialog::connectControls()
         settings_.MaxSize.on = on;
         updateControls();
     });
+    connect(keepDatesBox_, &QCheckBox::toggled, this, [this](bool on) { settings_.KeepDates = on; });
     connect(sizeLimitField_, &QSpinBox::valueChanged, this, [this](int kilobytes) { settings_.MaxSize.bytes = qint64(kilobytes) * 1024; });
 
     connect(browseButton_, &QPushButton::clicked, this, &BatchSettingsDialog::chooseDestination);
@@ -458,6 +462,7 @@ bool BatchSettingsDialog::setSettings(const BatchSettings& s)
     if (!setFilter(s.Filter))
         return false;
     setAutoOrient(s.AutoOrient);
+    setKeepDates(s.KeepDates);
     return setResize(s.Resize) && setMaxSize(s.MaxSize);
 }
 
@@ -539,6 +544,7 @@ bool BatchSettingsDialog::setResize(const ResizeSettings& r)
 }
 
 void BatchSettingsDialog::setAutoOrient(bool on) { autoOrientBox_->setChecked(on); }
+void BatchSettingsDialog::setKeepDates(bool on) { keepDatesBox_->setChecked(on); }
 
 bool BatchSettingsDialog::setMaxSize(const SizeLimit& limit)
 {

@@ -70,6 +70,7 @@ public:
     void setDestFolder(const QString& folder);
     bool setResize(const ResizeSettings& resize); // numbers outside their fields' ranges: false
     void setAutoOrient(bool on);
+    void setKeepDates(bool on);
     bool setMaxSize(const SizeLimit& limit); // a size outside 1 byte .. kMaxSizeLimit: false
 
     // Called when a dialog opened from here (folder picker, option dialogs) closes: enabled and shown.
@@ -151,6 +152,7 @@ private:
     QGroupBox* outputFrame_ = nullptr;                // "出力ファイル" ("outputFrame")
     QCheckBox* sizeLimitBox_ = nullptr;               // "ファイルサイズの上限" ("sizeLimitBox")
     QSpinBox* sizeLimitField_ = nullptr;              // the limit in KB ("sizeLimitField")
+    QCheckBox* keepDatesBox_ = nullptr;               // "日時を保持" ("keepDatesBox")
 };
 
 } // namespace quirn

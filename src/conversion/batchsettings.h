@@ -39,6 +39,8 @@ struct BatchSettings {
     bool AutoOrient = true;
     // Kept in quirn.ini. Outputs coded at a quality get the highest quality up to Quality whose file fits.
     SizeLimit MaxSize;
+    // Kept in quirn.ini. Each output gets its source's modification time.
+    bool KeepDates = false;
 
     bool operator==(const BatchSettings&) const = default;
 };

@@ -338,6 +338,17 @@ ConversionResult convertFile(Canvas& canvas, const QString& sourcePath, const QS
         result.reason = QStringLiteral("the title \"%1\" is not a plain file name").arg(title);
         return result;
     }
+    // The source's time is taken before anything is written: its output may be the source itself.
+    std::optional<std::filesystem::file_time_type> sourceTime;
+    if (settings.KeepDates) {
+        std::error_code error;
+        sourceTime = std::filesystem::last_write_time(std::filesystem::path(sourcePath.toStdU16String()), error);
+        if (error) {
+            result.outcome = Outcome::Unreadable;
+            result.reason = QStringLiteral("cannot read the modification time: ") + QString::fromStdString(error.message());
+            return result;
+        }
+    }
     const Route route = routeFor(sourcePath, settings);
     const QString base = baseNameFor(sourcePath, title, settings);
     auto skipped = [&] {
@@ -373,6 +384,17 @@ ConversionResult convertFile(Canvas& canvas, const QString& sourcePath, const QS
             if (const QString why = writeStatusText(status); !why.isEmpty())
                 result.reason += QStringLiteral(": ") + why;
             return result;
+        }
+        if (sourceTime) {
+            std::error_code error;
+            std::filesystem::last_write_time(std::filesystem::path(output.toStdU16String()), *sourceTime, error);
+            if (error) {
+                // The file is there, but not as asked: the entry fails, and its source stays.
+                result.outcome = Outcome::WriteFailed;
+                result.reason = QStringLiteral("%1 was written, but its modification time could not be set: %2")
+                                    .arg(output, QString::fromStdString(error.message()));
+                return result;
+            }
         }
         result.outcome = Outcome::Written;
         result.outputPath = output;

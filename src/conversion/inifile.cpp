@@ -232,6 +232,8 @@ BatchSettings batchSettingsFrom(const IniDocument& ini, BatchSettings base)
     if (const std::optional<QString> text = ini.value(batch, QStringLiteral("maxSize")))
         if (const std::optional<qint64> bytes = parseByteSize(*text))
             base.MaxSize.bytes = *bytes;
+    if (const auto v = flag(ini.value(batch, QStringLiteral("keepDates"))))
+        base.KeepDates = *v;
     return base;
 }
 
@@ -264,6 +266,7 @@ void storeBatchSettings(IniDocument& ini, const BatchSettings& s)
     store("autoOrient", s.AutoOrient ? QStringLiteral("true") : QStringLiteral("false"), s.AutoOrient == defaults.AutoOrient);
     store("limitSize", s.MaxSize.on ? QStringLiteral("true") : QStringLiteral("false"), s.MaxSize.on == defaults.MaxSize.on);
     store("maxSize", byteSizeWord(s.MaxSize.bytes), s.MaxSize.bytes == defaults.MaxSize.bytes);
+    store("keepDates", s.KeepDates ? QStringLiteral("true") : QStringLiteral("false"), s.KeepDates == defaults.KeepDates);
 }
 
 } // namespace quirn

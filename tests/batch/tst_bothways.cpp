@@ -1,6 +1,9 @@
 // tst_bothways.cpp — the same files converted through the batch window and through quirn-convert give the same bytes.
 #include <QtTest>
 
+#include <chrono>
+#include <filesystem>
+
 #include "conversion/commandline.h"
 #include "desktop.h"
 
@@ -31,6 +34,7 @@ struct Formats {
     bool progressive;
     int pngLevel;
     int maxSizeK = 0; // the size limit in KB, 0 for none
+    bool keepDates = false;
 };
 
 } // namespace
@@ -52,6 +56,7 @@ private slots:
         const Formats d{"WebP", "AVIF", "WebP", "AVIF", 70, false, 0};
         const Formats e{"JPEG XL", "JPEG XL", "JPEG XL", "JPEG XL", 75, false, 0};
         const Formats limited{"JPEG", "再圧縮", "WebP", "AVIF", 100, false, 0, 2};
+        const Formats dated{"PNG", "JPEG XL", "JPEG", "WebP", 80, false, 0, 0, true};
         QTest::newRow("no filter, formats a") << Filter::None << 0 << a << "";
         QTest::newRow("no filter, formats b") << Filter::None << 0 << b << "";
         QTest::newRow("no filter, formats c") << Filter::None << 0 << c << "";
@@ -73,6 +78,8 @@ private slots:
         QTest::newRow("sepia, JPEG XL") << Filter::Sepia << 0 << e << "";
         QTest::newRow("size limit, JPEG, WebP and AVIF") << Filter::None << 0 << limited << "";
         QTest::newRow("size limit, resized, mosaic") << Filter::Mosaic << 1 << limited << "40";
+        QTest::newRow("dates kept") << Filter::None << 0 << dated << "";
+        QTest::newRow("dates kept, resized, sepia") << Filter::Sepia << 0 << dated << "30x25";
     }
     void windowAndCommandLineWriteTheSameBytes()
     {
@@ -105,6 +112,10 @@ private slots:
             QVERIFY(QFile::copy(fixturesFolder() + "/formats/" + QString::fromLatin1(name), path));
             sources << path;
         }
+        // Sources of a day long past, so that an output keeping its source's time shows it.
+        for (const QString& source : sources)
+            std::filesystem::last_write_time(std::filesystem::path(source.toStdU16String()),
+                                             std::chrono::file_clock::from_sys(std::chrono::sys_seconds(std::chrono::seconds(1234567890))));
         QTemporaryDir windowOut, cliOut;
         for (const QTemporaryDir* out : {&windowOut, &cliOut})
             for (const char* taken : {"cat.png", "cat.jpg"})
@@ -129,6 +140,8 @@ private slots:
             STEP(Desktop::click(sizeLimitBox(s)));
             sizeLimitField(s)->setValue(formats.maxSizeK);
         }
+        if (formats.keepDates)
+            STEP(Desktop::click(keepDatesBox(s)));
         if (!resize.isEmpty()) {
             const std::optional<ResizeSettings> r = parseResizeGeometry(resize);
             QVERIFY(r);
@@ -157,6 +170,8 @@ private slots:
             arguments << "--progressive";
         if (formats.maxSizeK)
             arguments << "--max-size" << QStringLiteral("%1K").arg(formats.maxSizeK);
+        if (formats.keepDates)
+            arguments << "--keep-dates";
         if (!resize.isEmpty())
             arguments << "--resize" << resize;
         if (o.BrightDarker)
@@ -173,6 +188,10 @@ private slots:
         QCOMPARE(filesIn(cliOut.path()), names);
         for (const QString& name : names)
             QVERIFY2(fileContents(windowOut.filePath(name)) == fileContents(cliOut.filePath(name)), qPrintable(name));
+        if (formats.keepDates)
+            for (const QString& name : names)
+                if (name != "cat.png" && name != "cat.jpg")
+                    QCOMPARE(QFileInfo(windowOut.filePath(name)).lastModified().toSecsSinceEpoch(), qint64(1234567890));
     }
 };
 

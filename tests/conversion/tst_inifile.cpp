@@ -71,6 +71,7 @@ private slots:
         chosen.Resize.mode = ResizeMode::LongSide;
         chosen.Resize.width = 1600;
         chosen.MaxSize = {true, 300 * 1024};
+        chosen.KeepDates = true;
         IniDocument ini = IniDocument::parse("; mine\n");
         storeBatchSettings(ini, chosen);
         const BatchSettings read = batchSettingsFrom(ini, BatchSettings{});

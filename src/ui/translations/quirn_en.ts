@@ -179,6 +179,10 @@
         <translation>Output files</translation>
     </message>
     <message>
+        <source>日時を保持</source>
+        <translation>Keep the dates</translation>
+    </message>
+    <message>
         <source>ファイルサイズの上限</source>
         <translation>File size limit</translation>
     </message>
