@@ -10,7 +10,7 @@ packages=(
   libwebp-dev libtiff-dev libheif-dev libdav1d-dev libjxl-dev
   fonts-noto-cjk
   libimage-exiftool-perl desktop-file-utils
-  webp libavif-bin
+  webp libavif-bin libjxl-tools
   groff-base bash-completion strace
   xvfb xauth
 )

@@ -281,6 +281,10 @@ void BatchSettingsDialog::createControls()
     sizeLimitField_->setGeometry(196, 20, 110, 24);
     keepDatesBox_ = new QCheckBox(tr("日時を保持"), outputFrame_);
     keepDatesBox_->setGeometry(12, 50, 180, 20);
+    stripLocationBox_ = new QCheckBox(tr("位置情報を削除"), outputFrame_);
+    stripLocationBox_->setGeometry(196, 50, 188, 20);
+    stripLocationBox_->setToolTip(tr("quirn-convert --keep-metadata が引き継ぐ情報から GPS の位置を除きます。"
+                                     "一括変換ウィンドウはメタデータを引き継がないため、位置情報は残りません。"));
 
     const BatchSettings defaults;
     sizeLimitField_->setValue(int(defaults.MaxSize.bytes / 1024));
@@ -336,6 +340,7 @@ void BatchSettingsDialog::createControls()
     sizeLimitBox_->setObjectName(QStringLiteral("sizeLimitBox"));
     sizeLimitField_->setObjectName(QStringLiteral("sizeLimitField"));
     keepDatesBox_->setObjectName(QStringLiteral("keepDatesBox"));
+    stripLocationBox_->setObjectName(QStringLiteral("stripLocationBox"));
     for (int level = 0; level < 3; ++level)
         pngModeButtons_[std::size_t(level)]->setObjectName(QStringLiteral("Option6(%1)").arg(level));
 }
@@ -415,6 +420,7 @@ void BatchSettingsDialog::connectControls()
         updateControls();
     });
     connect(keepDatesBox_, &QCheckBox::toggled, this, [this](bool on) { settings_.KeepDates = on; });
+    connect(stripLocationBox_, &QCheckBox::toggled, this, [this](bool on) { settings_.StripLocation = on; });
     connect(sizeLimitField_, &QSpinBox::valueChanged, this, [this](int kilobytes) { settings_.MaxSize.bytes = qint64(kilobytes) * 1024; });
 
     connect(browseButton_, &QPushButton::clicked, this, &BatchSettingsDialog::chooseDestination);
@@ -463,6 +469,7 @@ bool BatchSettingsDialog::setSettings(const BatchSettings& s)
         return false;
     setAutoOrient(s.AutoOrient);
     setKeepDates(s.KeepDates);
+    setStripLocation(s.StripLocation);
     return setResize(s.Resize) && setMaxSize(s.MaxSize);
 }
 
@@ -545,6 +552,7 @@ bool BatchSettingsDialog::setResize(const ResizeSettings& r)
 
 void BatchSettingsDialog::setAutoOrient(bool on) { autoOrientBox_->setChecked(on); }
 void BatchSettingsDialog::setKeepDates(bool on) { keepDatesBox_->setChecked(on); }
+void BatchSettingsDialog::setStripLocation(bool on) { stripLocationBox_->setChecked(on); }
 
 bool BatchSettingsDialog::setMaxSize(const SizeLimit& limit)
 {

@@ -71,6 +71,7 @@ public:
     bool setResize(const ResizeSettings& resize); // numbers outside their fields' ranges: false
     void setAutoOrient(bool on);
     void setKeepDates(bool on);
+    void setStripLocation(bool on);
     bool setMaxSize(const SizeLimit& limit); // a size outside 1 byte .. kMaxSizeLimit: false
 
     // Called when a dialog opened from here (folder picker, option dialogs) closes: enabled and shown.
@@ -153,6 +154,7 @@ private:
     QCheckBox* sizeLimitBox_ = nullptr;               // "ファイルサイズの上限" ("sizeLimitBox")
     QSpinBox* sizeLimitField_ = nullptr;              // the limit in KB ("sizeLimitField")
     QCheckBox* keepDatesBox_ = nullptr;               // "日時を保持" ("keepDatesBox")
+    QCheckBox* stripLocationBox_ = nullptr;           // "位置情報を削除" ("stripLocationBox")
 };
 
 } // namespace quirn

@@ -41,6 +41,9 @@ struct BatchSettings {
     SizeLimit MaxSize;
     // Kept in quirn.ini. Each output gets its source's modification time.
     bool KeepDates = false;
+    // Kept in quirn.ini. With KeepMetadata, what is carried leaves out where the picture was taken (the
+    // EXIF GPS IFD, and XMP's location properties where a JPEG kept as JPEG XL carries its XMP).
+    bool StripLocation = false;
 
     bool operator==(const BatchSettings&) const = default;
 };

@@ -187,6 +187,8 @@ void declareOptions(QCommandLineParser& p)
                     "an entry whose file does not fit even at quality 1 fails, and nothing is written for it. Lossless "
                     "outputs cannot be limited. \"none\" turns off a limit quirn.ini holds.", "SIZE");
     add("keep-dates", "Give each output the modification time of its source.");
+    add("strip-location", "With --keep-metadata: leave out where the picture was taken (the EXIF GPS block, and the "
+                          "XMP location properties a JPEG kept as JPEG XL carries); every other tag stays.");
     add("resize", "Resize each picture: 1600 fits it in 1600 x 1600 (the long side), 1600x sets the width, x1200 "
                   "the height, 1600x1200 fits it in that box, 50% or 12.5% scales it (1 to 1000 %). The aspect "
                   "ratio is kept; pictures are only made smaller unless --enlarge is given.", "GEOMETRY");
@@ -310,6 +312,8 @@ void readSettings(const QCommandLineParser& p, const QString& programFolder, Con
     }
     if (p.isSet("no-auto-orient"))
         settings.AutoOrient = false;
+    if (p.isSet("strip-location"))
+        settings.StripLocation = true;
     if (p.isSet("keep-dates"))
         settings.KeepDates = true;
     if (p.isSet("max-size")) {

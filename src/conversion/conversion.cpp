@@ -419,6 +419,8 @@ ConversionResult convertFile(Canvas& canvas, const QString& sourcePath, const QS
             orientation = metadata.orientation;
         if (!carries)
             metadata = {};
+        else if (settings.StripLocation && !metadata.exif.isEmpty())
+            metadata.exif = exifWithoutLocation(metadata.exif); // empty for a block that cannot be read
     }
 
     // A JPEG written as JPEG XL with nothing to change keeps its coded picture, restorable byte for byte.

@@ -234,6 +234,8 @@ BatchSettings batchSettingsFrom(const IniDocument& ini, BatchSettings base)
             base.MaxSize.bytes = *bytes;
     if (const auto v = flag(ini.value(batch, QStringLiteral("keepDates"))))
         base.KeepDates = *v;
+    if (const auto v = flag(ini.value(batch, QStringLiteral("stripLocation"))))
+        base.StripLocation = *v;
     return base;
 }
 
@@ -267,6 +269,8 @@ void storeBatchSettings(IniDocument& ini, const BatchSettings& s)
     store("limitSize", s.MaxSize.on ? QStringLiteral("true") : QStringLiteral("false"), s.MaxSize.on == defaults.MaxSize.on);
     store("maxSize", byteSizeWord(s.MaxSize.bytes), s.MaxSize.bytes == defaults.MaxSize.bytes);
     store("keepDates", s.KeepDates ? QStringLiteral("true") : QStringLiteral("false"), s.KeepDates == defaults.KeepDates);
+    store("stripLocation", s.StripLocation ? QStringLiteral("true") : QStringLiteral("false"),
+          s.StripLocation == defaults.StripLocation);
 }
 
 } // namespace quirn

@@ -35,7 +35,10 @@ std::optional<QByteArray> jxlKeepingJpeg(PictureSource& source, const BatchSetti
         return std::nullopt;
     // The EXIF (with its GPS position), XMP and profile go with it only when metadata is kept, as for
     // every other output; the JPEG restored from it is then the source without them.
-    const QByteArray jpeg = settings.KeepMetadata ? file.readAll() : jpegWithoutMetadata(file.readAll());
+    // Without the location, the rest of what it says stays.
+    const QByteArray jpeg = !settings.KeepMetadata   ? jpegWithoutMetadata(file.readAll())
+                            : settings.StripLocation ? jpegWithoutLocation(file.readAll())
+                                                     : file.readAll();
     if (jpeg.isEmpty())
         return std::nullopt;
     return transcodeJpegToJxl(jpeg, settings.Choices.jxlEffort);

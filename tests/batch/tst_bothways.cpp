@@ -35,6 +35,7 @@ struct Formats {
     int pngLevel;
     int maxSizeK = 0; // the size limit in KB, 0 for none
     bool keepDates = false;
+    bool stripLocation = false; // the window carries no metadata: the setting changes nothing there, nor here
 };
 
 } // namespace
@@ -57,6 +58,7 @@ private slots:
         const Formats e{"JPEG XL", "JPEG XL", "JPEG XL", "JPEG XL", 75, false, 0};
         const Formats limited{"JPEG", "再圧縮", "WebP", "AVIF", 100, false, 0, 2};
         const Formats dated{"PNG", "JPEG XL", "JPEG", "WebP", 80, false, 0, 0, true};
+        const Formats located{"JPEG", "JPEG XL", "JPEG", "PNG", 80, false, 0, 0, false, true};
         QTest::newRow("no filter, formats a") << Filter::None << 0 << a << "";
         QTest::newRow("no filter, formats b") << Filter::None << 0 << b << "";
         QTest::newRow("no filter, formats c") << Filter::None << 0 << c << "";
@@ -80,6 +82,7 @@ private slots:
         QTest::newRow("size limit, resized, mosaic") << Filter::Mosaic << 1 << limited << "40";
         QTest::newRow("dates kept") << Filter::None << 0 << dated << "";
         QTest::newRow("dates kept, resized, sepia") << Filter::Sepia << 0 << dated << "30x25";
+        QTest::newRow("location removed") << Filter::None << 0 << located << "";
     }
     void windowAndCommandLineWriteTheSameBytes()
     {
@@ -142,6 +145,8 @@ private slots:
         }
         if (formats.keepDates)
             STEP(Desktop::click(keepDatesBox(s)));
+        if (formats.stripLocation)
+            STEP(Desktop::click(stripLocationBox(s)));
         if (!resize.isEmpty()) {
             const std::optional<ResizeSettings> r = parseResizeGeometry(resize);
             QVERIFY(r);
@@ -172,6 +177,8 @@ private slots:
             arguments << "--max-size" << QStringLiteral("%1K").arg(formats.maxSizeK);
         if (formats.keepDates)
             arguments << "--keep-dates";
+        if (formats.stripLocation)
+            arguments << "--strip-location";
         if (!resize.isEmpty())
             arguments << "--resize" << resize;
         if (o.BrightDarker)

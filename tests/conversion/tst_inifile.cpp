@@ -72,6 +72,7 @@ private slots:
         chosen.Resize.width = 1600;
         chosen.MaxSize = {true, 300 * 1024};
         chosen.KeepDates = true;
+        chosen.StripLocation = true;
         IniDocument ini = IniDocument::parse("; mine\n");
         storeBatchSettings(ini, chosen);
         const BatchSettings read = batchSettingsFrom(ini, BatchSettings{});

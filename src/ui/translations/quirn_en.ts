@@ -183,6 +183,14 @@
         <translation>Keep the dates</translation>
     </message>
     <message>
+        <source>位置情報を削除</source>
+        <translation>Remove the location</translation>
+    </message>
+    <message>
+        <source>quirn-convert --keep-metadata が引き継ぐ情報から GPS の位置を除きます。一括変換ウィンドウはメタデータを引き継がないため、位置情報は残りません。</source>
+        <translation>Leaves the GPS position out of what quirn-convert --keep-metadata carries. The batch window carries no metadata, so no location is left in its files.</translation>
+    </message>
+    <message>
         <source>ファイルサイズの上限</source>
         <translation>File size limit</translation>
     </message>
