@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include <jpeglib.h>
 #include <jerror.h>
@@ -255,12 +255,13 @@ constexpr int kJpegMaxSide = 65500;
 
 } // namespace
 
-// libjpeg-turbo coding into its own growing buffer, set up as the codec library's writer sets it up.
+// libjpeg-turbo coding into a buffer of ours that doubles as it fills (jpeg_mem_dest's own buffer
+// would be freed twice after an error once it had grown), set up as the codec library's writer sets it up.
 struct JpegWriter::InMemory {
     jpeg_compress_struct cinfo{};
     ErrorManager errors{};
-    unsigned char* buffer = nullptr;
-    unsigned long used = 0;
+    jpeg_destination_mgr destination{};
+    QByteArray bytes;
     bool created = false;
     int height = 0;
     int next = 0;
@@ -269,7 +270,42 @@ struct JpegWriter::InMemory {
     {
         if (created)
             jpeg_destroy_compress(&cinfo);
-        std::free(buffer);
+    }
+
+    static InMemory& of(j_compress_ptr info) { return *static_cast<InMemory*>(info->client_data); }
+    // Makes room for `size` bytes; false when the memory cannot be had.
+    bool grow(qsizetype size)
+    {
+        try {
+            bytes.resize(size);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        return bytes.size() == size;
+    }
+    static void initDestination(j_compress_ptr info)
+    {
+        InMemory& self = of(info);
+        if (!self.grow(qsizetype(1) << 16))
+            ERREXIT1(info, JERR_OUT_OF_MEMORY, 0);
+        self.destination.next_output_byte = reinterpret_cast<JOCTET*>(self.bytes.data());
+        self.destination.free_in_buffer = std::size_t(self.bytes.size());
+    }
+    static boolean emptyOutputBuffer(j_compress_ptr info)
+    {
+        // Called only when the buffer is full.
+        InMemory& self = of(info);
+        const qsizetype full = self.bytes.size();
+        if (!self.grow(full * 2))
+            ERREXIT1(info, JERR_OUT_OF_MEMORY, 0);
+        self.destination.next_output_byte = reinterpret_cast<JOCTET*>(self.bytes.data()) + full;
+        self.destination.free_in_buffer = std::size_t(full);
+        return TRUE;
+    }
+    static void termDestination(j_compress_ptr info)
+    {
+        InMemory& self = of(info);
+        self.bytes.truncate(self.bytes.size() - qsizetype(self.destination.free_in_buffer));
     }
 
     // A failure of libjpeg jumps back here; each step that calls it sets the jump first.
@@ -287,7 +323,11 @@ struct JpegWriter::InMemory {
             return failure();
         jpeg_create_compress(&cinfo);
         created = true;
-        jpeg_mem_dest(&cinfo, &buffer, &used);
+        cinfo.client_data = this;
+        destination.init_destination = initDestination;
+        destination.empty_output_buffer = emptyOutputBuffer;
+        destination.term_destination = termDestination;
+        cinfo.dest = &destination;
         cinfo.image_width = JDIMENSION(size.width());
         cinfo.image_height = JDIMENSION(size.height());
         cinfo.input_components = 4;
@@ -330,12 +370,12 @@ struct JpegWriter::InMemory {
         return WriteStatus::done();
     }
 
-    WriteStatus finish(QByteArray& bytes)
+    WriteStatus finish(QByteArray& file)
     {
         if (setjmp(errors.jump))
             return failure();
         jpeg_finish_compress(&cinfo);
-        bytes = QByteArray(reinterpret_cast<const char*>(buffer), qsizetype(used));
+        file = std::move(bytes);
         return WriteStatus::done();
     }
 };
