@@ -10,7 +10,7 @@ packages=(
   libwebp-dev libtiff-dev libheif-dev libdav1d-dev libjxl-dev liblcms2-dev libturbojpeg0-dev
   fonts-noto-cjk qt6-translations-l10n
   libimage-exiftool-perl desktop-file-utils
-  webp libavif-bin
+  webp libavif-bin libjxl-tools
   groff-base bash-completion strace
   xvfb xauth
 )

@@ -80,7 +80,7 @@ BatchSettingsDialog::BatchSettingsDialog(Services& services, DestinationFolderDi
 {
     setWindowTitle(tr("一括変換設定"));
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setFixedSize(408, 622);
+    setFixedSize(408, 706);
     createControls();
     if (installedInterfaceLanguage() == InterfaceLanguage::English)
         fitEnglishCaptions();
@@ -268,15 +268,34 @@ void BatchSettingsDialog::createControls()
     shrinkOnlyBox_->setGeometry(12, 80, 116, 20);
     autoOrientBox_ = new QCheckBox(tr("向きを補正"), resizeFrame_);
     autoOrientBox_->setGeometry(136, 80, 180, 20);
+    srgbBox_ = new QCheckBox(tr("sRGBに変換"), this);
+    srgbBox_->setGeometry(20, 596, 380, 20);
+    srgbBox_->setChecked(BatchSettings{}.Colour != ColourMode::Keep);
+    // What the output files must meet besides their format.
+    outputFrame_ = new QGroupBox(tr("出力ファイル"), this);
+    outputFrame_->setGeometry(8, 620, 392, 78);
+    sizeLimitBox_ = new QCheckBox(tr("ファイルサイズの上限"), outputFrame_);
+    sizeLimitBox_->setGeometry(12, 22, 180, 20);
+    sizeLimitBox_->setToolTip(tr("JPEG、WebP、AVIF、JPEG XL を、上限に収まる最も高い画質で保存します。"
+                                 "可逆圧縮で保存するファイルは変換できません。"));
+    sizeLimitField_ = new QSpinBox(outputFrame_);
+    sizeLimitField_->setRange(1, int(kMaxSizeLimit / 1024));
+    sizeLimitField_->setSuffix(QStringLiteral(" KB"));
+    sizeLimitField_->setGeometry(196, 20, 110, 24);
+    keepDatesBox_ = new QCheckBox(tr("日時を保持"), outputFrame_);
+    keepDatesBox_->setGeometry(12, 50, 180, 20);
+    stripLocationBox_ = new QCheckBox(tr("位置情報を削除"), outputFrame_);
+    stripLocationBox_->setGeometry(196, 50, 188, 20);
+    stripLocationBox_->setToolTip(tr("quirn-convert --keep-metadata が引き継ぐ情報から GPS の位置を除きます。"
+                                     "一括変換ウィンドウはメタデータを引き継がないため、位置情報は残りません。"));
+
     const BatchSettings defaults;
+    sizeLimitField_->setValue(int(defaults.MaxSize.bytes / 1024));
     resizeWidthBox_->setValue(defaults.Resize.width);
     resizeHeightBox_->setValue(defaults.Resize.height);
     resizePercentBox_->setValue(defaults.Resize.percent);
     shrinkOnlyBox_->setChecked(defaults.Resize.shrinkOnly);
     autoOrientBox_->setChecked(defaults.AutoOrient);
-    srgbBox_ = new QCheckBox(tr("sRGBに変換"), this);
-    srgbBox_->setGeometry(20, 596, 380, 20);
-    srgbBox_->setChecked(defaults.Colour != ColourMode::Keep);
 
     existingFileFrame_->setObjectName(QStringLiteral("existingFileFrame"));
     overwriteButton_->setObjectName(QStringLiteral("Option1"));
@@ -321,6 +340,11 @@ void BatchSettingsDialog::createControls()
     shrinkOnlyBox_->setObjectName(QStringLiteral("shrinkOnlyBox"));
     autoOrientBox_->setObjectName(QStringLiteral("autoOrientBox"));
     srgbBox_->setObjectName(QStringLiteral("srgbBox"));
+    outputFrame_->setObjectName(QStringLiteral("outputFrame"));
+    sizeLimitBox_->setObjectName(QStringLiteral("sizeLimitBox"));
+    sizeLimitField_->setObjectName(QStringLiteral("sizeLimitField"));
+    keepDatesBox_->setObjectName(QStringLiteral("keepDatesBox"));
+    stripLocationBox_->setObjectName(QStringLiteral("stripLocationBox"));
     for (int level = 0; level < 3; ++level)
         pngModeButtons_[std::size_t(level)]->setObjectName(QStringLiteral("Option6(%1)").arg(level));
 }
@@ -399,6 +423,13 @@ void BatchSettingsDialog::connectControls()
     connect(srgbBox_, &QCheckBox::toggled, this, [this](bool on) {
         settings_.Colour = !on ? ColourMode::Keep : settings_.Colour == ColourMode::Keep ? ColourMode::Auto : settings_.Colour;
     });
+    connect(sizeLimitBox_, &QCheckBox::toggled, this, [this](bool on) {
+        settings_.MaxSize.on = on;
+        updateControls();
+    });
+    connect(keepDatesBox_, &QCheckBox::toggled, this, [this](bool on) { settings_.KeepDates = on; });
+    connect(stripLocationBox_, &QCheckBox::toggled, this, [this](bool on) { settings_.StripLocation = on; });
+    connect(sizeLimitField_, &QSpinBox::valueChanged, this, [this](int kilobytes) { settings_.MaxSize.bytes = qint64(kilobytes) * 1024; });
 
     connect(browseButton_, &QPushButton::clicked, this, &BatchSettingsDialog::chooseDestination);
     connect(closeButton_, &QPushButton::clicked, this, &BatchSettingsDialog::closeDialog);
@@ -423,7 +454,7 @@ bool BatchSettingsDialog::accepts(const BatchSettings& s)
            && s.Quality <= kMaxQuality && s.PngLevel >= 0 && s.PngLevel <= 2 && isFilter(s.Filter)
            && s.Resize.width >= 1 && s.Resize.width <= kMaxResizePixels && s.Resize.height >= 1
            && s.Resize.height <= kMaxResizePixels && s.Resize.percent >= kMinResizePercent
-           && s.Resize.percent <= kMaxResizePercent;
+           && s.Resize.percent <= kMaxResizePercent && s.MaxSize.bytes >= 1 && s.MaxSize.bytes <= kMaxSizeLimit;
 }
 
 bool BatchSettingsDialog::setSettings(const BatchSettings& s)
@@ -447,7 +478,9 @@ bool BatchSettingsDialog::setSettings(const BatchSettings& s)
     setAutoOrient(s.AutoOrient);
     srgbBox_->setChecked(s.Colour != ColourMode::Keep);
     settings_.Colour = s.Colour; // srgb, which the box shows as checked, stays srgb
-    return setResize(s.Resize);
+    setKeepDates(s.KeepDates);
+    setStripLocation(s.StripLocation);
+    return setResize(s.Resize) && setMaxSize(s.MaxSize);
 }
 
 void BatchSettingsDialog::setStartupDefaults(const QString& programFolder)
@@ -528,6 +561,18 @@ bool BatchSettingsDialog::setResize(const ResizeSettings& r)
 }
 
 void BatchSettingsDialog::setAutoOrient(bool on) { autoOrientBox_->setChecked(on); }
+void BatchSettingsDialog::setKeepDates(bool on) { keepDatesBox_->setChecked(on); }
+void BatchSettingsDialog::setStripLocation(bool on) { stripLocationBox_->setChecked(on); }
+
+bool BatchSettingsDialog::setMaxSize(const SizeLimit& limit)
+{
+    if (limit.bytes < 1 || limit.bytes > kMaxSizeLimit)
+        return false;
+    sizeLimitField_->setValue(int(std::max<qint64>(1, limit.bytes / 1024)));
+    sizeLimitBox_->setChecked(limit.on);
+    settings_.MaxSize = limit; // a size in bytes as given, not as the field shows it in KB
+    return true;
+}
 
 // Every control that comes and goes does so here: the destination with "場所を指定して保存", the
 // options with a filter that has an option dialog, the size fields the resize mode reads.
@@ -541,6 +586,7 @@ void BatchSettingsDialog::updateControls()
     resizeHeightBox_->setEnabled(mode == ResizeMode::Height || mode == ResizeMode::Box);
     resizePercentBox_->setEnabled(mode == ResizeMode::Percent);
     shrinkOnlyBox_->setEnabled(mode != ResizeMode::None);
+    sizeLimitField_->setEnabled(settings_.MaxSize.on);
 }
 
 void BatchSettingsDialog::chooseDestination()

@@ -70,6 +70,9 @@ public:
     void setDestFolder(const QString& folder);
     bool setResize(const ResizeSettings& resize); // numbers outside their fields' ranges: false
     void setAutoOrient(bool on);
+    void setKeepDates(bool on);
+    void setStripLocation(bool on);
+    bool setMaxSize(const SizeLimit& limit); // a size outside 1 byte .. kMaxSizeLimit: false
 
     // Called when a dialog opened from here (folder picker, option dialogs) closes: enabled and shown.
     void returnFromDialog();
@@ -148,6 +151,11 @@ private:
     QCheckBox* shrinkOnlyBox_ = nullptr;              // "縮小のみ" ("shrinkOnlyBox")
     QCheckBox* autoOrientBox_ = nullptr;              // "向きを補正" ("autoOrientBox")
     QCheckBox* srgbBox_ = nullptr;                    // "sRGBに変換": colours of tagged pictures into sRGB ("srgbBox")
+    QGroupBox* outputFrame_ = nullptr;                // "出力ファイル" ("outputFrame")
+    QCheckBox* sizeLimitBox_ = nullptr;               // "ファイルサイズの上限" ("sizeLimitBox")
+    QSpinBox* sizeLimitField_ = nullptr;              // the limit in KB ("sizeLimitField")
+    QCheckBox* keepDatesBox_ = nullptr;               // "日時を保持" ("keepDatesBox")
+    QCheckBox* stripLocationBox_ = nullptr;           // "位置情報を削除" ("stripLocationBox")
 };
 
 } // namespace quirn

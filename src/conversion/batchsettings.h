@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include "conversion/formats.h"
+#include "conversion/sizelimit.h"
 #include "effects/effectoptions.h"
 #include "effects/filtertable.h"
 #include "effects/picturesize.h"
@@ -50,6 +51,13 @@ struct BatchSettings {
     // re-encoding those pictures. Set by quirn-convert --lossless-turn and --trim only.
     bool LosslessTurn = false;
     bool TrimPartialBlocks = false;
+    // Kept in quirn.ini. Outputs coded at a quality get the highest quality up to Quality whose file fits.
+    SizeLimit MaxSize;
+    // Kept in quirn.ini. Each output gets its source's modification time.
+    bool KeepDates = false;
+    // Kept in quirn.ini. With KeepMetadata, what is carried leaves out where the picture was taken (the
+    // EXIF GPS IFD, and XMP's location properties where a JPEG kept as JPEG XL carries its XMP).
+    bool StripLocation = false;
 
     bool operator==(const BatchSettings&) const = default;
 };

@@ -25,6 +25,7 @@
 #include "conversion/inifile.h"
 #include "conversion/listfile.h"
 #include "conversion/progressline.h"
+#include "conversion/sizelimit.h"
 #include "imagefiles/codeclibrary.h"
 #include "platform/files.h"
 
@@ -186,6 +187,13 @@ void declareOptions(QCommandLineParser& p)
                   "in JPEG XL); srgb always turns "
                   "them into sRGB, and the output carries no profile of the source's; keep leaves the pixels as "
                   "stored (default: auto).", "MODE");
+    add("max-size", "Keep each output within SIZE (500K, 2M or bytes; K is 1024): JPEG, lossy WebP, AVIF and lossy "
+                    "JPEG XL outputs are coded at the highest quality up to --quality whose file fits (at most 7 tries); "
+                    "an entry whose file does not fit even at quality 1 fails, and nothing is written for it. Lossless "
+                    "outputs cannot be limited. \"none\" turns off a limit quirn.ini holds.", "SIZE");
+    add("keep-dates", "Give each output the modification time of its source.");
+    add("strip-location", "With --keep-metadata: leave out where the picture was taken (the EXIF GPS block, and the "
+                          "XMP location properties a JPEG kept as JPEG XL carries); every other tag stays.");
     add("resize", "Resize each picture: 1600 fits it in 1600 x 1600 (the long side), 1600x sets the width, x1200 "
                   "the height, 1600x1200 fits it in that box, 50% or 12.5% scales it (1 to 1000 %). The aspect "
                   "ratio is kept; pictures are only made smaller unless --enlarge is given.", "GEOMETRY");
@@ -324,6 +332,21 @@ void readSettings(const QCommandLineParser& p, const QString& programFolder, Con
         settings.Colour = mode == QLatin1String("srgb")   ? ColourMode::Srgb
                           : mode == QLatin1String("keep") ? ColourMode::Keep
                                                           : ColourMode::Auto;
+    }
+    if (p.isSet("strip-location"))
+        settings.StripLocation = true;
+    if (p.isSet("keep-dates"))
+        settings.KeepDates = true;
+    if (p.isSet("max-size")) {
+        if (p.value("max-size").trimmed().compare(QLatin1String("none"), Qt::CaseInsensitive) == 0) {
+            settings.MaxSize.on = false;
+        } else {
+            const std::optional<qint64> bytes = parseByteSize(p.value("max-size"));
+            if (!bytes)
+                throw UsageError{QStringLiteral("--max-size takes a size from 1 byte to 1024M such as 500K, 2M or "
+                                                "300000, or none, not \"%1\"").arg(p.value("max-size"))};
+            settings.MaxSize = {true, *bytes};
+        }
     }
     if (p.isSet("edge-threshold"))
         options.EdgeThreshold = intOption(p, "edge-threshold", 10, 900);
@@ -517,6 +540,27 @@ void gatherEntries(const QCommandLineParser& p, std::optional<std::pair<int, int
         throw UsageError{QStringLiteral("no PATH given")};
 }
 
+// A size limit is met by lowering the quality: an entry whose output has none makes the run a usage error.
+void checkSizeLimit(const ConversionJob& job)
+{
+    if (!job.settings.MaxSize.on)
+        return;
+    for (std::size_t i = 0; i < job.entries.size(); ++i) {
+        const ConversionEntry entry = job.entries[i];
+        const Route route = routeFor(entry.path, job.settings);
+        const FormatRow* written = formatOfWriter(route.writer);
+        if (written && !writesAtQuality(*written, job.settings.Choices)) {
+            QStringList coded;
+            for (const FormatRow& row : formatTable())
+                if (row.quality && row.newWriter)
+                    coded << (row.lossless ? QStringLiteral("lossy ") + row.name : row.name);
+            throw UsageError{QStringLiteral("--max-size needs outputs coded at a quality (%1): %2 would be written as %3, "
+                                            "which is lossless")
+                                 .arg(coded.join(QStringLiteral(", ")), QFileInfo(entry.path).fileName(), written->name)};
+        }
+    }
+}
+
 // Which shard this run converts: --shard K/N, else the scheduler's environment; nullopt for all.
 std::optional<std::pair<int, int>> shardWanted(const QCommandLineParser& p)
 {
@@ -635,6 +679,7 @@ std::variant<ConvertCommand, CliAnswer> parseConvertOptions(const QStringList& a
         if (p.positionalArguments().isEmpty() && !p.isSet("files-from"))
             throw UsageError{QStringLiteral("no PATH given")};
         gatherEntries(p, shardWanted(p), job);
+        checkSizeLimit(job);
         command.json = p.isSet("json");
         command.quiet = p.isSet("quiet");
     } catch (const UsageError& e) {

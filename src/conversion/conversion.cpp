@@ -13,6 +13,7 @@
 
 #include "conversion/jxltranscode.h"
 #include "conversion/losslessturn.h"
+#include "conversion/sizelimit.h"
 #include "effects/effects.h"
 #include "effects/orientation.h"
 #include "effects/picturesize.h"
@@ -343,6 +344,17 @@ ConversionResult convertFile(Canvas& canvas, const QString& sourcePath, const QS
         result.reason = QStringLiteral("the title \"%1\" is not a plain file name").arg(title);
         return result;
     }
+    // The source's time is taken before anything is written: its output may be the source itself.
+    std::optional<std::filesystem::file_time_type> sourceTime;
+    if (settings.KeepDates) {
+        std::error_code error;
+        sourceTime = std::filesystem::last_write_time(std::filesystem::path(sourcePath.toStdU16String()), error);
+        if (error) {
+            result.outcome = Outcome::Unreadable;
+            result.reason = QStringLiteral("cannot read the modification time: ") + QString::fromStdString(error.message());
+            return result;
+        }
+    }
     const Route route = routeFor(sourcePath, settings);
     const QString base = baseNameFor(sourcePath, title, settings);
     auto skipped = [&] {
@@ -355,6 +367,14 @@ ConversionResult convertFile(Canvas& canvas, const QString& sourcePath, const QS
     if (route.writer != Writer::None && !base.isEmpty() && settings.OnExisting == ExistingPolicy::Skip
         && fileExists(base + route.extension))
         return skipped();
+    // A size limit is met by lowering the quality: an output without one cannot meet it.
+    const bool limited = settings.MaxSize.on && route.writer != Writer::None;
+    if (limited && !writesAtQuality(*formatOfWriter(route.writer), settings.Choices)) {
+        result.outcome = Outcome::WriteFailed;
+        result.reason = QStringLiteral("a size limit needs an output coded at a quality; %1 is lossless")
+                            .arg(formatOfWriter(route.writer)->name);
+        return result;
+    }
 
     // Names the output as the files stand once the picture is ready, writes through `write` and
     // settles the result.
@@ -370,6 +390,17 @@ ConversionResult convertFile(Canvas& canvas, const QString& sourcePath, const QS
             if (const QString why = writeStatusText(status); !why.isEmpty())
                 result.reason += QStringLiteral(": ") + why;
             return result;
+        }
+        if (sourceTime) {
+            std::error_code error;
+            std::filesystem::last_write_time(std::filesystem::path(output.toStdU16String()), *sourceTime, error);
+            if (error) {
+                // The file is there, but not as asked: the entry fails, and its source stays.
+                result.outcome = Outcome::WriteFailed;
+                result.reason = QStringLiteral("%1 was written, but its modification time could not be set: %2")
+                                    .arg(output, QString::fromStdString(error.message()));
+                return result;
+            }
         }
         result.outcome = Outcome::Written;
         result.outputPath = output;
@@ -405,13 +436,16 @@ ConversionResult convertFile(Canvas& canvas, const QString& sourcePath, const QS
         }
         if (!carries)
             metadata = {};
+        else if (settings.StripLocation && !metadata.exif.isEmpty())
+            metadata.exif = exifWithoutLocation(metadata.exif); // empty for a block that cannot be read
     }
     const ColourTransform* transform = colour.transform.get();
 
     // A JPEG written as JPEG XL with nothing to change keeps its coded picture, restorable byte for byte.
     // A profile its colours need then stays with it, rather than the pixels being turned into sRGB (unless asked).
     if (route.writer == Writer::Jxl && !base.isEmpty() && (!transform || settings.Colour == ColourMode::Auto))
-        if (const std::optional<QByteArray> jxl = jxlKeepingJpeg(source, settings, orientation, transform != nullptr))
+        if (const std::optional<QByteArray> jxl = jxlKeepingJpeg(source, settings, orientation, transform != nullptr);
+            jxl && (!limited || jxl->size() <= settings.MaxSize.bytes))
             return writeOutput([&](const QString& output) { return writeFileBytes(output, jxl->constData(), jxl->size()); });
 
     // A JPEG written as JPEG with nothing to change but its turn upright moves its coded blocks; one whose
@@ -422,13 +456,15 @@ ConversionResult convertFile(Canvas& canvas, const QString& sourcePath, const QS
     else if (route.writer == Writer::Jpeg && !base.isEmpty()) {
         const LosslessTurn turn = jpegTurnedLosslessly(source, settings, orientation);
         result.note = turn.note;
-        if (turn.jpeg)
+        // Within a size limit, or else coded anew at the quality that fits.
+        if (turn.jpeg && (!limited || turn.jpeg->size() <= settings.MaxSize.bytes))
             return writeOutput([&](const QString& output) { return writeFileBytes(output, turn.jpeg->constData(), turn.jpeg->size()); });
     }
 
     // Streamed when the writer takes rows: the same pixels and bytes as converting the whole picture
     // (on this canvas, whose fill colour the mosaic's circles start with), in a few rows of memory.
-    if (route.writer != Writer::None && !base.isEmpty()) {
+    // A size limit codes the finished picture more than once, so it takes the whole picture.
+    if (route.writer != Writer::None && !base.isEmpty() && !limited) {
         StripConversion streamed(route.writer, base + route.extension, settings, options, canvas.FillColor(),
                                  metadata, orientation, transform);
         if (streamed.run(source)) {
@@ -484,6 +520,19 @@ ConversionResult convertFile(Canvas& canvas, const QString& sourcePath, const QS
         return result;
     }
     const PictureMetadata carried = metadataFor(canvas.constImage().size(), metadata, orientation);
+    if (limited) {
+        // Decoded, resized and filtered once; only the coding is repeated, in memory.
+        const LimitedCode coded = codeWithinLimit(route.writer, canvas.constImage(), writeOptionsFor(settings), carried,
+                                                  settings.MaxSize.bytes);
+        if (!coded.status.ok() || !coded.fits()) {
+            result.outcome = Outcome::WriteFailed;
+            const QString why = writeStatusText(coded.status);
+            result.reason = !coded.status.ok() ? QStringLiteral("could not code the picture") + (why.isEmpty() ? QString() : QStringLiteral(": ") + why)
+                                               : cannotFitReason(settings.MaxSize.bytes, coded.smallest);
+            return result;
+        }
+        return writeOutput([&](const QString& output) { return writeFileBytes(output, coded.bytes.constData(), coded.bytes.size()); });
+    }
     return writeOutput([&](const QString& output) {
         const std::unique_ptr<PictureWriter> writer = newPictureWriter(route.writer);
         return writeWholePicture(*writer, canvas.constImage(), output, writeOptionsFor(settings), carried);

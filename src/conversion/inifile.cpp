@@ -14,6 +14,7 @@
 #include <cmath>
 #include <utility>
 
+#include "conversion/sizelimit.h"
 #include "platform/files.h"
 
 namespace quirn {
@@ -237,6 +238,15 @@ BatchSettings batchSettingsFrom(const IniDocument& ini, BatchSettings base)
         for (const auto& [value, word] : kColourWords)
             if (sameName(*mode, QLatin1String(word)))
                 base.Colour = value;
+    if (const auto v = flag(ini.value(batch, QStringLiteral("limitSize"))))
+        base.MaxSize.on = *v;
+    if (const std::optional<QString> text = ini.value(batch, QStringLiteral("maxSize")))
+        if (const std::optional<qint64> bytes = parseByteSize(*text))
+            base.MaxSize.bytes = *bytes;
+    if (const auto v = flag(ini.value(batch, QStringLiteral("keepDates"))))
+        base.KeepDates = *v;
+    if (const auto v = flag(ini.value(batch, QStringLiteral("stripLocation"))))
+        base.StripLocation = *v;
     return base;
 }
 
@@ -270,6 +280,11 @@ void storeBatchSettings(IniDocument& ini, const BatchSettings& s)
     for (const auto& [value, word] : kColourWords)
         if (value == s.Colour)
             store("colour", QLatin1String(word), s.Colour == defaults.Colour);
+    store("limitSize", s.MaxSize.on ? QStringLiteral("true") : QStringLiteral("false"), s.MaxSize.on == defaults.MaxSize.on);
+    store("maxSize", byteSizeWord(s.MaxSize.bytes), s.MaxSize.bytes == defaults.MaxSize.bytes);
+    store("keepDates", s.KeepDates ? QStringLiteral("true") : QStringLiteral("false"), s.KeepDates == defaults.KeepDates);
+    store("stripLocation", s.StripLocation ? QStringLiteral("true") : QStringLiteral("false"),
+          s.StripLocation == defaults.StripLocation);
 }
 
 } // namespace quirn

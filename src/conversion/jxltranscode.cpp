@@ -56,8 +56,11 @@ std::optional<QByteArray> jxlKeepingJpeg(PictureSource& source, const BatchSetti
         return std::nullopt;
     // The EXIF (with its GPS position), XMP and profile go with it only when metadata is kept, as for
     // every other output; the JPEG restored from it is then the source without them.
+    // Without the location, the rest of what it says stays.
     const QByteArray whole = file.readAll();
-    QByteArray jpeg = settings.KeepMetadata ? whole : jpegWithoutMetadata(whole);
+    QByteArray jpeg = !settings.KeepMetadata   ? jpegWithoutMetadata(whole)
+                      : settings.StripLocation ? jpegWithoutLocation(whole)
+                                               : whole;
     if (jpeg.isEmpty())
         return std::nullopt;
     // The profile goes right after the start of image, where writers put it.

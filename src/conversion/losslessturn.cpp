@@ -43,7 +43,9 @@ LosslessTurn jpegTurnedLosslessly(PictureSource& source, const BatchSettings& se
         return {std::nullopt, QStringLiteral("re-encoded: the JPEG could not be turned without decoding it")};
     }
     LosslessTurn result;
-    result.jpeg = settings.KeepMetadata ? turned->bytes : jpegWithoutMetadata(turned->bytes);
+    result.jpeg = !settings.KeepMetadata   ? jpegWithoutMetadata(turned->bytes)
+                  : settings.StripLocation ? jpegWithoutLocation(turned->bytes)
+                                           : turned->bytes;
     if (result.jpeg->isEmpty())
         return {std::nullopt, QStringLiteral("re-encoded: the JPEG could not be turned without decoding it")};
     if (turned->trimmed)

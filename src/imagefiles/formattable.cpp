@@ -43,12 +43,23 @@ std::vector<FormatOption> formatOptions()
     return options;
 }
 
-std::unique_ptr<PictureWriter> newPictureWriter(Writer writer)
+const FormatRow* formatOfWriter(Writer writer)
 {
     for (const FormatRow& row : formatTable())
         if (writer != Writer::None && row.writer == writer)
-            return row.newWriter();
+            return &row;
     return nullptr;
+}
+
+std::unique_ptr<PictureWriter> newPictureWriter(Writer writer)
+{
+    const FormatRow* row = formatOfWriter(writer);
+    return row ? row->newWriter() : nullptr;
+}
+
+bool writesAtQuality(const FormatRow& row, const EncoderChoices& choices)
+{
+    return row.newWriter && row.quality && !(row.lossless && choices.*row.lossless);
 }
 
 const FormatRow* formatOfName(const QString& path)

@@ -68,7 +68,13 @@ struct FormatRow {
     std::vector<FormatOption> options = {};
     // Whether its writer takes the quality (1..100).
     bool quality = false;
+    // The choice that makes that writer lossless, where it offers one (the quality is then unused).
+    bool EncoderChoices::* lossless = nullptr;
 };
+
+// Whether the format's writer, with these choices, codes at the quality: the outputs a file-size
+// limit can bring down by lowering it.
+bool writesAtQuality(const FormatRow& row, const EncoderChoices& choices);
 
 // Every format's choices, in table order.
 std::vector<FormatOption> formatOptions();
@@ -79,6 +85,8 @@ const FormatRow& formatRow(PictureFormat format);
 
 // A new writer of the format `writer` names; nullptr for Writer::None.
 std::unique_ptr<PictureWriter> newPictureWriter(Writer writer);
+// The row of the format `writer` writes; nullptr for Writer::None.
+const FormatRow* formatOfWriter(Writer writer);
 
 // The row whose extension ends `path`, compared ignoring case; nullptr when the name has none of them.
 const FormatRow* formatOfName(const QString& path);

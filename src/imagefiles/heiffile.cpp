@@ -387,6 +387,13 @@ heif_error appendBytes(heif_context*, const void* data, size_t size, void* user)
 
 WriteStatus AvifWriter::commit(const QString& path)
 {
+    QByteArray bytes;
+    const WriteStatus coded = commitToMemory(bytes);
+    return coded.ok() ? writeFileBytes(path, bytes.constData(), bytes.size()) : coded;
+}
+
+WriteStatus AvifWriter::commitToMemory(QByteArray& bytes)
+{
     if (!picture_ || next_ != picture_->height) {
         abandon();
         return WriteStatus::failed(WriteCode::BadCall);
@@ -424,11 +431,11 @@ WriteStatus AvifWriter::commit(const QString& path)
                    .code
                != heif_error_Ok)
         return heifFailure(e);
-    QByteArray bytes;
+    bytes.clear();
     heif_writer writer{1, appendBytes};
     if ((e = heif_context_write(context.get(), &writer, &bytes)).code != heif_error_Ok)
         return heifFailure(e);
-    return writeFileBytes(path, bytes.constData(), bytes.size());
+    return WriteStatus::done();
 }
 
 bool SaveAvif(const QImage& picture, const QString& path, const AvifOptions& options, const PictureMetadata& metadata,

@@ -6,9 +6,14 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <new>
 
 #include <jpeglib.h>
+#include <jerror.h>
+
+#include "transg32.h"
 
 #include "imagefiles/picturefiles.h"
 #include "platform/files.h"
@@ -220,13 +225,230 @@ bool LoadJpegOnto(Canvas& canvas, const QString& path, const std::function<int(i
     return openRegularFile(file, path) && LoadJpegOnto(canvas, file, shrink);
 }
 
+namespace {
+
+// The checks the codec library makes of a profile before it writes one, so that a JPEG coded in
+// memory carries a profile exactly where the codec library's file would.
+bool iccFitsJpeg(const QByteArray& profile)
+{
+    const auto* icc = reinterpret_cast<const unsigned char*>(profile.constData());
+    const std::uint32_t length = std::uint32_t(profile.size());
+    const auto big32 = [](const unsigned char* p) {
+        return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
+    };
+    if (length < 132 || length % 4 != 0 || big32(icc) != length || std::memcmp(icc + 36, "acsp", 4) != 0
+        || std::memcmp(icc + 16, "RGB ", 4) != 0 || std::memcmp(icc + 12, "abst", 4) == 0
+        || std::memcmp(icc + 12, "link", 4) == 0
+        || (std::memcmp(icc + 20, "XYZ ", 4) != 0 && std::memcmp(icc + 20, "Lab ", 4) != 0)
+        || big32(icc + 64) >= 0xFFFFu)
+        return false;
+    const std::uint32_t tags = big32(icc + 128);
+    if (tags > (length - 132) / 12)
+        return false;
+    for (std::uint32_t i = 0; i < tags; ++i) {
+        const unsigned char* tag = icc + 132 + std::size_t(i) * 12;
+        if (std::uint64_t(big32(tag + 4)) + big32(tag + 8) > length)
+            return false;
+    }
+    return true;
+}
+
+// JPEG's largest side, as the codec library has it.
+constexpr int kJpegMaxSide = 65500;
+
+} // namespace
+
+// libjpeg-turbo coding into a buffer of ours that doubles as it fills (jpeg_mem_dest's own buffer
+// would be freed twice after an error once it had grown), set up as the codec library's writer sets it up.
+struct JpegWriter::InMemory {
+    jpeg_compress_struct cinfo{};
+    ErrorManager errors{};
+    jpeg_destination_mgr destination{};
+    QByteArray bytes;
+    bool created = false;
+    int height = 0;
+    int next = 0;
+
+    ~InMemory()
+    {
+        if (created)
+            jpeg_destroy_compress(&cinfo);
+    }
+
+    static InMemory& of(j_compress_ptr info) { return *static_cast<InMemory*>(info->client_data); }
+    // Makes room for `size` bytes; false when the memory cannot be had.
+    bool grow(qsizetype size)
+    {
+        try {
+            bytes.resize(size);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        return bytes.size() == size;
+    }
+    static void initDestination(j_compress_ptr info)
+    {
+        InMemory& self = of(info);
+        if (!self.grow(qsizetype(1) << 16))
+            ERREXIT1(info, JERR_OUT_OF_MEMORY, 0);
+        self.destination.next_output_byte = reinterpret_cast<JOCTET*>(self.bytes.data());
+        self.destination.free_in_buffer = std::size_t(self.bytes.size());
+    }
+    static boolean emptyOutputBuffer(j_compress_ptr info)
+    {
+        // Called only when the buffer is full.
+        InMemory& self = of(info);
+        const qsizetype full = self.bytes.size();
+        if (!self.grow(full * 2))
+            ERREXIT1(info, JERR_OUT_OF_MEMORY, 0);
+        self.destination.next_output_byte = reinterpret_cast<JOCTET*>(self.bytes.data()) + full;
+        self.destination.free_in_buffer = std::size_t(full);
+        return TRUE;
+    }
+    static void termDestination(j_compress_ptr info)
+    {
+        InMemory& self = of(info);
+        self.bytes.truncate(self.bytes.size() - qsizetype(self.destination.free_in_buffer));
+    }
+
+    // A failure of libjpeg jumps back here; each step that calls it sets the jump first.
+    WriteStatus failure() const
+    {
+        return WriteStatus::failed(errors.pub.msg_code == JERR_OUT_OF_MEMORY ? WriteCode::NoMemory : WriteCode::WriteFailed);
+    }
+
+    WriteStatus start(QSize size, const WriteOptions& options, const PictureMetadata& metadata)
+    {
+        cinfo.err = jpeg_std_error(&errors.pub);
+        errors.pub.error_exit = onError;
+        errors.pub.output_message = [](j_common_ptr) {};
+        if (setjmp(errors.jump))
+            return failure();
+        jpeg_create_compress(&cinfo);
+        created = true;
+        cinfo.client_data = this;
+        destination.init_destination = initDestination;
+        destination.empty_output_buffer = emptyOutputBuffer;
+        destination.term_destination = termDestination;
+        cinfo.dest = &destination;
+        cinfo.image_width = JDIMENSION(size.width());
+        cinfo.image_height = JDIMENSION(size.height());
+        cinfo.input_components = 4;
+        cinfo.in_color_space = JCS_EXT_BGRX;
+        jpeg_set_defaults(&cinfo);
+        const int quality = std::clamp(options.quality, 1, 100);
+        jpeg_set_quality(&cinfo, quality, TRUE);
+        if (quality >= 90)
+            for (int i = 0; i < cinfo.num_components; ++i)
+                cinfo.comp_info[i].h_samp_factor = cinfo.comp_info[i].v_samp_factor = 1;
+        cinfo.optimize_coding = options.optimiseJpeg ? TRUE : FALSE;
+        if (options.progressive)
+            jpeg_simple_progression(&cinfo);
+        jpeg_start_compress(&cinfo, TRUE);
+        if (!metadata.exif.isEmpty()) {
+            static const char header[6] = {'E', 'x', 'i', 'f', 0, 0};
+            jpeg_write_m_header(&cinfo, JPEG_APP0 + 1, unsigned(6 + metadata.exif.size()));
+            for (const char c : header)
+                jpeg_write_m_byte(&cinfo, c);
+            for (const char c : metadata.exif)
+                jpeg_write_m_byte(&cinfo, c);
+        }
+        if (!metadata.icc.isEmpty() && iccFitsJpeg(metadata.icc))
+            jpeg_write_icc_profile(&cinfo, reinterpret_cast<const JOCTET*>(metadata.icc.constData()),
+                                   unsigned(metadata.icc.size()));
+        height = size.height();
+        return WriteStatus::done();
+    }
+
+    WriteStatus rows(const QImage& image, int first, int count)
+    {
+        if (setjmp(errors.jump))
+            return failure();
+        for (int i = 0; i < count; ++i) {
+            JSAMPROW row = const_cast<JSAMPROW>(image.constScanLine(first + i));
+            if (jpeg_write_scanlines(&cinfo, &row, 1) != 1)
+                return WriteStatus::failed(WriteCode::WriteFailed);
+        }
+        next += count;
+        return WriteStatus::done();
+    }
+
+    WriteStatus finish(QByteArray& file)
+    {
+        if (setjmp(errors.jump))
+            return failure();
+        jpeg_finish_compress(&cinfo);
+        file = std::move(bytes);
+        return WriteStatus::done();
+    }
+};
+
+JpegWriter::JpegWriter() = default;
+JpegWriter::~JpegWriter() = default;
+
 WriteStatus JpegWriter::open(const QString& path, QSize size, const WriteOptions& options,
                              const PictureMetadata& metadata)
 {
+    abandon();
+    if (path.isEmpty()) {
+        if (size.width() < 1 || size.height() < 1)
+            return WriteStatus::failed(WriteCode::BadCall);
+        if (size.width() > kJpegMaxSide || size.height() > kJpegMaxSide
+            || qint64(size.width()) * size.height() > QUIRN_MAX_PIXELS)
+            return WriteStatus::tooLarge(size);
+        if (metadata.exif.size() > QUIRN_MAX_EXIF || metadata.icc.size() > QUIRN_MAX_ICC)
+            return WriteStatus::failed(WriteCode::BadCall);
+        inMemory_ = std::make_unique<InMemory>();
+        const WriteStatus started = inMemory_->start(size, options, metadata);
+        if (!started.ok())
+            inMemory_.reset();
+        return started;
+    }
     std::int32_t status = 0;
     auto encoder = CodecWriter::openJpeg(path, size.width(), size.height(), options.quality, options.progressive,
                                          options.optimiseJpeg, &status);
     return started(std::move(encoder), status, size, metadata);
+}
+
+WriteStatus JpegWriter::writeRows(const QImage& image, int first, int count)
+{
+    if (!inMemory_)
+        return CodecPictureWriter::writeRows(image, first, count);
+    if (image.width() != int(inMemory_->cinfo.image_width) || image.format() != QImage::Format_RGB32 || count < 0
+        || first < 0 || first + count > image.height() || inMemory_->next + count > inMemory_->height) {
+        abandon();
+        return WriteStatus::failed(WriteCode::BadCall);
+    }
+    const WriteStatus status = inMemory_->rows(image, first, count);
+    if (!status.ok())
+        abandon();
+    return status;
+}
+
+WriteStatus JpegWriter::commit(const QString& path)
+{
+    if (inMemory_) {
+        abandon();
+        return WriteStatus::failed(WriteCode::BadCall);
+    }
+    return CodecPictureWriter::commit(path);
+}
+
+WriteStatus JpegWriter::commitToMemory(QByteArray& bytes)
+{
+    if (!inMemory_ || inMemory_->next != inMemory_->height) {
+        abandon();
+        return WriteStatus::failed(WriteCode::BadCall);
+    }
+    const WriteStatus status = inMemory_->finish(bytes);
+    abandon();
+    return status;
+}
+
+void JpegWriter::abandon()
+{
+    inMemory_.reset();
+    CodecPictureWriter::abandon();
 }
 
 

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 #include "imagefiles/codeclibrary.h"
 #include "platform/canvas.h"
@@ -74,10 +75,22 @@ JpegDecode DecodeJpeg(const QString& path, JpegRowTarget& target);
 
 // A JPEG file written by the codec library at the options' quality, baseline or progressive. Without
 // optimiseJpeg a baseline file gets the standard Huffman tables, and the encoder holds a few rows.
+// Opened with an empty path it codes into memory instead (commitToMemory), the same bytes through
+// the same libjpeg-turbo with the same settings.
 class JpegWriter : public CodecPictureWriter {
 public:
+    JpegWriter();
+    ~JpegWriter() override;
     WriteStatus open(const QString& path, QSize size, const WriteOptions& options,
                      const PictureMetadata& metadata = {}) override;
+    WriteStatus writeRows(const QImage& image, int first, int count) override;
+    WriteStatus commit(const QString& path) override;
+    WriteStatus commitToMemory(QByteArray& bytes) override;
+    void abandon() override;
+
+private:
+    struct InMemory;
+    std::unique_ptr<InMemory> inMemory_;
 };
 
 // JPEG's row in the format table.

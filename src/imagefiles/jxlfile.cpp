@@ -489,6 +489,13 @@ WriteStatus encodeRgb(const QByteArray& rgb, QSize size, const WriteOptions& opt
 
 WriteStatus JxlWriter::commit(const QString& path)
 {
+    QByteArray bytes;
+    const WriteStatus coded = commitToMemory(bytes);
+    return coded.ok() ? writeFileBytes(path, bytes.constData(), bytes.size()) : coded;
+}
+
+WriteStatus JxlWriter::commitToMemory(QByteArray& out)
+{
     if (rgb_.isEmpty() || next_ != size_.height()) {
         abandon();
         return WriteStatus::failed(WriteCode::BadCall);
@@ -498,7 +505,6 @@ WriteStatus JxlWriter::commit(const QString& path)
     const WriteOptions options = options_;
     PictureMetadata metadata = std::exchange(metadata_, {});
     abandon();
-    QByteArray out;
     bool profileRefused = false;
     WriteStatus coded = encodeRgb(rgb, size, options, metadata, out, profileRefused);
     if (profileRefused) {
@@ -506,9 +512,7 @@ WriteStatus JxlWriter::commit(const QString& path)
         metadata.icc.clear();
         coded = encodeRgb(rgb, size, options, metadata, out, profileRefused);
     }
-    if (!coded.ok())
-        return coded;
-    return writeFileBytes(path, out.constData(), out.size());
+    return coded;
 }
 
 std::optional<QByteArray> transcodeJpegToJxl(const QByteArray& jpeg, int effort)
@@ -585,6 +589,7 @@ const FormatRow& jxlFormat()
                      .minimum = kMinJxlEffort,
                      .maximum = kMaxJxlEffort}},
         .quality = true,
+        .lossless = &EncoderChoices::jxlLossless,
     };
     return row;
 }

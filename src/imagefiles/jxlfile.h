@@ -59,6 +59,7 @@ public:
                      const PictureMetadata& metadata = {}) override;
     WriteStatus writeRows(const QImage& image, int first, int count) override;
     WriteStatus commit(const QString& path) override;
+    WriteStatus commitToMemory(QByteArray& bytes) override;
     void abandon() override;
 
 private:

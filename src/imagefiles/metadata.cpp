@@ -2,6 +2,8 @@
 // the thumbnail out of the EXIF block.
 #include "imagefiles/metadata.h"
 
+#include <QRegularExpression>
+
 #include "imagefiles/formattable.h"
 #include "imagefiles/pictureformat.h"
 #include "imagefiles/picturesource.h"
@@ -86,8 +88,9 @@ struct Range {
 
 // Walks an IFD and the sub-IFDs it points to (Exif, GPS, Interoperability), noting every byte range
 // they use. False when any of it lies outside the block.
+// Entries tagged `skipped` are passed over, neither their values noted nor the IFD they point to walked.
 bool walkIfd(const Tiff& tiff, qint64 offset, std::vector<Range>& used, std::vector<qint64>& seen, int depth,
-             std::uint32_t* next = nullptr)
+             std::uint32_t* next = nullptr, std::uint32_t skipped = 0)
 {
     if (depth > 4 || std::find(seen.begin(), seen.end(), offset) != seen.end())
         return false; // a loop or absurd nesting: malformed
@@ -106,7 +109,7 @@ bool walkIfd(const Tiff& tiff, qint64 offset, std::vector<Range>& used, std::vec
         const std::uint32_t tag = tiff.u16(entry);
         const std::uint32_t type = tiff.u16(entry + 2);
         const qint64 values = tiff.u32(entry + 4);
-        if (type == 0 || type >= typeSize.size())
+        if (type == 0 || type >= typeSize.size() || (skipped != 0 && tag == skipped))
             continue;
         const qint64 bytes = values * typeSize[type];
         if (bytes > 4) {
@@ -127,6 +130,15 @@ bool walkIfd(const Tiff& tiff, qint64 offset, std::vector<Range>& used, std::vec
 bool overlaps(const Range& a, const Range& b)
 {
     return a.start < b.end && b.start < a.end;
+}
+
+// A JPEG marker segment: the marker, its length and `body` (at most 65533 bytes, as it was read).
+QByteArray segment(unsigned char marker, const QByteArray& body)
+{
+    const qsizetype length = body.size() + 2;
+    QByteArray bytes;
+    bytes.append(char(0xFF)).append(char(marker)).append(char(length >> 8)).append(char(length & 0xFF));
+    return bytes + body;
 }
 
 // The ICC profile of a JPEG: its APP2 chunks in sequence order, when the set is complete.
@@ -355,6 +367,55 @@ QByteArray exifWithoutThumbnail(const QByteArray& exif)
     return result;
 }
 
+QByteArray exifWithoutLocation(const QByteArray& exif)
+{
+    Tiff tiff(exif);
+    if (!tiff.header())
+        return {};
+    const qint64 ifd0 = tiff.u32(4);
+    // Everything but the GPS IFD: IFD0 and what it points to, and IFD1 where it is linked.
+    std::vector<Range> kept{{0, 8}};
+    std::vector<qint64> seen;
+    std::uint32_t ifd1 = 0;
+    if (!walkIfd(tiff, ifd0, kept, seen, 0, &ifd1, 0x8825) || (ifd1 != 0 && !walkIfd(tiff, ifd1, kept, seen, 0, nullptr, 0x8825)))
+        return {};
+    const qint64 count = tiff.u16(ifd0);
+    qint64 pointer = -1;
+    for (qint64 i = 0; i < count; ++i)
+        if (tiff.u16(ifd0 + 2 + i * 12) == 0x8825) {
+            if (pointer >= 0)
+                return {}; // two of them: malformed, and one would be left
+            pointer = ifd0 + 2 + i * 12;
+        }
+    if (pointer < 0)
+        return exif; // no location
+    std::vector<Range> location;
+    const std::uint32_t type = tiff.u16(pointer + 2);
+    if ((type == 4 || type == 13) && tiff.u32(pointer + 4) == 1) {
+        std::vector<qint64> gpsSeen;
+        if (!walkIfd(tiff, tiff.u32(pointer + 8), location, gpsSeen, 1))
+            return {};
+    }
+    // Blanking what the GPS IFD uses must not touch what the rest uses.
+    for (const Range& l : location)
+        for (const Range& k : kept)
+            if (overlaps(l, k))
+                return {};
+    QByteArray result = exif;
+    for (const Range& l : location)
+        std::memset(result.data() + l.start, 0, std::size_t(l.end - l.start));
+    // The pointer leaves IFD0: the entries after it and the link to IFD1 move up, and the freed
+    // bytes at the end are blanked.
+    char* bytes = result.data();
+    const qint64 end = ifd0 + 2 + count * 12 + 4;
+    std::memmove(bytes + pointer, bytes + pointer + 12, std::size_t(end - pointer - 12));
+    std::memset(bytes + end - 12, 0, 12);
+    const std::uint32_t entries = std::uint32_t(count - 1);
+    bytes[ifd0] = char(tiff.little() ? entries & 0xFF : entries >> 8);
+    bytes[ifd0 + 1] = char(tiff.little() ? entries >> 8 : entries & 0xFF);
+    return result;
+}
+
 namespace {
 
 // Calls `visit(entry offset, tag, type)` for every entry of the IFD at `offset` whose entries lie
@@ -452,6 +513,76 @@ QByteArray jpegWithoutMetadata(const QByteArray& jpeg)
         const bool metadata = (marker >= 0xE1 && marker <= 0xEF && marker != 0xEE) || marker == 0xFE;
         if (!metadata)
             kept += jpeg.mid(at, 2 + length);
+        at += 2 + length;
+    }
+    return {};
+}
+
+namespace {
+
+// Where a picture was taken, as XMP says it, under the prefixes its schemas use: the EXIF schema's GPS
+// properties, Photoshop's city, state and country, IPTC Core's location and country code, and IPTC
+// Extension's locations created and shown.
+const QString kXmpLocation = QStringLiteral(
+    "(?:exif:GPS[A-Za-z]*|photoshop:(?:City|State|Country)|Iptc4xmpCore:(?:Location|CountryCode)"
+    "|Iptc4xmpExt:Location(?:Created|Shown))");
+
+// The XMP packet without those properties, written as attributes or as elements.
+QByteArray xmpWithoutLocation(const QByteArray& packet)
+{
+    static const QRegularExpression attribute(QStringLiteral("\\s+") + kXmpLocation
+                                              + QStringLiteral("\\s*=\\s*(?:\"[^\"]*\"|'[^']*')"));
+    static const QRegularExpression empty(QStringLiteral("<") + kXmpLocation + QStringLiteral("\\b[^>]*/>"));
+    static const QRegularExpression element(QStringLiteral("<(") + kXmpLocation + QStringLiteral(")\\b[^>]*>.*?</\\1\\s*>"),
+                                            QRegularExpression::DotMatchesEverythingOption);
+    QString xml = QString::fromUtf8(packet);
+    // Empty elements before those with content, so that none is taken for the start of one.
+    xml.remove(attribute);
+    xml.remove(empty);
+    xml.remove(element);
+    return xml.toUtf8();
+}
+
+} // namespace
+
+QByteArray jpegWithoutLocation(const QByteArray& jpeg)
+{
+    const auto* b = reinterpret_cast<const unsigned char*>(jpeg.constData());
+    const qsizetype size = jpeg.size();
+    if (size < 4 || b[0] != 0xFF || b[1] != 0xD8)
+        return {};
+    static const QByteArray exifHeader("Exif\0\0", 6);
+    static const QByteArray xmpHeader("http://ns.adobe.com/xap/1.0/\0", 29);
+    static const QByteArray extendedXmpHeader("http://ns.adobe.com/xmp/extension/\0", 35);
+    QByteArray kept = jpeg.left(2);
+    qsizetype at = 2;
+    while (at + 4 <= size) {
+        if (b[at] != 0xFF)
+            return {};
+        const unsigned char marker = b[at + 1];
+        if (marker == 0xFF) {
+            ++at;
+            continue;
+        }
+        if (marker == 0xDA)
+            return kept + jpeg.mid(at);
+        const qsizetype length = (qsizetype(b[at + 2]) << 8) | b[at + 3];
+        if (length < 2 || at + 2 + length > size)
+            return {};
+        const QByteArray body = jpeg.mid(at + 4, length - 2);
+        QByteArray rewritten = jpeg.mid(at, 2 + length);
+        if (marker == 0xE1 && body.startsWith(exifHeader)) {
+            // A block that cannot be read is left out, not passed on with what it may hold.
+            const QByteArray exif = exifWithoutLocation(body.mid(6));
+            rewritten = exif.isEmpty() ? QByteArray() : segment(0xE1, exifHeader + exif);
+        } else if (marker == 0xE1 && body.startsWith(xmpHeader)) {
+            rewritten = segment(0xE1, xmpHeader + xmpWithoutLocation(body.mid(xmpHeader.size())));
+        } else if ((marker == 0xE1 && body.startsWith(extendedXmpHeader)) || marker == 0xED) {
+            // Extended XMP comes in checksummed pieces that cannot be edited one at a time, and APP13's
+            // IPTC records name the city and country among the rest: both are left out.
+            rewritten.clear();
+        }
+        kept += rewritten;
         at += 2 + length;
     }
     return {};

@@ -65,6 +65,17 @@ QByteArray exifOfBox(const QByteArray& box);
 // included. Empty when the structure is malformed (an IFD or a value outside the block).
 QByteArray exifWithoutThumbnail(const QByteArray& exif);
 
+// The EXIF block without where the picture was taken: the GPS IFD's entries and every value they hold
+// blanked, and its pointer taken out of IFD0. Every other tag stays as it was. Empty when the structure
+// is malformed or the GPS IFD shares bytes with the rest, which then could not be kept.
+QByteArray exifWithoutLocation(const QByteArray& exif);
+
+// The JPEG file without where it was taken: its EXIF block as exifWithoutLocation leaves it (left out
+// when malformed), its XMP packet without the GPS, city, state, country and location properties, and
+// without extended XMP and APP13 (IPTC) segments; every other byte as it is. Empty when the markers
+// before the picture do not hold together.
+QByteArray jpegWithoutLocation(const QByteArray& jpeg);
+
 // The Orientation tag of IFD0 (1..8); 1 when there is none or it is not one of those values.
 int exifOrientation(const QByteArray& exif);
 

@@ -70,8 +70,11 @@ QString writeStatusText(const WriteStatus& status)
     return {};
 }
 
-WriteStatus writeWholePicture(PictureWriter& writer, const QImage& picture, const QString& path,
-                              const WriteOptions& options, const PictureMetadata& metadata)
+namespace {
+
+// Opens `writer` for `path` and gives it every row of the picture, every pass.
+WriteStatus giveWholePicture(PictureWriter& writer, const QImage& picture, const QString& path,
+                             const WriteOptions& options, const PictureMetadata& metadata)
 {
     if (picture.isNull() || picture.format() != QImage::Format_RGB32)
         return WriteStatus::failed(WriteCode::BadCall);
@@ -81,11 +84,25 @@ WriteStatus writeWholePicture(PictureWriter& writer, const QImage& picture, cons
     for (int pass = 0; status.ok() && pass < writer.passes(); ++pass)
         for (int y = 0; status.ok() && y < picture.height(); y += strip)
             status = writer.writeRows(picture, y, std::min(strip, picture.height() - y));
-    if (!status.ok()) {
+    if (!status.ok())
         writer.abandon();
-        return status;
-    }
-    return writer.commit(path);
+    return status;
+}
+
+} // namespace
+
+WriteStatus writeWholePicture(PictureWriter& writer, const QImage& picture, const QString& path,
+                              const WriteOptions& options, const PictureMetadata& metadata)
+{
+    const WriteStatus status = giveWholePicture(writer, picture, path, options, metadata);
+    return status.ok() ? writer.commit(path) : status;
+}
+
+WriteStatus codeWholePicture(PictureWriter& writer, const QImage& picture, QByteArray& bytes,
+                             const WriteOptions& options, const PictureMetadata& metadata)
+{
+    const WriteStatus status = giveWholePicture(writer, picture, QString(), options, metadata);
+    return status.ok() ? writer.commitToMemory(bytes) : status;
 }
 
 WriteStatus writeFileBytes(const QString& path, const char* data, qint64 size)

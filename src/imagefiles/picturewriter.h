@@ -1,6 +1,7 @@
 // picturewriter.h — the steps every picture writer takes (open, rows, commit, abandon) and the one status they answer.
 #pragma once
 
+#include <QByteArray>
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -106,11 +107,23 @@ public:
     virtual WriteStatus commit(const QString& path) = 0;
     // Gives up the file: nothing is left of it.
     virtual void abandon() = 0;
+    // Instead of commit, for a writer opened with an empty path: the whole file in `bytes`, nothing
+    // on disk, so that one picture can be coded at several qualities and only the chosen one written.
+    // The writers of the formats that take the quality do this; the others refuse (BadCall).
+    virtual WriteStatus commitToMemory(QByteArray& bytes)
+    {
+        (void)bytes;
+        abandon();
+        return WriteStatus::failed(WriteCode::BadCall);
+    }
 };
 
 // Writes a whole RGB32 picture through `writer` under `path`.
 WriteStatus writeWholePicture(PictureWriter& writer, const QImage& picture, const QString& path,
                               const WriteOptions& options, const PictureMetadata& metadata = {});
+// Codes a whole RGB32 picture through `writer` into `bytes` (see commitToMemory).
+WriteStatus codeWholePicture(PictureWriter& writer, const QImage& picture, QByteArray& bytes,
+                             const WriteOptions& options, const PictureMetadata& metadata = {});
 
 // A file encoded in memory (`size` bytes at `data`) written under `path` through a temporary file.
 WriteStatus writeFileBytes(const QString& path, const char* data, qint64 size);

@@ -205,9 +205,8 @@ bool configure(WebPConfig& config, const WebpOptions& options)
     return true;
 }
 
-// Codes the picture, adds the metadata chunks and writes the file through a temporary file.
-WriteStatus encodeAndWrite(const WebPConfig& config, WebPPicture& pic, const QString& path,
-                           const PictureMetadata& metadata)
+// Codes the picture and adds the metadata chunks: the whole file in `bytes`.
+WriteStatus encodeToBytes(const WebPConfig& config, WebPPicture& pic, const PictureMetadata& metadata, QByteArray& bytes)
 {
     WebPMemoryWriter writer;
     WebPMemoryWriterInit(&writer);
@@ -223,8 +222,10 @@ WriteStatus encodeAndWrite(const WebPConfig& config, WebPPicture& pic, const QSt
         return WriteStatus::encoder(QStringLiteral("the WebP encoder failed (%1)").arg(int(pic.error_code)));
     }
     const auto metadataFailed = [] { return WriteStatus::encoder(QStringLiteral("the WebP metadata could not be added")); };
-    if (metadata.isEmpty())
-        return writeFileBytes(path, reinterpret_cast<const char*>(writer.mem), qint64(writer.size));
+    if (metadata.isEmpty()) {
+        bytes = QByteArray(reinterpret_cast<const char*>(writer.mem), qsizetype(writer.size));
+        return WriteStatus::done();
+    }
     const WebPData data{writer.mem, writer.size};
     const std::unique_ptr<WebPMux, MuxDeleter> mux(WebPMuxCreate(&data, 1));
     if (!mux)
@@ -238,9 +239,18 @@ WriteStatus encodeAndWrite(const WebPConfig& config, WebPPicture& pic, const QSt
     WebPDataInit(&assembled);
     if (WebPMuxAssemble(mux.get(), &assembled) != WEBP_MUX_OK)
         return metadataFailed();
-    const WriteStatus written = writeFileBytes(path, reinterpret_cast<const char*>(assembled.bytes), qint64(assembled.size));
+    bytes = QByteArray(reinterpret_cast<const char*>(assembled.bytes), qsizetype(assembled.size));
     WebPDataClear(&assembled);
-    return written;
+    return WriteStatus::done();
+}
+
+// The same, written through a temporary file.
+WriteStatus encodeAndWrite(const WebPConfig& config, WebPPicture& pic, const QString& path,
+                           const PictureMetadata& metadata)
+{
+    QByteArray bytes;
+    const WriteStatus coded = encodeToBytes(config, pic, metadata, bytes);
+    return coded.ok() ? writeFileBytes(path, bytes.constData(), bytes.size()) : coded;
 }
 
 struct PictureFree {
@@ -373,6 +383,13 @@ WriteStatus WebpWriter::writeRows(const QImage& image, int first, int count)
 
 WriteStatus WebpWriter::commit(const QString& path)
 {
+    QByteArray bytes;
+    const WriteStatus coded = commitToMemory(bytes);
+    return coded.ok() ? writeFileBytes(path, bytes.constData(), bytes.size()) : coded;
+}
+
+WriteStatus WebpWriter::commitToMemory(QByteArray& bytes)
+{
     if (!encoder_)
         return WriteStatus::failed(WriteCode::BadCall);
     // The last row of a picture of odd height has no pair: it goes alone, as in a whole import.
@@ -385,9 +402,9 @@ WriteStatus WebpWriter::commit(const QString& path)
         abandon();
         return WriteStatus::failed(WriteCode::BadCall);
     }
-    const WriteStatus written = encodeAndWrite(encoder_->config, encoder_->picture, path, metadata_);
+    const WriteStatus coded = encodeToBytes(encoder_->config, encoder_->picture, metadata_, bytes);
     abandon();
-    return written;
+    return coded;
 }
 
 bool SaveWebp(const QImage& picture, const QString& path, const WebpOptions& options, const PictureMetadata& metadata,
@@ -468,6 +485,7 @@ const FormatRow& webpFormat()
                      .help = QStringLiteral("Write WebP files lossless (the quality is then not used)."),
                      .onOff = &EncoderChoices::webpLossless}},
         .quality = true,
+        .lossless = &EncoderChoices::webpLossless,
     };
     return row;
 }

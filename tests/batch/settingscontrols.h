@@ -74,6 +74,11 @@ inline QDoubleSpinBox* resizePercentBox(const BatchSettingsDialog& d) { return s
 inline QCheckBox* shrinkOnlyBox(const BatchSettingsDialog& d) { return settingsControl<QCheckBox>(d, "shrinkOnlyBox"); }
 inline QCheckBox* autoOrientBox(const BatchSettingsDialog& d) { return settingsControl<QCheckBox>(d, "autoOrientBox"); }
 inline QCheckBox* srgbBox(const BatchSettingsDialog& d) { return settingsControl<QCheckBox>(d, "srgbBox"); }
+inline QGroupBox* outputFrame(const BatchSettingsDialog& d) { return settingsControl<QGroupBox>(d, "outputFrame"); }
+inline QCheckBox* sizeLimitBox(const BatchSettingsDialog& d) { return settingsControl<QCheckBox>(d, "sizeLimitBox"); }
+inline QCheckBox* keepDatesBox(const BatchSettingsDialog& d) { return settingsControl<QCheckBox>(d, "keepDatesBox"); }
+inline QCheckBox* stripLocationBox(const BatchSettingsDialog& d) { return settingsControl<QCheckBox>(d, "stripLocationBox"); }
+inline QSpinBox* sizeLimitField(const BatchSettingsDialog& d) { return settingsControl<QSpinBox>(d, "sizeLimitField"); }
 // By PNG level: 0 "標準", 1 "圧縮速度重視", 2 "圧縮率重視".
 inline std::array<QRadioButton*, 3> pngModeButtons(const BatchSettingsDialog& d)
 {

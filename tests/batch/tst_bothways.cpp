@@ -1,6 +1,9 @@
 // tst_bothways.cpp — the same files converted through the batch window and through quirn-convert give the same bytes.
 #include <QtTest>
 
+#include <chrono>
+#include <filesystem>
+
 #include "conversion/commandline.h"
 #include "desktop.h"
 
@@ -30,6 +33,9 @@ struct Formats {
     int quality;
     bool progressive;
     int pngLevel;
+    int maxSizeK = 0; // the size limit in KB, 0 for none
+    bool keepDates = false;
+    bool stripLocation = false; // the window carries no metadata: the setting changes nothing there, nor here
 };
 
 } // namespace
@@ -51,6 +57,9 @@ private slots:
         const Formats c{"JPEG", "BMP", "再圧縮", "BMP", 95, false, 0};
         const Formats d{"WebP", "AVIF", "WebP", "AVIF", 70, false, 0};
         const Formats e{"JPEG XL", "JPEG XL", "JPEG XL", "JPEG XL", 75, false, 0};
+        const Formats limited{"JPEG", "再圧縮", "WebP", "AVIF", 100, false, 0, 2};
+        const Formats dated{"PNG", "JPEG XL", "JPEG", "WebP", 80, false, 0, 0, true};
+        const Formats located{"JPEG", "JPEG XL", "JPEG", "PNG", 80, false, 0, 0, false, true};
         QTest::newRow("no filter, formats a") << Filter::None << 0 << a << "" << true;
         QTest::newRow("no filter, formats b") << Filter::None << 0 << b << "" << true;
         QTest::newRow("no filter, formats c") << Filter::None << 0 << c << "" << true;
@@ -70,6 +79,11 @@ private slots:
         QTest::newRow("mosaic, WebP and AVIF") << Filter::Mosaic << 1 << d << "" << true;
         QTest::newRow("no filter, JPEG XL") << Filter::None << 0 << e << "" << true;
         QTest::newRow("sepia, JPEG XL") << Filter::Sepia << 0 << e << "" << true;
+        QTest::newRow("size limit, JPEG, WebP and AVIF") << Filter::None << 0 << limited << "" << true;
+        QTest::newRow("size limit, resized, mosaic") << Filter::Mosaic << 1 << limited << "40" << true;
+        QTest::newRow("dates kept") << Filter::None << 0 << dated << "" << true;
+        QTest::newRow("dates kept, resized, sepia") << Filter::Sepia << 0 << dated << "30x25" << true;
+        QTest::newRow("location removed") << Filter::None << 0 << located << "" << true;
         QTest::newRow("no filter, formats a, colours as stored") << Filter::None << 0 << a << "" << false;
         QTest::newRow("no filter, JPEG XL, colours as stored") << Filter::None << 0 << e << "" << false;
     }
@@ -111,6 +125,10 @@ private slots:
             QVERIFY(QFile::copy(fixturesFolder() + "/colour/" + QString::fromLatin1(name), path));
             sources << path;
         }
+        // Sources of a day long past, so that an output keeping its source's time shows it.
+        for (const QString& source : sources)
+            std::filesystem::last_write_time(std::filesystem::path(source.toStdU16String()),
+                                             std::chrono::file_clock::from_sys(std::chrono::sys_seconds(std::chrono::seconds(1234567890))));
         QTemporaryDir windowOut, cliOut;
         for (const QTemporaryDir* out : {&windowOut, &cliOut})
             for (const char* taken : {"cat.png", "cat.jpg"})
@@ -133,6 +151,14 @@ private slots:
         STEP(Desktop::click(renameButton(s)));
         if (!srgb)
             STEP(Desktop::click(srgbBox(s)));
+        if (formats.maxSizeK) {
+            STEP(Desktop::click(sizeLimitBox(s)));
+            sizeLimitField(s)->setValue(formats.maxSizeK);
+        }
+        if (formats.keepDates)
+            STEP(Desktop::click(keepDatesBox(s)));
+        if (formats.stripLocation)
+            STEP(Desktop::click(stripLocationBox(s)));
         if (!resize.isEmpty()) {
             const std::optional<ResizeSettings> r = parseResizeGeometry(resize);
             QVERIFY(r);
@@ -159,6 +185,12 @@ private slots:
                               "--mosaic-style", QString::number(o.MosaicStyle), "--bright-amount", QString::number(o.BrightAmount)};
         if (formats.progressive)
             arguments << "--progressive";
+        if (formats.maxSizeK)
+            arguments << "--max-size" << QStringLiteral("%1K").arg(formats.maxSizeK);
+        if (formats.keepDates)
+            arguments << "--keep-dates";
+        if (formats.stripLocation)
+            arguments << "--strip-location";
         if (!resize.isEmpty())
             arguments << "--resize" << resize;
         if (o.BrightDarker)
@@ -177,6 +209,10 @@ private slots:
         QCOMPARE(filesIn(cliOut.path()), names);
         for (const QString& name : names)
             QVERIFY2(fileContents(windowOut.filePath(name)) == fileContents(cliOut.filePath(name)), qPrintable(name));
+        if (formats.keepDates)
+            for (const QString& name : names)
+                if (name != "cat.png" && name != "cat.jpg")
+                    QCOMPARE(QFileInfo(windowOut.filePath(name)).lastModified().toSecsSinceEpoch(), qint64(1234567890));
     }
 };
 

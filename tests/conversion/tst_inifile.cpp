@@ -70,16 +70,24 @@ private slots:
         chosen.Choices.jxlEffort = 3;
         chosen.Resize.mode = ResizeMode::LongSide;
         chosen.Resize.width = 1600;
+        chosen.MaxSize = {true, 300 * 1024};
+        chosen.KeepDates = true;
+        chosen.StripLocation = true;
         IniDocument ini = IniDocument::parse("; mine\n");
         storeBatchSettings(ini, chosen);
         const BatchSettings read = batchSettingsFrom(ini, BatchSettings{});
         QVERIFY(read == chosen);
+        QCOMPARE(ini.value(QStringLiteral("batch"), QStringLiteral("maxSize")), std::optional<QString>(QStringLiteral("300K")));
         QVERIFY(ini.toBytes().startsWith("; mine\n"));
 
         chosen.BmpTo = Target::Png;
         storeBatchSettings(ini, chosen);
         QCOMPARE(ini.value(QStringLiteral("batch"), QStringLiteral("bmpTo")), std::nullopt);
         QCOMPARE(ini.value(QStringLiteral("batch"), QStringLiteral("otherTo")), std::optional<QString>(QStringLiteral("AVIF")));
+
+        // A size that is no size leaves the setting as it was.
+        const IniDocument odd = IniDocument::parse("[batch]\nlimitSize=true\nmaxSize=12 parsecs\n");
+        QCOMPARE(batchSettingsFrom(odd, BatchSettings{}).MaxSize, (SizeLimit{true, BatchSettings{}.MaxSize.bytes}));
 
         IniDocument untouched;
         storeBatchSettings(untouched, BatchSettings{});

@@ -1,6 +1,7 @@
 // tst_keepmetadata.cpp — --keep-metadata: a source's EXIF (no thumbnail, Orientation 1 once turned upright) and
 // ICC profile carried into JPEG, PNG, WebP and AVIF outputs by both ways of converting, read back with exiftool.
 #include <QImageReader>
+#include <QProcess>
 #include <QtTest>
 
 #include "clirun.h"
@@ -13,7 +14,15 @@
 using namespace quirn;
 using namespace quirn::test;
 
+Q_DECLARE_METATYPE(Target)
+
 namespace {
+
+void appendLittle(QByteArray& b, std::uint32_t v, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        b.append(char((v >> (8 * i)) & 0xFF));
+}
 
 const QByteArray kDescription = "Quirn source profile";
 
@@ -52,6 +61,104 @@ class TestKeepMetadata : public QObject {
 
 private slots:
     void initTestCase() { QVERIFY(CodecLibrary::instance().load(buildProgramFolder())); }
+
+    // --strip-location: exiftool finds no GPS tag and no XMP location in any output, and every other tag
+    // the source had; without it the location is carried, so the source has one to lose.
+    void locationLeftOut_data()
+    {
+        QTest::addColumn<Target>("target");
+        QTest::addColumn<Filter>("filter");
+        QTest::addColumn<bool>("strip");
+        QTest::newRow("JPEG") << Target::Recompress << Filter::None << true;
+        QTest::newRow("PNG") << Target::Png << Filter::None << true;
+        QTest::newRow("WebP") << Target::WebP << Filter::None << true;
+        QTest::newRow("AVIF") << Target::Avif << Filter::None << true;
+        QTest::newRow("JPEG XL keeping the coded JPEG, XMP carried") << Target::Jxl << Filter::None << true;
+        QTest::newRow("JPEG XL from pixels") << Target::Jxl << Filter::Gray << true;
+        QTest::newRow("JPEG, location kept") << Target::Recompress << Filter::None << false;
+        QTest::newRow("JPEG XL keeping the coded JPEG, location kept") << Target::Jxl << Filter::None << false;
+    }
+    void locationLeftOut()
+    {
+        if (exifToolProgram().isEmpty())
+            QSKIP("exiftool is not installed (Debian: libimage-exiftool-perl): the outputs cannot be read back");
+        QFETCH(Target, target);
+        QFETCH(Filter, filter);
+        QFETCH(bool, strip);
+        QTemporaryDir dir;
+        const QString source = dir.filePath("photo.jpg");
+        QVERIFY(writeFile(source, encoded(patternImage(120, 80), "JPG")));
+        // A phone photo as exiftool writes one: a GPS IFD, and XMP with a position, a city and other properties.
+        QProcess tagging;
+        tagging.start(exifToolProgram(),
+                      {"-overwrite_original", "-Make=QuirnCam", "-Model=Q1", "-Artist=Tester", "-GPSLatitude=35.6586",
+                       "-GPSLatitudeRef=N", "-GPSLongitude=139.7454", "-GPSLongitudeRef=E", "-GPSAltitude=40",
+                       "-XMP-exif:GPSLatitude=35.6586", "-XMP-exif:GPSLongitude=139.7454", "-XMP-photoshop:City=Tokyo",
+                       "-XMP-xmp:Rating=4", "-XMP-dc:Title=Tower", source});
+        QVERIFY(tagging.waitForFinished(60000) && tagging.exitCode() == 0);
+        QVERIFY(exifTool(source).contains("GPSLatitude"));
+
+        BatchSettings s = settingsFor("jpg", target, filter, true);
+        s.StripLocation = strip;
+        Canvas canvas;
+        const ConversionResult r = convertFile(canvas, source, "photo.jpg", s, {});
+        QCOMPARE(r.outcome, Outcome::Written);
+        // A JPEG kept as JPEG XL holds its markers in compressed boxes this exiftool cannot open: they are
+        // read from the JPEG restored from it.
+        const bool carriesXmp = target == Target::Jxl && filter == Filter::None;
+        QString readBack = r.outputPath;
+        if (carriesXmp) {
+            const QString djxl = QStandardPaths::findExecutable(QStringLiteral("djxl"));
+            if (djxl.isEmpty())
+                QSKIP("djxl is not installed (Debian: libjxl-tools): the JPEG cannot be restored to read its markers");
+            readBack = dir.filePath("restored.jpg");
+            QProcess restoring;
+            restoring.start(djxl, {r.outputPath, readBack});
+            QVERIFY(restoring.waitForFinished(60000) && restoring.exitCode() == 0);
+        }
+        const QJsonObject tags = exifTool(readBack);
+        for (const char* kept : {"Make", "Model", "Artist"})
+            QVERIFY2(tags.contains(kept), kept);
+        if (carriesXmp) {
+            QCOMPARE(tags.value("Rating").toInt(), 4);
+            QCOMPARE(tags.value("Title").toString(), QStringLiteral("Tower"));
+        }
+        if (!strip) {
+            QVERIFY(tags.contains("GPSLatitude"));
+            QCOMPARE(tags.contains("City"), carriesXmp);
+            return;
+        }
+        for (auto it = tags.begin(); it != tags.end(); ++it)
+            QVERIFY2(!it.key().startsWith("GPS") && it.key() != "City", qPrintable(it.key()));
+    }
+
+    // A block whose GPS pointer leads outside it, or which has two, is not passed on; one without stays whole.
+    void blocksThatCannotLoseTheirLocation()
+    {
+        QCOMPARE(exifWithoutLocation(exifBlock(6, {})), exifBlock(6, {}));
+        // "II", 42, IFD0 at 8: one or two GPS pointers (tag 0x8825, LONG, 1), then no next IFD.
+        const auto block = [](int pointers, std::uint32_t target) {
+            QByteArray b("II\x2A\0\x08\0\0\0", 8);
+            appendLittle(b, std::uint32_t(pointers), 2);
+            for (int i = 0; i < pointers; ++i) {
+                appendLittle(b, 0x8825, 2);
+                appendLittle(b, 4, 2);
+                appendLittle(b, 1, 4);
+                appendLittle(b, target, 4);
+            }
+            appendLittle(b, 0, 4);
+            b.append(QByteArray(18, '\0')); // room for an empty GPS IFD
+            return b;
+        };
+        QVERIFY(exifWithoutLocation(block(1, 4000)).isEmpty());
+        QVERIFY(exifWithoutLocation(block(2, 26 + 4)).isEmpty());
+        // One pointer to an empty GPS IFD: the pointer goes, nothing else changes but the freed entry.
+        const QByteArray one = block(1, 26);
+        QByteArray expected = one;
+        expected[8] = 0;
+        expected.replace(10, 16, QByteArray(16, '\0'));
+        QCOMPARE(exifWithoutLocation(one), expected);
+    }
 
     void carried_data()
     {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include <chrono>
+#include <filesystem>
 #include <random>
 #include <thread>
 
@@ -29,6 +30,18 @@ QMap<QString, QByteArray> tree(const QString& root)
         files.insert(QDir(root).relativeFilePath(path), test::fileContents(path));
     }
     return files;
+}
+
+// The modification time of every file under `root`, in milliseconds, by path relative to root.
+QMap<QString, qint64> times(const QString& root)
+{
+    QMap<QString, qint64> found;
+    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        found.insert(QDir(root).relativeFilePath(path), QFileInfo(path).lastModified().toMSecsSinceEpoch());
+    }
+    return found;
 }
 
 std::vector<int> waitsOf(const WaitPlan& plan, std::size_t entry)
@@ -97,12 +110,21 @@ struct Scenario {
             options << "--same-folder";
         else
             options << "--dest" << (where == 1 ? "ROOT/out" : "ROOT/in");
+        // Now and then a size limit, with every output a JPEG: some files fit it, some fail and write nothing.
+        if (random() % 4 == 0)
+            options << "--max-size" << pick({"1", "700", "2K"}) << "--bmp-to" << "jpeg" << "--jpeg-to" << "recompress"
+                    << "--png-to" << "jpeg";
+        if (random() % 4 == 0)
+            options << "--keep-dates";
     }
+
+    bool keepsDates() const { return options.contains("--keep-dates"); }
 
     struct Result {
         int status = -1;
         QString lines;
         QMap<QString, QByteArray> files;
+        QMap<QString, qint64> times; // with --keep-dates: the sources' times, each set apart, where outputs took them
     };
 
     // Lays out the folder under `root` and returns the command line for it.
@@ -110,8 +132,13 @@ struct Scenario {
     {
         QDir(root).mkpath("in");
         QDir(root).mkpath("out");
-        for (const File& f : files)
-            test::writeFile(root + "/in/" + f.name, f.bytes);
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            const QString path = root + "/in/" + files[i].name;
+            test::writeFile(path, files[i].bytes);
+            std::filesystem::last_write_time(
+                std::filesystem::path(path.toStdU16String()),
+                std::chrono::file_clock::from_sys(std::chrono::sys_seconds(std::chrono::seconds(1500000000 + 3600 * qint64(i)))));
+        }
         QStringList list;
         for (const auto& [name, title] : entries)
             list << root + "/in/" + name << title;
@@ -127,7 +154,10 @@ struct Scenario {
         QMap<QString, QByteArray> files = tree(root);
         files.remove("list.qlf"); // holds the run's own folder
         files.remove("paths.txt");
-        return {status, QString(lines).replace(root, "ROOT"), files};
+        QMap<QString, qint64> stamps = times(root);
+        stamps.remove("list.qlf");
+        stamps.remove("paths.txt");
+        return {status, QString(lines).replace(root, "ROOT"), files, stamps};
     }
 
     Result run(const QString& programFolder, int jobs) const
@@ -344,6 +374,8 @@ private slots:
             QCOMPARE(parallel.status, inOrder.status);
             QCOMPARE(parallel.files.keys(), inOrder.files.keys());
             QVERIFY(parallel.files == inOrder.files);
+            if (scenario.keepsDates())
+                QVERIFY(parallel.times == inOrder.times);
         }
     }
 
@@ -361,6 +393,8 @@ private slots:
         QCOMPARE(shards.status, whole.status);
         QCOMPARE(shards.files.keys(), whole.files.keys());
         QVERIFY(shards.files == whole.files);
+        if (scenario.keepsDates())
+            QVERIFY(shards.times == whole.times);
     }
 };
 

@@ -257,6 +257,9 @@ private slots:
         QTest::newRow("upright already") << QSize(64, 48) << 1 << turn << false << "" << QSize(64, 48) << false;
         QTest::newRow("without the option") << QSize(64, 48) << 6 << QStringList{"--jpeg-to", "recompress"} << false
                                             << "" << QSize(48, 64) << false;
+        // A size limit the moved blocks exceed: coded anew at a quality that fits.
+        QTest::newRow("size limit") << QSize(64, 48) << 6 << (turn + QStringList{"--max-size", "2K"}) << false << ""
+                                    << QSize(48, 64) << false;
         // Colours that need their profile: kept with it, or turned into sRGB by re-encoding.
         QTest::newRow("P3, kept metadata") << QSize(64, 48) << 6 << (turn + QStringList{"--keep-metadata"}) << true << ""
                                            << QSize(48, 64) << true;
@@ -300,6 +303,10 @@ private slots:
             QCOMPARE(bytes, expected->bytes);
         } else {
             QVERIFY(bytes != jpeg);
+        }
+        if (options.contains("--max-size")) {
+            QVERIFY(bytes.size() <= 2048);
+            QVERIFY(turnJpegLosslessly(jpeg, orientation, PartialBlocks::Refuse)->bytes.size() > 2048);
         }
     }
 

@@ -42,6 +42,7 @@ check "PNG levels"                "0 1 2"                               quirn-co
 check "destination: folders only" "out outline"                         quirn-convert --dest o
 check "settings file"             "settings.ini"                        quirn-convert --config s
 check "numbers offer nothing"     ""                                    quirn-convert --quality ""
+check "size limit: none"          "none"                                quirn-convert --max-size n
 check "AVIF speed offers nothing" ""                                    quirn-convert --avif-speed ""
 check "JPEG XL effort, nothing"   ""                                    quirn-convert --jxl-effort ""
 check "file names"                "a.bmp b.png list.qlf out outline settings.ini" quirn-convert --bmp-to png ""

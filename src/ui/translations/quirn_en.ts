@@ -179,6 +179,30 @@
         <translation>Convert to sRGB</translation>
     </message>
     <message>
+        <source>出力ファイル</source>
+        <translation>Output files</translation>
+    </message>
+    <message>
+        <source>日時を保持</source>
+        <translation>Keep the dates</translation>
+    </message>
+    <message>
+        <source>位置情報を削除</source>
+        <translation>Remove the location</translation>
+    </message>
+    <message>
+        <source>quirn-convert --keep-metadata が引き継ぐ情報から GPS の位置を除きます。一括変換ウィンドウはメタデータを引き継がないため、位置情報は残りません。</source>
+        <translation>Leaves the GPS position out of what quirn-convert --keep-metadata carries. The batch window carries no metadata, so no location is left in its files.</translation>
+    </message>
+    <message>
+        <source>ファイルサイズの上限</source>
+        <translation>File size limit</translation>
+    </message>
+    <message>
+        <source>JPEG、WebP、AVIF、JPEG XL を、上限に収まる最も高い画質で保存します。可逆圧縮で保存するファイルは変換できません。</source>
+        <translation>Saves JPEG, WebP, AVIF and JPEG XL files at the highest quality that fits the limit. Files saved lossless cannot be converted.</translation>
+    </message>
+    <message>
         <source>フォルダ&quot;%1&quot;は存在しません。</source>
         <translation>The folder &quot;%1&quot; does not exist.</translation>
     </message>
