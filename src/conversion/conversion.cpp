@@ -450,11 +450,8 @@ ConversionResult convertFile(Canvas& canvas, const QString& sourcePath, const QS
 
     // A JPEG written as JPEG with nothing to change but its turn upright moves its coded blocks; one whose
     // colours are to be turned into sRGB cannot keep them.
-    if (route.writer == Writer::Jpeg && !base.isEmpty() && transform && settings.LosslessTurn && orientation != 1
-        && source.format() == PictureFormat::Jpeg)
-        result.note = QStringLiteral("re-encoded: its colours were turned into sRGB");
-    else if (route.writer == Writer::Jpeg && !base.isEmpty()) {
-        const LosslessTurn turn = jpegTurnedLosslessly(source, settings, orientation);
+    if (route.writer == Writer::Jpeg && !base.isEmpty()) {
+        const LosslessTurn turn = jpegTurnedLosslessly(source, settings, orientation, transform != nullptr);
         result.note = turn.note;
         // Within a size limit, or else coded anew at the quality that fits.
         if (turn.jpeg && (!limited || turn.jpeg->size() <= settings.MaxSize.bytes))

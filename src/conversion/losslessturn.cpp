@@ -19,7 +19,8 @@ constexpr qint64 kMaxTurnedJpeg = 256LL * 1024 * 1024;
 
 } // namespace
 
-LosslessTurn jpegTurnedLosslessly(PictureSource& source, const BatchSettings& settings, int orientation)
+LosslessTurn jpegTurnedLosslessly(PictureSource& source, const BatchSettings& settings, int orientation,
+                                  bool coloursToSrgb)
 {
     if (!settings.LosslessTurn || settings.Filter != Filter::None || orientation < 2 || orientation > 8
         || source.format() != PictureFormat::Jpeg)
@@ -33,6 +34,8 @@ LosslessTurn jpegTurnedLosslessly(PictureSource& source, const BatchSettings& se
     if (!stored.isValid() || stored.isEmpty() || resampledSize(stored, orientation, settings.Resize) != stored
         || !file.seek(0))
         return {};
+    if (coloursToSrgb)
+        return {std::nullopt, QStringLiteral("re-encoded: its colours were turned into sRGB")};
     const QByteArray jpeg = file.readAll();
     const PartialBlocks partial = settings.TrimPartialBlocks ? PartialBlocks::Trim : PartialBlocks::Refuse;
     const std::optional<TurnedJpeg> turned = turnJpegLosslessly(jpeg, orientation, partial);

@@ -265,6 +265,8 @@ private slots:
                                            << QSize(48, 64) << true;
         QTest::newRow("P3, into sRGB") << QSize(64, 48) << 6 << turn << false
                                        << "re-encoded: its colours were turned into sRGB" << QSize(48, 64) << true;
+        QTest::newRow("P3, filtered") << QSize(64, 48) << 6 << (turn + QStringList{"--filter", "grayscale"}) << false
+                                      << "" << QSize(48, 64) << true;
     }
     void convertedFromTheTerminal()
     {
