@@ -21,21 +21,13 @@ constexpr qint64 kMaxTranscodedJpeg = 256LL * 1024 * 1024;
 // The APP2 ICC_PROFILE segments of `jpeg` before its coded picture, as they are stored.
 QByteArray profileSegments(const QByteArray& jpeg)
 {
-    const auto* b = reinterpret_cast<const unsigned char*>(jpeg.constData());
     QByteArray segments;
-    for (qsizetype at = 2; at + 4 <= jpeg.size() && b[at] == 0xFF && b[at + 1] != 0xDA;) {
-        if (b[at + 1] == 0xFF) {
-            ++at;
-            continue;
-        }
-        const qsizetype length = (qsizetype(b[at + 2]) << 8) | b[at + 3];
-        if (length < 2 || at + 2 + length > jpeg.size())
-            return {};
-        if (b[at + 1] == 0xE2 && jpeg.mid(at + 4, 12) == QByteArray("ICC_PROFILE\0", 12))
-            segments += jpeg.mid(at, 2 + length);
-        at += 2 + length;
-    }
-    return segments;
+    const QByteArray walked = jpegWithSegmentsRewritten(jpeg, [&](unsigned char marker, const QByteArray& segment) -> QByteArray {
+        if (marker == 0xE2 && segment.mid(4, 12) == QByteArray("ICC_PROFILE\0", 12))
+            segments += segment;
+        return segment;
+    });
+    return walked.isEmpty() ? QByteArray() : segments;
 }
 
 } // namespace

@@ -79,34 +79,17 @@ QByteArray transform(const QByteArray& jpeg, int op, int options, Header& turned
 
 // The JPEG with its EXIF segment saying Orientation 1 and the turned size; the values are rewritten in
 // place, so every other byte stays.
-QByteArray withUprightExif(QByteArray jpeg, int width, int height)
+QByteArray withUprightExif(const QByteArray& jpeg, int width, int height)
 {
-    const auto* b = reinterpret_cast<const unsigned char*>(jpeg.constData());
-    const qsizetype size = jpeg.size();
-    qsizetype at = 2;
-    while (at + 4 <= size && b[at] == 0xFF) {
-        const unsigned char marker = b[at + 1];
-        if (marker == 0xFF) {
-            ++at;
-            continue;
-        }
-        if (marker == 0xDA)
-            break;
-        const qsizetype length = (qsizetype(b[at + 2]) << 8) | b[at + 3];
-        if (length < 2 || at + 2 + length > size)
-            break;
-        static const QByteArray kExifHeader("Exif\0\0", 6);
-        if (marker == 0xE1 && length >= 2 + 6 && jpeg.mid(at + 4, 6) == kExifHeader) {
-            const qsizetype tiffAt = at + 4 + 6;
-            const QByteArray tiff = jpeg.mid(tiffAt, length - 2 - 6);
-            const QByteArray upright = exifForOutput(tiff, width, height, true);
-            if (upright.size() == tiff.size())
-                jpeg.replace(tiffAt, tiff.size(), upright);
-            break;
-        }
-        at += 2 + length;
-    }
-    return jpeg;
+    static const QByteArray kExifHeader("Exif\0\0", 6);
+    const QByteArray upright = jpegWithSegmentsRewritten(jpeg, [&](unsigned char marker, const QByteArray& segment) -> QByteArray {
+        if (marker != 0xE1 || segment.mid(4, 6) != kExifHeader)
+            return segment;
+        const QByteArray tiff = segment.mid(10);
+        const QByteArray turned = exifForOutput(tiff, width, height, true);
+        return turned.size() == tiff.size() ? segment.left(10) + turned : segment;
+    });
+    return upright.isEmpty() ? jpeg : upright;
 }
 
 } // namespace

@@ -487,7 +487,7 @@ QByteArray exifForOutput(const QByteArray& exif, int width, int height, bool upr
     return result;
 }
 
-QByteArray jpegWithoutMetadata(const QByteArray& jpeg)
+QByteArray jpegWithSegmentsRewritten(const QByteArray& jpeg, const SegmentRewrite& rewrite)
 {
     const auto* b = reinterpret_cast<const unsigned char*>(jpeg.constData());
     const qsizetype size = jpeg.size();
@@ -508,14 +508,20 @@ QByteArray jpegWithoutMetadata(const QByteArray& jpeg)
         const qsizetype length = (qsizetype(b[at + 2]) << 8) | b[at + 3];
         if (length < 2 || at + 2 + length > size)
             return {};
-        // APP0 (JFIF) and APP14 (Adobe: how the colours were coded) belong to the picture; the other
-        // application segments and comments are what it says about itself.
-        const bool metadata = (marker >= 0xE1 && marker <= 0xEF && marker != 0xEE) || marker == 0xFE;
-        if (!metadata)
-            kept += jpeg.mid(at, 2 + length);
+        kept += rewrite(marker, jpeg.mid(at, 2 + length));
         at += 2 + length;
     }
     return {};
+}
+
+QByteArray jpegWithoutMetadata(const QByteArray& jpeg)
+{
+    return jpegWithSegmentsRewritten(jpeg, [](unsigned char marker, const QByteArray& whole) -> QByteArray {
+        // APP0 (JFIF) and APP14 (Adobe: how the colours were coded) belong to the picture; the other
+        // application segments and comments are what it says about itself.
+        const bool metadata = (marker >= 0xE1 && marker <= 0xEF && marker != 0xEE) || marker == 0xFE;
+        return metadata ? QByteArray() : whole;
+    });
 }
 
 namespace {
@@ -547,45 +553,24 @@ QByteArray xmpWithoutLocation(const QByteArray& packet)
 
 QByteArray jpegWithoutLocation(const QByteArray& jpeg)
 {
-    const auto* b = reinterpret_cast<const unsigned char*>(jpeg.constData());
-    const qsizetype size = jpeg.size();
-    if (size < 4 || b[0] != 0xFF || b[1] != 0xD8)
-        return {};
     static const QByteArray exifHeader("Exif\0\0", 6);
     static const QByteArray xmpHeader("http://ns.adobe.com/xap/1.0/\0", 29);
     static const QByteArray extendedXmpHeader("http://ns.adobe.com/xmp/extension/\0", 35);
-    QByteArray kept = jpeg.left(2);
-    qsizetype at = 2;
-    while (at + 4 <= size) {
-        if (b[at] != 0xFF)
-            return {};
-        const unsigned char marker = b[at + 1];
-        if (marker == 0xFF) {
-            ++at;
-            continue;
-        }
-        if (marker == 0xDA)
-            return kept + jpeg.mid(at);
-        const qsizetype length = (qsizetype(b[at + 2]) << 8) | b[at + 3];
-        if (length < 2 || at + 2 + length > size)
-            return {};
-        const QByteArray body = jpeg.mid(at + 4, length - 2);
-        QByteArray rewritten = jpeg.mid(at, 2 + length);
+    return jpegWithSegmentsRewritten(jpeg, [](unsigned char marker, const QByteArray& whole) -> QByteArray {
+        const QByteArray body = whole.mid(4);
         if (marker == 0xE1 && body.startsWith(exifHeader)) {
             // A block that cannot be read is left out, not passed on with what it may hold.
             const QByteArray exif = exifWithoutLocation(body.mid(6));
-            rewritten = exif.isEmpty() ? QByteArray() : segment(0xE1, exifHeader + exif);
-        } else if (marker == 0xE1 && body.startsWith(xmpHeader)) {
-            rewritten = segment(0xE1, xmpHeader + xmpWithoutLocation(body.mid(xmpHeader.size())));
-        } else if ((marker == 0xE1 && body.startsWith(extendedXmpHeader)) || marker == 0xED) {
-            // Extended XMP comes in checksummed pieces that cannot be edited one at a time, and APP13's
-            // IPTC records name the city and country among the rest: both are left out.
-            rewritten.clear();
+            return exif.isEmpty() ? QByteArray() : segment(0xE1, exifHeader + exif);
         }
-        kept += rewritten;
-        at += 2 + length;
-    }
-    return {};
+        if (marker == 0xE1 && body.startsWith(xmpHeader))
+            return segment(0xE1, xmpHeader + xmpWithoutLocation(body.mid(xmpHeader.size())));
+        // Extended XMP comes in checksummed pieces that cannot be edited one at a time, and APP13's
+        // IPTC records name the city and country among the rest: both are left out.
+        if ((marker == 0xE1 && body.startsWith(extendedXmpHeader)) || marker == 0xED)
+            return QByteArray();
+        return whole;
+    });
 }
 
 PictureMetadata readMetadataOf(QFile& file, std::optional<PictureFormat> format)

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 #include "imagefiles/pictureformat.h"
@@ -49,6 +50,13 @@ PictureMetadata readMetadata(const QString& path);
 // ICC profile, …) but APP14, and comments, before the coded picture; every other byte as it is. Empty
 // when the markers before the picture do not hold together.
 QByteArray jpegWithoutMetadata(const QByteArray& jpeg);
+
+// The JPEG with each segment before its coded picture given to `rewrite` (its marker, and the whole
+// segment with its marker and length) and replaced by what that returns (nothing leaves it out); the
+// start of image and everything from the coded picture on are kept as they are, fill bytes between
+// segments dropped. Empty when the markers before the picture do not hold together.
+using SegmentRewrite = std::function<QByteArray(unsigned char marker, const QByteArray& segment)>;
+QByteArray jpegWithSegmentsRewritten(const QByteArray& jpeg, const SegmentRewrite& rewrite);
 
 // The markers and chunks as stored, before those checks: a JPEG's APP1 and APP2 segments up to the
 // pixel data, a PNG's chunks up to IDAT. The format rows read through these.
