@@ -536,7 +536,7 @@ void BatchWindow::drawPreview(const QString& path)
     const int orientation = settings.AutoOrient ? source.metadata().orientation : 1;
     // In sRGB as the conversion writes it: the window's outputs never carry the source's profile.
     const ColourPlan colour = settings.Colour != ColourMode::Keep ? colourPlanFor(source.metadata()) : ColourPlan{};
-    std::optional<QImage> picture = settings.Colour != ColourMode::Keep ? cmykJpegInSrgb(source) : std::nullopt;
+    std::optional<QImage> picture = settings.Colour != ColourMode::Keep ? cmykInSrgb(source) : std::nullopt;
     if (!picture)
         picture = LoadPicture(source);
     if (picture) {

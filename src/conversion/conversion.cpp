@@ -420,8 +420,10 @@ ConversionResult convertFile(Canvas& canvas, const QString& sourcePath, const QS
     int orientation = 1;
     const bool carries = settings.KeepMetadata && route.writer != Writer::None && route.writer != Writer::Bmp;
     // The colours go into sRGB where the output will not carry the source's profile, unless told otherwise.
-    const bool toSrgb = route.writer != Writer::None
-                        && (settings.Colour == ColourMode::Srgb || (settings.Colour == ColourMode::Auto && !carries));
+    bool toSrgb = route.writer != Writer::None
+                  && (settings.Colour == ColourMode::Srgb || (settings.Colour == ColourMode::Auto && !carries));
+    // Whether the source's inks go through its CMYK profile into sRGB (cmykInSrgb).
+    bool cmykInks = false;
     ColourPlan colour;
     // --lossless-turn asks for the turn upright whatever the auto-orient setting says.
     const bool turns = settings.AutoOrient || settings.LosslessTurn;
@@ -429,7 +431,11 @@ ConversionResult convertFile(Canvas& canvas, const QString& sourcePath, const QS
         metadata = source.metadata();
         if (turns)
             orientation = metadata.orientation;
+        // A CMYK profile cannot describe the RGB pixels written, so carrying it would change their colours.
+        if (route.writer != Writer::None && settings.Colour == ColourMode::Auto && isCmykProfile(metadata.icc))
+            toSrgb = true;
         if (toSrgb) {
+            cmykInks = isCmykProfile(metadata.icc);
             colour = colourPlanFor(metadata);
             result.colourProblem = colour.problem;
             metadata.icc.clear(); // the output's pixels are sRGB's, or were so already
@@ -440,18 +446,19 @@ ConversionResult convertFile(Canvas& canvas, const QString& sourcePath, const QS
             metadata.exif = exifWithoutLocation(metadata.exif); // empty for a block that cannot be read
     }
     const ColourTransform* transform = colour.transform.get();
+    const bool coloursChange = transform != nullptr || cmykInks;
 
     // A JPEG written as JPEG XL with nothing to change keeps its coded picture, restorable byte for byte.
     // A profile its colours need then stays with it, rather than the pixels being turned into sRGB (unless asked).
-    if (route.writer == Writer::Jxl && !base.isEmpty() && (!transform || settings.Colour == ColourMode::Auto))
-        if (const std::optional<QByteArray> jxl = jxlKeepingJpeg(source, settings, orientation, transform != nullptr);
+    if (route.writer == Writer::Jxl && !base.isEmpty() && (!coloursChange || settings.Colour == ColourMode::Auto))
+        if (const std::optional<QByteArray> jxl = jxlKeepingJpeg(source, settings, orientation, coloursChange);
             jxl && (!limited || jxl->size() <= settings.MaxSize.bytes))
             return writeOutput([&](const QString& output) { return writeFileBytes(output, jxl->constData(), jxl->size()); });
 
     // A JPEG written as JPEG with nothing to change but its turn upright moves its coded blocks; one whose
     // colours are to be turned into sRGB cannot keep them.
     if (route.writer == Writer::Jpeg && !base.isEmpty()) {
-        const LosslessTurn turn = jpegTurnedLosslessly(source, settings, orientation, transform != nullptr);
+        const LosslessTurn turn = jpegTurnedLosslessly(source, settings, orientation, coloursChange);
         result.note = turn.note;
         // Within a size limit, or else coded anew at the quality that fits.
         if (turn.jpeg && (!limited || turn.jpeg->size() <= settings.MaxSize.bytes))
@@ -460,8 +467,9 @@ ConversionResult convertFile(Canvas& canvas, const QString& sourcePath, const QS
 
     // Streamed when the writer takes rows: the same pixels and bytes as converting the whole picture
     // (on this canvas, whose fill colour the mosaic's circles start with), in a few rows of memory.
-    // A size limit codes the finished picture more than once, so it takes the whole picture.
-    if (route.writer != Writer::None && !base.isEmpty() && !limited) {
+    // A size limit codes the finished picture more than once, so it takes the whole picture, as do
+    // inks that go through their profile.
+    if (route.writer != Writer::None && !base.isEmpty() && !limited && !cmykInks) {
         StripConversion streamed(route.writer, base + route.extension, settings, options, canvas.FillColor(),
                                  metadata, orientation, transform);
         if (streamed.run(source)) {
@@ -476,8 +484,8 @@ ConversionResult convertFile(Canvas& canvas, const QString& sourcePath, const QS
         stored = QSize(width, height);
         return jpegShrinkFor(stored, resampledSize(stored, orientation, settings.Resize));
     };
-    // A CMYK JPEG with its profile: its inks through the profile, where the usual readers would guess.
-    std::optional<QImage> inks = toSrgb ? cmykJpegInSrgb(source) : std::nullopt;
+    // A CMYK JPEG or TIFF with its profile: its inks through the profile, where the usual readers would guess.
+    std::optional<QImage> inks = cmykInks ? cmykInSrgb(source) : std::nullopt;
     if (inks) {
         canvas.setAutoSize(true);
         canvas.setPicture(QImage());

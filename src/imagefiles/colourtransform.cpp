@@ -13,6 +13,7 @@
 
 #include "imagefiles/jpegfile.h"
 #include "imagefiles/picturesource.h"
+#include "imagefiles/tifffile.h"
 #include "platform/canvas.h"
 
 namespace quirn {
@@ -289,7 +290,7 @@ ColourPlan planOfIcc(const QByteArray& icc)
     switch (cmsGetColorSpace(profile.get())) {
     case cmsSigRgbData: return profileIsSrgb(profile.get()) ? ColourPlan{} : rgbPlan(profile.get());
     case cmsSigGrayData: return grayPlan(profile.get());
-    case cmsSigCmykData: return {}; // JPEG's inks go through cmykJpegInSrgb; other readers give RGB
+    case cmsSigCmykData: return {}; // JPEG's and TIFF's inks go through cmykInSrgb; other readers give RGB
     default: return {nullptr, QStringLiteral("its colour space is not the picture's")};
     }
 }
@@ -454,14 +455,19 @@ private:
     std::map<QByteArray, std::shared_ptr<void>> transforms_;
 };
 
+CmykTransforms& cmykTransforms()
+{
+    static CmykTransforms transforms;
+    return transforms;
+}
+
 // Decodes the inks a strip of rows at a time and turns each strip into the picture's rows.
 class CmykTarget : public JpegRowTarget {
 public:
     explicit CmykTarget(const QByteArray& icc) : icc_(icc) {}
     bool takesCmyk(bool inverted) override
     {
-        static CmykTransforms transforms;
-        transform_ = transforms.get(icc_, inverted);
+        transform_ = cmykTransforms().get(icc_, inverted);
         return transform_ != nullptr;
     }
     bool start(int width, int height) override
@@ -501,17 +507,49 @@ private:
 
 } // namespace
 
-std::optional<QImage> cmykJpegInSrgb(PictureSource& source)
+bool isCmykProfile(const QByteArray& icc)
 {
-    if (source.format() != PictureFormat::Jpeg)
-        return std::nullopt;
+    return icc.size() >= 20 && icc.mid(16, 4) == "CMYK";
+}
+
+std::optional<QImage> cmykInSrgb(PictureSource& source)
+{
     const QByteArray& icc = source.metadata().icc;
-    if (icc.size() < 20 || icc.mid(16, 4) != "CMYK")
+    if (!isCmykProfile(icc))
         return std::nullopt; // no CMYK profile: the usual readers
-    CmykTarget target(icc);
-    if (DecodeJpeg(source.file(), target) != JpegDecode::Done)
+    if (source.format() == PictureFormat::Jpeg) {
+        CmykTarget target(icc);
+        if (DecodeJpeg(source.file(), target) != JpegDecode::Done)
+            return std::nullopt;
+        return std::move(target.picture());
+    }
+    if (source.format() != PictureFormat::Tiff)
         return std::nullopt;
-    return std::move(target.picture());
+    const std::shared_ptr<void> transform = cmykTransforms().get(icc, false);
+    if (!transform)
+        return std::nullopt;
+    QFile& file = source.file();
+    if (!file.seek(0))
+        return std::nullopt;
+    TiffReader reader;
+    const bool opened = reader.open(file, [&](const unsigned char* inks, quint32* pixels, int count) {
+        cmsDoTransform(transform.get(), inks, pixels, cmsUInt32Number(count));
+        for (int i = 0; i < count; ++i)
+            pixels[i] |= 0xFF000000u; // the transform writes the colours, not the opaque alpha byte
+    });
+    if (!opened || !reader.convertsInks())
+        return std::nullopt;
+    QImage picture(reader.width(), reader.height(), QImage::Format_RGB32);
+    if (picture.isNull())
+        return std::nullopt;
+    // Rows of a 32-bit QImage are packed, so a band of them is one run of pixels.
+    for (int first = 0; first < reader.height();) {
+        const int count = std::min(reader.bandRows(), reader.height() - first);
+        if (!reader.readRows(first, count, reinterpret_cast<quint32*>(picture.scanLine(first))))
+            return std::nullopt;
+        first += count;
+    }
+    return picture;
 }
 
 ColourPlan colourPlanFor(const PictureMetadata& metadata)

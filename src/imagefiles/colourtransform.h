@@ -25,7 +25,7 @@ public:
 // What becomes of a source's colours.
 struct ColourPlan {
     // Null when the pixels stay as they are: no profile, an sRGB one or its equal, a profile of another
-    // kind of picture than the decoded one (CMYK: see cmykJpegInSrgb), or one that was ignored.
+    // kind of picture than the decoded one (CMYK: see cmykInSrgb), or one that was ignored.
     std::shared_ptr<const ColourTransform> transform;
     // Why the source's profile was ignored, when it was (one line, for the terminal); empty otherwise.
     QString problem;
@@ -40,10 +40,13 @@ ColourPlan colourPlanFor(const PictureMetadata& metadata);
 
 class PictureSource;
 
-// A CMYK JPEG with a CMYK profile, its inks decoded and turned through the profile into sRGB (RGB32);
-// nullopt for any other source, and for a profile lcms2 cannot convert from, which the usual readers
-// then read as before.
-std::optional<QImage> cmykJpegInSrgb(PictureSource& source);
+// Whether `icc` is a profile of CMYK inks, which cannot travel with the RGB pixels Quirn writes.
+bool isCmykProfile(const QByteArray& icc);
+
+// A CMYK JPEG or TIFF (8-bit inks) with a CMYK profile, its inks decoded and turned through the profile
+// into sRGB (RGB32, rows as stored); nullopt for any other source, and for a profile lcms2 cannot
+// convert from, which the usual readers then read as before.
+std::optional<QImage> cmykInSrgb(PictureSource& source);
 
 // The whole picture into sRGB; a transparent one keeps its alpha (and comes back ARGB32).
 void convertToSrgb(QImage& picture, const ColourTransform& transform);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <type_traits>
 #include <vector>
 
 #include "imagefiles/picturefiles.h"
@@ -99,18 +100,42 @@ TIFF* openTiff(QFile& file, QString* error)
     return tiff;
 }
 
+// libtiff's raster reader with what its callbacks need besides: they get the address of `image`,
+// which is the Raster's.
+struct Raster {
+    TIFFRGBAImage image{};
+    const TiffReader::InkConverter* inks = nullptr;
+};
+static_assert(std::is_standard_layout_v<Raster>);
+
+// libtiff's way of putting a block of 8-bit CMYK pixels into its raster (R in the lowest byte), here
+// through the reader's ink converter.
+void putInksConverted(TIFFRGBAImage* image, uint32_t* raster, uint32_t, uint32_t, uint32_t width, uint32_t height,
+                      int32_t fromSkew, int32_t toSkew, unsigned char* inks)
+{
+    const TiffReader::InkConverter& convert = *reinterpret_cast<Raster*>(image)->inks;
+    for (uint32_t y = 0; y < height; ++y) {
+        convert(inks, raster, int(width));
+        for (uint32_t x = 0; x < width; ++x) // Qt's order into libtiff's, which readRows turns back
+            raster[x] = (raster[x] & 0xFF00FF00u) | ((raster[x] & 0xFFu) << 16) | ((raster[x] >> 16) & 0xFFu);
+        raster += std::ptrdiff_t(width) + toSkew;
+        inks += (std::ptrdiff_t(width) + fromSkew) * 4;
+    }
+}
+
 } // namespace
 
 struct TiffReader::State {
     TIFF* tiff = nullptr;
-    TIFFRGBAImage image{};
+    Raster raster;
+    InkConverter inks;
     bool begun = false;
     int bandRows = 1;
     QString error;
     ~State()
     {
         if (begun)
-            TIFFRGBAImageEnd(&image);
+            TIFFRGBAImageEnd(&raster.image);
         if (tiff)
             TIFFClose(tiff);
     }
@@ -119,7 +144,7 @@ struct TiffReader::State {
 TiffReader::TiffReader() : state_(std::make_unique<State>()) {}
 TiffReader::~TiffReader() = default;
 
-bool TiffReader::open(QFile& file)
+bool TiffReader::open(QFile& file, InkConverter inks)
 {
     state_->tiff = openTiff(file, &state_->error);
     if (!state_->tiff)
@@ -134,33 +159,41 @@ bool TiffReader::open(QFile& file)
     if (!TIFFGetField(state_->tiff, TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(state_->tiff, TIFFTAG_IMAGELENGTH, &height)
         || width == 0 || height == 0 || (long long)width * height > kMaxPicturePixels)
         return false;
-    if (!TIFFRGBAImageBegin(&state_->image, state_->tiff, 1, message)) {
+    if (!TIFFRGBAImageBegin(&state_->raster.image, state_->tiff, 1, message)) {
         state_->error = QString::fromLocal8Bit(message);
         return false;
     }
     state_->begun = true;
+    TIFFRGBAImage& image = state_->raster.image;
+    if (inks && image.photometric == PHOTOMETRIC_SEPARATED && image.bitspersample == 8 && image.samplesperpixel == 4
+        && image.isContig && !image.alpha) {
+        state_->inks = std::move(inks);
+        state_->raster.inks = &state_->inks;
+        image.put.contig = putInksConverted;
+    }
     // The rows as stored, whatever the Orientation tag says: libtiff only flips (it cannot turn
     // 5..8), and its flips apply within each band read, not across the page. The caller turns the
     // picture upright as it does a photo by its EXIF orientation.
-    state_->image.req_orientation = state_->image.orientation;
+    image.req_orientation = image.orientation;
     uint32_t rows = 0;
     if (TIFFIsTiled(state_->tiff))
         TIFFGetField(state_->tiff, TIFFTAG_TILELENGTH, &rows);
     else
         TIFFGetFieldDefaulted(state_->tiff, TIFFTAG_ROWSPERSTRIP, &rows);
     state_->bandRows = int(std::clamp<uint32_t>(rows, 1, height));
-    return int(state_->image.width) == int(width) && int(state_->image.height) == int(height);
+    return int(image.width) == int(width) && int(image.height) == int(height);
 }
 
 int TiffReader::orientation() const
 {
-    const int value = state_->image.orientation;
+    const int value = state_->raster.image.orientation;
     return value >= 1 && value <= 8 ? value : 1;
 }
 
-int TiffReader::width() const { return int(state_->image.width); }
-int TiffReader::height() const { return int(state_->image.height); }
-bool TiffReader::hasAlpha() const { return state_->image.alpha != 0; }
+bool TiffReader::convertsInks() const { return state_->raster.inks != nullptr; }
+int TiffReader::width() const { return int(state_->raster.image.width); }
+int TiffReader::height() const { return int(state_->raster.image.height); }
+bool TiffReader::hasAlpha() const { return state_->raster.image.alpha != 0; }
 int TiffReader::bandRows() const { return state_->bandRows; }
 QString TiffReader::lastError() const { return state_->error; }
 
@@ -168,9 +201,9 @@ bool TiffReader::readRows(int first, int count, quint32* pixels)
 {
     if (!state_->begun || first < 0 || count <= 0 || first + count > height())
         return false;
-    state_->image.row_offset = first;
-    state_->image.col_offset = 0;
-    if (!TIFFRGBAImageGet(&state_->image, pixels, uint32_t(width()), uint32_t(count)))
+    state_->raster.image.row_offset = first;
+    state_->raster.image.col_offset = 0;
+    if (!TIFFRGBAImageGet(&state_->raster.image, pixels, uint32_t(width()), uint32_t(count)))
         return false;
     // libtiff gives R in the lowest byte (TIFFGetR); Qt wants 0xAARRGGBB.
     const std::size_t n = std::size_t(width()) * std::size_t(count);

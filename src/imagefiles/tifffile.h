@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -24,9 +25,15 @@ public:
     TiffReader(const TiffReader&) = delete;
     TiffReader& operator=(const TiffReader&) = delete;
 
+    // Turns `count` pixels of CMYK inks (4 bytes each, 0 for none) into 0xAARRGGBB pixels.
+    using InkConverter = std::function<void(const unsigned char* inks, quint32* pixels, int count)>;
+
     // Reads the open `file` from its start, which must stay open while the reader lives. False for
-    // anything libtiff cannot read or an oversized page.
-    bool open(QFile& file);
+    // anything libtiff cannot read or an oversized page. With `inks`, a page of 8-bit CMYK inks
+    // (interleaved, no extra channel) is read through it in place of libtiff's plain conversion.
+    bool open(QFile& file, InkConverter inks = {});
+    // Whether the page's inks go through the converter given to open().
+    bool convertsInks() const;
     int width() const;
     int height() const;
     bool hasAlpha() const;

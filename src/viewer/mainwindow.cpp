@@ -167,8 +167,8 @@ void MainWindow::loadCurrentFile()
     openedJpeg_.clear();
     openedOrientation_ = 1;
     bool loaded = false;
-    if (std::optional<QImage> inks = cmykJpegInSrgb(source)) {
-        // A CMYK JPEG with its profile, through the profile.
+    if (std::optional<QImage> inks = cmykInSrgb(source)) {
+        // A CMYK JPEG or TIFF with its profile, through the profile.
         canvas.setPicture(*inks);
         loaded = canvas.ScaleWidth() == inks->width() && canvas.ScaleHeight() == inks->height();
         if (loaded)

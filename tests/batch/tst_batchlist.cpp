@@ -441,7 +441,7 @@ private slots:
         QFETCH(bool, srgb);
         const QString path = fixturesFolder() + QStringLiteral("/colour/") + name;
         PictureSource source(path);
-        std::optional<QImage> expected = srgb ? cmykJpegInSrgb(source) : std::nullopt;
+        std::optional<QImage> expected = srgb ? cmykInSrgb(source) : std::nullopt;
         if (!expected) {
             expected = LoadPicture(source);
             QVERIFY(expected);

@@ -244,12 +244,19 @@ private slots:
         QCOMPARE(largestDifference(QImage(kept.outputPath), stored->convertToFormat(QImage::Format_RGB32)), 0);
     }
 
-    // A CMYK JPEG (inverted YCCK, as Photoshop writes it) whose profile reads the inks as a plain
-    // conversion would, into Adobe RGB numbers. The platform reader's plain conversion, today's
-    // pixels, gives those numbers rounded down, so each is taken as a level's span before the maths.
+    // CMYK inks whose profile reads them as a plain conversion would, into Adobe RGB numbers. The plain
+    // conversion of the usual readers, today's pixels, gives those numbers rounded down, so each is
+    // taken as a level's span before the maths.
+    void cmykThroughItsProfile_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::newRow("JPEG, inverted YCCK as Photoshop writes it") << colourFixture(QStringLiteral("colour-cmyk-plain-adobe-rgb.jpg"));
+        QTest::newRow("TIFF, plain inks") << colourFixture(QStringLiteral("colour-cmyk-plain-adobe-rgb.tif"));
+    }
+
     void cmykThroughItsProfile()
     {
-        const QString source = colourFixture(QStringLiteral("colour-cmyk-plain-adobe-rgb.jpg"));
+        QFETCH(QString, source);
         const std::optional<QImage> plain = storedPicture(source);
         QVERIFY(plain);
         QTemporaryDir dir;
@@ -287,13 +294,24 @@ private slots:
 
         // The viewer and the batch preview read it the same way.
         PictureSource opened(source);
-        const std::optional<QImage> inks = cmykJpegInSrgb(opened);
+        const std::optional<QImage> inks = cmykInSrgb(opened);
         QVERIFY(inks);
         QCOMPARE(largestDifference(*inks, written), 0);
 
         // Kept as stored: today's plain conversion.
         const ConversionResult kept = convert(source, pngSettings(dir.path() + QStringLiteral("/keep"), ColourMode::Keep));
         QCOMPARE(largestDifference(QImage(kept.outputPath), plain->convertToFormat(QImage::Format_RGB32)), 0);
+
+        // With the metadata carried, the profile of inks cannot travel with the RGB pixels written: they go
+        // into sRGB all the same, and no profile is written.
+        QVERIFY(QDir().mkpath(dir.path() + QStringLiteral("/carried")));
+        BatchSettings carrying = pngSettings(dir.path() + QStringLiteral("/carried"), ColourMode::Auto);
+        carrying.KeepMetadata = true;
+        const ConversionResult carried = convert(source, carrying);
+        QCOMPARE(carried.outcome, Outcome::Written);
+        QCOMPARE(largestDifference(QImage(carried.outputPath), written), 0);
+        PictureSource output(carried.outputPath);
+        QVERIFY(output.metadata().icc.isEmpty());
     }
 
     // The saturation a P3 photo loses when its numbers are read as sRGB's, measured on the fixture.

@@ -103,6 +103,7 @@ private slots:
         QTest::newRow("Display P3 HEIC") << "colour/colour-display-p3.heic" << true;
         QTest::newRow("gray gamma 1.8 JPEG") << "colour/colour-gray-gamma18.jpg" << true;
         QTest::newRow("CMYK JPEG with its profile") << "colour/colour-cmyk-plain-adobe-rgb.jpg" << true;
+        QTest::newRow("CMYK TIFF with its profile") << "colour/colour-cmyk-plain-adobe-rgb.tif" << true;
         QTest::newRow("sRGB-tagged JPEG") << "colour/colour-srgb-tagged.jpg" << false;
         QTest::newRow("untagged PNG") << "orientation/orientation-1.png" << false;
     }
@@ -112,8 +113,8 @@ private slots:
         QFETCH(bool, turned);
         const QString source = fixturesFolder() + QLatin1Char('/') + file;
         PictureSource opened(source);
-        // A CMYK JPEG with its profile: its inks through the profile.
-        std::optional<QImage> expected = cmykJpegInSrgb(opened);
+        // A CMYK JPEG or TIFF with its profile: its inks through the profile.
+        std::optional<QImage> expected = cmykInSrgb(opened);
         if (!expected) {
             expected = LoadPicture(source);
             if (!expected)
