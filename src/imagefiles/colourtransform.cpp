@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "imagefiles/jpegfile.h"
+#include "imagefiles/matrixshaper.h"
 #include "imagefiles/picturesource.h"
 #include "imagefiles/tifffile.h"
 #include "platform/canvas.h"
@@ -137,38 +138,19 @@ cmsUInt32Number intentOf(cmsHPROFILE profile)
 constexpr cmsUInt32Number kFlags = cmsFLAGS_BLACKPOINTCOMPENSATION | cmsFLAGS_NOCACHE;
 
 // A matrix-shaper profile (a curve per channel, then a 3 × 3 matrix) into sRGB from tables that lcms2's
-// reading of both profiles fills: three look-ups, a matrix and three more a pixel. lcms2's own 8-bit way
-// takes about twice as long, which a batch of phone photos would feel. Relative colorimetric is the
+// reading of both profiles fills: three look-ups, a matrix and three more a pixel (matrixshaper.*, 64
+// pixels a step where the processor has AVX-512). lcms2's own 8-bit way takes about twice as long as
+// even the pixel-by-pixel way, which a batch of phone photos would feel. Relative colorimetric is the
 // colorant matrices alone; black-point compensation changes nothing while both blacks are zero.
 class MatrixShaperTransform final : public ColourTransform {
 public:
-    // Linear light is held in 16 bits, the matrix in 12 fractional bits, and their products index the
-    // encoding table in kSteps steps from 0 to 1: a fifth of a level at most near black.
-    static constexpr int kSteps = 16384;
-    static constexpr int kMatrixBits = 12;
-    static constexpr int kShift = 16 + kMatrixBits - 14; // 2^14 = kSteps
-
-    std::array<std::array<std::uint16_t, 256>, 3> linear{}; // each channel's 8-bit values as linear light
-    std::array<std::int32_t, 9> matrix{};                    // linear source RGB to linear sRGB, row by row
-    std::array<uchar, kSteps + 1> encoded{};                 // linear sRGB to its 8-bit values
+    MatrixShaperTables tables;
 
     void apply(QImage& image, int rows) const override
     {
         rows = std::min(rows, image.height());
-        const auto level = [&](std::int32_t l) {
-            return uint(encoded[std::size_t(std::clamp((l + (1 << (kShift - 1))) >> kShift, 0, kSteps))]);
-        };
-        for (int y = 0; y < rows; ++y) {
-            auto* pixel = reinterpret_cast<QRgb*>(image.scanLine(y));
-            for (int x = 0, width = image.width(); x < width; ++x) {
-                const QRgb p = pixel[x];
-                const std::int32_t r = linear[0][qRed(p)], g = linear[1][qGreen(p)], b = linear[2][qBlue(p)];
-                const uint red = level(matrix[0] * r + matrix[1] * g + matrix[2] * b);
-                const uint green = level(matrix[3] * r + matrix[4] * g + matrix[5] * b);
-                const uint blue = level(matrix[6] * r + matrix[7] * g + matrix[8] * b);
-                pixel[x] = (p & 0xFF000000u) | (red << 16) | (green << 8) | blue;
-            }
-        }
+        for (int y = 0; y < rows; ++y)
+            turnPixels(tables, reinterpret_cast<quint32*>(image.scanLine(y)), std::size_t(image.width()));
     }
 };
 
@@ -205,7 +187,7 @@ std::shared_ptr<const ColourTransform> matrixShaper(cmsHPROFILE profile)
         if (!curve || cmsEvalToneCurveFloat(curve, 0.0f) > 1e-4f)
             return nullptr; // a raised black: lcms2 compensates it
         for (int v = 0; v < 256; ++v)
-            transform->linear[std::size_t(c)][std::size_t(v)] = std::uint16_t(
+            transform->tables.linear[std::size_t(c)][std::size_t(v)] = std::uint16_t(
                 std::lround(std::clamp(cmsEvalToneCurveFloat(curve, float(v) / 255.0f), 0.0f, 1.0f) * 65535.0f));
     }
     // sRGB's colorants inverted, then the source's.
@@ -225,15 +207,16 @@ std::shared_ptr<const ColourTransform> matrixShaper(cmsHPROFILE profile)
         for (std::size_t j = 0; j < 3; ++j) {
             const double entry = inverse[i][0] * source[0][j] + inverse[i][1] * source[1][j] + inverse[i][2] * source[2][j];
             row += std::abs(entry);
-            transform->matrix[i * 3 + j] = std::int32_t(std::lround(std::clamp(entry, -8.0, 8.0) * (1 << MatrixShaperTransform::kMatrixBits)));
+            transform->tables.matrix[i * 3 + j] = std::int32_t(std::lround(std::clamp(entry, -8.0, 8.0) * (1 << MatrixShaperTables::kMatrixBits)));
         }
         if (!(row < 7.5))
             return nullptr; // colorants no real profile has (ProPhoto's rows add up to about 3): lcms2's way
     }
-    for (int i = 0; i <= MatrixShaperTransform::kSteps; ++i) {
-        const float v = cmsEvalToneCurveFloat(srgbEncode.get(), float(i) / float(MatrixShaperTransform::kSteps));
-        transform->encoded[std::size_t(i)] = uchar(std::clamp(std::lround(v * 255.0f), 0L, 255L));
+    for (int i = 0; i <= MatrixShaperTables::kSteps; ++i) {
+        const float v = cmsEvalToneCurveFloat(srgbEncode.get(), float(i) / float(MatrixShaperTables::kSteps));
+        transform->tables.encoded[std::size_t(i)] = uchar(std::clamp(std::lround(v * 255.0f), 0L, 255L));
     }
+    transform->tables.splitLinear();
     return transform;
 }
 
