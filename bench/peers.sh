@@ -40,6 +40,16 @@ if [ ! -f "$set_dir/.newer" ] && [[ " ${TASKS:-heic} " =~ (heic|avif|webp) ]]; t
   done
   touch "$set_dir/.newer"
 fi
+# Phone photos as they come: the HEIC set again, tagged Display P3 (the profile of fixtures/colour).
+if [ ! -f "$set_dir/.p3" ] && [[ " ${TASKS:-heic-p3} " =~ heic-p3 ]]; then
+  rm -rf "$set_dir/heic-p3"; mkdir -p "$set_dir/heic-p3"
+  for f in "$set_dir"/png/*.png; do
+    n="$(basename "$f" .png)"
+    convert "$f" -profile "$here/fixtures/colour/display-p3.icc" "$work/p3.png"
+    heif-enc -q 85 "$work/p3.png" -o "$set_dir/heic-p3/$n.heic" >/dev/null
+  done
+  touch "$set_dir/.p3"
+fi
 size="$(identify -format '%wx%h' "$(ls "$set_dir"/jpg/*.jpg | head -n1)")"
 echo "photo set: $photos photos of $size, $runs runs each, $cores cores"
 
@@ -84,15 +94,15 @@ measure_limit() { # QUALITY EXT
 }
 
 # Per-file tools get the same parallelism as quirn-convert's default.
-each() { # each EXT 'command with {} for the input and OUT for the output folder'
-  echo "ls $set_dir/$1/*.$1 | xargs -P $cores -I{} sh -c '$2'"
+each() { # each FOLDER 'command with {} for the input and OUT for the output folder' [EXT, when not the folder's name]
+  echo "ls $set_dir/$1/*.${3:-$1} | xargs -P $cores -I{} sh -c '$2'"
 }
 each1() { echo "for f in $set_dir/$1/*.$1; do $(echo "$2" | sed 's/{}/$f/g'); done"; }
 
 declare -A cmd limit_of
 task_names=(${TASKS:-jpeg-gray-jpeg jpeg-negative-jpeg png-jpeg jpeg-png bmp-jpeg jpeg-edge-jpeg jpeg-emboss-jpeg
                      jpeg-mosaic-jpeg jpeg-circles-jpeg heic-jpeg avif-jpeg webp-jpeg jpeg-webp jpeg-resize-jpeg
-                     png-resize-png png-resize-png-fast})
+                     png-resize-png png-resize-png-fast heic-p3-jpeg})
 q="$quirn"
 # Tasks writing JPEG at quality 80 and their sources, for the limit.
 limit_of[jpeg-gray-jpeg]=jpg; limit_of[jpeg-negative-jpeg]=jpg; limit_of[png-jpeg]=png; limit_of[bmp-jpeg]=bmp
@@ -154,6 +164,11 @@ for ext in heic avif webp; do
   cmd[$ext-jpeg,magick]="mogrify -path $out -format jpg -quality 80 $set_dir/$ext/*.$ext"
   cmd[$ext-jpeg,vips]="$(each $ext 'vips copy {} '$out'/$(basename {} .'$ext').jpg[Q=80]')"
 done
+# Display P3 HEIC photos into sRGB JPEG: Quirn turns the colours by default, libvips when asked.
+cmd[heic-p3-jpeg,quirn]="$q --other-to jpeg --quality 80 --dest $out $set_dir/heic-p3"
+cmd[heic-p3-jpeg,quirn1]="$q --jobs 1 --other-to jpeg --quality 80 --dest $out $set_dir/heic-p3"
+cmd[heic-p3-jpeg,magick]="mogrify -path $out -format jpg -quality 80 -profile $here/fixtures/colour/srgb.icc $set_dir/heic-p3/*.heic"
+cmd[heic-p3-jpeg,vips]="$(each heic-p3 'vips icc_transform {} '$out'/$(basename {} .heic).jpg[Q=80] srgb --embedded' heic)"
 cmd[jpeg-webp,quirn]="$q --jpeg-to webp --quality 80 --dest $out $set_dir/jpg"
 cmd[jpeg-webp,quirn1]="$q --jobs 1 --jpeg-to webp --quality 80 --dest $out $set_dir/jpg"
 cmd[jpeg-webp,magick]="mogrify -path $out -format webp -quality 80 $set_dir/jpg/*.jpg"

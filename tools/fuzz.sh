@@ -19,7 +19,7 @@ for fuzzer in "$build"/fuzz/fuzz_*; do
     fuzz_bmp) seeds=("$corpus/bmpsuite" "$here/fixtures/fuzz-seeds/bmp") ;;
     fuzz_configfile) seeds=("$here/fixtures/fuzz-seeds/config") ;;
     fuzz_listfile) seeds=("$here/fixtures/fuzz-seeds/list") ;;
-    fuzz_tiff | fuzz_webp | fuzz_heif | fuzz_jxl) seeds=("$here/fixtures/formats") ;;
+    fuzz_tiff | fuzz_webp | fuzz_heif | fuzz_jxl) seeds=("$here/fixtures/formats" "$here/fixtures/colour") ;;
     fuzz_colourprofile) seeds=("$here/fixtures/colour") ;;
     *) seeds=("$here/fixtures") ;;
   esac

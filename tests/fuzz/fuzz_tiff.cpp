@@ -1,5 +1,7 @@
-// fuzz_tiff.cpp — the TIFF reader on arbitrary bytes, whole and by strips: where both finish they must agree.
+// fuzz_tiff.cpp — the TIFF reader on arbitrary bytes, whole and by strips: where both finish they must agree; CMYK inks through their profile.
 #include "fuzzinput.h"
+#include "imagefiles/colourtransform.h"
+#include "imagefiles/picturesource.h"
 #include "imagefiles/pictureformat.h"
 #include "imagefiles/rowsource.h"
 #include "imagefiles/tifffile.h"
@@ -40,6 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!file.open(QIODevice::ReadOnly))
         return 0;
     const std::optional<QImage> whole = quirn::LoadTiff(file);
+    {
+        quirn::PictureSource source(path); // a CMYK profile: the inks through it, in libtiff's place
+        (void)quirn::cmykInSrgb(source);
+    }
     // The strip reader judges files by content: only a TIFF's strips are the TIFF reader's.
     const QByteArray head(reinterpret_cast<const char*>(data), qsizetype(std::min<std::size_t>(size, quirn::kFormatHeadBytes)));
     if (quirn::formatOfContent(head) != quirn::PictureFormat::Tiff)
