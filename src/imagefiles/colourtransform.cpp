@@ -522,17 +522,7 @@ std::optional<QImage> cmykInSrgb(PictureSource& source)
     });
     if (!opened || !reader.convertsInks())
         return std::nullopt;
-    QImage picture(reader.width(), reader.height(), QImage::Format_RGB32);
-    if (picture.isNull())
-        return std::nullopt;
-    // Rows of a 32-bit QImage are packed, so a band of them is one run of pixels.
-    for (int first = 0; first < reader.height();) {
-        const int count = std::min(reader.bandRows(), reader.height() - first);
-        if (!reader.readRows(first, count, reinterpret_cast<quint32*>(picture.scanLine(first))))
-            return std::nullopt;
-        first += count;
-    }
-    return picture;
+    return readWholePage(reader);
 }
 
 ColourPlan colourPlanFor(const PictureMetadata& metadata)

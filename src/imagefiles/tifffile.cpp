@@ -219,6 +219,11 @@ std::optional<QImage> LoadTiff(QFile& file)
     TiffReader reader;
     if (!reader.open(file))
         return std::nullopt;
+    return readWholePage(reader);
+}
+
+std::optional<QImage> readWholePage(TiffReader& reader)
+{
     QImage image(reader.width(), reader.height(),
                  reader.hasAlpha() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
     if (image.isNull())

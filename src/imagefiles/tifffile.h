@@ -55,6 +55,8 @@ private:
 
 // The whole first page, its rows as stored, as RGB32, or ARGB32 where it has alpha; nullopt for a broken or oversized file.
 std::optional<QImage> LoadTiff(QFile& file);
+// The same from a reader already open.
+std::optional<QImage> readWholePage(TiffReader& reader);
 
 // TIFF's row in the format table: read, not written.
 const FormatRow& tiffFormat();
