@@ -80,7 +80,7 @@ BatchSettingsDialog::BatchSettingsDialog(Services& services, DestinationFolderDi
 {
     setWindowTitle(tr("一括変換設定"));
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setFixedSize(408, 706);
+    setFixedSize(408, 734);
     createControls();
     if (installedInterfaceLanguage() == InterfaceLanguage::English)
         fitEnglishCaptions();
@@ -244,7 +244,7 @@ void BatchSettingsDialog::createControls()
     browseButton_->setGeometry(324, 47, 56, 26);
 
     resizeFrame_ = new QGroupBox(tr("サイズ変更"), this);
-    resizeFrame_->setGeometry(8, 482, 392, 108);
+    resizeFrame_->setGeometry(8, 482, 392, 136);
     resizeModeList_ = makeList(resizeFrame_,
                               {tr("変更しない"), tr("長辺"), tr("幅"),
                                tr("高さ"), tr("枠内に収める"), tr("倍率")},
@@ -268,12 +268,19 @@ void BatchSettingsDialog::createControls()
     shrinkOnlyBox_->setGeometry(12, 80, 116, 20);
     autoOrientBox_ = new QCheckBox(tr("向きを補正"), resizeFrame_);
     autoOrientBox_->setGeometry(136, 80, 180, 20);
+    fillBox_ = new QCheckBox(tr("枠を埋める（はみ出しを切り取る）"), resizeFrame_);
+    fillBox_->setGeometry(12, 108, 240, 20);
+    fillBox_->setToolTip(tr("枠全体を覆うように拡大・縮小し、はみ出した部分を選んだ位置で切り取ります。"));
+    anchorList_ = makeList(resizeFrame_,
+                           {tr("中央"), tr("上"), tr("下"), tr("左"), tr("右"), tr("左上"), tr("右上"), tr("左下"), tr("右下")},
+                           QRect(256, 106, 124, 24));
+    anchorList_->setToolTip(tr("切り取ったあとに残す位置"));
     srgbBox_ = new QCheckBox(tr("sRGBに変換"), this);
-    srgbBox_->setGeometry(20, 596, 380, 20);
+    srgbBox_->setGeometry(20, 624, 380, 20);
     srgbBox_->setChecked(BatchSettings{}.Colour != ColourMode::Keep);
     // What the output files must meet besides their format.
     outputFrame_ = new QGroupBox(tr("出力ファイル"), this);
-    outputFrame_->setGeometry(8, 620, 392, 78);
+    outputFrame_->setGeometry(8, 648, 392, 78);
     sizeLimitBox_ = new QCheckBox(tr("ファイルサイズの上限"), outputFrame_);
     sizeLimitBox_->setGeometry(12, 22, 180, 20);
     sizeLimitBox_->setToolTip(tr("JPEG、WebP、AVIF、JPEG XL を、上限に収まる最も高い画質で保存します。"
@@ -339,6 +346,8 @@ void BatchSettingsDialog::createControls()
     resizePercentLabel_->setObjectName(QStringLiteral("resizePercentLabel"));
     shrinkOnlyBox_->setObjectName(QStringLiteral("shrinkOnlyBox"));
     autoOrientBox_->setObjectName(QStringLiteral("autoOrientBox"));
+    fillBox_->setObjectName(QStringLiteral("fillBox"));
+    anchorList_->setObjectName(QStringLiteral("anchorList"));
     srgbBox_->setObjectName(QStringLiteral("srgbBox"));
     outputFrame_->setObjectName(QStringLiteral("outputFrame"));
     sizeLimitBox_->setObjectName(QStringLiteral("sizeLimitBox"));
@@ -419,6 +428,12 @@ void BatchSettingsDialog::connectControls()
             [this](double value) { settings_.Resize.percent = value; });
     connect(shrinkOnlyBox_, &QCheckBox::toggled, this, [this](bool on) { settings_.Resize.shrinkOnly = on; });
     connect(autoOrientBox_, &QCheckBox::toggled, this, [this](bool on) { settings_.AutoOrient = on; });
+    connect(fillBox_, &QCheckBox::toggled, this, [this](bool on) {
+        settings_.Resize.fill = on;
+        updateControls();
+    });
+    connect(anchorList_, &QComboBox::currentIndexChanged, this,
+            [this](int index) { settings_.Resize.anchor = Anchor(std::clamp(index, 0, int(kAnchorWords.size()) - 1)); });
     // Checked is any mode that converts (quirn.ini may say srgb); unchecked keeps the pixels as stored.
     connect(srgbBox_, &QCheckBox::toggled, this, [this](bool on) {
         settings_.Colour = !on ? ColourMode::Keep : settings_.Colour == ColourMode::Keep ? ColourMode::Auto : settings_.Colour;
@@ -454,7 +469,8 @@ bool BatchSettingsDialog::accepts(const BatchSettings& s)
            && s.Quality <= kMaxQuality && s.PngLevel >= 0 && s.PngLevel <= 2 && isFilter(s.Filter)
            && s.Resize.width >= 1 && s.Resize.width <= kMaxResizePixels && s.Resize.height >= 1
            && s.Resize.height <= kMaxResizePixels && s.Resize.percent >= kMinResizePercent
-           && s.Resize.percent <= kMaxResizePercent && s.MaxSize.bytes >= 1 && s.MaxSize.bytes <= kMaxSizeLimit;
+           && s.Resize.percent <= kMaxResizePercent && int(s.Resize.anchor) >= 0
+           && int(s.Resize.anchor) < int(kAnchorWords.size()) && s.MaxSize.bytes >= 1 && s.MaxSize.bytes <= kMaxSizeLimit;
 }
 
 bool BatchSettingsDialog::setSettings(const BatchSettings& s)
@@ -549,12 +565,15 @@ void BatchSettingsDialog::setDestFolder(const QString& folder)
 bool BatchSettingsDialog::setResize(const ResizeSettings& r)
 {
     if (r.width < 1 || r.width > kMaxResizePixels || r.height < 1 || r.height > kMaxResizePixels
-        || r.percent < kMinResizePercent || r.percent > kMaxResizePercent)
+        || r.percent < kMinResizePercent || r.percent > kMaxResizePercent || int(r.anchor) < 0
+        || int(r.anchor) >= int(kAnchorWords.size()))
         return false;
     resizeWidthBox_->setValue(r.width);
     resizeHeightBox_->setValue(r.height);
     resizePercentBox_->setValue(r.percent);
     shrinkOnlyBox_->setChecked(r.shrinkOnly);
+    fillBox_->setChecked(r.fill);
+    anchorList_->setCurrentIndex(int(r.anchor));
     resizeModeList_->setCurrentIndex(int(r.mode));
     settings_.Resize = r; // the percentage as given, not as the field rounds it for showing
     return true;
@@ -575,7 +594,8 @@ bool BatchSettingsDialog::setMaxSize(const SizeLimit& limit)
 }
 
 // Every control that comes and goes does so here: the destination with "場所を指定して保存", the
-// options with a filter that has an option dialog, the size fields the resize mode reads.
+// options with a filter that has an option dialog, the size fields the resize mode reads, filling a
+// box (枠内に収める only) and its anchor.
 void BatchSettingsDialog::updateControls()
 {
     destinationFolderEdit_->setEnabled(!settings_.SameFolder);
@@ -586,6 +606,8 @@ void BatchSettingsDialog::updateControls()
     resizeHeightBox_->setEnabled(mode == ResizeMode::Height || mode == ResizeMode::Box);
     resizePercentBox_->setEnabled(mode == ResizeMode::Percent);
     shrinkOnlyBox_->setEnabled(mode != ResizeMode::None);
+    fillBox_->setEnabled(mode == ResizeMode::Box);
+    anchorList_->setEnabled(fillsBox(settings_.Resize));
     sizeLimitField_->setEnabled(settings_.MaxSize.on);
 }
 

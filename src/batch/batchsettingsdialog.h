@@ -150,6 +150,8 @@ private:
     QLabel* resizePercentLabel_ = nullptr;            // "%" ("resizePercentLabel")
     QCheckBox* shrinkOnlyBox_ = nullptr;              // "縮小のみ" ("shrinkOnlyBox")
     QCheckBox* autoOrientBox_ = nullptr;              // "向きを補正" ("autoOrientBox")
+    QCheckBox* fillBox_ = nullptr;                    // "枠を埋める（はみ出しを切り取る）", 枠内に収める only ("fillBox")
+    QComboBox* anchorList_ = nullptr;                 // by Anchor: "中央", "上", "下", "左", "右", "左上", "右上", "左下", "右下" ("anchorList")
     QCheckBox* srgbBox_ = nullptr;                    // "sRGBに変換": colours of tagged pictures into sRGB ("srgbBox")
     QGroupBox* outputFrame_ = nullptr;                // "出力ファイル" ("outputFrame")
     QCheckBox* sizeLimitBox_ = nullptr;               // "ファイルサイズの上限" ("sizeLimitBox")

@@ -198,6 +198,14 @@ void declareOptions(QCommandLineParser& p)
                   "the height, 1600x1200 fits it in that box, 50% or 12.5% scales it (1 to 1000 %). The aspect "
                   "ratio is kept; pictures are only made smaller unless --enlarge is given.", "GEOMETRY");
     add("enlarge", "With --resize: make smaller pictures larger too.");
+    add("fill", "With --resize WxH: fill the box instead of fitting in it. Each picture is scaled so that it covers "
+                "the box and what overflows is cut off (crop and resize in one pass, the same Lanczos-3 filter), so "
+                "every output is W x H; without --enlarge a smaller picture is only cut where it overflows.");
+    QStringList anchors;
+    for (const auto& [anchor, word] : kAnchorWords)
+        anchors << QString::fromLatin1(word);
+    add("anchor", "With --fill: the part kept, " + anchors.join(QStringLiteral(", ")) + " (default: centre).",
+        "WHERE");
     add("no-auto-orient", "Keep the pixels as stored instead of turning photos upright by their EXIF orientation.");
     add("lossless-turn", "Turn JPEG sources written as JPEG (--jpeg-to recompress) upright by their EXIF orientation "
                          "without re-encoding them, when no filter or resize is asked: their coded blocks are moved. "
@@ -325,6 +333,21 @@ void readSettings(const QCommandLineParser& p, const QString& programFolder, Con
             throw UsageError{QStringLiteral("--enlarge needs --resize")};
         settings.Resize.shrinkOnly = false;
     }
+    if (p.isSet("fill"))
+        settings.Resize.fill = true;
+    if (p.isSet("anchor")) {
+        if (!p.isSet("fill"))
+            throw UsageError{QStringLiteral("--anchor goes with --fill")};
+        std::map<QString, QString> words{{QStringLiteral("center"), QStringLiteral("centre")}};
+        for (const auto& [anchor, word] : kAnchorWords)
+            words[QString::fromLatin1(word)] = QString::fromLatin1(word);
+        const QString word = choice(p, "anchor", words);
+        for (const auto& [anchor, name] : kAnchorWords)
+            if (word == QLatin1String(name))
+                settings.Resize.anchor = anchor;
+    }
+    if (p.isSet("fill") && settings.Resize.mode != ResizeMode::Box)
+        throw UsageError{QStringLiteral("--fill needs a box to fill, such as --resize 800x800")};
     if (p.isSet("no-auto-orient"))
         settings.AutoOrient = false;
     if (p.isSet("colour")) {

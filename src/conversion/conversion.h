@@ -89,11 +89,16 @@ bool loadOntoCanvas(Canvas& canvas, const QString& sourcePath, const std::functi
 // The size a stored w × h picture is resampled to before it is turned upright by `orientation`
 // (the size rules apply to the upright picture).
 QSize resampledSize(QSize stored, int orientation, const ResizeSettings& resize);
+// The whole plan as stored: the size the stored picture is resampled to and the part of it kept, which
+// is the part of the upright picture the rules keep (a box filled from its anchor) seen as stored.
+ResizePlan resamplePlan(QSize stored, int orientation, const ResizeSettings& resize);
 // The DCT scaling (8, 4, 2, or 1 for none) for a JPEG stored at `stored` going to `target`: the
 // largest that leaves at least twice the target on both sides, the resampler doing the rest.
 int jpegShrinkFor(QSize stored, QSize target);
 // Resamples the canvas's picture to `target` (as stored) and turns it upright. False when the memory
 // for it could not be had.
 bool uprightAndResize(Canvas& canvas, int orientation, QSize target);
+// The same for a plan: the canvas's picture resampled to plan.scaled, cut to plan.kept, in one pass.
+bool uprightAndResize(Canvas& canvas, int orientation, const ResizePlan& plan);
 
 } // namespace quirn

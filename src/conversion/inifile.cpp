@@ -232,6 +232,12 @@ BatchSettings batchSettingsFrom(const IniDocument& ini, BatchSettings base)
     }
     if (const auto v = flag(ini.value(batch, QStringLiteral("shrinkOnly"))))
         base.Resize.shrinkOnly = *v;
+    if (const auto v = flag(ini.value(batch, QStringLiteral("fill"))))
+        base.Resize.fill = *v;
+    if (const std::optional<QString> word = ini.value(batch, QStringLiteral("anchor")))
+        for (const auto& [value, name] : kAnchorWords)
+            if (sameName(*word, QLatin1String(name)))
+                base.Resize.anchor = value;
     if (const auto v = flag(ini.value(batch, QStringLiteral("autoOrient"))))
         base.AutoOrient = *v;
     if (const std::optional<QString> mode = ini.value(batch, QStringLiteral("colour")))
@@ -276,6 +282,10 @@ void storeBatchSettings(IniDocument& ini, const BatchSettings& s)
     store("resizePercent", QString::number(s.Resize.percent, 'g', 10), s.Resize.percent == defaults.Resize.percent);
     store("shrinkOnly", s.Resize.shrinkOnly ? QStringLiteral("true") : QStringLiteral("false"),
           s.Resize.shrinkOnly == defaults.Resize.shrinkOnly);
+    store("fill", s.Resize.fill ? QStringLiteral("true") : QStringLiteral("false"), s.Resize.fill == defaults.Resize.fill);
+    for (const auto& [value, word] : kAnchorWords)
+        if (value == s.Resize.anchor)
+            store("anchor", QLatin1String(word), s.Resize.anchor == defaults.Resize.anchor);
     store("autoOrient", s.AutoOrient ? QStringLiteral("true") : QStringLiteral("false"), s.AutoOrient == defaults.AutoOrient);
     for (const auto& [value, word] : kColourWords)
         if (value == s.Colour)

@@ -73,6 +73,9 @@ inline QSpinBox* resizeHeightBox(const BatchSettingsDialog& d) { return settings
 inline QDoubleSpinBox* resizePercentBox(const BatchSettingsDialog& d) { return settingsControl<QDoubleSpinBox>(d, "resizePercentBox"); }
 inline QCheckBox* shrinkOnlyBox(const BatchSettingsDialog& d) { return settingsControl<QCheckBox>(d, "shrinkOnlyBox"); }
 inline QCheckBox* autoOrientBox(const BatchSettingsDialog& d) { return settingsControl<QCheckBox>(d, "autoOrientBox"); }
+inline QCheckBox* fillBox(const BatchSettingsDialog& d) { return settingsControl<QCheckBox>(d, "fillBox"); }
+// By Anchor: "中央", "上", "下", "左", "右", "左上", "右上", "左下", "右下".
+inline QComboBox* anchorList(const BatchSettingsDialog& d) { return settingsControl<QComboBox>(d, "anchorList"); }
 inline QCheckBox* srgbBox(const BatchSettingsDialog& d) { return settingsControl<QCheckBox>(d, "srgbBox"); }
 inline QGroupBox* outputFrame(const BatchSettingsDialog& d) { return settingsControl<QGroupBox>(d, "outputFrame"); }
 inline QCheckBox* sizeLimitBox(const BatchSettingsDialog& d) { return settingsControl<QCheckBox>(d, "sizeLimitBox"); }

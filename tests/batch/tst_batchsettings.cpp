@@ -52,6 +52,40 @@ private slots:
         QCOMPARE(qualitySlider(d)->pageStep(), 10);
     }
 
+    // Filling a box is offered with 枠内に収める only, its anchor once it is checked; both are kept.
+    void fillFollowsTheBox()
+    {
+        BatchFixture f;
+        BatchSettingsDialog& d = f.settings();
+        QVERIFY(!fillBox(d)->isEnabled());
+        QVERIFY(!anchorList(d)->isEnabled());
+        resizeModeList(d)->setCurrentIndex(int(ResizeMode::Box));
+        QVERIFY(fillBox(d)->isEnabled());
+        QVERIFY(!anchorList(d)->isEnabled());
+        fillBox(d)->setChecked(true);
+        QVERIFY(anchorList(d)->isEnabled());
+        anchorList(d)->setCurrentIndex(int(Anchor::TopRight));
+        QVERIFY(d.settings().Resize.fill);
+        QCOMPARE(d.settings().Resize.anchor, Anchor::TopRight);
+        QCOMPARE(anchorList(d)->count(), int(kAnchorWords.size()));
+        resizeModeList(d)->setCurrentIndex(int(ResizeMode::LongSide));
+        QVERIFY(!fillBox(d)->isEnabled());
+        QVERIFY(!anchorList(d)->isEnabled());
+
+        BatchSettings s;
+        s.Resize.mode = ResizeMode::Box;
+        s.Resize.fill = true;
+        s.Resize.anchor = Anchor::Bottom;
+        BatchFixture g;
+        QVERIFY(g.settings().setSettings(s));
+        QCOMPARE(g.settings().settings(), s);
+        QVERIFY(fillBox(g.settings())->isChecked());
+        QCOMPARE(anchorList(g.settings())->currentIndex(), int(Anchor::Bottom));
+        QVERIFY(anchorList(g.settings())->isEnabled());
+        s.Resize.anchor = Anchor(42);
+        QVERIFY(!BatchSettingsDialog::accepts(s));
+    }
+
     void startupDefaults()
     {
         BatchFixture f;

@@ -50,7 +50,7 @@ private slots:
         QTest::addColumn<Filter>("filter");
         QTest::addColumn<int>("variant");
         QTest::addColumn<Formats>("formats");
-        QTest::addColumn<QString>("resize"); // --resize's geometry, empty for none
+        QTest::addColumn<QString>("resize"); // --resize's geometry, empty for none; "WxH fill ANCHOR" fills the box
         QTest::addColumn<bool>("srgb");      // the "sRGBに変換" box; --colour keep when it is unchecked
         const Formats a{"JPEG", "PNG", "BMP", "JPEG", 85, true, 2};
         const Formats b{"PNG", "再圧縮", "JPEG", "PNG", 60, false, 1};
@@ -73,6 +73,9 @@ private slots:
         QTest::newRow("cobalt blue, formats c") << Filter::Cobalt << 0 << c << "" << true;
         QTest::newRow("long side, mosaic, formats b") << Filter::Mosaic << 1 << b << "40" << true;
         QTest::newRow("box, edge, formats c") << Filter::Edge << 1 << c << "30x25" << true;
+        QTest::newRow("box filled, centre, formats a") << Filter::None << 0 << a << "30x30 fill centre" << true;
+        QTest::newRow("box filled, bottom-right, mosaic, formats b") << Filter::Mosaic << 1 << b << "36x20 fill bottom-right" << true;
+        QTest::newRow("box filled, top, WebP and AVIF") << Filter::None << 0 << d << "25x40 fill top" << true;
         QTest::newRow("percent, formats a") << Filter::None << 0 << a << "62.5%" << true;
         QTest::newRow("height, emboss, formats b") << Filter::Emboss << 0 << b << "x20" << true;
         QTest::newRow("no filter, WebP and AVIF") << Filter::None << 0 << d << "" << true;
@@ -94,6 +97,14 @@ private slots:
         QFETCH(Formats, formats);
         QFETCH(QString, resize);
         QFETCH(bool, srgb);
+        const QStringList resizeWords = resize.split(' ', Qt::SkipEmptyParts);
+        const QString geometry = resizeWords.value(0);
+        const bool fill = resizeWords.value(1) == "fill";
+        const QString anchor = resizeWords.value(2);
+        int anchorIndex = 0;
+        for (const auto& [value, word] : kAnchorWords)
+            if (anchor == QLatin1String(word))
+                anchorIndex = int(value);
 
         // Two BMP sources of one name in two folders: their outputs collide in the destination,
         // where a file of that name already lies.
@@ -160,12 +171,16 @@ private slots:
         if (formats.stripLocation)
             STEP(Desktop::click(stripLocationBox(s)));
         if (!resize.isEmpty()) {
-            const std::optional<ResizeSettings> r = parseResizeGeometry(resize);
+            const std::optional<ResizeSettings> r = parseResizeGeometry(geometry);
             QVERIFY(r);
             resizeModeList(s)->setCurrentIndex(int(r->mode));
             resizeWidthBox(s)->setValue(r->width);
             resizeHeightBox(s)->setValue(r->height);
             resizePercentBox(s)->setValue(r->percent);
+            if (fill) {
+                STEP(Desktop::click(fillBox(s)));
+                anchorList(s)->setCurrentIndex(anchorIndex);
+            }
         }
         STEP(d.destination(QDir::toNativeSeparators(windowOut.path())));
         EffectOptions o;
@@ -192,7 +207,9 @@ private slots:
         if (formats.stripLocation)
             arguments << "--strip-location";
         if (!resize.isEmpty())
-            arguments << "--resize" << resize;
+            arguments << "--resize" << geometry;
+        if (fill)
+            arguments << "--fill" << "--anchor" << anchor;
         if (o.BrightDarker)
             arguments << "--darker";
         if (!srgb)

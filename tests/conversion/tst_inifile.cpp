@@ -70,6 +70,8 @@ private slots:
         chosen.Choices.jxlEffort = 3;
         chosen.Resize.mode = ResizeMode::LongSide;
         chosen.Resize.width = 1600;
+        chosen.Resize.fill = true;
+        chosen.Resize.anchor = Anchor::BottomLeft;
         chosen.MaxSize = {true, 300 * 1024};
         chosen.KeepDates = true;
         chosen.StripLocation = true;
@@ -78,6 +80,7 @@ private slots:
         const BatchSettings read = batchSettingsFrom(ini, BatchSettings{});
         QVERIFY(read == chosen);
         QCOMPARE(ini.value(QStringLiteral("batch"), QStringLiteral("maxSize")), std::optional<QString>(QStringLiteral("300K")));
+        QCOMPARE(ini.value(QStringLiteral("batch"), QStringLiteral("anchor")), std::optional<QString>(QStringLiteral("bottom-left")));
         QVERIFY(ini.toBytes().startsWith("; mine\n"));
 
         chosen.BmpTo = Target::Png;

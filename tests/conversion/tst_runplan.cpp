@@ -101,9 +101,13 @@ struct Scenario {
         if (random() % 2)
             options << "--delete-source";
         if (random() % 3 == 0) {
-            options << "--resize" << pick({"4", "5x", "x3", "6x4", "50%", "12.5%", "150%"});
+            const QString geometry = pick({"4", "5x", "x3", "6x4", "50%", "12.5%", "150%"});
+            options << "--resize" << geometry;
             if (random() % 2)
                 options << "--enlarge";
+            // A box now and then filled, cut at an anchor.
+            if (geometry == "6x4" && random() % 2)
+                options << "--fill" << "--anchor" << pick({"centre", "top-left", "bottom", "right"});
         }
         const unsigned where = random() % 3;
         if (where == 0)

@@ -218,6 +218,54 @@
         <source>手間 1〜9</source>
         <translation>Effort 1–9</translation>
     </message>
+    <message>
+        <source>枠を埋める（はみ出しを切り取る）</source>
+        <translation>Fill the box (cut the overflow)</translation>
+    </message>
+    <message>
+        <source>枠全体を覆うように拡大・縮小し、はみ出した部分を選んだ位置で切り取ります。</source>
+        <translation>Scales each picture to cover the whole box and cuts off what overflows at the chosen place.</translation>
+    </message>
+    <message>
+        <source>中央</source>
+        <translation>Centre</translation>
+    </message>
+    <message>
+        <source>上</source>
+        <translation>Top</translation>
+    </message>
+    <message>
+        <source>下</source>
+        <translation>Bottom</translation>
+    </message>
+    <message>
+        <source>左</source>
+        <translation>Left</translation>
+    </message>
+    <message>
+        <source>右</source>
+        <translation>Right</translation>
+    </message>
+    <message>
+        <source>左上</source>
+        <translation>Top left</translation>
+    </message>
+    <message>
+        <source>右上</source>
+        <translation>Top right</translation>
+    </message>
+    <message>
+        <source>左下</source>
+        <translation>Bottom left</translation>
+    </message>
+    <message>
+        <source>右下</source>
+        <translation>Bottom right</translation>
+    </message>
+    <message>
+        <source>切り取ったあとに残す位置</source>
+        <translation>The part kept after cutting</translation>
+    </message>
 </context>
 <context>
     <name>quirn::BatchWindow</name>
