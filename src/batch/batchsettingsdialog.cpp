@@ -8,6 +8,9 @@
 #include <utility>
 
 #include "conversion/configfile.h"
+#include "conversion/conversion.h"
+#include "conversion/nametemplate.h"
+#include "conversion/runplan.h"
 #include "ui/windowstate.h"
 #include "platform/files.h"
 #include "effectoptions/brightnessoptionsdialog.h"
@@ -80,7 +83,7 @@ BatchSettingsDialog::BatchSettingsDialog(Services& services, DestinationFolderDi
 {
     setWindowTitle(tr("一括変換設定"));
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setFixedSize(408, 734);
+    setFixedSize(408, 790);
     createControls();
     if (installedInterfaceLanguage() == InterfaceLanguage::English)
         fitEnglishCaptions();
@@ -280,7 +283,7 @@ void BatchSettingsDialog::createControls()
     srgbBox_->setChecked(BatchSettings{}.Colour != ColourMode::Keep);
     // What the output files must meet besides their format.
     outputFrame_ = new QGroupBox(tr("出力ファイル"), this);
-    outputFrame_->setGeometry(8, 648, 392, 78);
+    outputFrame_->setGeometry(8, 648, 392, 134);
     sizeLimitBox_ = new QCheckBox(tr("ファイルサイズの上限"), outputFrame_);
     sizeLimitBox_->setGeometry(12, 22, 180, 20);
     sizeLimitBox_->setToolTip(tr("JPEG、WebP、AVIF、JPEG XL を、上限に収まる最も高い画質で保存します。"
@@ -295,6 +298,19 @@ void BatchSettingsDialog::createControls()
     stripLocationBox_->setGeometry(196, 50, 188, 20);
     stripLocationBox_->setToolTip(tr("quirn-convert --keep-metadata が引き継ぐ情報から GPS の位置を除きます。"
                                      "一括変換ウィンドウはメタデータを引き継がないため、位置情報は残りません。"));
+    nameLabel_ = makeLabel(tr("出力ファイル名"), outputFrame_, QRect(12, 81, 96, 20));
+    nameEdit_ = new QLineEdit(outputFrame_);
+    nameEdit_->setGeometry(110, 78, 166, 24);
+    nameEdit_->setPlaceholderText(QStringLiteral("{name}_{n:03}"));
+    nameEdit_->setToolTip(tr("空欄なら元の名前のままです。{name} 元の名前、{n} または {n:03} 番号（3 桁）、"
+                             "{date} または {date:%Y-%m-%d} 撮影日時（なければ更新日時）、{w} {h} 出力の幅と高さ、"
+                             "{size} サイズ変更の指定。"));
+    startLabel_ = makeLabel(tr("開始番号"), outputFrame_, QRect(282, 81, 56, 20));
+    startBox_ = new QSpinBox(outputFrame_);
+    startBox_->setRange(0, kMaxStartNumber);
+    startBox_->setGeometry(338, 78, 46, 24);
+    startBox_->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    nameExampleLabel_ = makeLabel(QString(), outputFrame_, QRect(12, 106, 372, 20));
 
     const BatchSettings defaults;
     sizeLimitField_->setValue(int(defaults.MaxSize.bytes / 1024));
@@ -303,6 +319,7 @@ void BatchSettingsDialog::createControls()
     resizePercentBox_->setValue(defaults.Resize.percent);
     shrinkOnlyBox_->setChecked(defaults.Resize.shrinkOnly);
     autoOrientBox_->setChecked(defaults.AutoOrient);
+    startBox_->setValue(defaults.StartNumber);
 
     existingFileFrame_->setObjectName(QStringLiteral("existingFileFrame"));
     overwriteButton_->setObjectName(QStringLiteral("Option1"));
@@ -354,6 +371,11 @@ void BatchSettingsDialog::createControls()
     sizeLimitField_->setObjectName(QStringLiteral("sizeLimitField"));
     keepDatesBox_->setObjectName(QStringLiteral("keepDatesBox"));
     stripLocationBox_->setObjectName(QStringLiteral("stripLocationBox"));
+    nameLabel_->setObjectName(QStringLiteral("nameLabel"));
+    nameEdit_->setObjectName(QStringLiteral("nameEdit"));
+    startLabel_->setObjectName(QStringLiteral("startLabel"));
+    startBox_->setObjectName(QStringLiteral("startBox"));
+    nameExampleLabel_->setObjectName(QStringLiteral("nameExampleLabel"));
     for (int level = 0; level < 3; ++level)
         pngModeButtons_[std::size_t(level)]->setObjectName(QStringLiteral("Option6(%1)").arg(level));
 }
@@ -446,6 +468,24 @@ void BatchSettingsDialog::connectControls()
     connect(stripLocationBox_, &QCheckBox::toggled, this, [this](bool on) { settings_.StripLocation = on; });
     connect(sizeLimitField_, &QSpinBox::valueChanged, this, [this](int kilobytes) { settings_.MaxSize.bytes = qint64(kilobytes) * 1024; });
 
+    connect(nameEdit_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        settings_.NameTemplate = text;
+        updateControls();
+    });
+    connect(startBox_, &QSpinBox::valueChanged, this, [this](int value) {
+        settings_.StartNumber = value;
+        updateNameExample();
+    });
+    // What the example shows follows the size and the formats too.
+    for (QSpinBox* box : {resizeWidthBox_, resizeHeightBox_})
+        connect(box, &QSpinBox::valueChanged, this, [this] { updateNameExample(); });
+    connect(resizePercentBox_, &QDoubleSpinBox::valueChanged, this, [this] { updateNameExample(); });
+    for (QComboBox* list : {bmpTargetList_, jpegTargetList_, pngTargetList_, otherTargetList_, anchorList_})
+        connect(list, &QComboBox::currentIndexChanged, this, [this] { updateNameExample(); });
+    for (QCheckBox* box : {shrinkOnlyBox_, autoOrientBox_, fillBox_})
+        connect(box, &QCheckBox::toggled, this, [this] { updateNameExample(); });
+    connect(sameFolderButton_, &QRadioButton::toggled, this, [this] { updateNameExample(); });
+
     connect(browseButton_, &QPushButton::clicked, this, &BatchSettingsDialog::chooseDestination);
     connect(closeButton_, &QPushButton::clicked, this, &BatchSettingsDialog::closeDialog);
     connect(defaultsButton_, &QPushButton::clicked, this, &BatchSettingsDialog::restoreDefaults);
@@ -470,7 +510,9 @@ bool BatchSettingsDialog::accepts(const BatchSettings& s)
            && s.Resize.width >= 1 && s.Resize.width <= kMaxResizePixels && s.Resize.height >= 1
            && s.Resize.height <= kMaxResizePixels && s.Resize.percent >= kMinResizePercent
            && s.Resize.percent <= kMaxResizePercent && int(s.Resize.anchor) >= 0
-           && int(s.Resize.anchor) < int(kAnchorWords.size()) && s.MaxSize.bytes >= 1 && s.MaxSize.bytes <= kMaxSizeLimit;
+           && int(s.Resize.anchor) < int(kAnchorWords.size())
+           && (s.NameTemplate.isEmpty() || checkNameTemplate(s.NameTemplate).ok()) && s.StartNumber >= 0
+           && s.StartNumber <= kMaxStartNumber && s.MaxSize.bytes >= 1 && s.MaxSize.bytes <= kMaxSizeLimit;
 }
 
 bool BatchSettingsDialog::setSettings(const BatchSettings& s)
@@ -496,7 +538,7 @@ bool BatchSettingsDialog::setSettings(const BatchSettings& s)
     settings_.Colour = s.Colour; // srgb, which the box shows as checked, stays srgb
     setKeepDates(s.KeepDates);
     setStripLocation(s.StripLocation);
-    return setResize(s.Resize) && setMaxSize(s.MaxSize);
+    return setResize(s.Resize) && setMaxSize(s.MaxSize) && setNameTemplate(s.NameTemplate, s.StartNumber);
 }
 
 void BatchSettingsDialog::setStartupDefaults(const QString& programFolder)
@@ -593,6 +635,38 @@ bool BatchSettingsDialog::setMaxSize(const SizeLimit& limit)
     return true;
 }
 
+bool BatchSettingsDialog::setNameTemplate(const QString& text, int start)
+{
+    if ((!text.isEmpty() && !checkNameTemplate(text).ok()) || start < 0 || start > kMaxStartNumber)
+        return false;
+    startBox_->setValue(start);
+    nameEdit_->setText(text);
+    return true;
+}
+
+void BatchSettingsDialog::setFirstEntry(const std::optional<ConversionEntry>& entry)
+{
+    firstEntry_ = entry;
+    updateNameExample();
+}
+
+void BatchSettingsDialog::updateNameExample()
+{
+    const QString& text = settings_.NameTemplate;
+    const NameTemplateCheck check = checkNameTemplate(text);
+    if (!text.isEmpty() && !check.ok()) {
+        nameExampleLabel_->setText(tr("使えない書式です（/ .. 制御文字 不明な{ }は使えません）"));
+        return;
+    }
+    if (!firstEntry_) {
+        nameExampleLabel_->setText(text.isEmpty() ? QString() : tr("例：（一覧が空です）"));
+        return;
+    }
+    const QString name = text.isEmpty() ? fileTitle(baseNameFor(firstEntry_->path, firstEntry_->title, settings_))
+                                        : plannedNameFor(*firstEntry_, settings_.StartNumber, settings_);
+    nameExampleLabel_->setText(tr("例：%1").arg(name + routeFor(firstEntry_->path, settings_).extension));
+}
+
 // Every control that comes and goes does so here: the destination with "場所を指定して保存", the
 // options with a filter that has an option dialog, the size fields the resize mode reads, filling a
 // box (枠内に収める only) and its anchor.
@@ -609,6 +683,8 @@ void BatchSettingsDialog::updateControls()
     fillBox_->setEnabled(mode == ResizeMode::Box);
     anchorList_->setEnabled(fillsBox(settings_.Resize));
     sizeLimitField_->setEnabled(settings_.MaxSize.on);
+    startBox_->setEnabled(!settings_.NameTemplate.isEmpty());
+    updateNameExample();
 }
 
 void BatchSettingsDialog::chooseDestination()
@@ -626,6 +702,11 @@ void BatchSettingsDialog::closeDialog()
     const QString folder = settings_.DestFolder;
     if (!settings_.SameFolder && (folder.isEmpty() || !folderExists(folder))) {
         services_.prompts->message(this, tr("フォルダ\"%1\"は存在しません。").arg(folder),
+                                   Icon::Warning, Buttons::Ok, tr("エラー"));
+        return;
+    }
+    if (!settings_.NameTemplate.isEmpty() && !checkNameTemplate(settings_.NameTemplate).ok()) {
+        services_.prompts->message(this, tr("出力ファイル名の書式\"%1\"は使えません。").arg(settings_.NameTemplate),
                                    Icon::Warning, Buttons::Ok, tr("エラー"));
         return;
     }

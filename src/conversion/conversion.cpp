@@ -56,8 +56,14 @@ static QString withoutExtension(const QString& name)
     return name.size() > cut ? name.left(name.size() - cut) : QString();
 }
 
-QString baseNameFor(const QString& sourcePath, const QString& title, const BatchSettings& settings)
+QString baseNameFor(const QString& sourcePath, const QString& title, const BatchSettings& settings,
+                    const QString& plannedName)
 {
+    if (!plannedName.isEmpty()) {
+        if (settings.SameFolder)
+            return inFolder(QDir::toNativeSeparators(QFileInfo(sourcePath).path()), plannedName);
+        return isPlainFileName(title) ? inFolder(settings.DestFolder, plannedName) : QString();
+    }
     if (settings.SameFolder)
         return withoutExtension(sourcePath);
     if (!isPlainFileName(title))
@@ -363,7 +369,8 @@ private:
 } // namespace
 
 ConversionResult convertFile(Canvas& canvas, const QString& sourcePath, const QString& title,
-                             const BatchSettings& settings, const EffectOptions& options, const StepHook& stepHook)
+                             const BatchSettings& settings, const EffectOptions& options, const StepHook& stepHook,
+                             const QString& plannedName)
 {
     auto step = [&](ConversionStep at) {
         if (stepHook)
@@ -381,6 +388,12 @@ ConversionResult convertFile(Canvas& canvas, const QString& sourcePath, const QS
         result.reason = QStringLiteral("the title \"%1\" is not a plain file name").arg(title);
         return result;
     }
+    // A name template's name is planned before the run; one that came out empty names no file.
+    if (!settings.NameTemplate.isEmpty() && plannedName.isEmpty()) {
+        result.outcome = Outcome::BadTitle;
+        result.reason = QStringLiteral("the name template \"%1\" gives this entry no name").arg(settings.NameTemplate);
+        return result;
+    }
     // The source's time is taken before anything is written: its output may be the source itself.
     std::optional<std::filesystem::file_time_type> sourceTime;
     if (settings.KeepDates) {
@@ -393,7 +406,7 @@ ConversionResult convertFile(Canvas& canvas, const QString& sourcePath, const QS
         }
     }
     const Route route = routeFor(sourcePath, settings);
-    const QString base = baseNameFor(sourcePath, title, settings);
+    const QString base = baseNameFor(sourcePath, title, settings, plannedName);
     auto skipped = [&] {
         result.outcome = Outcome::Skipped;
         result.reason = QStringLiteral("output exists");

@@ -28,7 +28,9 @@ bool isPlainFileName(const QString& title);
 // title without its extension ("photo.jpeg" gives "photo"). A name without a known picture extension
 // loses its last four characters. Empty when nothing would be left, or when the title is not a plain
 // file name.
-QString baseNameFor(const QString& sourcePath, const QString& title, const BatchSettings& settings);
+// A planned name (a name template's, see runplan.h) replaces the file name in the same folder.
+QString baseNameFor(const QString& sourcePath, const QString& title, const BatchSettings& settings,
+                    const QString& plannedName = {});
 
 // "_quirn" candidate n: at least three digits.
 QString numberedName(const QString& baseName, int n, const QString& extension);
@@ -75,9 +77,10 @@ using StepHook = std::function<void(ConversionStep)>;
 // Converts one entry onto `canvas` (the working canvas: white background, resized to each picture).
 // Widget-free: the batch window and the command-line converter both call it. The caller makes sure
 // that nothing else touches this entry's files meanwhile (see runplan.h).
+// `plannedName`: the output's file name without extension when a name template planned it.
 ConversionResult convertFile(Canvas& canvas, const QString& sourcePath, const QString& title,
                              const BatchSettings& settings, const EffectOptions& options,
-                             const StepHook& stepHook = {});
+                             const StepHook& stepHook = {}, const QString& plannedName = {});
 
 // Reads a source onto the canvas: platform loader first (a JPEG decoded straight onto the canvas,
 // with the platform loader's pixels), the PNG loader as the fallback. False when neither reads it;

@@ -1,5 +1,6 @@
 // inifile.cpp — quirn.ini: the INI lines kept as written, its place, and the batch keys it holds.
 #include "conversion/inifile.h"
+#include "conversion/nametemplate.h"
 
 #include <QDir>
 #include <QFile>
@@ -253,6 +254,11 @@ BatchSettings batchSettingsFrom(const IniDocument& ini, BatchSettings base)
         base.KeepDates = *v;
     if (const auto v = flag(ini.value(batch, QStringLiteral("stripLocation"))))
         base.StripLocation = *v;
+    if (const std::optional<QString> text = ini.value(batch, QStringLiteral("nameTemplate")))
+        if (text->isEmpty() || checkNameTemplate(*text).ok())
+            base.NameTemplate = *text;
+    if (const auto v = number(ini.value(batch, QStringLiteral("startNumber")), 0, kMaxStartNumber))
+        base.StartNumber = *v;
     return base;
 }
 
@@ -295,6 +301,8 @@ void storeBatchSettings(IniDocument& ini, const BatchSettings& s)
     store("keepDates", s.KeepDates ? QStringLiteral("true") : QStringLiteral("false"), s.KeepDates == defaults.KeepDates);
     store("stripLocation", s.StripLocation ? QStringLiteral("true") : QStringLiteral("false"),
           s.StripLocation == defaults.StripLocation);
+    store("nameTemplate", s.NameTemplate, s.NameTemplate == defaults.NameTemplate);
+    store("startNumber", QString::number(s.StartNumber), s.StartNumber == defaults.StartNumber);
 }
 
 } // namespace quirn

@@ -81,6 +81,9 @@ inline QGroupBox* outputFrame(const BatchSettingsDialog& d) { return settingsCon
 inline QCheckBox* sizeLimitBox(const BatchSettingsDialog& d) { return settingsControl<QCheckBox>(d, "sizeLimitBox"); }
 inline QCheckBox* keepDatesBox(const BatchSettingsDialog& d) { return settingsControl<QCheckBox>(d, "keepDatesBox"); }
 inline QCheckBox* stripLocationBox(const BatchSettingsDialog& d) { return settingsControl<QCheckBox>(d, "stripLocationBox"); }
+inline QLineEdit* nameEdit(const BatchSettingsDialog& d) { return settingsControl<QLineEdit>(d, "nameEdit"); }
+inline QSpinBox* startBox(const BatchSettingsDialog& d) { return settingsControl<QSpinBox>(d, "startBox"); }
+inline QLabel* nameExampleLabel(const BatchSettingsDialog& d) { return settingsControl<QLabel>(d, "nameExampleLabel"); }
 inline QSpinBox* sizeLimitField(const BatchSettingsDialog& d) { return settingsControl<QSpinBox>(d, "sizeLimitField"); }
 // By PNG level: 0 "標準", 1 "圧縮速度重視", 2 "圧縮率重視".
 inline std::array<QRadioButton*, 3> pngModeButtons(const BatchSettingsDialog& d)

@@ -86,6 +86,42 @@ private slots:
         QVERIFY(!BatchSettingsDialog::accepts(s));
     }
 
+    // The example under 出力ファイル名 names the list's first entry as the run will; a template that
+    // cannot be used says so, and the dialog does not close on it.
+    void nameExample_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("start");
+        QTest::addColumn<QString>("example");
+        QTest::newRow("no template") << "" << 1 << "例：IMG_0042.png";
+        QTest::newRow("numbered from 7") << "{name}_{n:03}" << 7 << "例：IMG_0042_007.png";
+        QTest::newRow("resize label") << "{size}-{name}" << 1 << "例：x20-IMG_0042.png";
+        QTest::newRow("output size") << "{w}x{h}" << 1 << "例：30x20.png";
+        QTest::newRow("a folder") << "sub/{name}" << 1 << "使えない書式です（/ .. 制御文字 不明な{ }は使えません）";
+    }
+    void nameExample()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, start);
+        QFETCH(QString, example);
+        QTemporaryDir folder;
+        const QString path = folder.filePath("IMG_0042.jpg");
+        QVERIFY(writeImage(patternImage(45, 30), path, "JPG"));
+        BatchFixture f;
+        BatchSettingsDialog& d = f.settings();
+        QVERIFY(!startBox(d)->isEnabled());
+        d.setFirstEntry(ConversionEntry{path, "IMG_0042.jpg"});
+        jpegTargetList(d)->setCurrentIndex(jpegTargetList(d)->findData("PNG"));
+        resizeModeList(d)->setCurrentIndex(int(ResizeMode::Height));
+        resizeHeightBox(d)->setValue(20);
+        nameEdit(d)->setText(text);
+        startBox(d)->setValue(start);
+        QCOMPARE(nameExampleLabel(d)->text(), example);
+        QCOMPARE(startBox(d)->isEnabled(), !text.isEmpty());
+        QCOMPARE(d.settings().NameTemplate, text);
+        QCOMPARE(BatchSettingsDialog::accepts(d.settings()), !example.startsWith("使えない"));
+    }
+
     void startupDefaults()
     {
         BatchFixture f;

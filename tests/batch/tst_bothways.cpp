@@ -36,6 +36,8 @@ struct Formats {
     int maxSizeK = 0; // the size limit in KB, 0 for none
     bool keepDates = false;
     bool stripLocation = false; // the window carries no metadata: the setting changes nothing there, nor here
+    QString nameTemplate = {};  // 出力ファイル名 and --name
+    int start = 1;
 };
 
 } // namespace
@@ -87,6 +89,11 @@ private slots:
         QTest::newRow("dates kept") << Filter::None << 0 << dated << "" << true;
         QTest::newRow("dates kept, resized, sepia") << Filter::Sepia << 0 << dated << "30x25" << true;
         QTest::newRow("location removed") << Filter::None << 0 << located << "" << true;
+        const Formats named{"JPEG", "PNG", "WebP", "JPEG XL", 80, false, 0, 0, false, false, "{name}_{n:03}_{w}x{h}", 5};
+        const Formats dated2{"PNG", "再圧縮", "BMP", "PNG", 80, false, 0, 0, false, false, "{date:%Y%m%d}-{n}-{size}", 0};
+        QTest::newRow("names from a template, sized") << Filter::None << 0 << named << "30x25" << true;
+        QTest::newRow("names from a template, filled box") << Filter::Sepia << 0 << named << "20x20 fill top" << true;
+        QTest::newRow("names from a template, dated") << Filter::None << 0 << dated2 << "40" << true;
         QTest::newRow("no filter, formats a, colours as stored") << Filter::None << 0 << a << "" << false;
         QTest::newRow("no filter, JPEG XL, colours as stored") << Filter::None << 0 << e << "" << false;
     }
@@ -170,6 +177,10 @@ private slots:
             STEP(Desktop::click(keepDatesBox(s)));
         if (formats.stripLocation)
             STEP(Desktop::click(stripLocationBox(s)));
+        if (!formats.nameTemplate.isEmpty()) {
+            nameEdit(s)->setText(formats.nameTemplate);
+            startBox(s)->setValue(formats.start);
+        }
         if (!resize.isEmpty()) {
             const std::optional<ResizeSettings> r = parseResizeGeometry(geometry);
             QVERIFY(r);
@@ -206,6 +217,8 @@ private slots:
             arguments << "--keep-dates";
         if (formats.stripLocation)
             arguments << "--strip-location";
+        if (!formats.nameTemplate.isEmpty())
+            arguments << "--name" << formats.nameTemplate << "--start" << QString::number(formats.start);
         if (!resize.isEmpty())
             arguments << "--resize" << geometry;
         if (fill)

@@ -75,6 +75,8 @@ private slots:
         chosen.MaxSize = {true, 300 * 1024};
         chosen.KeepDates = true;
         chosen.StripLocation = true;
+        chosen.NameTemplate = QStringLiteral("{name}_{n:03}");
+        chosen.StartNumber = 0;
         IniDocument ini = IniDocument::parse("; mine\n");
         storeBatchSettings(ini, chosen);
         const BatchSettings read = batchSettingsFrom(ini, BatchSettings{});
@@ -87,6 +89,9 @@ private slots:
         storeBatchSettings(ini, chosen);
         QCOMPARE(ini.value(QStringLiteral("batch"), QStringLiteral("bmpTo")), std::nullopt);
         QCOMPARE(ini.value(QStringLiteral("batch"), QStringLiteral("otherTo")), std::optional<QString>(QStringLiteral("AVIF")));
+
+        // A template that could leave the folder is not taken.
+        QCOMPARE(batchSettingsFrom(IniDocument::parse("[batch]\nnameTemplate=../{name}\n"), BatchSettings{}).NameTemplate, QString());
 
         // A size that is no size leaves the setting as it was.
         const IniDocument odd = IniDocument::parse("[batch]\nlimitSize=true\nmaxSize=12 parsecs\n");

@@ -120,6 +120,12 @@ struct Scenario {
                     << "--png-to" << "jpeg";
         if (random() % 4 == 0)
             options << "--keep-dates";
+        // Now and then names from a template: numbered, sized, or one name for all that clash.
+        if (random() % 3 == 0) {
+            options << "--name" << pick({"{name}_{n:02}", "x{n}", "{name}-{w}x{h}", "a", "{n}{name}"});
+            if (random() % 2)
+                options << "--start" << pick({"0", "9", "99"});
+        }
     }
 
     bool keepsDates() const { return options.contains("--keep-dates"); }
