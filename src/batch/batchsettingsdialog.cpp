@@ -8,6 +8,9 @@
 #include <utility>
 
 #include "conversion/configfile.h"
+#include "conversion/conversion.h"
+#include "conversion/nametemplate.h"
+#include "conversion/runplan.h"
 #include "ui/windowstate.h"
 #include "platform/files.h"
 #include "effectoptions/brightnessoptionsdialog.h"
@@ -80,7 +83,7 @@ BatchSettingsDialog::BatchSettingsDialog(Services& services, DestinationFolderDi
 {
     setWindowTitle(tr("一括変換設定"));
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setFixedSize(408, 706);
+    setFixedSize(408, 790);
     createControls();
     if (installedInterfaceLanguage() == InterfaceLanguage::English)
         fitEnglishCaptions();
@@ -244,7 +247,7 @@ void BatchSettingsDialog::createControls()
     browseButton_->setGeometry(324, 47, 56, 26);
 
     resizeFrame_ = new QGroupBox(tr("サイズ変更"), this);
-    resizeFrame_->setGeometry(8, 482, 392, 108);
+    resizeFrame_->setGeometry(8, 482, 392, 136);
     resizeModeList_ = makeList(resizeFrame_,
                               {tr("変更しない"), tr("長辺"), tr("幅"),
                                tr("高さ"), tr("枠内に収める"), tr("倍率")},
@@ -268,12 +271,19 @@ void BatchSettingsDialog::createControls()
     shrinkOnlyBox_->setGeometry(12, 80, 116, 20);
     autoOrientBox_ = new QCheckBox(tr("向きを補正"), resizeFrame_);
     autoOrientBox_->setGeometry(136, 80, 180, 20);
+    fillBox_ = new QCheckBox(tr("枠を埋める（はみ出しを切り取る）"), resizeFrame_);
+    fillBox_->setGeometry(12, 108, 240, 20);
+    fillBox_->setToolTip(tr("枠全体を覆うように拡大・縮小し、はみ出した部分を選んだ位置で切り取ります。"));
+    anchorList_ = makeList(resizeFrame_,
+                           {tr("中央"), tr("上"), tr("下"), tr("左"), tr("右"), tr("左上"), tr("右上"), tr("左下"), tr("右下")},
+                           QRect(256, 106, 124, 24));
+    anchorList_->setToolTip(tr("切り取ったあとに残す位置"));
     srgbBox_ = new QCheckBox(tr("sRGBに変換"), this);
-    srgbBox_->setGeometry(20, 596, 380, 20);
+    srgbBox_->setGeometry(20, 624, 380, 20);
     srgbBox_->setChecked(BatchSettings{}.Colour != ColourMode::Keep);
     // What the output files must meet besides their format.
     outputFrame_ = new QGroupBox(tr("出力ファイル"), this);
-    outputFrame_->setGeometry(8, 620, 392, 78);
+    outputFrame_->setGeometry(8, 648, 392, 134);
     sizeLimitBox_ = new QCheckBox(tr("ファイルサイズの上限"), outputFrame_);
     sizeLimitBox_->setGeometry(12, 22, 180, 20);
     sizeLimitBox_->setToolTip(tr("JPEG、WebP、AVIF、JPEG XL を、上限に収まる最も高い画質で保存します。"
@@ -288,6 +298,19 @@ void BatchSettingsDialog::createControls()
     stripLocationBox_->setGeometry(196, 50, 188, 20);
     stripLocationBox_->setToolTip(tr("quirn-convert --keep-metadata が引き継ぐ情報から GPS の位置を除きます。"
                                      "一括変換ウィンドウはメタデータを引き継がないため、位置情報は残りません。"));
+    nameLabel_ = makeLabel(tr("出力ファイル名"), outputFrame_, QRect(12, 81, 96, 20));
+    nameEdit_ = new QLineEdit(outputFrame_);
+    nameEdit_->setGeometry(110, 78, 166, 24);
+    nameEdit_->setPlaceholderText(QStringLiteral("{name}_{n:03}"));
+    nameEdit_->setToolTip(tr("空欄なら元の名前のままです。{name} 元の名前、{n} または {n:03} 番号（3 桁）、"
+                             "{date} または {date:%Y-%m-%d} 撮影日時（なければ更新日時）、{w} {h} 出力の幅と高さ、"
+                             "{size} サイズ変更の指定。"));
+    startLabel_ = makeLabel(tr("開始番号"), outputFrame_, QRect(282, 81, 56, 20));
+    startBox_ = new QSpinBox(outputFrame_);
+    startBox_->setRange(0, kMaxStartNumber);
+    startBox_->setGeometry(338, 78, 46, 24);
+    startBox_->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    nameExampleLabel_ = makeLabel(QString(), outputFrame_, QRect(12, 106, 372, 20));
 
     const BatchSettings defaults;
     sizeLimitField_->setValue(int(defaults.MaxSize.bytes / 1024));
@@ -296,6 +319,7 @@ void BatchSettingsDialog::createControls()
     resizePercentBox_->setValue(defaults.Resize.percent);
     shrinkOnlyBox_->setChecked(defaults.Resize.shrinkOnly);
     autoOrientBox_->setChecked(defaults.AutoOrient);
+    startBox_->setValue(defaults.StartNumber);
 
     existingFileFrame_->setObjectName(QStringLiteral("existingFileFrame"));
     overwriteButton_->setObjectName(QStringLiteral("Option1"));
@@ -339,12 +363,19 @@ void BatchSettingsDialog::createControls()
     resizePercentLabel_->setObjectName(QStringLiteral("resizePercentLabel"));
     shrinkOnlyBox_->setObjectName(QStringLiteral("shrinkOnlyBox"));
     autoOrientBox_->setObjectName(QStringLiteral("autoOrientBox"));
+    fillBox_->setObjectName(QStringLiteral("fillBox"));
+    anchorList_->setObjectName(QStringLiteral("anchorList"));
     srgbBox_->setObjectName(QStringLiteral("srgbBox"));
     outputFrame_->setObjectName(QStringLiteral("outputFrame"));
     sizeLimitBox_->setObjectName(QStringLiteral("sizeLimitBox"));
     sizeLimitField_->setObjectName(QStringLiteral("sizeLimitField"));
     keepDatesBox_->setObjectName(QStringLiteral("keepDatesBox"));
     stripLocationBox_->setObjectName(QStringLiteral("stripLocationBox"));
+    nameLabel_->setObjectName(QStringLiteral("nameLabel"));
+    nameEdit_->setObjectName(QStringLiteral("nameEdit"));
+    startLabel_->setObjectName(QStringLiteral("startLabel"));
+    startBox_->setObjectName(QStringLiteral("startBox"));
+    nameExampleLabel_->setObjectName(QStringLiteral("nameExampleLabel"));
     for (int level = 0; level < 3; ++level)
         pngModeButtons_[std::size_t(level)]->setObjectName(QStringLiteral("Option6(%1)").arg(level));
 }
@@ -419,6 +450,12 @@ void BatchSettingsDialog::connectControls()
             [this](double value) { settings_.Resize.percent = value; });
     connect(shrinkOnlyBox_, &QCheckBox::toggled, this, [this](bool on) { settings_.Resize.shrinkOnly = on; });
     connect(autoOrientBox_, &QCheckBox::toggled, this, [this](bool on) { settings_.AutoOrient = on; });
+    connect(fillBox_, &QCheckBox::toggled, this, [this](bool on) {
+        settings_.Resize.fill = on;
+        updateControls();
+    });
+    connect(anchorList_, &QComboBox::currentIndexChanged, this,
+            [this](int index) { settings_.Resize.anchor = Anchor(std::clamp(index, 0, int(kAnchorWords.size()) - 1)); });
     // Checked is any mode that converts (quirn.ini may say srgb); unchecked keeps the pixels as stored.
     connect(srgbBox_, &QCheckBox::toggled, this, [this](bool on) {
         settings_.Colour = !on ? ColourMode::Keep : settings_.Colour == ColourMode::Keep ? ColourMode::Auto : settings_.Colour;
@@ -430,6 +467,24 @@ void BatchSettingsDialog::connectControls()
     connect(keepDatesBox_, &QCheckBox::toggled, this, [this](bool on) { settings_.KeepDates = on; });
     connect(stripLocationBox_, &QCheckBox::toggled, this, [this](bool on) { settings_.StripLocation = on; });
     connect(sizeLimitField_, &QSpinBox::valueChanged, this, [this](int kilobytes) { settings_.MaxSize.bytes = qint64(kilobytes) * 1024; });
+
+    connect(nameEdit_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        settings_.NameTemplate = text;
+        updateControls();
+    });
+    connect(startBox_, &QSpinBox::valueChanged, this, [this](int value) {
+        settings_.StartNumber = value;
+        updateNameExample();
+    });
+    // What the example shows follows the size and the formats too.
+    for (QSpinBox* box : {resizeWidthBox_, resizeHeightBox_})
+        connect(box, &QSpinBox::valueChanged, this, [this] { updateNameExample(); });
+    connect(resizePercentBox_, &QDoubleSpinBox::valueChanged, this, [this] { updateNameExample(); });
+    for (QComboBox* list : {bmpTargetList_, jpegTargetList_, pngTargetList_, otherTargetList_, anchorList_})
+        connect(list, &QComboBox::currentIndexChanged, this, [this] { updateNameExample(); });
+    for (QCheckBox* box : {shrinkOnlyBox_, autoOrientBox_, fillBox_})
+        connect(box, &QCheckBox::toggled, this, [this] { updateNameExample(); });
+    connect(sameFolderButton_, &QRadioButton::toggled, this, [this] { updateNameExample(); });
 
     connect(browseButton_, &QPushButton::clicked, this, &BatchSettingsDialog::chooseDestination);
     connect(closeButton_, &QPushButton::clicked, this, &BatchSettingsDialog::closeDialog);
@@ -454,7 +509,10 @@ bool BatchSettingsDialog::accepts(const BatchSettings& s)
            && s.Quality <= kMaxQuality && s.PngLevel >= 0 && s.PngLevel <= 2 && isFilter(s.Filter)
            && s.Resize.width >= 1 && s.Resize.width <= kMaxResizePixels && s.Resize.height >= 1
            && s.Resize.height <= kMaxResizePixels && s.Resize.percent >= kMinResizePercent
-           && s.Resize.percent <= kMaxResizePercent && s.MaxSize.bytes >= 1 && s.MaxSize.bytes <= kMaxSizeLimit;
+           && s.Resize.percent <= kMaxResizePercent && int(s.Resize.anchor) >= 0
+           && int(s.Resize.anchor) < int(kAnchorWords.size())
+           && (s.NameTemplate.isEmpty() || checkNameTemplate(s.NameTemplate).ok()) && s.StartNumber >= 0
+           && s.StartNumber <= kMaxStartNumber && s.MaxSize.bytes >= 1 && s.MaxSize.bytes <= kMaxSizeLimit;
 }
 
 bool BatchSettingsDialog::setSettings(const BatchSettings& s)
@@ -480,7 +538,7 @@ bool BatchSettingsDialog::setSettings(const BatchSettings& s)
     settings_.Colour = s.Colour; // srgb, which the box shows as checked, stays srgb
     setKeepDates(s.KeepDates);
     setStripLocation(s.StripLocation);
-    return setResize(s.Resize) && setMaxSize(s.MaxSize);
+    return setResize(s.Resize) && setMaxSize(s.MaxSize) && setNameTemplate(s.NameTemplate, s.StartNumber);
 }
 
 void BatchSettingsDialog::setStartupDefaults(const QString& programFolder)
@@ -549,12 +607,15 @@ void BatchSettingsDialog::setDestFolder(const QString& folder)
 bool BatchSettingsDialog::setResize(const ResizeSettings& r)
 {
     if (r.width < 1 || r.width > kMaxResizePixels || r.height < 1 || r.height > kMaxResizePixels
-        || r.percent < kMinResizePercent || r.percent > kMaxResizePercent)
+        || r.percent < kMinResizePercent || r.percent > kMaxResizePercent || int(r.anchor) < 0
+        || int(r.anchor) >= int(kAnchorWords.size()))
         return false;
     resizeWidthBox_->setValue(r.width);
     resizeHeightBox_->setValue(r.height);
     resizePercentBox_->setValue(r.percent);
     shrinkOnlyBox_->setChecked(r.shrinkOnly);
+    fillBox_->setChecked(r.fill);
+    anchorList_->setCurrentIndex(int(r.anchor));
     resizeModeList_->setCurrentIndex(int(r.mode));
     settings_.Resize = r; // the percentage as given, not as the field rounds it for showing
     return true;
@@ -574,8 +635,41 @@ bool BatchSettingsDialog::setMaxSize(const SizeLimit& limit)
     return true;
 }
 
+bool BatchSettingsDialog::setNameTemplate(const QString& text, int start)
+{
+    if ((!text.isEmpty() && !checkNameTemplate(text).ok()) || start < 0 || start > kMaxStartNumber)
+        return false;
+    startBox_->setValue(start);
+    nameEdit_->setText(text);
+    return true;
+}
+
+void BatchSettingsDialog::setFirstEntry(const std::optional<ConversionEntry>& entry)
+{
+    firstEntry_ = entry;
+    updateNameExample();
+}
+
+void BatchSettingsDialog::updateNameExample()
+{
+    const QString& text = settings_.NameTemplate;
+    const NameTemplateCheck check = checkNameTemplate(text);
+    if (!text.isEmpty() && !check.ok()) {
+        nameExampleLabel_->setText(tr("使えない書式です（/ .. 制御文字 不明な{ }は使えません）"));
+        return;
+    }
+    if (!firstEntry_) {
+        nameExampleLabel_->setText(text.isEmpty() ? QString() : tr("例：（一覧が空です）"));
+        return;
+    }
+    const QString name = text.isEmpty() ? fileTitle(baseNameFor(firstEntry_->path, firstEntry_->title, settings_))
+                                        : plannedNameFor(*firstEntry_, settings_.StartNumber, settings_);
+    nameExampleLabel_->setText(tr("例：%1").arg(name + routeFor(firstEntry_->path, settings_).extension));
+}
+
 // Every control that comes and goes does so here: the destination with "場所を指定して保存", the
-// options with a filter that has an option dialog, the size fields the resize mode reads.
+// options with a filter that has an option dialog, the size fields the resize mode reads, filling a
+// box (枠内に収める only) and its anchor.
 void BatchSettingsDialog::updateControls()
 {
     destinationFolderEdit_->setEnabled(!settings_.SameFolder);
@@ -586,7 +680,11 @@ void BatchSettingsDialog::updateControls()
     resizeHeightBox_->setEnabled(mode == ResizeMode::Height || mode == ResizeMode::Box);
     resizePercentBox_->setEnabled(mode == ResizeMode::Percent);
     shrinkOnlyBox_->setEnabled(mode != ResizeMode::None);
+    fillBox_->setEnabled(mode == ResizeMode::Box);
+    anchorList_->setEnabled(fillsBox(settings_.Resize));
     sizeLimitField_->setEnabled(settings_.MaxSize.on);
+    startBox_->setEnabled(!settings_.NameTemplate.isEmpty());
+    updateNameExample();
 }
 
 void BatchSettingsDialog::chooseDestination()
@@ -604,6 +702,11 @@ void BatchSettingsDialog::closeDialog()
     const QString folder = settings_.DestFolder;
     if (!settings_.SameFolder && (folder.isEmpty() || !folderExists(folder))) {
         services_.prompts->message(this, tr("フォルダ\"%1\"は存在しません。").arg(folder),
+                                   Icon::Warning, Buttons::Ok, tr("エラー"));
+        return;
+    }
+    if (!settings_.NameTemplate.isEmpty() && !checkNameTemplate(settings_.NameTemplate).ok()) {
+        services_.prompts->message(this, tr("出力ファイル名の書式\"%1\"は使えません。").arg(settings_.NameTemplate),
                                    Icon::Warning, Buttons::Ok, tr("エラー"));
         return;
     }

@@ -15,8 +15,10 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 #include "conversion/batchsettings.h"
+#include "conversion/entrylist.h"
 #include "batch/destinationfolderdialog.h"
 #include "ui/choicecontrols.h"
 #include "effectoptions/effectoptionsdialogs.h"
@@ -73,6 +75,11 @@ public:
     void setKeepDates(bool on);
     void setStripLocation(bool on);
     bool setMaxSize(const SizeLimit& limit); // a size outside 1 byte .. kMaxSizeLimit: false
+    // A template checkNameTemplate refuses, or a start outside 0 .. kMaxStartNumber: false.
+    bool setNameTemplate(const QString& text, int start);
+
+    // The list's first entry, whose output name the example under 出力ファイル名 shows (none: an empty list).
+    void setFirstEntry(const std::optional<ConversionEntry>& entry);
 
     // Called when a dialog opened from here (folder picker, option dialogs) closes: enabled and shown.
     void returnFromDialog();
@@ -94,6 +101,8 @@ private:
     void connectControls();
     // Sets every control's enabled state from the settings the dialog holds.
     void updateControls();
+    // The example of the first entry's output name under the template.
+    void updateNameExample();
     void openOptionDialog(OptionDialog* dialog);
 
     Services& services_;
@@ -150,12 +159,20 @@ private:
     QLabel* resizePercentLabel_ = nullptr;            // "%" ("resizePercentLabel")
     QCheckBox* shrinkOnlyBox_ = nullptr;              // "縮小のみ" ("shrinkOnlyBox")
     QCheckBox* autoOrientBox_ = nullptr;              // "向きを補正" ("autoOrientBox")
+    QCheckBox* fillBox_ = nullptr;                    // "枠を埋める（はみ出しを切り取る）", 枠内に収める only ("fillBox")
+    QComboBox* anchorList_ = nullptr;                 // by Anchor: "中央", "上", "下", "左", "右", "左上", "右上", "左下", "右下" ("anchorList")
     QCheckBox* srgbBox_ = nullptr;                    // "sRGBに変換": colours of tagged pictures into sRGB ("srgbBox")
     QGroupBox* outputFrame_ = nullptr;                // "出力ファイル" ("outputFrame")
     QCheckBox* sizeLimitBox_ = nullptr;               // "ファイルサイズの上限" ("sizeLimitBox")
     QSpinBox* sizeLimitField_ = nullptr;              // the limit in KB ("sizeLimitField")
     QCheckBox* keepDatesBox_ = nullptr;               // "日時を保持" ("keepDatesBox")
     QCheckBox* stripLocationBox_ = nullptr;           // "位置情報を削除" ("stripLocationBox")
+    QLabel* nameLabel_ = nullptr;                     // "出力ファイル名" ("nameLabel")
+    QLineEdit* nameEdit_ = nullptr;                   // the name template, empty for the source's name ("nameEdit")
+    QLabel* startLabel_ = nullptr;                    // "開始番号" ("startLabel")
+    QSpinBox* startBox_ = nullptr;                    // the number {n} gives the first entry ("startBox")
+    QLabel* nameExampleLabel_ = nullptr;              // "例：…" the first entry's output name ("nameExampleLabel")
+    std::optional<ConversionEntry> firstEntry_;
 };
 
 } // namespace quirn

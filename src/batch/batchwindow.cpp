@@ -250,6 +250,8 @@ void BatchWindow::showVersion()
 
 void BatchWindow::openSettings()
 {
+    settingsDialog_.setFirstEntry(entryCount() > 0 ? std::optional<ConversionEntry>(ConversionEntry{entryPath(0), entryTitle(0)})
+                                                   : std::nullopt);
     settingsDialog_.open();
 }
 

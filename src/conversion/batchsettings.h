@@ -22,6 +22,8 @@ enum class ColourMode {
     Keep, // never turned: the pixels as stored
 };
 
+constexpr int kMaxStartNumber = 999999999;
+
 struct BatchSettings {
     // What each group of sources is written as; each takes only what targetsFor(group) offers.
     Target BmpTo = Target::Jpeg;
@@ -58,6 +60,10 @@ struct BatchSettings {
     // Kept in quirn.ini. With KeepMetadata, what is carried leaves out where the picture was taken (the
     // EXIF GPS IFD, and XMP's location properties where a JPEG kept as JPEG XL carries its XMP).
     bool StripLocation = false;
+    // Kept in quirn.ini. Output names from a template (conversion/nametemplate.h; empty: the source's or the
+    // title's own name), numbered from StartNumber in the whole list's order.
+    QString NameTemplate;
+    int StartNumber = 1; // 0 .. kMaxStartNumber
 
     bool operator==(const BatchSettings&) const = default;
 };

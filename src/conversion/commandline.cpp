@@ -24,6 +24,7 @@
 #include "conversion/folderlisting.h"
 #include "conversion/inifile.h"
 #include "conversion/listfile.h"
+#include "conversion/nametemplate.h"
 #include "conversion/progressline.h"
 #include "conversion/sizelimit.h"
 #include "imagefiles/codeclibrary.h"
@@ -192,12 +193,28 @@ void declareOptions(QCommandLineParser& p)
                     "an entry whose file does not fit even at quality 1 fails, and nothing is written for it. Lossless "
                     "outputs cannot be limited. \"none\" turns off a limit quirn.ini holds.", "SIZE");
     add("keep-dates", "Give each output the modification time of its source.");
+    add("name", "Name each output from TEMPLATE (the extension follows): {name} the source's name (the title's "
+                "with --dest), {n} or {n:03} its number in the whole list's order from --start (zero-padded to 3 "
+                "digits; a shard numbers as one run of the whole list), {date} or {date:%Y-%m-%d} the EXIF date "
+                "taken, else the file's modification time (%Y %m %d %H %M %S), {w} and {h} the output's size, "
+                "{size} the resize label. A template with /, .., a control character or an unknown token is refused. "
+                "Names that clash go as --on-existing says. \"none\" turns off a template quirn.ini holds.",
+        "TEMPLATE");
+    add("start", "With --name: the number {n} gives the first entry (default 1).", "N");
     add("strip-location", "With --keep-metadata: leave out where the picture was taken (the EXIF GPS block, and the "
                           "XMP location properties a JPEG kept as JPEG XL carries); every other tag stays.");
     add("resize", "Resize each picture: 1600 fits it in 1600 x 1600 (the long side), 1600x sets the width, x1200 "
                   "the height, 1600x1200 fits it in that box, 50% or 12.5% scales it (1 to 1000 %). The aspect "
                   "ratio is kept; pictures are only made smaller unless --enlarge is given.", "GEOMETRY");
     add("enlarge", "With --resize: make smaller pictures larger too.");
+    add("fill", "With --resize WxH: fill the box instead of fitting in it. Each picture is scaled so that it covers "
+                "the box and what overflows is cut off (crop and resize in one pass, the same Lanczos-3 filter), so "
+                "every output is W x H; without --enlarge a smaller picture is only cut where it overflows.");
+    QStringList anchors;
+    for (const auto& [anchor, word] : kAnchorWords)
+        anchors << QString::fromLatin1(word);
+    add("anchor", "With --fill: the part kept, " + anchors.join(QStringLiteral(", ")) + " (default: centre).",
+        "WHERE");
     add("no-auto-orient", "Keep the pixels as stored instead of turning photos upright by their EXIF orientation.");
     add("lossless-turn", "Turn JPEG sources written as JPEG (--jpeg-to recompress) upright by their EXIF orientation "
                          "without re-encoding them, when no filter or resize is asked: their coded blocks are moved. "
@@ -325,6 +342,21 @@ void readSettings(const QCommandLineParser& p, const QString& programFolder, Con
             throw UsageError{QStringLiteral("--enlarge needs --resize")};
         settings.Resize.shrinkOnly = false;
     }
+    if (p.isSet("fill"))
+        settings.Resize.fill = true;
+    if (p.isSet("anchor")) {
+        if (!p.isSet("fill"))
+            throw UsageError{QStringLiteral("--anchor goes with --fill")};
+        std::map<QString, QString> words{{QStringLiteral("center"), QStringLiteral("centre")}};
+        for (const auto& [anchor, word] : kAnchorWords)
+            words[QString::fromLatin1(word)] = QString::fromLatin1(word);
+        const QString word = choice(p, "anchor", words);
+        for (const auto& [anchor, name] : kAnchorWords)
+            if (word == QLatin1String(name))
+                settings.Resize.anchor = anchor;
+    }
+    if (p.isSet("fill") && settings.Resize.mode != ResizeMode::Box)
+        throw UsageError{QStringLiteral("--fill needs a box to fill, such as --resize 800x800")};
     if (p.isSet("no-auto-orient"))
         settings.AutoOrient = false;
     if (p.isSet("colour")) {
@@ -337,6 +369,22 @@ void readSettings(const QCommandLineParser& p, const QString& programFolder, Con
         settings.StripLocation = true;
     if (p.isSet("keep-dates"))
         settings.KeepDates = true;
+    if (p.isSet("name")) {
+        const QString text = p.value("name");
+        if (text.trimmed().compare(QLatin1String("none"), Qt::CaseInsensitive) == 0) {
+            settings.NameTemplate.clear();
+        } else {
+            const NameTemplateCheck check = checkNameTemplate(text);
+            if (!check.ok())
+                throw UsageError{QStringLiteral("--name: ") + check.error};
+            settings.NameTemplate = text;
+        }
+    }
+    if (p.isSet("start")) {
+        if (settings.NameTemplate.isEmpty())
+            throw UsageError{QStringLiteral("--start goes with --name")};
+        settings.StartNumber = intOption(p, "start", 0, kMaxStartNumber);
+    }
     if (p.isSet("max-size")) {
         if (p.value("max-size").trimmed().compare(QLatin1String("none"), Qt::CaseInsensitive) == 0) {
             settings.MaxSize.on = false;
@@ -512,28 +560,42 @@ void gatherEntries(const QCommandLineParser& p, std::optional<std::pair<int, int
     if (shard)
         chooser.emplace(job.settings, shard->second);
     const bool linking = chooser && chooser->titlesMatter();
+    const bool recursive = p.isSet("recursive");
+    // With a name template every entry's output name differs from its source's: each is linked.
+    const bool linkingAll = linking && !job.settings.NameTemplate.isEmpty();
     PathSource paths(p, linking);
     if (linking)
         paths.forEach([&](const QString& arg, bool fromCommandLine) {
+            if (linkingAll) {
+                forEachEntryOf(arg, recursive, fromCommandLine,
+                               [&](const ConversionEntry& e) { chooser->link(e.path, e.title); });
+                return;
+            }
             if (!mayNameListFile(arg))
                 return;
             const QString path = fullPath(arg);
             if (kindOf(path, fromCommandLine) == PathKind::ListFile)
                 forEachListEntry(path, arg, [&](const ListEntry& e) { chooser->link(e.path, e.title); });
         });
-    const bool recursive = p.isSet("recursive");
     bool anyPath = false;
+    qint64 ordinal = 0; // each entry's place in the whole list, the other shards' entries counted too
     paths.forEach([&](const QString& arg, bool fromCommandLine) {
         anyPath = true;
         // Most lines of a long path list belong to other shards. A line that names a picture is one
         // entry under its own file name (which making it absolute keeps, short of a drive letter),
         // so it is passed over on that name alone.
         if (chooser && !fromCommandLine && formatOfName(arg) && !arg.contains(QLatin1Char(':'))
-            && chooser->shardOf(arg, fileTitle(arg)) != shard->first)
+            && chooser->shardOf(arg, fileTitle(arg)) != shard->first) {
+            ++ordinal;
             return;
+        }
         forEachEntryOf(arg, recursive, fromCommandLine, [&](const ConversionEntry& entry) {
-            if (!chooser || chooser->shardOf(entry.path, entry.title) == shard->first)
-                job.entries.push_back(entry);
+            const qint64 place = ordinal++;
+            if (!chooser || chooser->shardOf(entry.path, entry.title) == shard->first) {
+                ConversionEntry numbered = entry;
+                numbered.ordinal = place;
+                job.entries.push_back(numbered);
+            }
         });
     });
     if (!anyPath)

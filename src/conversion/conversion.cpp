@@ -56,8 +56,14 @@ static QString withoutExtension(const QString& name)
     return name.size() > cut ? name.left(name.size() - cut) : QString();
 }
 
-QString baseNameFor(const QString& sourcePath, const QString& title, const BatchSettings& settings)
+QString baseNameFor(const QString& sourcePath, const QString& title, const BatchSettings& settings,
+                    const QString& plannedName)
 {
+    if (!plannedName.isEmpty()) {
+        if (settings.SameFolder)
+            return inFolder(QDir::toNativeSeparators(QFileInfo(sourcePath).path()), plannedName);
+        return isPlainFileName(title) ? inFolder(settings.DestFolder, plannedName) : QString();
+    }
     if (settings.SameFolder)
         return withoutExtension(sourcePath);
     if (!isPlainFileName(title))
@@ -91,6 +97,35 @@ QSize resampledSize(QSize stored, int orientation, const ResizeSettings& resize)
     return resizedSize(stored.transposed(), resize).transposed();
 }
 
+// The stored pixel that shows at upright pixel (x, y) of a picture stored w × h.
+static QPoint storedPoint(int x, int y, int w, int h, int orientation)
+{
+    switch (normalOrientation(orientation)) {
+    case 2: return {w - 1 - x, y};
+    case 3: return {w - 1 - x, h - 1 - y};
+    case 4: return {x, h - 1 - y};
+    case 5: return {y, x};
+    case 6: return {y, h - 1 - x};
+    case 7: return {w - 1 - y, h - 1 - x};
+    case 8: return {w - 1 - y, x};
+    default: return {x, y};
+    }
+}
+
+ResizePlan resamplePlan(QSize stored, int orientation, const ResizeSettings& resize)
+{
+    const bool swaps = orientationSwapsSides(orientation);
+    const ResizePlan upright = resizePlan(swaps ? stored.transposed() : stored, resize);
+    if (!upright.cuts() || normalOrientation(orientation) == 1)
+        return {swaps ? upright.scaled.transposed() : upright.scaled,
+                swaps ? upright.kept.transposed() : upright.kept};
+    const QSize scaled = swaps ? upright.scaled.transposed() : upright.scaled;
+    const QPoint a = storedPoint(upright.kept.left(), upright.kept.top(), scaled.width(), scaled.height(), orientation);
+    const QPoint b = storedPoint(upright.kept.right(), upright.kept.bottom(), scaled.width(), scaled.height(), orientation);
+    return {scaled, QRect(QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
+                          QPoint(std::max(a.x(), b.x()), std::max(a.y(), b.y())))};
+}
+
 int jpegShrinkFor(QSize stored, QSize target)
 {
     for (const int n : {8, 4, 2})
@@ -101,13 +136,19 @@ int jpegShrinkFor(QSize stored, QSize target)
 
 bool uprightAndResize(Canvas& canvas, int orientation, QSize target)
 {
+    return uprightAndResize(canvas, orientation, ResizePlan{target, QRect(QPoint(0, 0), target)});
+}
+
+bool uprightAndResize(Canvas& canvas, int orientation, const ResizePlan& plan)
+{
     QImage image = canvas.constImage();
-    if (image.size() == target && normalOrientation(orientation) == 1)
+    const bool resamples = image.size() != plan.scaled || plan.cuts();
+    if (!resamples && normalOrientation(orientation) == 1)
         return true;
     if (!canvas.Picture().isNull())
         canvas.setPicture(QImage()); // the picture drawn on the background is now in `image`
-    if (image.size() != target)
-        image = resampled(image, target.width(), target.height());
+    if (resamples)
+        image = resampled(image, plan.scaled, plan.kept);
     image = orientedPicture(image, orientation);
     if (image.isNull())
         return false;
@@ -217,14 +258,15 @@ public:
     int shrinkOnLoad(int width, int height) override
     {
         stored_ = QSize(width, height);
-        return jpegShrinkFor(stored_, resampledSize(stored_, orientation_, settings_.Resize));
+        return jpegShrinkFor(stored_, resamplePlan(stored_, orientation_, settings_.Resize).scaled);
     }
 
     bool begin(int width, int height) override
     {
         if (!stored_.isValid())
             stored_ = QSize(width, height); // a source that does not shrink on load
-        target_ = resampledSize(stored_, orientation_, settings_.Resize);
+        plan_ = resamplePlan(stored_, orientation_, settings_.Resize);
+        target_ = plan_.kept.size();
         if (qint64(target_.width()) * target_.height() > kMaxPicturePixels)
             return false; // the whole-picture way says why
         const QSize output = orientationSwapsSides(orientation_) ? target_.transposed() : target_;
@@ -240,8 +282,8 @@ public:
                 return false;
             started_ = true;
         }
-        resampling_ = target_ != QSize(width, height);
-        if (resampling_ && !resampler_.begin(width, height, target_.width(), target_.height()))
+        resampling_ = plan_.scaled != QSize(width, height) || plan_.cuts();
+        if (resampling_ && !resampler_.begin(width, height, plan_.scaled, plan_.kept))
             return false;
         held_ = QImage();
         if (orientation_ >= 3) {
@@ -317,6 +359,7 @@ private:
     int width_ = 0;
     int height_ = 0;
     QSize stored_;  // the picture's size in the file
+    ResizePlan plan_; // the size it is resampled to and the part kept, as stored
     QSize target_;  // its resized size, not yet upright
     bool resampling_ = false;
     Resampler resampler_;
@@ -326,7 +369,8 @@ private:
 } // namespace
 
 ConversionResult convertFile(Canvas& canvas, const QString& sourcePath, const QString& title,
-                             const BatchSettings& settings, const EffectOptions& options, const StepHook& stepHook)
+                             const BatchSettings& settings, const EffectOptions& options, const StepHook& stepHook,
+                             const QString& plannedName)
 {
     auto step = [&](ConversionStep at) {
         if (stepHook)
@@ -344,6 +388,12 @@ ConversionResult convertFile(Canvas& canvas, const QString& sourcePath, const QS
         result.reason = QStringLiteral("the title \"%1\" is not a plain file name").arg(title);
         return result;
     }
+    // A name template's name is planned before the run; one that came out empty names no file.
+    if (!settings.NameTemplate.isEmpty() && plannedName.isEmpty()) {
+        result.outcome = Outcome::BadTitle;
+        result.reason = QStringLiteral("the name template \"%1\" gives this entry no name").arg(settings.NameTemplate);
+        return result;
+    }
     // The source's time is taken before anything is written: its output may be the source itself.
     std::optional<std::filesystem::file_time_type> sourceTime;
     if (settings.KeepDates) {
@@ -356,7 +406,7 @@ ConversionResult convertFile(Canvas& canvas, const QString& sourcePath, const QS
         }
     }
     const Route route = routeFor(sourcePath, settings);
-    const QString base = baseNameFor(sourcePath, title, settings);
+    const QString base = baseNameFor(sourcePath, title, settings, plannedName);
     auto skipped = [&] {
         result.outcome = Outcome::Skipped;
         result.reason = QStringLiteral("output exists");
@@ -482,7 +532,7 @@ ConversionResult convertFile(Canvas& canvas, const QString& sourcePath, const QS
     QSize stored;
     const auto shrink = [&](int width, int height) {
         stored = QSize(width, height);
-        return jpegShrinkFor(stored, resampledSize(stored, orientation, settings.Resize));
+        return jpegShrinkFor(stored, resamplePlan(stored, orientation, settings.Resize).scaled);
     };
     // A CMYK JPEG or TIFF with its profile: its inks through the profile, where the usual readers would guess.
     std::optional<QImage> inks = cmykInks ? cmykInSrgb(source) : std::nullopt;
@@ -501,13 +551,14 @@ ConversionResult convertFile(Canvas& canvas, const QString& sourcePath, const QS
         convertToSrgb(canvas, *transform);
     if (!stored.isValid())
         stored = canvas.constImage().size();
-    const QSize target = resampledSize(stored, orientation, settings.Resize);
+    const ResizePlan plan = resamplePlan(stored, orientation, settings.Resize);
+    const QSize target = plan.kept.size();
     if (route.writer != Writer::None && qint64(target.width()) * target.height() > kMaxPicturePixels) {
         result.outcome = Outcome::WriteFailed;
         result.reason = QStringLiteral("the resized picture would have more than %1 pixels").arg(kMaxPicturePixels);
         return result;
     }
-    if (route.writer != Writer::None && !uprightAndResize(canvas, orientation, target)) {
+    if (route.writer != Writer::None && !uprightAndResize(canvas, orientation, plan)) {
         result.outcome = Outcome::WriteFailed;
         result.reason = QStringLiteral("not enough memory to resize the picture");
         return result;

@@ -28,7 +28,9 @@ bool isPlainFileName(const QString& title);
 // title without its extension ("photo.jpeg" gives "photo"). A name without a known picture extension
 // loses its last four characters. Empty when nothing would be left, or when the title is not a plain
 // file name.
-QString baseNameFor(const QString& sourcePath, const QString& title, const BatchSettings& settings);
+// A planned name (a name template's, see runplan.h) replaces the file name in the same folder.
+QString baseNameFor(const QString& sourcePath, const QString& title, const BatchSettings& settings,
+                    const QString& plannedName = {});
 
 // "_quirn" candidate n: at least three digits.
 QString numberedName(const QString& baseName, int n, const QString& extension);
@@ -75,9 +77,10 @@ using StepHook = std::function<void(ConversionStep)>;
 // Converts one entry onto `canvas` (the working canvas: white background, resized to each picture).
 // Widget-free: the batch window and the command-line converter both call it. The caller makes sure
 // that nothing else touches this entry's files meanwhile (see runplan.h).
+// `plannedName`: the output's file name without extension when a name template planned it.
 ConversionResult convertFile(Canvas& canvas, const QString& sourcePath, const QString& title,
                              const BatchSettings& settings, const EffectOptions& options,
-                             const StepHook& stepHook = {});
+                             const StepHook& stepHook = {}, const QString& plannedName = {});
 
 // Reads a source onto the canvas: platform loader first (a JPEG decoded straight onto the canvas,
 // with the platform loader's pixels), the PNG loader as the fallback. False when neither reads it;
@@ -89,11 +92,16 @@ bool loadOntoCanvas(Canvas& canvas, const QString& sourcePath, const std::functi
 // The size a stored w × h picture is resampled to before it is turned upright by `orientation`
 // (the size rules apply to the upright picture).
 QSize resampledSize(QSize stored, int orientation, const ResizeSettings& resize);
+// The whole plan as stored: the size the stored picture is resampled to and the part of it kept, which
+// is the part of the upright picture the rules keep (a box filled from its anchor) seen as stored.
+ResizePlan resamplePlan(QSize stored, int orientation, const ResizeSettings& resize);
 // The DCT scaling (8, 4, 2, or 1 for none) for a JPEG stored at `stored` going to `target`: the
 // largest that leaves at least twice the target on both sides, the resampler doing the rest.
 int jpegShrinkFor(QSize stored, QSize target);
 // Resamples the canvas's picture to `target` (as stored) and turns it upright. False when the memory
 // for it could not be had.
 bool uprightAndResize(Canvas& canvas, int orientation, QSize target);
+// The same for a plan: the canvas's picture resampled to plan.scaled, cut to plan.kept, in one pass.
+bool uprightAndResize(Canvas& canvas, int orientation, const ResizePlan& plan);
 
 } // namespace quirn

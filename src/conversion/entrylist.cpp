@@ -77,13 +77,24 @@ void EntryList::push_back(const ConversionEntry& entry)
     // Most titles are the source's own file name: they share its characters.
     packed.title = QStringView(entry.path).mid(cut) == entry.title ? packed.name : store(entry.title);
     packed.subfolder = folderId(entry.subfolder);
+    const qint64 index = qint64(entries_.size());
+    const qint64 ordinal = entry.ordinal < 0 ? index : entry.ordinal;
+    if (!ordinalsKept_ && ordinal != index) {
+        ordinals_.resize(entries_.size());
+        for (std::size_t i = 0; i < ordinals_.size(); ++i)
+            ordinals_[i] = qint64(i);
+        ordinalsKept_ = true;
+    }
+    if (ordinalsKept_)
+        ordinals_.push_back(ordinal);
     entries_.push_back(packed);
 }
 
 ConversionEntry EntryList::operator[](std::size_t index) const
 {
     const Packed& packed = entries_[index];
-    return {folders_[qsizetype(packed.folder)] + text(packed.name), text(packed.title), folders_[qsizetype(packed.subfolder)]};
+    return {folders_[qsizetype(packed.folder)] + text(packed.name), text(packed.title), folders_[qsizetype(packed.subfolder)],
+            ordinalOf(index)};
 }
 
 } // namespace quirn

@@ -18,6 +18,9 @@ struct ConversionEntry {
     // A folder under the destination folder that takes this entry's output (a walked folder tree
     // mirrored there), relative, made when needed; empty for the destination folder itself.
     QString subfolder = {};
+    // The entry's place in the whole list, counting from 0, which a shard's entries keep (a name
+    // template numbers by it); -1 for its place in this list.
+    qint64 ordinal = -1;
 };
 
 // The entries of a run in list order. A list of millions of photos names a few thousand folders, so
@@ -32,6 +35,11 @@ public:
     EntryList& operator=(EntryList&&) noexcept = default;
 
     void push_back(const ConversionEntry& entry);
+    // The entry's place in the whole list: its ordinal, or its index when it was given none.
+    qint64 ordinalOf(std::size_t index) const
+    {
+        return ordinalsKept_ ? ordinals_[index] : qint64(index);
+    }
     void reserve(std::size_t count) { entries_.reserve(count); }
     std::size_t size() const { return entries_.size(); }
     bool empty() const { return entries_.empty(); }
@@ -55,6 +63,8 @@ private:
     QString text(Text t) const;
 
     std::vector<Packed> entries_;
+    std::vector<qint64> ordinals_; // only once an entry's ordinal is not its index (a shard's entries)
+    bool ordinalsKept_ = false;
     std::vector<std::unique_ptr<char16_t[]>> blocks_;
     std::uint32_t lastBlockUsed_ = 0;
     std::uint32_t lastBlockSize_ = 0;

@@ -1,5 +1,6 @@
 // inifile.cpp — quirn.ini: the INI lines kept as written, its place, and the batch keys it holds.
 #include "conversion/inifile.h"
+#include "conversion/nametemplate.h"
 
 #include <QDir>
 #include <QFile>
@@ -232,6 +233,12 @@ BatchSettings batchSettingsFrom(const IniDocument& ini, BatchSettings base)
     }
     if (const auto v = flag(ini.value(batch, QStringLiteral("shrinkOnly"))))
         base.Resize.shrinkOnly = *v;
+    if (const auto v = flag(ini.value(batch, QStringLiteral("fill"))))
+        base.Resize.fill = *v;
+    if (const std::optional<QString> word = ini.value(batch, QStringLiteral("anchor")))
+        for (const auto& [value, name] : kAnchorWords)
+            if (sameName(*word, QLatin1String(name)))
+                base.Resize.anchor = value;
     if (const auto v = flag(ini.value(batch, QStringLiteral("autoOrient"))))
         base.AutoOrient = *v;
     if (const std::optional<QString> mode = ini.value(batch, QStringLiteral("colour")))
@@ -247,6 +254,11 @@ BatchSettings batchSettingsFrom(const IniDocument& ini, BatchSettings base)
         base.KeepDates = *v;
     if (const auto v = flag(ini.value(batch, QStringLiteral("stripLocation"))))
         base.StripLocation = *v;
+    if (const std::optional<QString> text = ini.value(batch, QStringLiteral("nameTemplate")))
+        if (text->isEmpty() || checkNameTemplate(*text).ok())
+            base.NameTemplate = *text;
+    if (const auto v = number(ini.value(batch, QStringLiteral("startNumber")), 0, kMaxStartNumber))
+        base.StartNumber = *v;
     return base;
 }
 
@@ -276,6 +288,10 @@ void storeBatchSettings(IniDocument& ini, const BatchSettings& s)
     store("resizePercent", QString::number(s.Resize.percent, 'g', 10), s.Resize.percent == defaults.Resize.percent);
     store("shrinkOnly", s.Resize.shrinkOnly ? QStringLiteral("true") : QStringLiteral("false"),
           s.Resize.shrinkOnly == defaults.Resize.shrinkOnly);
+    store("fill", s.Resize.fill ? QStringLiteral("true") : QStringLiteral("false"), s.Resize.fill == defaults.Resize.fill);
+    for (const auto& [value, word] : kAnchorWords)
+        if (value == s.Resize.anchor)
+            store("anchor", QLatin1String(word), s.Resize.anchor == defaults.Resize.anchor);
     store("autoOrient", s.AutoOrient ? QStringLiteral("true") : QStringLiteral("false"), s.AutoOrient == defaults.AutoOrient);
     for (const auto& [value, word] : kColourWords)
         if (value == s.Colour)
@@ -285,6 +301,8 @@ void storeBatchSettings(IniDocument& ini, const BatchSettings& s)
     store("keepDates", s.KeepDates ? QStringLiteral("true") : QStringLiteral("false"), s.KeepDates == defaults.KeepDates);
     store("stripLocation", s.StripLocation ? QStringLiteral("true") : QStringLiteral("false"),
           s.StripLocation == defaults.StripLocation);
+    store("nameTemplate", s.NameTemplate, s.NameTemplate == defaults.NameTemplate);
+    store("startNumber", QString::number(s.StartNumber), s.StartNumber == defaults.StartNumber);
 }
 
 } // namespace quirn

@@ -50,7 +50,8 @@ void storeEncoderChoices(IniDocument& ini, const QString& section, const Encoder
 // The [batch] keys: the targets config.ini cannot hold (bmpTo, jpegTo, pngTo, otherTo: "WebP",
 // "AVIF" or "JPEG XL"), webpLossless, avifSpeed, jxlLossless, jxlEffort, the resize and orientation keys, colour
 // ("auto", "srgb", "keep"), the size limit (limitSize true/false, maxSize as --max-size takes it: "500K"),
-// keepDates and stripLocation. Each one that is missing or
+// keepDates, stripLocation, fill (true/false), anchor (as --anchor takes it: "top-left"), nameTemplate
+// (as --name takes it; empty for none) and startNumber. Each one that is missing or
 // holds a value the settings dialog could not show keeps `base`'s value; the others are taken.
 BatchSettings batchSettingsFrom(const IniDocument& ini, BatchSettings base);
 // A target key is there only while config.ini cannot hold the target; the other keys once their

@@ -19,7 +19,13 @@
 #include <set>
 #include <thread>
 
+#include "conversion/nametemplate.h"
+#include "effects/orientation.h"
+#include "imagefiles/picturefiles.h"
+#include "imagefiles/picturesource.h"
 #include "platform/files.h"
+
+#include <QImageReader>
 
 namespace quirn {
 
@@ -79,7 +85,8 @@ std::optional<QString> numberedFamily(const QString& key)
 }
 
 // The tokens of an entry's files: two entries meet exactly when they share a token.
-std::set<QString> tokensOf(const ConversionEntry& entry, const BatchSettings& jobSettings, PathKeys& keys)
+std::set<QString> tokensOf(const ConversionEntry& entry, const BatchSettings& jobSettings, PathKeys& keys,
+                           const QString& plannedName)
 {
     const BatchSettings settings = settingsFor(entry, jobSettings);
     std::set<QString> tokens;
@@ -92,7 +99,9 @@ std::set<QString> tokensOf(const ConversionEntry& entry, const BatchSettings& jo
     };
     addPath(entry.path);
     const Route route = routeFor(entry.path, settings);
-    const QString base = baseNameFor(entry.path, entry.title, settings);
+    const QString base = settings.NameTemplate.isEmpty() || !plannedName.isEmpty()
+                             ? baseNameFor(entry.path, entry.title, settings, plannedName)
+                             : QString();
     if (route.writer == Writer::None || base.isEmpty())
         return tokens; // writes nothing
     addPath(base + route.extension);
@@ -171,6 +180,41 @@ QStringView withoutPictureExtension(QStringView name)
     return formatOfName(name.toString()) ? name.left(name.lastIndexOf(QLatin1Char('.'))) : name;
 }
 
+// A clash name without its digits, which a name template's numbers, dates and sizes are made of.
+QString withoutDigits(QString name)
+{
+    name.removeIf([](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
+    return name;
+}
+
+// The name {name} stands for: the output's plain name without a template (the source's, or the title's
+// in a destination folder).
+QString plainName(const ConversionEntry& entry, const BatchSettings& settings)
+{
+    BatchSettings plain = settings;
+    plain.NameTemplate.clear();
+    const QString base = baseNameFor(entry.path, entry.title, plain);
+    return base.isEmpty() ? QString() : fileTitle(base);
+}
+
+// The size of the picture as stored: from the header where a reader gives it, else by decoding it.
+std::optional<QSize> storedSizeOf(PictureSource& source)
+{
+    if (!source.isOpen())
+        return std::nullopt;
+    {
+        QImageReader reader(&source.file());
+        reader.setDecideFormatFromContent(true);
+        reader.setAutoTransform(false);
+        const QSize size = reader.size();
+        if (size.isValid() && !size.isEmpty())
+            return size;
+    }
+    if (const std::optional<QImage> picture = LoadPicture(source))
+        return picture->size();
+    return std::nullopt;
+}
+
 } // namespace
 
 BatchSettings settingsFor(const ConversionEntry& entry, const BatchSettings& settings)
@@ -193,6 +237,14 @@ ShardChooser::Names ShardChooser::clashNames(const QString& path, const QString&
     names.source = clashName(withoutPictureExtension(name));
     names.output = names.source;
     // Written next to its source, or under its source's own name, an output takes the source's name.
+    if (!settings_.NameTemplate.isEmpty()) {
+        NameFields fields;
+        fields.name = plainName({path, title}, settings_);
+        fields.sizeLabel = resizeLabel(settings_.Resize);
+        names.source = withoutDigits(names.source);
+        names.output = withoutDigits(clashName(nameTemplateSkeleton(settings_.NameTemplate, fields)));
+        return names;
+    }
     if (settings_.SameFolder || title == name)
         return names;
     const QString base = baseNameFor(path, title, settings_);
@@ -254,7 +306,50 @@ int ShardChooser::shardOf(const QString& path, const QString& title)
     return int(stirred(root) % std::uint64_t(shards_));
 }
 
-WaitPlan planWaits(const EntryList& entries, const BatchSettings& settings)
+QString plannedNameFor(const ConversionEntry& entry, qint64 number, const BatchSettings& jobSettings)
+{
+    if (jobSettings.NameTemplate.isEmpty())
+        return {};
+    const BatchSettings settings = settingsFor(entry, jobSettings);
+    const NameTemplateCheck check = checkNameTemplate(settings.NameTemplate);
+    if (!check.ok())
+        return {};
+    NameFields fields;
+    fields.name = plainName(entry, settings);
+    if (fields.name.isEmpty())
+        return {};
+    fields.number = number;
+    fields.sizeLabel = resizeLabel(settings.Resize);
+    if (check.needsDate || check.needsSize) {
+        PictureSource source(entry.path);
+        const PictureMetadata& metadata = source.metadata();
+        if (check.needsDate) {
+            const std::optional<QDateTime> taken = exifDateTaken(metadata.exif);
+            fields.date = taken ? *taken : QFileInfo(entry.path).lastModified().toLocalTime();
+        }
+        if (check.needsSize)
+            if (const std::optional<QSize> stored = storedSizeOf(source)) {
+                // Turned upright as the conversion turns it, and resized.
+                const int orientation = settings.AutoOrient || settings.LosslessTurn ? metadata.orientation : 1;
+                const QSize kept = resamplePlan(*stored, orientation, settings.Resize).kept.size();
+                fields.size = orientationSwapsSides(orientation) ? kept.transposed() : kept;
+            }
+    }
+    return expandNameTemplate(settings.NameTemplate, fields);
+}
+
+std::vector<QString> planNames(const EntryList& entries, const BatchSettings& settings)
+{
+    std::vector<QString> names;
+    if (settings.NameTemplate.isEmpty())
+        return names;
+    names.reserve(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        names.push_back(plannedNameFor(entries[i], entries.ordinalOf(i) + settings.StartNumber, settings));
+    return names;
+}
+
+WaitPlan planWaits(const EntryList& entries, const BatchSettings& settings, const std::vector<QString>& names)
 {
     // Every token's entries form a chain, each waiting for the one before; so waiting for the one
     // before on each token is waiting for all of them. Tokens are kept as 64-bit hashes: a token
@@ -263,7 +358,7 @@ WaitPlan planWaits(const EntryList& entries, const BatchSettings& settings)
     std::vector<std::pair<std::uint64_t, int>> marks; // a token, an entry that has it
     marks.reserve(entries.size() * 3); // a source, an output and its numbered names: most entries' tokens
     for (std::size_t i = 0; i < entries.size(); ++i)
-        for (const QString& token : tokensOf(entries[i], settings, keys))
+        for (const QString& token : tokensOf(entries[i], settings, keys, names.empty() ? QString() : names[i]))
             marks.emplace_back(stableHash(token), int(i));
     std::sort(marks.begin(), marks.end());
     std::vector<std::pair<int, int>> waits; // an entry, an earlier one it waits for
@@ -288,7 +383,8 @@ WaitPlan planWaits(const EntryList& entries, const BatchSettings& settings)
 RunOutcome runConversions(const ConversionJob& job, const RunHooks& hooks)
 {
     const int count = int(job.entries.size());
-    const WaitPlan waits = planWaits(job.entries, job.settings);
+    const std::vector<QString> names = planNames(job.entries, job.settings);
+    const WaitPlan waits = planWaits(job.entries, job.settings, names);
     std::vector<char> done(std::size_t(count), 0);
     // Results held only from an entry's end until every earlier entry is reported.
     std::map<int, TimedResult> unreported;
@@ -336,7 +432,8 @@ RunOutcome runConversions(const ConversionJob& job, const RunHooks& hooks)
                 const EntryWarnings capture(warnings);
                 if (!entry.subfolder.isEmpty() && !settings.SameFolder)
                     QDir().mkpath(settings.DestFolder);
-                result = convertFile(canvas, entry.path, entry.title, settings, job.options, hooks.step);
+                result = convertFile(canvas, entry.path, entry.title, settings, job.options, hooks.step,
+                                     names.empty() ? QString() : names[std::size_t(i)]);
             } catch (const std::bad_alloc&) {
                 result.outcome = Outcome::Unreadable;
                 result.reason = QStringLiteral("not enough memory");

@@ -37,7 +37,7 @@ public:
     std::size_t size() const { return starts_.size() - 1; }
 
 private:
-    friend WaitPlan planWaits(const EntryList& entries, const BatchSettings& settings);
+    friend WaitPlan planWaits(const EntryList& entries, const BatchSettings& settings, const std::vector<QString>& names);
     std::vector<std::uint32_t> starts_{0}; // entry i waits for waits_[starts_[i] .. starts_[i + 1])
     std::vector<int> waits_;
 };
@@ -49,7 +49,18 @@ private:
 // Paths are compared after making them absolute and resolving links in their folder, ignoring letter
 // case (a case-insensitive file system takes "A.jpg" and "a.jpg" as one file). Entries that do not
 // meet touch disjoint files, so the order in which they run changes nothing.
-WaitPlan planWaits(const EntryList& entries, const BatchSettings& settings);
+// `names`: the planned names (planNames), empty without a name template.
+WaitPlan planWaits(const EntryList& entries, const BatchSettings& settings, const std::vector<QString>& names = {});
+
+// The file name without extension that each entry's output takes under the settings' name template,
+// in list order; empty without a template. Planned before the run, so that the names do not depend on
+// the order entries finish in. {n} is the entry's place in the whole list (EntryList::ordinalOf) plus
+// settings.StartNumber. A template with {date}, {w} or {h} opens each source once before the run and
+// reads its metadata (for the date taken and the orientation) and, for {w} and {h}, its header's size
+// (a HEIF, AVIF or JPEG XL file, whose size no header reader gives, is decoded).
+std::vector<QString> planNames(const EntryList& entries, const BatchSettings& settings);
+// One entry's planned name, {n} being `number`; empty without a template or for a title that names no file.
+QString plannedNameFor(const ConversionEntry& entry, qint64 number, const BatchSettings& settings);
 
 // Which of n shards (0 .. n - 1) an entry falls into, for n machines sharing one list. Entries whose
 // files could meet share a clash name: the file name of their source or output, letter case folded,
@@ -58,11 +69,15 @@ WaitPlan planWaits(const EntryList& entries, const BatchSettings& settings);
 // the same file and together give exactly what one run of the whole list gives. The choice rests on
 // names alone, never on the file system: every machine decides alike and looks at its own entries
 // only. (A source that is a link to a file of another name is judged by its own name.)
+// With a name template, clash names also leave out digits, and an output's is its template's text
+// without {n}, {date}, {w} and {h}: an output name can then be told from the source's name alone,
+// so every entry is linked, and names that differ only in their digits share a shard.
 class ShardChooser {
 public:
     ShardChooser(const BatchSettings& settings, int shards);
-    // Whether titles can change an entry's shard: only when outputs go to a destination folder.
-    bool titlesMatter() const { return !settings_.SameFolder; }
+    // Whether titles can change an entry's shard: when outputs go to a destination folder, and with a
+    // name template (then every entry's output name differs from its source's, and each must be linked).
+    bool titlesMatter() const { return !settings_.SameFolder || !settings_.NameTemplate.isEmpty(); }
     // Every entry whose title is not its source's file name must be linked before the first shardOf.
     void link(const QString& path, const QString& title);
     int shardOf(const QString& path, const QString& title);

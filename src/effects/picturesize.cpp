@@ -29,6 +29,8 @@ int atLeastOne(std::int64_t v)
 
 QSize resizedSize(QSize size, const ResizeSettings& s)
 {
+    if (fillsBox(s))
+        return resizePlan(size, s).kept.size();
     const std::int64_t w = size.width(), h = size.height();
     if (w <= 0 || h <= 0)
         return size;
@@ -75,6 +77,44 @@ QSize resizedSize(QSize size, const ResizeSettings& s)
     if (s.shrinkOnly && (tw > w || th > h))
         return size;
     return {atLeastOne(tw), atLeastOne(th)};
+}
+
+ResizePlan resizePlan(QSize size, const ResizeSettings& s)
+{
+    if (!fillsBox(s) || size.width() <= 0 || size.height() <= 0) {
+        const QSize scaled = resizedSize(size, s);
+        return {scaled, QRect(QPoint(0, 0), scaled)};
+    }
+    const std::int64_t w = size.width(), h = size.height(), bw = s.width, bh = s.height;
+    std::int64_t tw = 0, th = 0;
+    // The side that reaches the box last decides: height when W / w <= H / h.
+    if (bw * h <= bh * w) {
+        th = bh;
+        tw = std::max(bw, roundedRatio(w, bh, h));
+    } else {
+        tw = bw;
+        th = std::max(bh, roundedRatio(h, bw, w));
+    }
+    if (s.shrinkOnly && (tw > w || th > h)) {
+        tw = w;
+        th = h;
+    }
+    const QSize scaled(atLeastOne(tw), atLeastOne(th));
+    const int keptW = int(std::min<std::int64_t>(bw, scaled.width())), keptH = int(std::min<std::int64_t>(bh, scaled.height()));
+    const int spareW = scaled.width() - keptW, spareH = scaled.height() - keptH;
+    int x = spareW / 2, y = spareH / 2;
+    switch (s.anchor) {
+    case Anchor::Centre: break;
+    case Anchor::Top: y = 0; break;
+    case Anchor::Bottom: y = spareH; break;
+    case Anchor::Left: x = 0; break;
+    case Anchor::Right: x = spareW; break;
+    case Anchor::TopLeft: x = 0; y = 0; break;
+    case Anchor::TopRight: x = spareW; y = 0; break;
+    case Anchor::BottomLeft: x = 0; y = spareH; break;
+    case Anchor::BottomRight: x = spareW; y = spareH; break;
+    }
+    return {scaled, QRect(x, y, keptW, keptH)};
 }
 
 } // namespace quirn

@@ -78,7 +78,8 @@ bool Resampler::simdAvailable()
 #endif
 }
 
-Resampler::Taps Resampler::makeTaps(int in, int out)
+// The taps of output positions from .. from + count - 1 of `out`.
+Resampler::Taps Resampler::makeTaps(int in, int out, int from, int count)
 {
     clearUpperVectorState();
     Taps taps;
@@ -87,16 +88,16 @@ Resampler::Taps Resampler::makeTaps(int in, int out)
     const double support = 3.0 * stretch;
     taps.count = int(std::ceil(2.0 * support)) + 1;
     taps.count += taps.count & 1; // pairs of taps for the SIMD loops
-    taps.first.resize(std::size_t(out));
-    taps.coeffs.assign(std::size_t(out) * std::size_t(taps.count), 0);
+    taps.first.resize(std::size_t(count));
+    taps.coeffs.assign(std::size_t(count) * std::size_t(taps.count), 0);
     std::vector<double> weights(std::size_t(taps.count));
-    for (int x = 0; x < out; ++x) {
+    for (int x = from; x < from + count; ++x) {
         const double center = (x + 0.5) * scale - 0.5;
         const int first = int(std::floor(center - support)) + 1;
         double sum = 0;
         for (int t = 0; t < taps.count; ++t)
             sum += weights[std::size_t(t)] = lanczos3((first + t - center) / stretch);
-        std::int16_t* c = &taps.coeffs[std::size_t(x) * std::size_t(taps.count)];
+        std::int16_t* c = &taps.coeffs[std::size_t(x - from) * std::size_t(taps.count)];
         int total = 0, largest = 0;
         for (int t = 0; t < taps.count; ++t) {
             c[t] = std::int16_t(std::lround(weights[std::size_t(t)] / sum * (1 << kCoeffBits)));
@@ -105,7 +106,7 @@ Resampler::Taps Resampler::makeTaps(int in, int out)
                 largest = t;
         }
         c[largest] = std::int16_t(c[largest] + ((1 << kCoeffBits) - total)); // exactly one in all
-        taps.first[std::size_t(x)] = first;
+        taps.first[std::size_t(x - from)] = first;
     }
     return taps;
 }
@@ -113,20 +114,28 @@ Resampler::Taps Resampler::makeTaps(int in, int out)
 bool Resampler::begin(int inWidth, int inHeight, int outWidth, int outHeight, bool alpha, ResamplePath path,
                       int stripRows)
 {
-    if (inWidth <= 0 || inHeight <= 0 || outWidth <= 0 || outHeight <= 0)
+    return begin(inWidth, inHeight, QSize(outWidth, outHeight), QRect(0, 0, outWidth, outHeight), alpha, path, stripRows);
+}
+
+bool Resampler::begin(int inWidth, int inHeight, QSize scaled, QRect kept, bool alpha, ResamplePath path, int stripRows)
+{
+    if (inWidth <= 0 || inHeight <= 0 || scaled.isEmpty() || kept.isEmpty()
+        || !QRect(QPoint(0, 0), scaled).contains(kept))
         return false;
+    const int outWidth = kept.width(), outHeight = kept.height();
     inWidth_ = inWidth;
     inHeight_ = inHeight;
     outWidth_ = outWidth;
     outHeight_ = outHeight;
     alpha_ = alpha;
     simd_ = path == ResamplePath::Best && simdAvailable();
-    boxX_ = inWidth > 2 * outWidth ? inWidth / (2 * outWidth) : 1;
-    boxY_ = inHeight > 2 * outHeight ? inHeight / (2 * outHeight) : 1;
+    // The box shrink and the taps are those of the whole scaled picture.
+    boxX_ = inWidth > 2 * scaled.width() ? inWidth / (2 * scaled.width()) : 1;
+    boxY_ = inHeight > 2 * scaled.height() ? inHeight / (2 * scaled.height()) : 1;
     midWidth_ = (inWidth + boxX_ - 1) / boxX_;
     midHeight_ = (inHeight + boxY_ - 1) / boxY_;
-    horizontalTaps_ = makeTaps(midWidth_, outWidth);
-    verticalTaps_ = makeTaps(midHeight_, outHeight);
+    horizontalTaps_ = makeTaps(midWidth_, scaled.width(), kept.x(), outWidth);
+    verticalTaps_ = makeTaps(midHeight_, scaled.height(), kept.y(), outHeight);
     pad_ = 0;
     for (int x = 0; x < outWidth; ++x) {
         const int first = horizontalTaps_.first[std::size_t(x)];
@@ -201,6 +210,11 @@ bool Resampler::boxRow(const std::uint32_t* row)
 
 bool Resampler::lanczosRow(const std::uint32_t* row)
 {
+    // Rows above the first an output row reads, or below the last, are not filtered (a cut picture).
+    if (midReceived_ < verticalTaps_.first[0] || produced_ >= outHeight_) {
+        ++midReceived_;
+        return true;
+    }
     std::uint32_t* padded = padded_.data();
     std::fill(padded, padded + pad_, row[0]);
     std::copy(row, row + midWidth_, padded + pad_);
@@ -316,12 +330,17 @@ bool Resampler::handOn(const Output& out, bool last)
 
 QImage resampled(const QImage& picture, int width, int height, ResamplePath path)
 {
+    return resampled(picture, QSize(width, height), QRect(0, 0, width, height), path);
+}
+
+QImage resampled(const QImage& picture, QSize scaled, QRect kept, ResamplePath path)
+{
     if (picture.isNull())
         return {};
     const bool alpha = picture.hasAlphaChannel();
     const QImage source = picture.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     Resampler resampler;
-    if (!resampler.begin(source.width(), source.height(), width, height, alpha, path, height))
+    if (!resampler.begin(source.width(), source.height(), scaled, kept, alpha, path, std::max(1, kept.height())))
         return {};
     QImage result;
     const bool ok = resampler.rows(source, source.height(), [&](QImage& strip, int, int) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QImage>
+#include <QRect>
 
 #include <cstdint>
 #include <functional>
@@ -33,6 +34,11 @@ public:
     // False when a size is not positive or the buffers cannot be had.
     bool begin(int inWidth, int inHeight, int outWidth, int outHeight, bool alpha = false,
                ResamplePath path = ResamplePath::Best, int stripRows = 16);
+    // The same, resampling to `scaled` but handing on only the part `kept` (within it), numbered from
+    // its top row: every output pixel is the one resampling to `scaled` gives there, bit for bit, and
+    // no pixel outside `kept` is computed. Crop and resample in one pass (fill a box).
+    bool begin(int inWidth, int inHeight, QSize scaled, QRect kept, bool alpha = false,
+               ResamplePath path = ResamplePath::Best, int stripRows = 16);
     // Takes the next `count` input rows (the top rows of `strip`, 4 bytes a pixel) and hands every
     // output row that is then finished to `out`; after the last input row, all of them are. False
     // when `out` returned false or rows beyond the picture came.
@@ -47,7 +53,7 @@ private:
         std::vector<int> first;           // the first input position each output reads (may be < 0)
         std::vector<std::int16_t> coeffs; // count per output position, summing to 1 << 14
     };
-    static Taps makeTaps(int in, int out);
+    static Taps makeTaps(int in, int out, int from, int count);
 
     bool boxRow(const std::uint32_t* row);
     bool lanczosRow(const std::uint32_t* row);
@@ -77,5 +83,7 @@ private:
 // The whole picture at once through the same resampler: Format_RGB32 in and out, or Format_ARGB32
 // when the picture has an alpha channel. A null image when the sizes are not positive.
 QImage resampled(const QImage& picture, int width, int height, ResamplePath path = ResamplePath::Best);
+// The part `kept` of the picture resampled to `scaled`, in one pass.
+QImage resampled(const QImage& picture, QSize scaled, QRect kept, ResamplePath path = ResamplePath::Best);
 
 } // namespace quirn

@@ -73,11 +73,17 @@ inline QSpinBox* resizeHeightBox(const BatchSettingsDialog& d) { return settings
 inline QDoubleSpinBox* resizePercentBox(const BatchSettingsDialog& d) { return settingsControl<QDoubleSpinBox>(d, "resizePercentBox"); }
 inline QCheckBox* shrinkOnlyBox(const BatchSettingsDialog& d) { return settingsControl<QCheckBox>(d, "shrinkOnlyBox"); }
 inline QCheckBox* autoOrientBox(const BatchSettingsDialog& d) { return settingsControl<QCheckBox>(d, "autoOrientBox"); }
+inline QCheckBox* fillBox(const BatchSettingsDialog& d) { return settingsControl<QCheckBox>(d, "fillBox"); }
+// By Anchor: "中央", "上", "下", "左", "右", "左上", "右上", "左下", "右下".
+inline QComboBox* anchorList(const BatchSettingsDialog& d) { return settingsControl<QComboBox>(d, "anchorList"); }
 inline QCheckBox* srgbBox(const BatchSettingsDialog& d) { return settingsControl<QCheckBox>(d, "srgbBox"); }
 inline QGroupBox* outputFrame(const BatchSettingsDialog& d) { return settingsControl<QGroupBox>(d, "outputFrame"); }
 inline QCheckBox* sizeLimitBox(const BatchSettingsDialog& d) { return settingsControl<QCheckBox>(d, "sizeLimitBox"); }
 inline QCheckBox* keepDatesBox(const BatchSettingsDialog& d) { return settingsControl<QCheckBox>(d, "keepDatesBox"); }
 inline QCheckBox* stripLocationBox(const BatchSettingsDialog& d) { return settingsControl<QCheckBox>(d, "stripLocationBox"); }
+inline QLineEdit* nameEdit(const BatchSettingsDialog& d) { return settingsControl<QLineEdit>(d, "nameEdit"); }
+inline QSpinBox* startBox(const BatchSettingsDialog& d) { return settingsControl<QSpinBox>(d, "startBox"); }
+inline QLabel* nameExampleLabel(const BatchSettingsDialog& d) { return settingsControl<QLabel>(d, "nameExampleLabel"); }
 inline QSpinBox* sizeLimitField(const BatchSettingsDialog& d) { return settingsControl<QSpinBox>(d, "sizeLimitField"); }
 // By PNG level: 0 "標準", 1 "圧縮速度重視", 2 "圧縮率重視".
 inline std::array<QRadioButton*, 3> pngModeButtons(const BatchSettingsDialog& d)

@@ -52,6 +52,76 @@ private slots:
         QCOMPARE(qualitySlider(d)->pageStep(), 10);
     }
 
+    // Filling a box is offered with 枠内に収める only, its anchor once it is checked; both are kept.
+    void fillFollowsTheBox()
+    {
+        BatchFixture f;
+        BatchSettingsDialog& d = f.settings();
+        QVERIFY(!fillBox(d)->isEnabled());
+        QVERIFY(!anchorList(d)->isEnabled());
+        resizeModeList(d)->setCurrentIndex(int(ResizeMode::Box));
+        QVERIFY(fillBox(d)->isEnabled());
+        QVERIFY(!anchorList(d)->isEnabled());
+        fillBox(d)->setChecked(true);
+        QVERIFY(anchorList(d)->isEnabled());
+        anchorList(d)->setCurrentIndex(int(Anchor::TopRight));
+        QVERIFY(d.settings().Resize.fill);
+        QCOMPARE(d.settings().Resize.anchor, Anchor::TopRight);
+        QCOMPARE(anchorList(d)->count(), int(kAnchorWords.size()));
+        resizeModeList(d)->setCurrentIndex(int(ResizeMode::LongSide));
+        QVERIFY(!fillBox(d)->isEnabled());
+        QVERIFY(!anchorList(d)->isEnabled());
+
+        BatchSettings s;
+        s.Resize.mode = ResizeMode::Box;
+        s.Resize.fill = true;
+        s.Resize.anchor = Anchor::Bottom;
+        BatchFixture g;
+        QVERIFY(g.settings().setSettings(s));
+        QCOMPARE(g.settings().settings(), s);
+        QVERIFY(fillBox(g.settings())->isChecked());
+        QCOMPARE(anchorList(g.settings())->currentIndex(), int(Anchor::Bottom));
+        QVERIFY(anchorList(g.settings())->isEnabled());
+        s.Resize.anchor = Anchor(42);
+        QVERIFY(!BatchSettingsDialog::accepts(s));
+    }
+
+    // The example under 出力ファイル名 names the list's first entry as the run will; a template that
+    // cannot be used says so, and the dialog does not close on it.
+    void nameExample_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("start");
+        QTest::addColumn<QString>("example");
+        QTest::newRow("no template") << "" << 1 << "例：IMG_0042.png";
+        QTest::newRow("numbered from 7") << "{name}_{n:03}" << 7 << "例：IMG_0042_007.png";
+        QTest::newRow("resize label") << "{size}-{name}" << 1 << "例：x20-IMG_0042.png";
+        QTest::newRow("output size") << "{w}x{h}" << 1 << "例：30x20.png";
+        QTest::newRow("a folder") << "sub/{name}" << 1 << "使えない書式です（/ .. 制御文字 不明な{ }は使えません）";
+    }
+    void nameExample()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, start);
+        QFETCH(QString, example);
+        QTemporaryDir folder;
+        const QString path = folder.filePath("IMG_0042.jpg");
+        QVERIFY(writeImage(patternImage(45, 30), path, "JPG"));
+        BatchFixture f;
+        BatchSettingsDialog& d = f.settings();
+        QVERIFY(!startBox(d)->isEnabled());
+        d.setFirstEntry(ConversionEntry{path, "IMG_0042.jpg"});
+        jpegTargetList(d)->setCurrentIndex(jpegTargetList(d)->findData("PNG"));
+        resizeModeList(d)->setCurrentIndex(int(ResizeMode::Height));
+        resizeHeightBox(d)->setValue(20);
+        nameEdit(d)->setText(text);
+        startBox(d)->setValue(start);
+        QCOMPARE(nameExampleLabel(d)->text(), example);
+        QCOMPARE(startBox(d)->isEnabled(), !text.isEmpty());
+        QCOMPARE(d.settings().NameTemplate, text);
+        QCOMPARE(BatchSettingsDialog::accepts(d.settings()), !example.startsWith("使えない"));
+    }
+
     void startupDefaults()
     {
         BatchFixture f;

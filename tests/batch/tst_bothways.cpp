@@ -36,6 +36,8 @@ struct Formats {
     int maxSizeK = 0; // the size limit in KB, 0 for none
     bool keepDates = false;
     bool stripLocation = false; // the window carries no metadata: the setting changes nothing there, nor here
+    QString nameTemplate = {};  // 出力ファイル名 and --name
+    int start = 1;
 };
 
 } // namespace
@@ -50,7 +52,7 @@ private slots:
         QTest::addColumn<Filter>("filter");
         QTest::addColumn<int>("variant");
         QTest::addColumn<Formats>("formats");
-        QTest::addColumn<QString>("resize"); // --resize's geometry, empty for none
+        QTest::addColumn<QString>("resize"); // --resize's geometry, empty for none; "WxH fill ANCHOR" fills the box
         QTest::addColumn<bool>("srgb");      // the "sRGBに変換" box; --colour keep when it is unchecked
         const Formats a{"JPEG", "PNG", "BMP", "JPEG", 85, true, 2};
         const Formats b{"PNG", "再圧縮", "JPEG", "PNG", 60, false, 1};
@@ -73,6 +75,9 @@ private slots:
         QTest::newRow("cobalt blue, formats c") << Filter::Cobalt << 0 << c << "" << true;
         QTest::newRow("long side, mosaic, formats b") << Filter::Mosaic << 1 << b << "40" << true;
         QTest::newRow("box, edge, formats c") << Filter::Edge << 1 << c << "30x25" << true;
+        QTest::newRow("box filled, centre, formats a") << Filter::None << 0 << a << "30x30 fill centre" << true;
+        QTest::newRow("box filled, bottom-right, mosaic, formats b") << Filter::Mosaic << 1 << b << "36x20 fill bottom-right" << true;
+        QTest::newRow("box filled, top, WebP and AVIF") << Filter::None << 0 << d << "25x40 fill top" << true;
         QTest::newRow("percent, formats a") << Filter::None << 0 << a << "62.5%" << true;
         QTest::newRow("height, emboss, formats b") << Filter::Emboss << 0 << b << "x20" << true;
         QTest::newRow("no filter, WebP and AVIF") << Filter::None << 0 << d << "" << true;
@@ -84,6 +89,11 @@ private slots:
         QTest::newRow("dates kept") << Filter::None << 0 << dated << "" << true;
         QTest::newRow("dates kept, resized, sepia") << Filter::Sepia << 0 << dated << "30x25" << true;
         QTest::newRow("location removed") << Filter::None << 0 << located << "" << true;
+        const Formats named{"JPEG", "PNG", "WebP", "JPEG XL", 80, false, 0, 0, false, false, "{name}_{n:03}_{w}x{h}", 5};
+        const Formats dated2{"PNG", "再圧縮", "BMP", "PNG", 80, false, 0, 0, false, false, "{date:%Y%m%d}-{n}-{size}", 0};
+        QTest::newRow("names from a template, sized") << Filter::None << 0 << named << "30x25" << true;
+        QTest::newRow("names from a template, filled box") << Filter::Sepia << 0 << named << "20x20 fill top" << true;
+        QTest::newRow("names from a template, dated") << Filter::None << 0 << dated2 << "40" << true;
         QTest::newRow("no filter, formats a, colours as stored") << Filter::None << 0 << a << "" << false;
         QTest::newRow("no filter, JPEG XL, colours as stored") << Filter::None << 0 << e << "" << false;
     }
@@ -94,6 +104,14 @@ private slots:
         QFETCH(Formats, formats);
         QFETCH(QString, resize);
         QFETCH(bool, srgb);
+        const QStringList resizeWords = resize.split(' ', Qt::SkipEmptyParts);
+        const QString geometry = resizeWords.value(0);
+        const bool fill = resizeWords.value(1) == "fill";
+        const QString anchor = resizeWords.value(2);
+        int anchorIndex = 0;
+        for (const auto& [value, word] : kAnchorWords)
+            if (anchor == QLatin1String(word))
+                anchorIndex = int(value);
 
         // Two BMP sources of one name in two folders: their outputs collide in the destination,
         // where a file of that name already lies.
@@ -159,13 +177,21 @@ private slots:
             STEP(Desktop::click(keepDatesBox(s)));
         if (formats.stripLocation)
             STEP(Desktop::click(stripLocationBox(s)));
+        if (!formats.nameTemplate.isEmpty()) {
+            nameEdit(s)->setText(formats.nameTemplate);
+            startBox(s)->setValue(formats.start);
+        }
         if (!resize.isEmpty()) {
-            const std::optional<ResizeSettings> r = parseResizeGeometry(resize);
+            const std::optional<ResizeSettings> r = parseResizeGeometry(geometry);
             QVERIFY(r);
             resizeModeList(s)->setCurrentIndex(int(r->mode));
             resizeWidthBox(s)->setValue(r->width);
             resizeHeightBox(s)->setValue(r->height);
             resizePercentBox(s)->setValue(r->percent);
+            if (fill) {
+                STEP(Desktop::click(fillBox(s)));
+                anchorList(s)->setCurrentIndex(anchorIndex);
+            }
         }
         STEP(d.destination(QDir::toNativeSeparators(windowOut.path())));
         EffectOptions o;
@@ -191,8 +217,12 @@ private slots:
             arguments << "--keep-dates";
         if (formats.stripLocation)
             arguments << "--strip-location";
+        if (!formats.nameTemplate.isEmpty())
+            arguments << "--name" << formats.nameTemplate << "--start" << QString::number(formats.start);
         if (!resize.isEmpty())
-            arguments << "--resize" << resize;
+            arguments << "--resize" << geometry;
+        if (fill)
+            arguments << "--fill" << "--anchor" << anchor;
         if (o.BrightDarker)
             arguments << "--darker";
         if (!srgb)

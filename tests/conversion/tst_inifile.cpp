@@ -70,20 +70,28 @@ private slots:
         chosen.Choices.jxlEffort = 3;
         chosen.Resize.mode = ResizeMode::LongSide;
         chosen.Resize.width = 1600;
+        chosen.Resize.fill = true;
+        chosen.Resize.anchor = Anchor::BottomLeft;
         chosen.MaxSize = {true, 300 * 1024};
         chosen.KeepDates = true;
         chosen.StripLocation = true;
+        chosen.NameTemplate = QStringLiteral("{name}_{n:03}");
+        chosen.StartNumber = 0;
         IniDocument ini = IniDocument::parse("; mine\n");
         storeBatchSettings(ini, chosen);
         const BatchSettings read = batchSettingsFrom(ini, BatchSettings{});
         QVERIFY(read == chosen);
         QCOMPARE(ini.value(QStringLiteral("batch"), QStringLiteral("maxSize")), std::optional<QString>(QStringLiteral("300K")));
+        QCOMPARE(ini.value(QStringLiteral("batch"), QStringLiteral("anchor")), std::optional<QString>(QStringLiteral("bottom-left")));
         QVERIFY(ini.toBytes().startsWith("; mine\n"));
 
         chosen.BmpTo = Target::Png;
         storeBatchSettings(ini, chosen);
         QCOMPARE(ini.value(QStringLiteral("batch"), QStringLiteral("bmpTo")), std::nullopt);
         QCOMPARE(ini.value(QStringLiteral("batch"), QStringLiteral("otherTo")), std::optional<QString>(QStringLiteral("AVIF")));
+
+        // A template that could leave the folder is not taken.
+        QCOMPARE(batchSettingsFrom(IniDocument::parse("[batch]\nnameTemplate=../{name}\n"), BatchSettings{}).NameTemplate, QString());
 
         // A size that is no size leaves the setting as it was.
         const IniDocument odd = IniDocument::parse("[batch]\nlimitSize=true\nmaxSize=12 parsecs\n");

@@ -101,9 +101,13 @@ struct Scenario {
         if (random() % 2)
             options << "--delete-source";
         if (random() % 3 == 0) {
-            options << "--resize" << pick({"4", "5x", "x3", "6x4", "50%", "12.5%", "150%"});
+            const QString geometry = pick({"4", "5x", "x3", "6x4", "50%", "12.5%", "150%"});
+            options << "--resize" << geometry;
             if (random() % 2)
                 options << "--enlarge";
+            // A box now and then filled, cut at an anchor.
+            if (geometry == "6x4" && random() % 2)
+                options << "--fill" << "--anchor" << pick({"centre", "top-left", "bottom", "right"});
         }
         const unsigned where = random() % 3;
         if (where == 0)
@@ -116,6 +120,12 @@ struct Scenario {
                     << "--png-to" << "jpeg";
         if (random() % 4 == 0)
             options << "--keep-dates";
+        // Now and then names from a template: numbered, sized, or one name for all that clash.
+        if (random() % 3 == 0) {
+            options << "--name" << pick({"{name}_{n:02}", "x{n}", "{name}-{w}x{h}", "a", "{n}{name}"});
+            if (random() % 2)
+                options << "--start" << pick({"0", "9", "99"});
+        }
     }
 
     bool keepsDates() const { return options.contains("--keep-dates"); }

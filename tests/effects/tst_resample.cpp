@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -155,6 +156,10 @@ private slots:
     void resizedSize();
     void orientations_data();
     void orientations();
+    void fillPlan_data();
+    void fillPlan();
+    void keptPartIsTheWholeCut_data();
+    void keptPartIsTheWholeCut();
 };
 
 void ResampleTest::sizes_data()
@@ -315,6 +320,100 @@ void ResampleTest::orientations()
     }
     QCOMPARE(rows, upright);
     QCOMPARE(out.format(), QImage::Format_RGB32);
+}
+
+void ResampleTest::fillPlan_data()
+{
+    QTest::addColumn<QSize>("from");
+    QTest::addColumn<QSize>("box");
+    QTest::addColumn<int>("anchor");
+    QTest::addColumn<bool>("shrinkOnly");
+    QTest::addColumn<QSize>("scaled");
+    QTest::addColumn<QRect>("kept");
+    const int centre = int(Anchor::Centre);
+    // 4000 × 3000 into 800 × 800: the height decides, 1067 × 800, and 267 columns go (133 on the left).
+    QTest::newRow("landscape, centre") << QSize(4000, 3000) << QSize(800, 800) << centre << true << QSize(1067, 800) << QRect(133, 0, 800, 800);
+    QTest::newRow("landscape, left") << QSize(4000, 3000) << QSize(800, 800) << int(Anchor::Left) << true << QSize(1067, 800) << QRect(0, 0, 800, 800);
+    QTest::newRow("landscape, bottom-right") << QSize(4000, 3000) << QSize(800, 800) << int(Anchor::BottomRight) << true << QSize(1067, 800) << QRect(267, 0, 800, 800);
+    QTest::newRow("landscape, top keeps centre across") << QSize(4000, 3000) << QSize(800, 800) << int(Anchor::Top) << true << QSize(1067, 800) << QRect(133, 0, 800, 800);
+    QTest::newRow("portrait into 16:9, centre") << QSize(3000, 4000) << QSize(1600, 900) << centre << true << QSize(1600, 2133) << QRect(0, 616, 1600, 900);
+    QTest::newRow("portrait into 16:9, top") << QSize(3000, 4000) << QSize(1600, 900) << int(Anchor::Top) << true << QSize(1600, 2133) << QRect(0, 0, 1600, 900);
+    QTest::newRow("portrait into 16:9, bottom-left") << QSize(3000, 4000) << QSize(1600, 900) << int(Anchor::BottomLeft) << true << QSize(1600, 2133) << QRect(0, 1233, 1600, 900);
+    QTest::newRow("same shape") << QSize(1000, 500) << QSize(200, 100) << centre << true << QSize(200, 100) << QRect(0, 0, 200, 100);
+    // Smaller than the box in one side: not enlarged, only cut where it overflows.
+    QTest::newRow("shrink only cuts the overflow") << QSize(1000, 300) << QSize(800, 800) << centre << true << QSize(1000, 300) << QRect(100, 0, 800, 300);
+    QTest::newRow("enlarged to cover") << QSize(100, 50) << QSize(80, 80) << int(Anchor::Right) << false << QSize(160, 80) << QRect(80, 0, 80, 80);
+}
+
+void ResampleTest::fillPlan()
+{
+    QFETCH(QSize, from);
+    QFETCH(QSize, box);
+    QFETCH(int, anchor);
+    QFETCH(bool, shrinkOnly);
+    QFETCH(QSize, scaled);
+    QFETCH(QRect, kept);
+    ResizeSettings settings;
+    settings.mode = ResizeMode::Box;
+    settings.width = box.width();
+    settings.height = box.height();
+    settings.shrinkOnly = shrinkOnly;
+    settings.fill = true;
+    settings.anchor = Anchor(anchor);
+    const ResizePlan plan = resizePlan(from, settings);
+    QCOMPARE(plan.scaled, scaled);
+    QCOMPARE(plan.kept, kept);
+    QCOMPARE(quirn::resizedSize(from, settings), kept.size());
+    // Fill asks for a box: in any other mode it changes nothing.
+    settings.mode = ResizeMode::LongSide;
+    QCOMPARE(resizePlan(from, settings).kept, QRect(QPoint(0, 0), resizePlan(from, settings).scaled));
+}
+
+// The part of a picture the resampler keeps is, bit for bit, that part of the picture resampled whole.
+void ResampleTest::keptPartIsTheWholeCut_data()
+{
+    QTest::addColumn<QSize>("from");
+    QTest::addColumn<QSize>("scaled");
+    QTest::addColumn<QRect>("kept");
+    QTest::addColumn<bool>("alpha");
+    QTest::newRow("shrink by 1.5, middle") << QSize(60, 45) << QSize(40, 30) << QRect(5, 0, 30, 30) << false;
+    QTest::newRow("shrink by 7, corner") << QSize(140, 91) << QSize(20, 13) << QRect(7, 3, 13, 10) << false;
+    QTest::newRow("enlarge, bottom row") << QSize(20, 14) << QSize(40, 28) << QRect(0, 27, 40, 1) << false;
+    QTest::newRow("cut only, no scale") << QSize(33, 27) << QSize(33, 27) << QRect(4, 6, 20, 20) << false;
+    QTest::newRow("alpha") << QSize(30, 20) << QSize(24, 16) << QRect(2, 3, 16, 11) << true;
+    QTest::newRow("the whole") << QSize(30, 20) << QSize(24, 16) << QRect(0, 0, 24, 16) << false;
+}
+
+void ResampleTest::keptPartIsTheWholeCut()
+{
+    QFETCH(QSize, from);
+    QFETCH(QSize, scaled);
+    QFETCH(QRect, kept);
+    QFETCH(bool, alpha);
+    const QImage source = noise(from.width(), from.height(), 11, alpha);
+    const QImage whole = resampled(source, scaled.width(), scaled.height()).copy(kept);
+    QCOMPARE(resampled(source, scaled, kept), whole);
+    QCOMPARE(resampled(source, scaled, kept, ResamplePath::Plain), whole);
+    // In strips of 3 rows, handed on in strips of 2.
+    Resampler resampler;
+    QVERIFY(resampler.begin(from.width(), from.height(), scaled, kept, alpha, ResamplePath::Best, 2));
+    QImage out(kept.size(), whole.format());
+    int next = 0;
+    for (int y = 0; y < from.height(); y += 3) {
+        const int rows = std::min(3, from.height() - y);
+        QVERIFY(resampler.rows(source.copy(0, y, from.width(), rows), rows, [&](QImage& strip, int first, int count) {
+            if (first != next)
+                return false;
+            for (int i = 0; i < count; ++i)
+                std::memcpy(out.scanLine(first + i), strip.constScanLine(i), std::size_t(kept.width()) * 4);
+            next += count;
+            return true;
+        }));
+    }
+    QCOMPARE(next, kept.height());
+    QCOMPARE(out, whole);
+    // A part outside the scaled picture is refused.
+    QVERIFY(!resampler.begin(from.width(), from.height(), scaled, kept.translated(scaled.width(), 0)));
 }
 
 QTEST_APPLESS_MAIN(ResampleTest)

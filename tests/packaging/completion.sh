@@ -31,7 +31,7 @@ check() { # name, expected answers, then the words
 }
 
 check "options from --help"       "--on-existing"                       quirn-convert --on
-check "options sharing a prefix"  "--files-from --filter"               quirn-convert --fil
+check "options sharing a prefix"  "--files-from --fill --filter"        quirn-convert --fil
 check "the filters"               "edge emboss"                         quirn-convert --filter e
 check "filter after ="            "sepia"                               quirn-convert --filter=se
 check "JPEG formats"              "avif bmp jxl png recompress webp"    quirn-convert --jpeg-to ""
@@ -43,6 +43,7 @@ check "destination: folders only" "out outline"                         quirn-co
 check "settings file"             "settings.ini"                        quirn-convert --config s
 check "numbers offer nothing"     ""                                    quirn-convert --quality ""
 check "size limit: none"          "none"                                quirn-convert --max-size n
+check "anchors: top ones"         "top top-left top-right"              quirn-convert --anchor to
 check "AVIF speed offers nothing" ""                                    quirn-convert --avif-speed ""
 check "JPEG XL effort, nothing"   ""                                    quirn-convert --jxl-effort ""
 check "file names"                "a.bmp b.png list.qlf out outline settings.ini" quirn-convert --bmp-to png ""

@@ -218,6 +218,82 @@
         <source>手間 1〜9</source>
         <translation>Effort 1–9</translation>
     </message>
+    <message>
+        <source>枠を埋める（はみ出しを切り取る）</source>
+        <translation>Fill the box (cut the overflow)</translation>
+    </message>
+    <message>
+        <source>枠全体を覆うように拡大・縮小し、はみ出した部分を選んだ位置で切り取ります。</source>
+        <translation>Scales each picture to cover the whole box and cuts off what overflows at the chosen place.</translation>
+    </message>
+    <message>
+        <source>中央</source>
+        <translation>Centre</translation>
+    </message>
+    <message>
+        <source>上</source>
+        <translation>Top</translation>
+    </message>
+    <message>
+        <source>下</source>
+        <translation>Bottom</translation>
+    </message>
+    <message>
+        <source>左</source>
+        <translation>Left</translation>
+    </message>
+    <message>
+        <source>右</source>
+        <translation>Right</translation>
+    </message>
+    <message>
+        <source>左上</source>
+        <translation>Top left</translation>
+    </message>
+    <message>
+        <source>右上</source>
+        <translation>Top right</translation>
+    </message>
+    <message>
+        <source>左下</source>
+        <translation>Bottom left</translation>
+    </message>
+    <message>
+        <source>右下</source>
+        <translation>Bottom right</translation>
+    </message>
+    <message>
+        <source>切り取ったあとに残す位置</source>
+        <translation>The part kept after cutting</translation>
+    </message>
+    <message>
+        <source>出力ファイル名</source>
+        <translation>File names</translation>
+    </message>
+    <message>
+        <source>空欄なら元の名前のままです。{name} 元の名前、{n} または {n:03} 番号（3 桁）、{date} または {date:%Y-%m-%d} 撮影日時（なければ更新日時）、{w} {h} 出力の幅と高さ、{size} サイズ変更の指定。</source>
+        <translation>Empty keeps the source&apos;s name. {name} the source&apos;s name, {n} or {n:03} the number (3 digits), {date} or {date:%Y-%m-%d} the date taken (else the modification time), {w} {h} the output&apos;s width and height, {size} the resize setting.</translation>
+    </message>
+    <message>
+        <source>開始番号</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>使えない書式です（/ .. 制御文字 不明な{ }は使えません）</source>
+        <translation>This template cannot be used (no /, .., control characters or unknown { })</translation>
+    </message>
+    <message>
+        <source>例：（一覧が空です）</source>
+        <translation>Example: (the list is empty)</translation>
+    </message>
+    <message>
+        <source>例：%1</source>
+        <translation>Example: %1</translation>
+    </message>
+    <message>
+        <source>出力ファイル名の書式&quot;%1&quot;は使えません。</source>
+        <translation>The file name template &quot;%1&quot; cannot be used.</translation>
+    </message>
 </context>
 <context>
     <name>quirn::BatchWindow</name>
