@@ -581,6 +581,7 @@ PictureMetadata readMetadataOf(QFile& file, std::optional<PictureFormat> format)
     // Where the file has an EXIF block, its Orientation tag decides (a HEIF file's says 1: its own
     // transforms were applied when it was decoded, as are a JPEG XL file's); a TIFF page's own tag stands otherwise.
     const bool hasExif = !metadata.exif.isEmpty();
+    metadata.exifAsStored = metadata.exif;
     if (hasExif)
         metadata.exif = exifWithoutThumbnail(metadata.exif);
     if (metadata.exif.size() > QUIRN_MAX_EXIF)
