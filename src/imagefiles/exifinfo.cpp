@@ -2,6 +2,8 @@
 // against the block, and a profile's description from its 'desc' tag.
 #include "imagefiles/exifinfo.h"
 
+#include "imagefiles/tiffblock.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -15,42 +17,7 @@ constexpr int kMaxText = 256;
 // IFD0, the Exif IFD and the GPS IFD: no other is followed, so no walk goes deeper or further.
 constexpr int kMaxIfds = 3;
 
-// A byte-order-aware view of the block; every read checked.
-class Block {
-public:
-    explicit Block(const QByteArray& data) : data_(data) {}
-    bool header()
-    {
-        if (data_.size() < 8)
-            return false;
-        if (data_.startsWith(QByteArray("II*\0", 4)))
-            little_ = true;
-        else if (data_.startsWith(QByteArray("MM\0*", 4)))
-            little_ = false;
-        else
-            return false;
-        return true;
-    }
-    bool inside(qint64 at, qint64 length) const { return at >= 0 && length >= 0 && at <= qint64(data_.size()) - length; }
-    std::uint32_t u16(qint64 at) const
-    {
-        const auto* p = bytes() + at;
-        return little_ ? std::uint32_t(p[0] | (p[1] << 8)) : std::uint32_t((p[0] << 8) | p[1]);
-    }
-    std::uint32_t u32(qint64 at) const
-    {
-        const auto* p = bytes() + at;
-        return little_ ? std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16)
-                             | (std::uint32_t(p[3]) << 24)
-                       : (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8)
-                             | std::uint32_t(p[3]);
-    }
-    const unsigned char* bytes() const { return reinterpret_cast<const unsigned char*>(data_.constData()); }
-
-private:
-    const QByteArray& data_;
-    bool little_ = true;
-};
+using Block = TiffBlock;
 
 enum Type : std::uint32_t { Byte = 1, Ascii = 2, Short = 3, Long = 4, Rational = 5, Undefined = 7, SRational = 10 };
 

@@ -107,7 +107,8 @@ void MainWindow::connectControls()
 
 void MainWindow::showAtStart()
 {
-    // The frame, while the window has its designed size and no panel beside the client area.
+    // The frame, while the window has its designed size (a panel shown already is not frame: the view
+    // takes its width out); then room for the panel beside the designed client area.
     setFixedSize(400, 300);
     view_->measureClientFrame();
     if (infoPanelShown_)

@@ -110,8 +110,9 @@ void MainWindow::createMenus()
     lastAction_ = key("lastPicture", {QKeySequence(Qt::Key_End)});
     trashAction_ = key("moveToTrash", {QKeySequence(Qt::Key_Delete)});
     leaveFullScreenAction_ = key("leaveFullScreen", {QKeySequence(Qt::Key_Escape)});
-    // F11 too, where the menu bar is hidden.
+    // F11 and I too, where the menu bar is hidden.
     addAction(fullScreenAction_);
+    addAction(infoAction_);
 
     batchAction_ = menuBar()->addAction(tr("一括変換(&M)"));
     batchAction_->setObjectName(QStringLiteral("multi"));

@@ -217,30 +217,56 @@ private slots:
         }
     }
 
-    // The values as a photographer reads them.
-    void phoneFieldsAsShown()
+    // The values as a photographer reads them, in both languages; the expected texts are the values the
+    // fixture script gave exiftool.
+    void valuesAsShown_data()
     {
+        QTest::addColumn<InterfaceLanguage>("language");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("expected");
+        const auto ja = InterfaceLanguage::Japanese;
+        const auto en = InterfaceLanguage::English;
+        const QString phone = QStringLiteral("exif-phone.jpg"), camera = QStringLiteral("exif-camera-big-endian.jpg");
+        QTest::newRow("exposure, a fraction") << ja << phone << "exposureTime" << "1/250 s";
+        QTest::newRow("exposure, seconds") << ja << camera << "exposureTime" << "2 s";
+        QTest::newRow("f-number") << ja << phone << "fNumber" << "f/1.6";
+        QTest::newRow("f-number, whole") << ja << camera << "fNumber" << "f/8";
+        QTest::newRow("ISO") << ja << phone << "iso" << "ISO 50";
+        QTest::newRow("ISO from ISOSpeed") << ja << camera << "iso" << "ISO 3200";
+        QTest::newRow("focal length with 35 mm") << ja << phone << "focalLength" << "5.1 mm（35mm判換算 26 mm）";
+        QTest::newRow("focal length with 35 mm, en") << en << phone << "focalLength" << "5.1 mm (35 mm: 26 mm)";
+        QTest::newRow("focal length alone") << ja << camera << "focalLength" << "24 mm";
+        QTest::newRow("flash did not fire") << ja << phone << "flash" << "発光せず";
+        QTest::newRow("flash did not fire, en") << en << phone << "flash" << "Did not fire";
+        QTest::newRow("flash fired") << ja << camera << "flash" << "発光";
+        QTest::newRow("flash fired, en") << en << camera << "flash" << "Fired";
+        QTest::newRow("orientation 6") << ja << phone << "orientation" << "時計回りに 90° 回転";
+        QTest::newRow("orientation 6, en") << en << phone << "orientation" << "Rotated 90° clockwise";
+        QTest::newRow("north and east") << ja << phone << "location" << "北緯 35.6586°、東経 139.7454°";
+        QTest::newRow("north and east, en") << en << phone << "location" << "35.6586° N, 139.7454° E";
+        QTest::newRow("south and west") << ja << camera << "location" << "南緯 33.8688°、西経 70.6693°";
+        QTest::newRow("south and west, en") << en << camera << "location" << "33.8688° S, 70.6693° W";
+        QTest::newRow("date taken") << ja << phone << "dateTaken" << "2024-05-01 12:34:56";
+        QTest::newRow("date from CreateDate") << ja << camera << "dateTaken" << "2023-12-31 23:59:58";
+        QTest::newRow("lens by its maker") << ja << camera << "lens" << "Nikon";
+        QTest::newRow("profile, version 4") << ja << phone << "profile" << "Display P3";
+        QTest::newRow("pixel size, turned upright") << ja << phone << "pixelSize" << "32 × 48";
+        QTest::newRow("file size, en") << en << phone << "fileSize"
+                                       << QStringLiteral("%1 bytes").arg(QLocale(QLocale::English).toString(QFileInfo(fixture(phone)).size()));
+    }
+    void valuesAsShown()
+    {
+        QFETCH(InterfaceLanguage, language);
+        QFETCH(QString, name);
+        QFETCH(QString, key);
+        QFETCH(QString, expected);
+        InterfaceLanguageScope scope(language);
+        QVERIFY(scope.installed);
         MainWindowSession s;
         QVERIFY(s.start(QStringList()));
-        s.open(fixture("exif-phone.jpg"));
-        const InfoPanel* panel = s.form->infoPanel();
-        QCOMPARE(panel->value("exposureTime").value_or(QString()), QStringLiteral("1/250 s"));
-        QCOMPARE(panel->value("fNumber").value_or(QString()), QStringLiteral("f/1.6"));
-        QCOMPARE(panel->value("iso").value_or(QString()), QStringLiteral("ISO 50"));
-        QCOMPARE(panel->value("focalLength").value_or(QString()), QStringLiteral("5.1 mm（35mm判換算 26 mm）"));
-        QCOMPARE(panel->value("flash").value_or(QString()), QStringLiteral("発光せず"));
-        QCOMPARE(panel->value("orientation").value_or(QString()), QStringLiteral("時計回りに 90° 回転"));
-        QCOMPARE(panel->value("location").value_or(QString()), QStringLiteral("北緯 35.6586°、東経 139.7454°"));
-        QCOMPARE(panel->value("dateTaken").value_or(QString()), QStringLiteral("2024-05-01 12:34:56"));
-        QCOMPARE(panel->value("profile").value_or(QString()), QStringLiteral("Display P3"));
-        QCOMPARE(panel->value("pixelSize").value_or(QString()), QStringLiteral("32 × 48"));
-        s.open(fixture("exif-camera-big-endian.jpg"));
-        QCOMPARE(panel->value("exposureTime").value_or(QString()), QStringLiteral("2 s"));
-        QCOMPARE(panel->value("fNumber").value_or(QString()), QStringLiteral("f/8"));
-        QCOMPARE(panel->value("focalLength").value_or(QString()), QStringLiteral("24 mm"));
-        QCOMPARE(panel->value("flash").value_or(QString()), QStringLiteral("発光"));
-        QCOMPARE(panel->value("location").value_or(QString()), QStringLiteral("南緯 33.8688°、西経 70.6693°"));
-        QCOMPARE(panel->value("lens").value_or(QString()), QStringLiteral("Nikon"));
+        s.open(fixture(name));
+        QCOMPARE(s.form->infoPanel()->value(key).value_or(QString()), expected);
     }
 
     // A hostile EXIF block, named after its fault: the sound tags are shown, the faulty ones left out.
@@ -358,6 +384,7 @@ private slots:
         QVERIFY(QFile::copy(fixture("exif-camera-big-endian.jpg"), folder.filePath("b.jpg")));
         QVERIFY(QFile::copy(fixture("exif-none.jpg"), folder.filePath("c.jpg")));
         QByteArray extra;
+        int walkedClientWidth = 0; // the client area's width with b.jpg shown
         {
             MainWindowSession s;
             QVERIFY(s.start(QStringList()));
@@ -389,6 +416,7 @@ private slots:
             QCOMPARE(f->infoPanel()->value("fileName").value_or(QString()), QStringLiteral("b.jpg"));
             QCOMPARE(f->infoPanel()->value("camera").value_or(QString()), QStringLiteral("NIKON D850"));
             QCOMPARE(f->infoPanel()->value("iso").value_or(QString()), QStringLiteral("ISO 3200"));
+            walkedClientWidth = f->centralWidget()->width();
             childNamed<QAction>(f, "lastPicture")->trigger();
             QCOMPARE(f->infoPanel()->value("fileName").value_or(QString()), QStringLiteral("c.jpg"));
             QVERIFY(!f->infoPanel()->value("camera")); // no EXIF: no camera line
@@ -398,6 +426,21 @@ private slots:
             QCOMPARE(f->infoPanel()->value("fileName").value_or(QString()), QStringLiteral("a.jpg"));
             childNamed<QAction>(f, "previousPicture")->trigger(); // no wrap: a.jpg stays
             QCOMPARE(f->infoPanel()->value("camera").value_or(QString()), QStringLiteral("Apple iPhone 13"));
+
+            // Full screen: the panel comes and goes beside the picture on black, and the window afterwards
+            // has the width for whichever way it was left.
+            childNamed<QAction>(f, "fullScreen")->trigger();
+            QVERIFY(f->isFullScreenView());
+            info->trigger();
+            QVERIFY(!f->isInfoPanelShown());
+            info->trigger();
+            QVERIFY(f->isInfoPanelShown());
+            QTRY_VERIFY(f->infoPanel()->isVisible());
+            QTRY_VERIFY(f->centralWidget()->geometry().right() < f->infoPanel()->geometry().left());
+            childNamed<QAction>(f, "leaveFullScreen")->trigger();
+            QVERIFY(!f->isFullScreenView());
+            QTRY_COMPARE(f->centralWidget()->width(), client.width());
+            QVERIFY(f->width() > width + InfoPanel::kWidth - 1);
 
             // Hidden again and shown again: the window goes back to its width and out again.
             info->trigger();
@@ -426,6 +469,8 @@ private slots:
             QTRY_VERIFY(f->centralWidget()->width() >= 300);
             next.open(folder.filePath("b.jpg"));
             QCOMPARE(f->infoPanel()->value("camera").value_or(QString()), QStringLiteral("NIKON D850"));
+            // The frame measured at the start with the panel there: the picture gets the room it got before.
+            QTRY_COMPARE(f->centralWidget()->width(), walkedClientWidth);
             QTRY_VERIFY(f->infoPanel()->isVisible());
             QVERIFY2(f->rect().contains(f->infoPanel()->geometry()),
                      qPrintable(QStringLiteral("window %1x%2, panel at %3 wide %4, client %5")
