@@ -147,7 +147,7 @@ bool Application::loadCodecLibrary()
 Settings Application::settings() const
 {
     return {saveDialog_->saveOptions(), batchSettingsDialog_->settings(), mainWindow_->recentFiles(),
-            effectOptions(optionDialogs()), mainWindow_->zoomMode()};
+            effectOptions(optionDialogs()), mainWindow_->zoomMode(), mainWindow_->isInfoPanelShown()};
 }
 
 void Application::setSettings(const Settings& settings)
@@ -163,6 +163,8 @@ void Application::setSettings(const Settings& settings)
         setEffectOptions(optionDialogs(), settings.effects);
     if (settings.zoomMode != mainWindow_->zoomMode())
         mainWindow_->setZoomMode(settings.zoomMode);
+    if (settings.infoPanel != mainWindow_->isInfoPanelShown())
+        mainWindow_->setInfoPanelShown(settings.infoPanel);
 }
 
 void Application::wireWindows()

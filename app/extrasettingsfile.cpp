@@ -39,6 +39,27 @@ void storeZoomMode(IniDocument& ini, MainWindow::ZoomMode mode)
     ini.setValue(kViewerSection, kZoomKey, mode == MainWindow::ZoomMode::Fit ? kFit : kReal);
 }
 
+// [viewer] infoPanel=true|false: whether the information panel (表示 > 情報) shows.
+const QString kInfoPanelKey = QStringLiteral("infoPanel");
+
+bool infoPanelFrom(const IniDocument& ini, bool base)
+{
+    const QString shown = ini.value(kViewerSection, kInfoPanelKey).value_or(QString()).trimmed().toLower();
+    if (shown == QLatin1String("true"))
+        return true;
+    if (shown == QLatin1String("false"))
+        return false;
+    return base;
+}
+
+void storeInfoPanel(IniDocument& ini, bool shown)
+{
+    // Hidden is the default: the key is written once the panel was shown.
+    if (!shown && !ini.value(kViewerSection, kInfoPanelKey))
+        return;
+    ini.setValue(kViewerSection, kInfoPanelKey, shown ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
 // [save] format=WebP|AVIF|JPEG XL, the format's name (absent for the formats config.ini holds) and the writers' choices
 // (webpLossless, avifSpeed, jxlLossless, jxlEffort): the save dialog's choices that config.ini's lines
 // have no room for.
@@ -79,6 +100,7 @@ void readExtraSettingsFile(Application& app)
         settings.batch = read;
     readSaveOptions(ini, settings.save);
     settings.zoomMode = zoomModeFrom(ini, settings.zoomMode);
+    settings.infoPanel = infoPanelFrom(ini, settings.infoPanel);
     app.setSettings(settings);
 }
 
@@ -91,6 +113,7 @@ bool writeExtraSettingsFile(Application& app)
     storeBatchSettings(ini, settings.batch);
     storeSaveOptions(ini, settings.save);
     storeZoomMode(ini, settings.zoomMode);
+    storeInfoPanel(ini, settings.infoPanel);
     if (ini.toBytes() == before)
         return true; // nothing of ours changed (and no file is made for the defaults)
     QDir().mkpath(QFileInfo(place.writePath).absolutePath());

@@ -16,6 +16,7 @@ struct Settings {
     RecentFiles recent;
     EffectOptions effects; // kept for the run only: config.ini has no lines for them
     MainWindow::ZoomMode zoomMode = MainWindow::ZoomMode::RealSize; // quirn.ini
+    bool infoPanel = false;                                         // quirn.ini: 表示 > 情報 shown
 };
 
 } // namespace quirn

@@ -21,6 +21,7 @@ for fuzzer in "$build"/fuzz/fuzz_*; do
     fuzz_listfile) seeds=("$here/fixtures/fuzz-seeds/list") ;;
     fuzz_tiff | fuzz_webp | fuzz_heif | fuzz_jxl) seeds=("$here/fixtures/formats" "$here/fixtures/colour") ;;
     fuzz_colourprofile) seeds=("$here/fixtures/colour") ;;
+    fuzz_exifinfo) seeds=("$here/fixtures/fuzz-seeds/exif") ;;
     *) seeds=("$here/fixtures") ;;
   esac
   existing=()

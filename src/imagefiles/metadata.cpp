@@ -7,6 +7,7 @@
 #include "imagefiles/formattable.h"
 #include "imagefiles/pictureformat.h"
 #include "imagefiles/picturesource.h"
+#include "imagefiles/tiffblock.h"
 
 #include <QFile>
 
@@ -43,42 +44,7 @@ std::optional<QByteArray> readExactly(QFile& file, qint64 size)
     return data;
 }
 
-// A byte-order-aware view of a TIFF structure; every read is checked against the block.
-class Tiff {
-public:
-    explicit Tiff(const QByteArray& data) : data_(data) {}
-    bool header()
-    {
-        if (data_.size() < 8)
-            return false;
-        if (data_[0] == 'I' && data_[1] == 'I' && data_[2] == 42 && data_[3] == 0)
-            little_ = true;
-        else if (data_[0] == 'M' && data_[1] == 'M' && data_[2] == 0 && data_[3] == 42)
-            little_ = false;
-        else
-            return false;
-        return true;
-    }
-    qint64 size() const { return data_.size(); }
-    std::uint32_t u16(qint64 at) const
-    {
-        const auto* p = reinterpret_cast<const unsigned char*>(data_.constData()) + at;
-        return little_ ? (p[0] | (p[1] << 8)) : ((p[0] << 8) | p[1]);
-    }
-    std::uint32_t u32(qint64 at) const
-    {
-        const auto* p = reinterpret_cast<const unsigned char*>(data_.constData()) + at;
-        return little_ ? (std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16)
-                          | (std::uint32_t(p[3]) << 24))
-                       : big32(p);
-    }
-    bool inside(qint64 at, qint64 length) const { return at >= 0 && length >= 0 && at <= size() - length; }
-    bool little() const { return little_; }
-
-private:
-    const QByteArray& data_;
-    bool little_ = true;
-};
+using Tiff = TiffBlock;
 
 // A byte range [start, end) of the block.
 struct Range {
@@ -581,6 +547,7 @@ PictureMetadata readMetadataOf(QFile& file, std::optional<PictureFormat> format)
     // Where the file has an EXIF block, its Orientation tag decides (a HEIF file's says 1: its own
     // transforms were applied when it was decoded, as are a JPEG XL file's); a TIFF page's own tag stands otherwise.
     const bool hasExif = !metadata.exif.isEmpty();
+    metadata.exifAsStored = metadata.exif;
     if (hasExif)
         metadata.exif = exifWithoutThumbnail(metadata.exif);
     if (metadata.exif.size() > QUIRN_MAX_EXIF)

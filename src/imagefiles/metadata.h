@@ -22,6 +22,9 @@ struct CodedColour {
 
 struct PictureMetadata {
     QByteArray exif; // the TIFF structure ("II" or "MM" first), without its thumbnail
+    // The EXIF block as the file stores it, before the checks that leave out a malformed one: what the
+    // information panel reads its tags from (readExifInfo takes the sound ones). Never written out.
+    QByteArray exifAsStored;
     QByteArray icc;  // the whole ICC profile
     // The file had a profile that could not be taken (truncated, an incomplete set of chunks, a header
     // that does not hold together): icc is then empty, and the colours are read as sRGB's.

@@ -9,11 +9,14 @@
 #include <QFileInfo>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScopeGuard>
+#include <QStyle>
 
 #include <algorithm>
 #include <cmath>
 
 #include "viewer/folderwalk.h"
+#include "viewer/infopanel.h"
 #include "viewer/savedialog.h"
 #include "conversion/formats.h"
 #include "imagefiles/bmpfile.h"
@@ -39,6 +42,9 @@ MainWindow::MainWindow(Services& services, SaveDialog& saveDialog, const EffectO
     setUpWindow();
     view_ = new ZoomView(*this, services_);
     selection_ = new PictureSelection(view_->pictureView(), this);
+    infoPanel_ = new InfoPanel(this);
+    addDockWidget(Qt::RightDockWidgetArea, infoPanel_);
+    infoPanel_->hide();
     commands_ = new PictureCommands(*this, picture(), *selection_, optionDialogs);
     createControls();
     connectControls();
@@ -101,9 +107,12 @@ void MainWindow::connectControls()
 
 void MainWindow::showAtStart()
 {
-    // The frame, while the window has its designed size.
+    // The frame, while the window has its designed size (a panel shown already is not frame: the view
+    // takes its width out); then room for the panel beside the designed client area.
     setFixedSize(400, 300);
     view_->measureClientFrame();
+    if (infoPanelShown_)
+        setFixedSize(400 + infoPanelWidth(), std::max(300, InfoPanel::kMinHeight + view_->clientFrame().height()));
     centreOnScreen(this, services_);
     show();
 }
@@ -162,8 +171,9 @@ void MainWindow::loadCurrentFile()
     // canvas made anew. Clearing a 24-megapixel canvas would cost a tenth of the load.
     selection_->clear();
 
-    // One open of the file for the pixels and the orientation.
+    // One open of the file for the pixels, the orientation and the information panel.
     PictureSource source(currentPath_);
+    const auto info = qScopeGuard([&] { showInfo(&source); });
     openedJpeg_.clear();
     openedOrientation_ = 1;
     bool loaded = false;
@@ -252,8 +262,38 @@ void MainWindow::showNoPicture()
     currentPath_.clear();
     currentTitle_.clear();
     hasPicture_ = false;
+    showInfo(nullptr);
     setWindowTitle(QStringLiteral("Quirn"));
     view_->showEmpty();
+}
+
+void MainWindow::showInfo(PictureSource* source)
+{
+    if (!source) {
+        infoPanel_->showFields({});
+        return;
+    }
+    PictureFacts facts;
+    facts.path = source->path();
+    facts.bytes = source->isOpen() ? source->file().size() : -1;
+    facts.format = source->format();
+    if (view_->showsPicture())
+        facts.pixels = QSize(picture().ScaleWidth(), picture().ScaleHeight());
+    infoPanel_->showFields(InfoPanel::fieldsFor(facts, source->metadata()));
+}
+
+int MainWindow::infoPanelWidth() const
+{
+    // The panel and the separator the window puts before it.
+    return InfoPanel::kWidth + style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent, nullptr, this);
+}
+
+void MainWindow::setInfoPanelShown(bool shown)
+{
+    infoPanelShown_ = shown;
+    infoPanel_->setVisible(shown);
+    view_->setSidePanel(shown ? infoPanelWidth() : 0, shown ? InfoPanel::kMinHeight : 0);
+    updateActions();
 }
 
 void MainWindow::updateCaption()

@@ -30,6 +30,8 @@ class QPushButton;
 namespace quirn {
 
 class FolderWalk;
+class PictureSource;
+class InfoPanel;
 class SaveDialog;
 
 // The files opened last, as the "最近開いたファイル" menu lists them and config.ini keeps them.
@@ -90,6 +92,12 @@ public:
     // The zoom mode for the pictures opened from now on (kept between runs by the application).
     ZoomMode zoomMode() const { return zoomMode_; }
     void setZoomMode(ZoomMode mode) { zoomMode_ = mode; updateActions(); }
+    // The information panel beside the picture (表示 > 情報, I), kept between runs by the application:
+    // the window grows by its width, the picture keeping its room.
+    bool isInfoPanelShown() const { return infoPanelShown_; }
+    void setInfoPanelShown(bool shown);
+    InfoPanel* infoPanel() const { return infoPanel_; }
+
     // Shown pixels per picture pixel now.
     double zoom() const { return view_->zoom(); }
     // The picture is fitted to the window (and follows its size) rather than at a zoom of its own.
@@ -191,6 +199,9 @@ private:
     void layoutPicture();
     // No picture: the grey empty canvas and the caption "Quirn", as before the first one.
     void showNoPicture();
+    // The information panel's fields for the file just opened (none: the window shows no file).
+    void showInfo(PictureSource* source);
+    int infoPanelWidth() const;
     // Sets the recent items' captions; an item shows once its entry has a title.
     void showRecentFiles();
     void updateCaption();
@@ -251,6 +262,7 @@ private:
     QAction* zoomInAction_ = nullptr;           // "zoomIn"
     QAction* zoomOutAction_ = nullptr;          // "zoomOut"
     QAction* fullScreenAction_ = nullptr;       // "fullScreen"
+    QAction* infoAction_ = nullptr;             // "info": 情報 (I)
     // Keys without a menu item, on the window itself so that they work in full screen too.
     QAction* nextAction_ = nullptr;             // "nextPicture": Right, PageDown
     QAction* previousAction_ = nullptr;         // "previousPicture": Left, PageUp
@@ -272,6 +284,8 @@ private:
     RecentFiles recentFiles_;
     bool unloading_ = false;
     ZoomMode zoomMode_ = ZoomMode::RealSize;
+    InfoPanel* infoPanel_ = nullptr;
+    bool infoPanelShown_ = false;
 
     std::function<void()> endProgram_;
 };

@@ -92,6 +92,8 @@ void MainWindow::createMenus()
     zoomInAction_->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
     zoomOutAction_ = item(viewMenu_, "zoomOut", tr("縮小"), QKeySequence(Qt::CTRL | Qt::Key_Minus));
     viewMenu_->addSeparator();
+    infoAction_ = item(viewMenu_, "info", tr("情報"), QKeySequence(Qt::Key_I));
+    infoAction_->setCheckable(true);
     fullScreenAction_ = item(viewMenu_, "fullScreen", tr("全画面表示"), QKeySequence(Qt::Key_F11));
 
     // The folder keys, the Delete key and Esc: on the window, so they work while the menu bar is hidden.
@@ -108,8 +110,9 @@ void MainWindow::createMenus()
     lastAction_ = key("lastPicture", {QKeySequence(Qt::Key_End)});
     trashAction_ = key("moveToTrash", {QKeySequence(Qt::Key_Delete)});
     leaveFullScreenAction_ = key("leaveFullScreen", {QKeySequence(Qt::Key_Escape)});
-    // F11 too, where the menu bar is hidden.
+    // F11 and I too, where the menu bar is hidden.
     addAction(fullScreenAction_);
+    addAction(infoAction_);
 
     batchAction_ = menuBar()->addAction(tr("一括変換(&M)"));
     batchAction_->setObjectName(QStringLiteral("multi"));
@@ -137,6 +140,7 @@ void MainWindow::updateActions()
     for (QAction* a : {zoomInAction_, zoomOutAction_})
         a->setEnabled(shown && !fullScreen);
     fullScreenAction_->setEnabled(shown || fullScreen);
+    infoAction_->setChecked(infoPanelShown_);
     leaveFullScreenAction_->setEnabled(fullScreen);
     const bool hasFile = !currentPath_.isEmpty();
     for (QAction* a : {nextAction_, previousAction_, firstAction_, lastAction_})
@@ -177,6 +181,7 @@ void MainWindow::connectMenus()
     connect(realSizeAction_, &QAction::triggered, this, &MainWindow::showRealSize);
     connect(zoomInAction_, &QAction::triggered, view_, &ZoomView::zoomIn);
     connect(zoomOutAction_, &QAction::triggered, view_, &ZoomView::zoomOut);
+    connect(infoAction_, &QAction::triggered, this, &MainWindow::setInfoPanelShown);
     connect(fullScreenAction_, &QAction::triggered, view_, &ZoomView::toggleFullScreen);
     connect(leaveFullScreenAction_, &QAction::triggered, view_, &ZoomView::leaveFullScreen);
     connect(nextAction_, &QAction::triggered, this, [this] { showFolderPicture(&FolderWalk::next); });

@@ -115,12 +115,14 @@ void ZoomView::measureClientFrame()
         l->invalidate();
         l->activate();
     }
-    clientFrame_ = window_.size() - client_->size();
+    // A panel already shown beside the client area is laid out in the window: its width is not frame.
+    clientFrame_ = window_.size() - client_->size() - QSize(sideWidth_, 0);
+    measured_ = true;
 }
 
 QSize ZoomView::clientSize() const
 {
-    return window_.size() - clientFrame_;
+    return window_.size() - clientFrame();
 }
 
 QSize ZoomView::largestWindow() const
@@ -158,6 +160,29 @@ void ZoomView::keepOnScreen()
         window_.move(x, y);
 }
 
+void ZoomView::setSidePanel(int width, int height)
+{
+    if (width == sideWidth_ && height == sideHeight_)
+        return;
+    sideWidth_ = width;
+    sideHeight_ = height;
+    if (!measured_)
+        return; // the window is sized when it is first shown
+    if (QLayout* l = window_.layout())
+        l->activate();
+    if (fullScreen_) {
+        refit();
+        return;
+    }
+    if (pictureShown_ && fitting_)
+        pictureView_->setZoom(fitZoom(largestWindow() - clientFrame()));
+    arrangeWindow();
+    if (pictureShown_ && fitting_)
+        refit();
+    keepOnScreen();
+    emit viewChanged();
+}
+
 void ZoomView::windowResized()
 {
     if (fullScreen_ || (window_.windowState() & Qt::WindowFullScreen)) {
@@ -165,7 +190,7 @@ void ZoomView::windowResized()
         return;
     }
     // A window is never narrower than a client area of 260 pixels.
-    const int narrowest = clientFrame_.width() + kMinResizeW;
+    const int narrowest = clientFrame().width() + kMinResizeW;
     if (!(window_.windowState() & (Qt::WindowMinimized | Qt::WindowMaximized)) && window_.width() < narrowest) {
         if (fitting_)
             window_.resize(narrowest, window_.height());
@@ -186,7 +211,7 @@ void ZoomView::showPicture(bool fit)
         refit();
     } else {
         fitting_ = fit;
-        const QSize room = largestWindow() - clientFrame_;
+        const QSize room = largestWindow() - clientFrame();
         pictureView_->setZoom(fitting_ ? fitZoom(room) : 1.0);
         arrangeWindow();
         window_.show();
@@ -228,7 +253,7 @@ void ZoomView::pictureResized()
         return;
     }
     if (fitting_)
-        pictureView_->setZoom(fitZoom(largestWindow() - clientFrame_));
+        pictureView_->setZoom(fitZoom(largestWindow() - clientFrame()));
     arrangeWindow();
     if (fitting_)
         refit();
@@ -243,13 +268,14 @@ void ZoomView::arrangeWindow()
     arranging_ = true;
     const QSize shown = pictureView_->shownSize();
     resetScrolling();
-    // The client area asked for is max(shown width, 320) x shown height.
-    setOuterSize(std::max(shown.width(), kMinClientW) + clientFrame_.width(), shown.height() + clientFrame_.height());
+    // The client area asked for is max(shown width, 320) x shown height, and as high as a panel beside it needs.
+    setOuterSize(std::max(shown.width(), kMinClientW) + clientFrame().width(),
+                 std::max(shown.height(), sideHeight_) + clientFrame().height());
     const QSize barRoom = makeRoomForScrollBars(shown);
     placeScrollBars(shown, barRoom);
     if (fitting_) {
         // The user may resize the window now; the picture follows (windowResized).
-        window_.setMinimumSize(clientFrame_.width() + kMinResizeW, clientFrame_.height() + 1);
+        window_.setMinimumSize(clientFrame().width() + kMinResizeW, clientFrame().height() + 1);
         window_.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     }
     arranging_ = false;
@@ -367,7 +393,7 @@ void ZoomView::fit()
     if (!pictureShown_ || fullScreen_)
         return;
     fitting_ = true;
-    pictureView_->setZoom(fitZoom(largestWindow() - clientFrame_));
+    pictureView_->setZoom(fitZoom(largestWindow() - clientFrame()));
     arrangeWindow();
     refit();
     keepOnScreen();
@@ -460,7 +486,7 @@ void ZoomView::leaveFullScreen()
     if (pictureShown_) {
         fitting_ = fittingBeforeFullScreen_;
         if (fitting_)
-            pictureView_->setZoom(fitZoom(largestWindow() - clientFrame_));
+            pictureView_->setZoom(fitZoom(largestWindow() - clientFrame()));
         else
             pictureView_->setZoom(zoomBeforeFullScreen_);
         arrangeWindow();

@@ -40,7 +40,12 @@ public:
 
     // What the window adds around the client area, measured while the window has its designed size.
     void measureClientFrame();
-    QSize clientFrame() const { return clientFrame_; }
+    // With the information panel shown, its width (and the separator before it) too.
+    QSize clientFrame() const { return clientFrame_ + QSize(sideWidth_, 0); }
+    // A panel beside the client area came or went: the window grows or shrinks by its width, the
+    // client area keeping its size (a fitted picture is fitted again to the room left). While it is
+    // there the client area is at least `height` high, so the panel beside it can be read.
+    void setSidePanel(int width, int height);
     QSize clientSize() const;
 
     // Shown pixels per picture pixel now.
@@ -122,6 +127,9 @@ private:
     QScrollBar* verticalScrollBar_ = nullptr;   // "VS1"
 
     QSize clientFrame_;
+    int sideWidth_ = 0;
+    int sideHeight_ = 0;
+    bool measured_ = false; // measureClientFrame has run: the window is arranged from then on
     bool pictureShown_ = false;
     bool fitting_ = false;
     bool fullScreen_ = false;

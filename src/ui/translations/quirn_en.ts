@@ -624,6 +624,153 @@
     </message>
 </context>
 <context>
+    <name>quirn::InfoPanel</name>
+    <message>
+        <source>情報</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>ファイル名</source>
+        <translation>File name</translation>
+    </message>
+    <message>
+        <source>フォルダー</source>
+        <translation>Folder</translation>
+    </message>
+    <message>
+        <source>ファイルサイズ</source>
+        <translation>File size</translation>
+    </message>
+    <message>
+        <source>%1 バイト</source>
+        <translation>%1 bytes</translation>
+    </message>
+    <message>
+        <source>形式</source>
+        <translation>Format</translation>
+    </message>
+    <message>
+        <source>ピクセル数</source>
+        <translation>Dimensions</translation>
+    </message>
+    <message>
+        <source>カラープロファイル</source>
+        <translation>Colour profile</translation>
+    </message>
+    <message>
+        <source>撮影日時</source>
+        <translation>Date taken</translation>
+    </message>
+    <message>
+        <source>カメラ</source>
+        <translation>Camera</translation>
+    </message>
+    <message>
+        <source>レンズ</source>
+        <translation>Lens</translation>
+    </message>
+    <message>
+        <source>露出時間</source>
+        <translation>Exposure time</translation>
+    </message>
+    <message>
+        <source>F値</source>
+        <translation>F-number</translation>
+    </message>
+    <message>
+        <source>ISO感度</source>
+        <translation>ISO speed</translation>
+    </message>
+    <message>
+        <source>焦点距離</source>
+        <translation>Focal length</translation>
+    </message>
+    <message>
+        <source>%1（35mm判換算 %2 mm）</source>
+        <translation>%1 (35 mm: %2 mm)</translation>
+    </message>
+    <message>
+        <source>35mm判換算 %1 mm</source>
+        <translation>35 mm: %1 mm</translation>
+    </message>
+    <message>
+        <source>フラッシュ</source>
+        <translation>Flash</translation>
+    </message>
+    <message>
+        <source>発光</source>
+        <translation>Fired</translation>
+    </message>
+    <message>
+        <source>フラッシュなし</source>
+        <translation>No flash</translation>
+    </message>
+    <message>
+        <source>発光せず</source>
+        <translation>Did not fire</translation>
+    </message>
+    <message>
+        <source>標準</source>
+        <translation>Normal</translation>
+    </message>
+    <message>
+        <source>左右反転</source>
+        <translation>Mirrored horizontally</translation>
+    </message>
+    <message>
+        <source>180° 回転</source>
+        <translation>Rotated 180°</translation>
+    </message>
+    <message>
+        <source>上下反転</source>
+        <translation>Mirrored vertically</translation>
+    </message>
+    <message>
+        <source>左右反転して反時計回りに 90° 回転</source>
+        <translation>Mirrored horizontally, rotated 90° anticlockwise</translation>
+    </message>
+    <message>
+        <source>時計回りに 90° 回転</source>
+        <translation>Rotated 90° clockwise</translation>
+    </message>
+    <message>
+        <source>左右反転して時計回りに 90° 回転</source>
+        <translation>Mirrored horizontally, rotated 90° clockwise</translation>
+    </message>
+    <message>
+        <source>反時計回りに 90° 回転</source>
+        <translation>Rotated 90° anticlockwise</translation>
+    </message>
+    <message>
+        <source>向き</source>
+        <translation>Orientation</translation>
+    </message>
+    <message>
+        <source>南緯 %1°</source>
+        <translation>%1° S</translation>
+    </message>
+    <message>
+        <source>北緯 %1°</source>
+        <translation>%1° N</translation>
+    </message>
+    <message>
+        <source>西経 %1°</source>
+        <translation>%1° W</translation>
+    </message>
+    <message>
+        <source>東経 %1°</source>
+        <translation>%1° E</translation>
+    </message>
+    <message>
+        <source>撮影場所</source>
+        <translation>Location</translation>
+    </message>
+    <message>
+        <source>%1、%2</source>
+        <translation>%1, %2</translation>
+    </message>
+</context>
+<context>
     <name>quirn::MainWindow</name>
     <message>
         <source>ファイル(&amp;F)</source>
@@ -712,6 +859,10 @@
     <message>
         <source>全画面表示</source>
         <translation>Full Screen</translation>
+    </message>
+    <message>
+        <source>情報</source>
+        <translation>Information</translation>
     </message>
     <message>
         <source>一括変換(&amp;M)</source>
