@@ -1,15 +1,10 @@
 // extrasettingsfile.cpp — quirn.ini read into the settings value and written from it.
 #include "app/extrasettingsfile.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-
 #include "app/application.h"
 #include "batch/batchsettingsdialog.h"
 #include "conversion/formats.h"
 #include "viewer/mainwindow.h"
-#include "platform/files.h"
 
 namespace quirn {
 
@@ -116,8 +111,7 @@ bool writeExtraSettingsFile(Application& app)
     storeInfoPanel(ini, settings.infoPanel);
     if (ini.toBytes() == before)
         return true; // nothing of ours changed (and no file is made for the defaults)
-    QDir().mkpath(QFileInfo(place.writePath).absolutePath());
-    return replaceFile(place.writePath, ini.toBytes());
+    return writeIniFile(place.writePath, ini);
 }
 
 } // namespace quirn

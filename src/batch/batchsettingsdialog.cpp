@@ -2,6 +2,7 @@
 #include "batch/batchsettingsdialog.h"
 
 #include <QCloseEvent>
+#include <QSignalBlocker>
 
 #include <algorithm>
 #include <iterator>
@@ -9,6 +10,7 @@
 
 #include "conversion/configfile.h"
 #include "conversion/conversion.h"
+#include "conversion/inifile.h"
 #include "conversion/nametemplate.h"
 #include "conversion/runplan.h"
 #include "ui/windowstate.h"
@@ -66,6 +68,8 @@ QLabel* makeLabel(const QString& text, QWidget* parent, const QRect& place)
     return label;
 }
 
+constexpr int kPresetRowHeight = 32;
+
 bool selectText(QComboBox* combo, const QString& text)
 {
     const int index = combo->findData(text, Qt::UserRole, Qt::MatchExactly | Qt::MatchCaseSensitive);
@@ -83,8 +87,12 @@ BatchSettingsDialog::BatchSettingsDialog(Services& services, DestinationFolderDi
 {
     setWindowTitle(tr("一括変換設定"));
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setFixedSize(408, 790);
+    setFixedSize(408, 790 + kPresetRowHeight);
     createControls();
+    // The preset row goes above the settings it fills.
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        child->move(child->x(), child->y() + kPresetRowHeight);
+    createPresetRow();
     if (installedInterfaceLanguage() == InterfaceLanguage::English)
         fitEnglishCaptions();
     connectControls();
@@ -380,6 +388,26 @@ void BatchSettingsDialog::createControls()
         pngModeButtons_[std::size_t(level)]->setObjectName(QStringLiteral("Option6(%1)").arg(level));
 }
 
+void BatchSettingsDialog::createPresetRow()
+{
+    presetLabel_ = makeLabel(tr("プリセット"), this, QRect(12, 10, 64, 20));
+    presetList_ = new QComboBox(this);
+    presetList_->setGeometry(78, 8, 130, 24);
+    presetList_->setPlaceholderText(tr("（選択なし）"));
+    savePresetButton_ = new QPushButton(tr("名前を付けて保存…"), this);
+    savePresetButton_->setGeometry(212, 7, 120, 26);
+    deletePresetButton_ = new QPushButton(tr("削除"), this);
+    deletePresetButton_->setGeometry(336, 7, 64, 26);
+    presetLabel_->setObjectName(QStringLiteral("presetLabel"));
+    presetList_->setObjectName(QStringLiteral("presetList"));
+    savePresetButton_->setObjectName(QStringLiteral("savePresetButton"));
+    deletePresetButton_->setObjectName(QStringLiteral("deletePresetButton"));
+    connect(presetList_, &QComboBox::textActivated, this, &BatchSettingsDialog::choosePreset);
+    connect(savePresetButton_, &QPushButton::clicked, this, &BatchSettingsDialog::savePresetAs);
+    connect(deletePresetButton_, &QPushButton::clicked, this, &BatchSettingsDialog::deletePreset);
+    refreshPresets({});
+}
+
 // Each control writes its setting into the value as it changes, then the dialog reacts.
 void BatchSettingsDialog::connectControls()
 {
@@ -494,6 +522,8 @@ void BatchSettingsDialog::connectControls()
 
 void BatchSettingsDialog::open()
 {
+    // quirn-convert users and other copies of the program may have changed the presets meanwhile.
+    refreshPresets(presetList_->currentText());
     batch_->setEnabled(false);
     showTopmost(this, centred_, services_.availableArea());
 }
@@ -684,7 +714,80 @@ void BatchSettingsDialog::updateControls()
     anchorList_->setEnabled(fillsBox(settings_.Resize));
     sizeLimitField_->setEnabled(settings_.MaxSize.on);
     startBox_->setEnabled(!settings_.NameTemplate.isEmpty());
+    presetList_->setEnabled(presetList_->count() > 0);
+    deletePresetButton_->setEnabled(presetList_->currentIndex() >= 0);
     updateNameExample();
+}
+
+QString BatchSettingsDialog::extraSettingsPath() const
+{
+    return extraSettingsLocation(services_.programFolder).readPath;
+}
+
+void BatchSettingsDialog::refreshPresets(const QString& chosen)
+{
+    const QSignalBlocker quiet(presetList_);
+    presetList_->clear();
+    presetList_->addItems(presetNames(readIniFile(extraSettingsPath())));
+    presetList_->setCurrentIndex(presetList_->findText(chosen, Qt::MatchExactly | Qt::MatchCaseSensitive));
+    updateControls();
+}
+
+void BatchSettingsDialog::choosePreset(const QString& name)
+{
+    // Settings of a later version, or edited by hand beyond what the controls show, are refused as a whole.
+    const std::optional<BatchSettings> preset = presetFrom(readIniFile(extraSettingsPath()), name, settings_);
+    if (!preset || !accepts(*preset)) {
+        services_.prompts->message(this, tr("プリセット\"%1\"を読み込めません。").arg(name), Icon::Warning,
+                                   Buttons::Ok, tr("エラー"));
+        refreshPresets({});
+        return;
+    }
+    setSettings(*preset);
+    refreshPresets(name);
+}
+
+void BatchSettingsDialog::savePresetAs()
+{
+    const std::optional<QString> name =
+        services_.prompts->askText(this, tr("プリセットの名前："), presetList_->currentText(), tr("プリセットの保存"));
+    if (!name)
+        return;
+    if (!isPresetName(*name)) {
+        services_.prompts->message(this, tr("プリセットの名前を入力してください（改行などの制御文字は使えません）。"),
+                                   Icon::Warning, Buttons::Ok, tr("エラー"));
+        return;
+    }
+    const QString path = extraSettingsPath();
+    IniDocument ini = readIniFile(path);
+    if (presetNames(ini).contains(*name)
+        && services_.prompts->message(this, tr("プリセット\"%1\"は既にあります。上書きしますか？").arg(*name),
+                                      Icon::Question, Buttons::YesNo, tr("プリセットの保存"))
+               != Answer::Yes)
+        return;
+    storePreset(ini, *name, settings_);
+    if (!writeIniFile(extraSettingsLocation(services_.programFolder).writePath, ini)) {
+        services_.prompts->message(this, tr("プリセットを保存できませんでした。"), Icon::Error, Buttons::Ok, tr("エラー"));
+        return;
+    }
+    refreshPresets(*name);
+}
+
+void BatchSettingsDialog::deletePreset()
+{
+    const QString name = presetList_->currentText();
+    if (presetList_->currentIndex() < 0
+        || services_.prompts->message(this, tr("プリセット\"%1\"を削除しますか？").arg(name), Icon::Question,
+                                      Buttons::YesNo, tr("プリセットの削除"))
+               != Answer::Yes)
+        return;
+    IniDocument ini = readIniFile(extraSettingsPath());
+    removePreset(ini, name);
+    if (!writeIniFile(extraSettingsLocation(services_.programFolder).writePath, ini)) {
+        services_.prompts->message(this, tr("プリセットを削除できませんでした。"), Icon::Error, Buttons::Ok, tr("エラー"));
+        return;
+    }
+    refreshPresets({});
 }
 
 void BatchSettingsDialog::chooseDestination()

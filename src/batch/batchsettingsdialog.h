@@ -1,4 +1,4 @@
-// batchsettingsdialog.h — The batch settings dialog: output formats, clash policy, filter, quality and destination.
+// batchsettingsdialog.h — The batch settings dialog: presets, output formats, clash policy, filter, quality and destination.
 #pragma once
 
 #include <QCheckBox>
@@ -91,12 +91,19 @@ public slots:
     void closeDialog();        // refuses a destination folder that does not exist
     void restoreDefaults();    // every setting but the destination folder
     void openFilterOptions();  // the option dialog of the chosen filter
+    void choosePreset(const QString& name); // shows the preset through the controls
+    void savePresetAs();       // asks for a name (and before replacing a preset of that name)
+    void deletePreset();       // the chosen preset, after asking
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void createControls();
+    void createPresetRow();
+    // The presets' names from quirn.ini into the list, `chosen` selected when it is there.
+    void refreshPresets(const QString& chosen);
+    QString extraSettingsPath() const;
     void fitEnglishCaptions();
     void connectControls();
     // Sets every control's enabled state from the settings the dialog holds.
@@ -113,6 +120,10 @@ private:
     BatchSettings settings_; // what the controls show, and all the state the controls' enabled states follow
 
     // ---- Controls (object names in brackets) ----------------------------------------------
+    QLabel* presetLabel_ = nullptr;                   // "プリセット" ("presetLabel")
+    QComboBox* presetList_ = nullptr;                 // the presets' names, none chosen at first ("presetList")
+    QPushButton* savePresetButton_ = nullptr;         // "名前を付けて保存…" ("savePresetButton")
+    QPushButton* deletePresetButton_ = nullptr;       // "削除" ("deletePresetButton")
     QGroupBox* existingFileFrame_ = nullptr;          // "同じファイルがある場合" ("existingFileFrame")
     QRadioButton* overwriteButton_ = nullptr;         // "上書き保存する" ("Option1")
     QRadioButton* renameButton_ = nullptr;            // "名前を変えて保存する" ("Option2")

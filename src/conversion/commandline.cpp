@@ -158,6 +158,9 @@ void declareOptions(QCommandLineParser& p)
     add("help", "Show this help.");
     add("version", "Show the version.");
     add("config", "Read the settings from FILE instead of config.ini in the program folder.", "FILE");
+    add("preset", "Apply the preset NAME (saved in the batch settings dialog, kept in quirn.ini) on top of the batch "
+                  "settings; the other options override it.", "NAME");
+    add("list-presets", "List the presets' names, one a line, and exit.");
     QStringList filters;
     for (const FilterRow& row : filterTable())
         filters << QString::fromLatin1(row.terminalName);
@@ -262,15 +265,36 @@ const char* const kReportHelp =
     "  130  interrupted by SIGINT, 143 by SIGTERM: entries under way were finished, the rest not started;\n"
     "       no partial output and no temporary file is left\n";
 
-// The settings: the batch settings of config.ini (or --config), then the options on top.
+QString configFilePath(const QCommandLineParser& p, const QString& programFolder)
+{
+    const QString configPath = p.isSet("config") ? p.value("config") : settingsLocation(programFolder).readPath;
+    if (p.isSet("config") && !fileExists(configPath))
+        throw UsageError{QStringLiteral("no settings file %1").arg(configPath)};
+    return configPath;
+}
+
+// quirn.ini: beside the file --config names, else where the windows keep it.
+IniDocument extraSettingsFile(const QCommandLineParser& p, const QString& programFolder)
+{
+    const QString configPath = configFilePath(p, programFolder);
+    return readIniFile(p.isSet("config") ? extraSettingsBeside(configPath) : extraSettingsLocation(programFolder).readPath);
+}
+
+QString presetList(const IniDocument& ini)
+{
+    QString text;
+    for (const QString& name : presetNames(ini))
+        text += name + QLatin1Char('\n');
+    return text;
+}
+
+// The settings: the batch settings of config.ini (or --config) and quirn.ini, the preset, then the options on top.
 void readSettings(const QCommandLineParser& p, const QString& programFolder, ConversionJob& job)
 {
     BatchSettings& settings = job.settings;
     EffectOptions& options = job.options;
     settings.DestFolder = inFolder(programFolder, QStringLiteral("savepic"));
-    const QString configPath = p.isSet("config") ? p.value("config") : settingsLocation(programFolder).readPath;
-    if (p.isSet("config") && !fileExists(configPath))
-        throw UsageError{QStringLiteral("no settings file %1").arg(configPath)};
+    const QString configPath = configFilePath(p, programFolder);
     if (fileExists(configPath)) {
         QFile file;
         if (openRegularFile(file, configPath)) {
@@ -281,9 +305,19 @@ void readSettings(const QCommandLineParser& p, const QString& programFolder, Con
     }
     // The settings newer than config.ini's lines (targets it cannot name, size, orientation) from
     // quirn.ini beside it.
-    const QString extraPath = p.isSet("config") ? extraSettingsBeside(configPath)
-                                                : extraSettingsLocation(programFolder).readPath;
-    settings = batchSettingsFrom(readIniFile(extraPath), settings);
+    const IniDocument extra = extraSettingsFile(p, programFolder);
+    settings = batchSettingsFrom(extra, settings);
+    if (p.isSet("preset")) {
+        const std::optional<BatchSettings> preset = presetFrom(extra, p.value("preset"), settings);
+        if (!preset) {
+            const QStringList names = presetNames(extra);
+            throw UsageError{names.isEmpty()
+                                 ? QStringLiteral("no preset \"%1\": there are none").arg(p.value("preset"))
+                                 : QStringLiteral("no preset \"%1\"; the presets are:\n%2")
+                                       .arg(p.value("preset"), presetList(extra).chopped(1))};
+        }
+        settings = *preset;
+    }
 
     if (p.isSet("filter")) {
         const QString name = p.value("filter").trimmed();
@@ -735,6 +769,8 @@ std::variant<ConvertCommand, CliAnswer> parseConvertOptions(const QStringList& a
             return CliAnswer{exitstatus::Done, helpWithOwnName(p.helpText()) + QString::fromLatin1(kReportHelp), {}};
         if (p.isSet("version"))
             return CliAnswer{exitstatus::Done, QStringLiteral("quirn-convert " QUIRN_VERSION "\n"), {}};
+        if (p.isSet("list-presets"))
+            return CliAnswer{exitstatus::Done, presetList(extraSettingsFile(p, programFolder)), {}};
         readSettings(p, programFolder, job);
         if (p.isSet("0") && !p.isSet("files-from"))
             throw UsageError{QStringLiteral("-0 goes with --files-from")};

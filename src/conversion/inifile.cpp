@@ -99,6 +99,21 @@ void IniDocument::removeValue(const QString& section, const QString& key)
     });
 }
 
+QStringList IniDocument::sections() const
+{
+    QStringList names;
+    for (const Line& line : lines_)
+        if (line.key.isEmpty() && !line.section.isEmpty()
+            && !names.contains(line.section, Qt::CaseInsensitive))
+            names << line.section;
+    return names;
+}
+
+void IniDocument::removeSection(const QString& section)
+{
+    std::erase_if(lines_, [&](const Line& line) { return sameName(line.section, section); });
+}
+
 QByteArray IniDocument::toBytes() const
 {
     QByteArray bytes;
@@ -181,6 +196,12 @@ IniDocument readIniFile(const QString& path)
     return IniDocument::parse(file.readAll());
 }
 
+bool writeIniFile(const QString& path, const IniDocument& ini)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    return replaceFile(path, ini.toBytes());
+}
+
 EncoderChoices encoderChoicesFrom(const IniDocument& ini, const QString& section, EncoderChoices base)
 {
     for (const FormatOption& option : formatOptions()) {
@@ -195,13 +216,15 @@ EncoderChoices encoderChoicesFrom(const IniDocument& ini, const QString& section
     return base;
 }
 
-void storeEncoderChoices(IniDocument& ini, const QString& section, const EncoderChoices& choices)
+namespace {
+
+void storeEncoderChoices(IniDocument& ini, const QString& section, const EncoderChoices& choices, bool everyKey)
 {
     const EncoderChoices defaults;
     for (const FormatOption& option : formatOptions()) {
         const bool isDefault = option.onOff ? choices.*option.onOff == defaults.*option.onOff
                                             : choices.*option.number == defaults.*option.number;
-        if (isDefault && !ini.value(section, option.key))
+        if (!everyKey && isDefault && !ini.value(section, option.key))
             continue;
         ini.setValue(section, option.key,
                      option.onOff ? (choices.*option.onOff ? QStringLiteral("true") : QStringLiteral("false"))
@@ -209,9 +232,18 @@ void storeEncoderChoices(IniDocument& ini, const QString& section, const Encoder
     }
 }
 
-BatchSettings batchSettingsFrom(const IniDocument& ini, BatchSettings base)
+} // namespace
+
+void storeEncoderChoices(IniDocument& ini, const QString& section, const EncoderChoices& choices)
 {
-    const QString batch = QStringLiteral("batch");
+    storeEncoderChoices(ini, section, choices, false);
+}
+
+namespace {
+
+// The keys [batch] and the presets share, read from `batch`.
+BatchSettings batchKeysFrom(const IniDocument& ini, const QString& batch, BatchSettings base)
+{
     for (const auto& [key, member, group] : kTargetKeys)
         if (const std::optional<QString> name = ini.value(batch, QLatin1String(key)))
             if (const std::optional<Target> target = targetNamed(*name, group))
@@ -262,24 +294,23 @@ BatchSettings batchSettingsFrom(const IniDocument& ini, BatchSettings base)
     return base;
 }
 
-void storeBatchSettings(IniDocument& ini, const BatchSettings& s)
+// Stores the keys [batch] and the presets share in `batch`. Without everyKey, a key goes in once its
+// setting leaves the default, and a target only while config.ini cannot hold it.
+void storeBatchKeys(IniDocument& ini, const QString& batch, const BatchSettings& s, bool everyKey)
 {
-    // A key goes in once its setting leaves the default, and is kept up to date from then on: a first
-    // run with the defaults leaves no file behind, and the other writers of this file see only theirs.
-    const QString batch = QStringLiteral("batch");
     const BatchSettings defaults;
     auto store = [&](const char* key, const QString& value, bool isDefault) {
         const QString name = QLatin1String(key);
-        if (!isDefault || ini.value(batch, name))
+        if (everyKey || !isDefault || ini.value(batch, name))
             ini.setValue(batch, name, value);
     };
     for (const auto& [key, member, group] : kTargetKeys) {
-        if (configHolds(s.*member, group))
+        if (!everyKey && configHolds(s.*member, group))
             ini.removeValue(batch, QLatin1String(key));
         else
             ini.setValue(batch, QLatin1String(key), targetName(s.*member));
     }
-    storeEncoderChoices(ini, batch, s.Choices);
+    storeEncoderChoices(ini, batch, s.Choices, everyKey);
     for (const auto& [value, word] : kModeWords)
         if (value == s.Resize.mode)
             store("resize", QLatin1String(word), s.Resize.mode == defaults.Resize.mode);
@@ -303,6 +334,155 @@ void storeBatchSettings(IniDocument& ini, const BatchSettings& s)
           s.StripLocation == defaults.StripLocation);
     store("nameTemplate", s.NameTemplate, s.NameTemplate == defaults.NameTemplate);
     store("startNumber", QString::number(s.StartNumber), s.StartNumber == defaults.StartNumber);
+}
+
+const QString kBatchSection = QStringLiteral("batch");
+
+} // namespace
+
+BatchSettings batchSettingsFrom(const IniDocument& ini, BatchSettings base)
+{
+    return batchKeysFrom(ini, kBatchSection, base);
+}
+
+void storeBatchSettings(IniDocument& ini, const BatchSettings& s)
+{
+    // A first run with the defaults leaves no file behind, and the other writers of this file see only theirs.
+    storeBatchKeys(ini, kBatchSection, s, false);
+}
+
+namespace {
+
+const QString kPresetPrefix = QStringLiteral("preset ");
+const QString kNameKey = QStringLiteral("name");
+
+const std::array<std::pair<ExistingPolicy, const char*>, 3> kPolicyWords{{
+    {ExistingPolicy::Overwrite, "overwrite"},
+    {ExistingPolicy::Rename, "rename"},
+    {ExistingPolicy::Skip, "skip"},
+}};
+
+QString flagWord(bool on)
+{
+    return on ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+// A value as written: % and control characters as %XX, and the blanks at its ends too (an ideographic
+// space included), which a reading would trim. Everything else stays readable.
+QString escapedValue(const QString& text)
+{
+    qsizetype first = 0;
+    while (first < text.size() && text[first].isSpace())
+        ++first;
+    qsizetype last = text.size() - 1;
+    while (last >= first && text[last].isSpace())
+        --last;
+    QString out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == QLatin1Char('%') || c.category() == QChar::Other_Control || (c.isSpace() && (i < first || i > last)))
+            for (const char byte : QString(c).toUtf8())
+                out += QStringLiteral("%%1").arg(int(static_cast<unsigned char>(byte)), 2, 16, QLatin1Char('0')).toUpper();
+        else
+            out += c;
+    }
+    return out;
+}
+
+QString unescapedValue(const QString& text)
+{
+    return QString::fromUtf8(QByteArray::fromPercentEncoding(text.toUtf8()));
+}
+
+// The section holding the preset `name`, empty when there is none.
+QString presetSection(const IniDocument& ini, const QString& name)
+{
+    for (const QString& section : ini.sections())
+        if (section.startsWith(kPresetPrefix, Qt::CaseInsensitive))
+            if (const std::optional<QString> stored = ini.value(section, kNameKey))
+                if (unescapedValue(*stored) == name)
+                    return section;
+    return {};
+}
+
+} // namespace
+
+bool isPresetName(const QString& name)
+{
+    if (name.trimmed().isEmpty())
+        return false;
+    return std::none_of(name.begin(), name.end(), [](QChar c) { return c.category() == QChar::Other_Control; });
+}
+
+QStringList presetNames(const IniDocument& ini)
+{
+    QStringList names;
+    for (const QString& section : ini.sections())
+        if (section.startsWith(kPresetPrefix, Qt::CaseInsensitive))
+            if (const std::optional<QString> stored = ini.value(section, kNameKey)) {
+                const QString name = unescapedValue(*stored);
+                if (isPresetName(name) && !names.contains(name))
+                    names << name;
+            }
+    return names;
+}
+
+std::optional<BatchSettings> presetFrom(const IniDocument& ini, const QString& name, BatchSettings b)
+{
+    const QString section = presetSection(ini, name);
+    if (section.isEmpty())
+        return std::nullopt;
+    if (const std::optional<QString> word = ini.value(section, QStringLiteral("filter")))
+        for (const FilterRow& row : filterTable())
+            if (sameName(*word, QLatin1String(row.terminalName)))
+                b.Filter = row.filter;
+    if (const std::optional<QString> word = ini.value(section, QStringLiteral("onExisting")))
+        for (const auto& [value, policy] : kPolicyWords)
+            if (sameName(*word, QLatin1String(policy)))
+                b.OnExisting = value;
+    if (const auto v = flag(ini.value(section, QStringLiteral("deleteSource"))))
+        b.DeleteSource = *v;
+    if (const auto v = flag(ini.value(section, QStringLiteral("progressive"))))
+        b.Progressive = *v;
+    if (const auto v = number(ini.value(section, QStringLiteral("quality")), 1, 100))
+        b.Quality = *v;
+    if (const auto v = number(ini.value(section, QStringLiteral("pngLevel")), 0, 2))
+        b.PngLevel = *v;
+    if (const auto v = flag(ini.value(section, QStringLiteral("sameFolder"))))
+        b.SameFolder = *v;
+    if (const std::optional<QString> folder = ini.value(section, QStringLiteral("destFolder")))
+        b.DestFolder = unescapedValue(*folder);
+    return batchKeysFrom(ini, section, b);
+}
+
+void storePreset(IniDocument& ini, const QString& name, const BatchSettings& s)
+{
+    QString section = presetSection(ini, name);
+    if (section.isEmpty()) {
+        const QStringList sections = ini.sections();
+        int n = 1;
+        while (sections.contains(kPresetPrefix + QString::number(n), Qt::CaseInsensitive))
+            ++n;
+        section = kPresetPrefix + QString::number(n);
+        ini.setValue(section, kNameKey, escapedValue(name));
+    }
+    ini.setValue(section, QStringLiteral("filter"), QString::fromLatin1(filterRow(s.Filter).terminalName));
+    for (const auto& [value, policy] : kPolicyWords)
+        if (value == s.OnExisting)
+            ini.setValue(section, QStringLiteral("onExisting"), QLatin1String(policy));
+    ini.setValue(section, QStringLiteral("deleteSource"), flagWord(s.DeleteSource));
+    ini.setValue(section, QStringLiteral("progressive"), flagWord(s.Progressive));
+    ini.setValue(section, QStringLiteral("quality"), QString::number(s.Quality));
+    ini.setValue(section, QStringLiteral("pngLevel"), QString::number(s.PngLevel));
+    ini.setValue(section, QStringLiteral("sameFolder"), flagWord(s.SameFolder));
+    ini.setValue(section, QStringLiteral("destFolder"), escapedValue(s.DestFolder));
+    storeBatchKeys(ini, section, s, true);
+}
+
+void removePreset(IniDocument& ini, const QString& name)
+{
+    for (QString section = presetSection(ini, name); !section.isEmpty(); section = presetSection(ini, name))
+        ini.removeSection(section);
 }
 
 } // namespace quirn

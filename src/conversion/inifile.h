@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <vector>
@@ -24,6 +25,9 @@ public:
     // as the last one counts).
     void setValue(const QString& section, const QString& key, const QString& value);
     void removeValue(const QString& section, const QString& key);
+    // The sections' names in the order they first appear, and a section removed with its header.
+    QStringList sections() const;
+    void removeSection(const QString& section);
     QByteArray toBytes() const;
 
 private:
@@ -58,7 +62,26 @@ BatchSettings batchSettingsFrom(const IniDocument& ini, BatchSettings base);
 // setting leaves the default, kept up to date from then on.
 void storeBatchSettings(IniDocument& ini, const BatchSettings& settings);
 
+// Presets: named sets of the batch settings the settings dialog shows, each in a section of its own,
+// [preset 1], [preset 2] …, whose name= holds the name (with %, control characters and the spaces at its
+// ends written as %XX, so that any name reads back as it was given) and which holds every setting's key,
+// defaults included, so that a preset keeps its meaning when a later version changes a default. The
+// settings quirn-convert alone sets (--keep-metadata, --lossless-turn, --trim) are not part of one.
+// Names compare exactly; the names in file order.
+QStringList presetNames(const IniDocument& ini);
+// The preset `name` over `base` (a key missing or holding a value the dialog could not show keeps base's);
+// nullopt when there is no such preset.
+std::optional<BatchSettings> presetFrom(const IniDocument& ini, const QString& name, BatchSettings base);
+// Stores the preset, replacing one of the same name where it stands.
+void storePreset(IniDocument& ini, const QString& name, const BatchSettings& settings);
+void removePreset(IniDocument& ini, const QString& name);
+// A name a preset may have: not empty, not blank, and without control characters.
+bool isPresetName(const QString& name);
+
 // The file at `path` (an empty document when it is missing, unreadable or implausibly large).
 IniDocument readIniFile(const QString& path);
+// Writes the document to `path` through a temporary file, making its folder if need be. False when nothing
+// could be written.
+bool writeIniFile(const QString& path, const IniDocument& ini);
 
 } // namespace quirn

@@ -4,6 +4,7 @@
 #include <QColorDialog>
 #include <QDir>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QMessageBox>
 
 #include <memory>
@@ -107,6 +108,17 @@ std::optional<ColorValue> QtPrompts::chooseColor(QWidget* parent, ColorValue ini
     if (!chosen.isValid())
         return std::nullopt;
     return RGB(chosen.red(), chosen.green(), chosen.blue());
+}
+
+std::optional<QString> QtPrompts::askText(QWidget* parent, const QString& label, const QString& initial,
+                                          const QString& title)
+{
+    bool ok = false;
+    const QString text = QInputDialog::getText(parent, title.isEmpty() ? kProgramTitle : title, label,
+                                               QLineEdit::Normal, initial, &ok);
+    if (!ok)
+        return std::nullopt;
+    return text;
 }
 
 } // namespace quirn

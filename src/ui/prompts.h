@@ -42,6 +42,9 @@ public:
     virtual std::optional<FileDialogResult> saveFile(QWidget* parent, const FileDialogRequest& request) = 0;
     // Colour dialog; nullopt when cancelled.
     virtual std::optional<ColorValue> chooseColor(QWidget* parent, ColorValue initial) = 0;
+    // A line of text asked for under `label`, starting as `initial`; nullopt when cancelled.
+    virtual std::optional<QString> askText(QWidget* parent, const QString& label, const QString& initial,
+                                           const QString& title = {}) = 0;
 };
 
 // Converts "name|*.a;*.b|…" into Qt's "name (*.a *.b);;…".
@@ -55,6 +58,8 @@ public:
     std::optional<QStringList> openFiles(QWidget* parent, const FileDialogRequest& request) override;
     std::optional<FileDialogResult> saveFile(QWidget* parent, const FileDialogRequest& request) override;
     std::optional<ColorValue> chooseColor(QWidget* parent, ColorValue initial) override;
+    std::optional<QString> askText(QWidget* parent, const QString& label, const QString& initial,
+                                   const QString& title = {}) override;
 };
 
 } // namespace quirn

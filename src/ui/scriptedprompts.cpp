@@ -60,4 +60,12 @@ std::optional<ColorValue> ScriptedPrompts::chooseColor(QWidget*, ColorValue)
     return take<ColorValue>(QStringLiteral("colour"));
 }
 
+std::optional<QString> ScriptedPrompts::askText(QWidget*, const QString& label, const QString&, const QString& title)
+{
+    records_.push_back({Kind::Text, label, title.isEmpty() ? kProgramTitle : title, Icon::None, Buttons::OkCancel, {}});
+    if (const std::optional<Text> reply = take<Text>(label))
+        return reply->text;
+    return std::nullopt;
+}
+
 } // namespace quirn

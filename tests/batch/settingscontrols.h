@@ -26,6 +26,9 @@ T* settingsControl(const BatchSettingsDialog& d, const char* objectName)
         qFatal("the batch settings dialog has no %s named \"%s\"", T::staticMetaObject.className(), objectName);
     return child;
 }
+inline QComboBox* presetList(const BatchSettingsDialog& d) { return settingsControl<QComboBox>(d, "presetList"); }
+inline QPushButton* savePresetButton(const BatchSettingsDialog& d) { return settingsControl<QPushButton>(d, "savePresetButton"); }
+inline QPushButton* deletePresetButton(const BatchSettingsDialog& d) { return settingsControl<QPushButton>(d, "deletePresetButton"); }
 inline QGroupBox* existingFileFrame(const BatchSettingsDialog& d) { return settingsControl<QGroupBox>(d, "existingFileFrame"); }
 inline QRadioButton* overwriteButton(const BatchSettingsDialog& d) { return settingsControl<QRadioButton>(d, "Option1"); }
 inline QRadioButton* renameButton(const BatchSettingsDialog& d) { return settingsControl<QRadioButton>(d, "Option2"); }

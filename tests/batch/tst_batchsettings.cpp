@@ -6,6 +6,7 @@
 #include <QSpinBox>
 
 #include "batchfixture.h"
+#include "conversion/inifile.h"
 #include "effectoptions/mosaicoptionsdialog.h"
 
 using namespace quirn;
@@ -363,6 +364,116 @@ private slots:
         QCOMPARE(now.JpegTo, Target::Bmp);  // refused
         QCOMPARE(now.Quality, 80);                    // after it: untouched
         QCOMPARE(now.Filter, Filter::None);
+    }
+
+    // 名前を付けて保存…: the name asked for, a name in use replaced only when the user says so.
+    void savePresetAs_data()
+    {
+        QTest::addColumn<QStringList>("before"); // presets in quirn.ini, each holding the defaults
+        QTest::addColumn<QVariant>("typed");     // the name typed, or nothing for Cancel
+        QTest::addColumn<QVariant>("replace");   // the answer to "上書きしますか？", when it is asked
+        QTest::addColumn<QString>("notice");     // the message shown, if any
+        QTest::addColumn<QStringList>("after");
+        QTest::addColumn<bool>("saved");         // the preset `typed` holds the dialog's settings
+        const QVariant none;
+        QTest::newRow("new name") << QStringList{"mail"} << QVariant("web 1600") << none << "" << QStringList{"mail", "web 1600"} << true;
+        QTest::newRow("name with brackets and spaces")
+            << QStringList{} << QVariant(" [a]=b; ") << none << "" << QStringList{" [a]=b; "} << true;
+        QTest::newRow("cancelled") << QStringList{"mail"} << none << none << "" << QStringList{"mail"} << false;
+        const QString inUse = QStringLiteral("プリセット\"mail\"は既にあります。上書きしますか？");
+        QTest::newRow("name in use, replaced")
+            << QStringList{"mail", "web"} << QVariant("mail") << QVariant(true) << inUse << QStringList{"mail", "web"} << true;
+        QTest::newRow("name in use, kept")
+            << QStringList{"mail"} << QVariant("mail") << QVariant(false) << inUse << QStringList{"mail"} << false;
+        const QString refused = QStringLiteral("プリセットの名前を入力してください（改行などの制御文字は使えません）。");
+        QTest::newRow("empty name") << QStringList{"mail"} << QVariant("") << none << refused << QStringList{"mail"} << false;
+        QTest::newRow("blank name") << QStringList{} << QVariant("  ") << none << refused << QStringList{} << false;
+        QTest::newRow("line break") << QStringList{} << QVariant("a\n[batch]") << none << refused << QStringList{} << false;
+    }
+    void savePresetAs()
+    {
+        QFETCH(QStringList, before);
+        QFETCH(QVariant, typed);
+        QFETCH(QVariant, replace);
+        QFETCH(QString, notice);
+        QFETCH(QStringList, after);
+        QFETCH(bool, saved);
+        BatchFixture f;
+        IniDocument ini;
+        for (const QString& name : before)
+            storePreset(ini, name, BatchSettings{});
+        const QString iniPath = f.program.path(QStringLiteral("quirn.ini"));
+        if (!before.isEmpty())
+            QVERIFY(replaceFile(iniPath, ini.toBytes()));
+        f.showBatch();
+        settingsAction(f.batch())->trigger();
+        BatchSettingsDialog& d = f.settings();
+        QCOMPARE(deletePresetButton(d)->isEnabled(), false);
+        const BatchSettings chosen = everythingChanged(f.folder(QStringLiteral("out")));
+        QVERIFY(d.setSettings(chosen));
+        if (typed.isValid())
+            f.prompts().answerText(typed.toString());
+        else
+            f.prompts().answer(ScriptedPrompts::Cancel{});
+        if (replace.isValid())
+            f.prompts().answer(replace.toBool() ? Answer::Yes : Answer::No);
+        savePresetButton(d)->click();
+        QVERIFY2(f.prompts().unexpected().isEmpty(), qPrintable(f.prompts().unexpected().join('\n')));
+        QVERIFY(f.prompts().exhausted());
+        QCOMPARE(f.prompts().messages(), notice.isEmpty() ? QStringList{} : QStringList{notice});
+
+        const IniDocument written = readIniFile(iniPath);
+        QCOMPARE(presetNames(written), after);
+        QStringList listed;
+        for (int i = 0; i < presetList(d)->count(); ++i)
+            listed << presetList(d)->itemText(i);
+        QCOMPARE(listed, after);
+        if (saved) {
+            QCOMPARE(presetFrom(written, typed.toString(), BatchSettings{}), std::optional<BatchSettings>(chosen));
+            QCOMPARE(presetList(d)->currentText(), typed.toString());
+            QVERIFY(deletePresetButton(d)->isEnabled());
+        } else if (typed.isValid() && before.contains(typed.toString())) {
+            QCOMPARE(presetFrom(written, typed.toString(), BatchSettings{}), std::optional<BatchSettings>(BatchSettings{}));
+        }
+        QCOMPARE(d.settings(), chosen); // saving changes no setting
+    }
+
+    // A preset chosen in the list fills the controls; 削除 asks first, and the file loses only that preset.
+    void chooseAndDeletePreset()
+    {
+        BatchFixture f;
+        const BatchSettings chosen = everythingChanged(f.folder(QStringLiteral("out")));
+        IniDocument ini = IniDocument::parse("; mine\n[viewer]\nzoom=fit\n");
+        storePreset(ini, QStringLiteral("mail"), BatchSettings{});
+        storePreset(ini, QStringLiteral("archive"), chosen);
+        const QString iniPath = f.program.path(QStringLiteral("quirn.ini"));
+        QVERIFY(replaceFile(iniPath, ini.toBytes()));
+        f.showBatch();
+        settingsAction(f.batch())->trigger();
+        BatchSettingsDialog& d = f.settings();
+        QCOMPARE(presetList(d)->currentIndex(), -1);
+
+        presetList(d)->setCurrentIndex(1);
+        emit presetList(d)->textActivated(QStringLiteral("archive"));
+        QCOMPARE(d.settings(), chosen);
+        QVERIFY(skipButton(d)->isChecked());
+        QCOMPARE(filterList(d)->currentText(), filterCaption(Filter::Mosaic));
+        QCOMPARE(destinationFolderEdit(d)->text(), chosen.DestFolder);
+        QVERIFY(deletePresetButton(d)->isEnabled());
+
+        f.prompts().answer(Answer::No);
+        deletePresetButton(d)->click();
+        QCOMPARE(presetNames(readIniFile(iniPath)), (QStringList{"mail", "archive"}));
+        f.prompts().answer(Answer::Yes);
+        deletePresetButton(d)->click();
+        QCOMPARE(f.prompts().messages(), (QStringList(2, QStringLiteral("プリセット\"archive\"を削除しますか？"))));
+        const QByteArray left = test::fileContents(iniPath);
+        QCOMPARE(presetNames(IniDocument::parse(left)), QStringList{"mail"});
+        QVERIFY(left.startsWith("; mine\n[viewer]\nzoom=fit\n"));
+        QCOMPARE(presetList(d)->count(), 1);
+        QCOMPARE(presetList(d)->currentIndex(), -1);
+        QVERIFY(!deletePresetButton(d)->isEnabled());
+        QCOMPARE(d.settings(), chosen); // deleting a preset changes no setting
     }
 
     void closingChecksFolder_data()

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "conversion/commandline.h"
+#include "conversion/inifile.h"
 #include "desktop.h"
 
 using namespace quirn;
@@ -243,6 +244,66 @@ private slots:
             for (const QString& name : names)
                 if (name != "cat.png" && name != "cat.jpg")
                     QCOMPARE(QFileInfo(windowOut.filePath(name)).lastModified().toSecsSinceEpoch(), qint64(1234567890));
+    }
+
+    // A preset saved and chosen in the settings dialog, and the same preset named to quirn-convert.
+    void presetWritesTheSameBytesBothWays()
+    {
+        QTemporaryDir in, windowOut, cliOut;
+        QStringList sources;
+        const QList<std::tuple<QString, int, int>> made{{"cat.bmp", 61, 47}, {"j.jpg", 50, 38}, {"写真.png", 45, 52}};
+        int seed = 1;
+        for (const auto& [name, w, h] : made) {
+            sources << QDir::toNativeSeparators(in.filePath(name));
+            QVERIFY(makePicture(sources.last(), w, h, seed++));
+        }
+        const QString name = QStringLiteral(" 共有用 [web]=; ");
+
+        Desktop d;
+        STEP(d.start());
+        STEP(d.drop(sources));
+        STEP(d.openSettings());
+        BatchSettingsDialog& s = d.settings();
+        STEP(Desktop::choose(bmpTargetList(s), "WebP"));
+        STEP(Desktop::choose(jpegTargetList(s), "AVIF"));
+        STEP(Desktop::choose(pngTargetList(s), "JPEG"));
+        qualitySlider(s)->setValue(70);
+        STEP(Desktop::choose(filterList(s), filterName(Filter::Sepia)));
+        STEP(Desktop::click(renameButton(s)));
+        resizeModeList(s)->setCurrentIndex(int(ResizeMode::Box));
+        resizeWidthBox(s)->setValue(30);
+        resizeHeightBox(s)->setValue(30);
+        STEP(Desktop::click(fillBox(s)));
+        anchorList(s)->setCurrentIndex(int(Anchor::Top));
+        nameEdit(s)->setText("{name}_{n:02}_{w}x{h}");
+        startBox(s)->setValue(7);
+        STEP(d.destination(QDir::toNativeSeparators(windowOut.path())));
+        d.prompts().answerText(name);
+        STEP(Desktop::click(savePresetButton(s)));
+        // Everything back to the defaults, then the preset chosen.
+        STEP(Desktop::click(defaultsButton(s)));
+        STEP(Desktop::choose(presetList(s), name));
+        emit presetList(s)->textActivated(name); // as a choice in the open list does
+        STEP(d.closeSettings());
+        STEP(d.convert());
+        QCOMPARE(d.prompts().messages(), QStringList{"変換は正常に終了しました。"});
+
+        // The terminal reads the same quirn.ini, the destination given over the preset's.
+        ProgramFolder cliProgram;
+        QVERIFY(QFile::copy(extraSettingsLocation(d.session.env.dir.path()).writePath, cliProgram.path("quirn.ini")));
+        QString report, errors;
+        QTextStream out(&report), err(&errors);
+        QCOMPARE(runConvertCli(QStringList{"--jobs", "2", "--preset", name, "--dest", cliOut.path()} + sources,
+                               cliProgram.dir.path(), {out, err, false}),
+                 0);
+        out.flush();
+        QVERIFY2(!report.contains("FAIL") && !report.contains("SKIP"), qPrintable(report));
+
+        const QStringList names = filesIn(windowOut.path());
+        QCOMPARE(names, (QStringList{"cat_07_30x30.webp", "j_08_30x30.avif", "写真_09_30x30.jpg"}));
+        QCOMPARE(filesIn(cliOut.path()), names);
+        for (const QString& file : names)
+            QVERIFY2(fileContents(windowOut.filePath(file)) == fileContents(cliOut.filePath(file)), qPrintable(file));
     }
 };
 

@@ -1,6 +1,8 @@
 // tst_commandline.cpp — quirn-convert: options, paths, report lines, exit statuses, parallel runs.
 #include <QtTest>
 
+#include <QImageReader>
+
 #include "conversion/conversion.h"
 #include "conversion/commandline.h"
 #include "imagefiles/codeclibrary.h"
@@ -240,7 +242,7 @@ private slots:
         QCOMPARE(help.status, 0);
         QVERIFY2(help.lines.value(0).startsWith("Usage: quirn-convert [options]"), qPrintable(help.lines.value(0)));
         for (const char* option : {"--filter", "--bmp-to", "--on-existing", "--jobs", "--darker", "--config", "--resize",
-                                   "--enlarge", "--no-auto-orient"})
+                                   "--enlarge", "--no-auto-orient", "--preset", "--list-presets"})
             QVERIFY2(help.out.contains(option), option);
         const CliRun version = runCli({"--version"}, program.dir.path());
         QCOMPARE(version.status, 0);
@@ -599,6 +601,67 @@ private slots:
         const std::optional<QImage> lossless = LoadPicture(dest.filePath("a.webp"));
         QVERIFY(lossless);
         QCOMPARE(*lossless, test::patternImage(8, 8).convertToFormat(QImage::Format_RGB32));
+    }
+
+    // A preset from quirn.ini goes over the batch settings, and every option over the preset, wherever it stands.
+    void presetsFromTheTerminal_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<int>("width");
+        QTest::newRow("no preset: the batch settings") << QStringList{} << "a.jpg" << 8;
+        QTest::newRow("preset") << QStringList{"--preset", "small png"} << "a.png" << 4;
+        QTest::newRow("option after it wins") << QStringList{"--preset", "small png", "--bmp-to", "jpeg"} << "a.jpg" << 4;
+        QTest::newRow("option before it wins") << QStringList{"--resize", "6x", "--preset", "small png"} << "a.png" << 6;
+        QTest::newRow("name with spaces and percent") << QStringList{"--preset", " 100%"} << "a.png" << 8;
+    }
+    void presetsFromTheTerminal()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(QString, output);
+        QFETCH(int, width);
+        test::ProgramFolder program;
+        QTemporaryDir in, dest;
+        QVERIFY(test::writeImage(test::patternImage(8, 8), in.filePath("a.bmp"), "BMP"));
+        QVERIFY(replaceFile(program.path("quirn.ini"), "[batch]\nautoOrient=true\n\n"
+                                                       "[preset 1]\nname=small png\nbmpTo=PNG\nresize=width\nresizeWidth=4\n\n"
+                                                       "[preset 3]\nname=%20100%25\nbmpTo=PNG\n"));
+        const CliRun r = runCli(options + QStringList{"--dest", dest.path(), in.filePath("a.bmp")}, program.dir.path());
+        QCOMPARE(r.status, 0);
+        QCOMPARE(names(dest.path()), QStringList{output});
+        QCOMPARE(QImageReader(dest.filePath(output)).size().width(), width);
+
+        const CliRun listed = runCli({"--list-presets"}, program.dir.path());
+        QCOMPARE(listed.status, 0);
+        QCOMPARE(listed.out, QString("small png\n 100%\n"));
+    }
+
+    void unknownPresetConvertsNothing_data()
+    {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<QStringList>("named"); // the names the error lists
+        QTest::newRow("others known") << QByteArray("[preset 1]\nname=web\n[preset 2]\nname=mail\n")
+                                      << QStringList{"web", "mail"};
+        QTest::newRow("none known") << QByteArray() << QStringList{};
+        QTest::newRow("names compare exactly") << QByteArray("[preset 1]\nname=Web\n") << QStringList{"Web"};
+    }
+    void unknownPresetConvertsNothing()
+    {
+        QFETCH(QByteArray, ini);
+        QFETCH(QStringList, named);
+        test::ProgramFolder program;
+        QTemporaryDir in, dest;
+        QVERIFY(test::writeImage(test::patternImage(8, 8), in.filePath("a.bmp"), "BMP"));
+        if (!ini.isEmpty())
+            QVERIFY(replaceFile(program.path("quirn.ini"), ini));
+        const CliRun r = runCli({"--preset", "web ", "--dest", dest.path(), in.filePath("a.bmp")}, program.dir.path());
+        QCOMPARE(r.status, 2);
+        QVERIFY(r.out.isEmpty());
+        QVERIFY2(r.err.contains("no preset \"web \""), qPrintable(r.err));
+        for (const QString& name : named)
+            QVERIFY2(r.err.contains("\n" + name + "\n"), qPrintable(r.err));
+        QCOMPARE(names(dest.path()), QStringList{});
+        QCOMPARE(names(in.path()), QStringList{"a.bmp"});
     }
 
     // PNG to lossless JPEG XL and back through the terminal: libjxl's own decoder reads the source's

@@ -101,6 +101,102 @@ private slots:
         storeBatchSettings(untouched, BatchSettings{});
         QCOMPARE(untouched.toBytes(), QByteArray()); // the defaults make no file
     }
+
+    // A preset keeps every setting the dialog shows under any name: the name reads back as given, and
+    // nothing of it leaks into the other sections.
+    void presets_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("plain") << QStringLiteral("web");
+        QTest::newRow("Japanese") << QStringLiteral("ウェブ用 1600px");
+        QTest::newRow("brackets") << QStringLiteral("a]b[c");
+        QTest::newRow("looks like a section") << QStringLiteral("[batch]");
+        QTest::newRow("equals and semicolon") << QStringLiteral("q=90; small");
+        QTest::newRow("starts as a comment") << QStringLiteral("; or # mine");
+        QTest::newRow("spaces at the ends") << QStringLiteral("  mail  ");
+        QTest::newRow("ideographic and no-break spaces at the ends") << QStringLiteral("\u3000メール\u00a0");
+        QTest::newRow("percent escapes") << QStringLiteral("50%25 %zz");
+        QTest::newRow("line break and a forged key") << QStringLiteral("x\n[batch]\nresize=box\r");
+    }
+    void presets()
+    {
+        QFETCH(QString, name);
+        BatchSettings chosen;
+        chosen.BmpTo = Target::WebP;
+        chosen.JpegTo = Target::Recompress;
+        chosen.PngTo = Target::Jxl;
+        chosen.OtherTo = Target::Avif;
+        chosen.OnExisting = ExistingPolicy::Rename;
+        chosen.DeleteSource = true;
+        chosen.Progressive = true;
+        chosen.Filter = Filter::Sepia;
+        chosen.Quality = 63;
+        chosen.PngLevel = 2;
+        chosen.Choices.webpLossless = true;
+        chosen.Choices.avifSpeed = 2;
+        chosen.Choices.jxlLossless = true;
+        chosen.Choices.jxlEffort = 3;
+        chosen.SameFolder = false;
+        chosen.DestFolder = QStringLiteral(" /tmp/out %41;=[x] ");
+        chosen.Resize = {ResizeMode::Box, 800, 600, 37.5, false, true, Anchor::TopRight};
+        chosen.AutoOrient = false;
+        chosen.Colour = ColourMode::Srgb;
+        chosen.MaxSize = {true, 300 * 1024};
+        chosen.KeepDates = true;
+        chosen.StripLocation = true;
+        chosen.NameTemplate = QStringLiteral("{name}_{n:03}");
+        chosen.StartNumber = 0;
+
+        IniDocument ini = IniDocument::parse("; mine\n[batch]\nquality=70\n");
+        storePreset(ini, QStringLiteral("other"), BatchSettings{});
+        storePreset(ini, name, chosen);
+        const IniDocument read = IniDocument::parse(ini.toBytes());
+        // A name the dialog refuses is kept safely but not listed, where it would break the list's lines.
+        const QStringList listed = isPresetName(name) ? QStringList{QStringLiteral("other"), name} : QStringList{QStringLiteral("other")};
+        QCOMPARE(presetNames(read), listed);
+        QCOMPARE(presetFrom(read, name, BatchSettings{}), std::optional<BatchSettings>(chosen));
+        QCOMPARE(batchSettingsFrom(read, BatchSettings{}), BatchSettings{});
+        QCOMPARE(read.value(QStringLiteral("batch"), QStringLiteral("quality")), std::optional<QString>(QStringLiteral("70")));
+
+        // Every key is written, so the defaults of the time the preset was saved come back whatever the
+        // settings it is applied over; only the settings quirn-convert alone sets keep theirs.
+        BatchSettings base = chosen;
+        base.KeepMetadata = true;
+        base.LosslessTurn = true;
+        BatchSettings expected;
+        expected.KeepMetadata = true;
+        expected.LosslessTurn = true;
+        QCOMPARE(presetFrom(read, QStringLiteral("other"), base), std::optional<BatchSettings>(expected));
+
+        // Saved again under its name: replaced where it stands.
+        chosen.Quality = 12;
+        storePreset(ini, name, chosen);
+        QCOMPARE(presetNames(ini), listed);
+        QCOMPARE(presetFrom(ini, name, BatchSettings{})->Quality, 12);
+
+        removePreset(ini, name);
+        QCOMPARE(presetNames(ini), QStringList{QStringLiteral("other")});
+        QCOMPARE(presetFrom(ini, name, BatchSettings{}), std::nullopt);
+        QVERIFY(ini.toBytes().startsWith("; mine\n[batch]\nquality=70\n"));
+    }
+
+    void presetNamesRefused_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("empty") << QString() << false;
+        QTest::newRow("blank") << QStringLiteral("   ") << false;
+        QTest::newRow("line break") << QStringLiteral("a\nb") << false;
+        QTest::newRow("tab") << QStringLiteral("a\tb") << false;
+        QTest::newRow("delete character") << QStringLiteral("a\x7f") << false;
+        QTest::newRow("brackets and equals") << QStringLiteral("[a]=b") << true;
+    }
+    void presetNamesRefused()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, taken);
+        QCOMPARE(isPresetName(name), taken);
+    }
 };
 
 QTEST_MAIN(TestIniFile)

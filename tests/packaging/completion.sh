@@ -10,6 +10,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/pics/out" "$work/pics/outline"
 touch "$work/pics/a.bmp" "$work/pics/b.png" "$work/pics/list.qlf" "$work/pics/settings.ini"
+mkdir -p "$work/conf" && touch "$work/conf/config.ini"
+printf '[preset 1]\nname=web small\n[preset 2]\nname=mail\n[preset 3]\nname=web\n' >"$work/conf/quirn.ini"
 ln -s "$build/bin/quirn-convert" "$work/quirn-convert"
 
 # Completes the words of one command line (the last word being completed) and prints the answers, sorted.
@@ -46,6 +48,8 @@ check "size limit: none"          "none"                                quirn-co
 check "anchors: top ones"         "top top-left top-right"              quirn-convert --anchor to
 check "AVIF speed offers nothing" ""                                    quirn-convert --avif-speed ""
 check "JPEG XL effort, nothing"   ""                                    quirn-convert --jxl-effort ""
+check "presets beside --config"   "web web\\ small"                     quirn-convert --config "$work/conf/config.ini" --preset w
+check "presets after --config="   "mail"                                quirn-convert --config="$work/conf/config.ini" --preset m
 check "file names"                "a.bmp b.png list.qlf out outline settings.ini" quirn-convert --bmp-to png ""
 check "file names after options"  "list.qlf"                            quirn-convert --json l
 

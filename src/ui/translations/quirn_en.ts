@@ -294,6 +294,58 @@
         <source>出力ファイル名の書式&quot;%1&quot;は使えません。</source>
         <translation>The file name template &quot;%1&quot; cannot be used.</translation>
     </message>
+    <message>
+        <source>プリセット</source>
+        <translation>Preset</translation>
+    </message>
+    <message>
+        <source>（選択なし）</source>
+        <translation>(none chosen)</translation>
+    </message>
+    <message>
+        <source>名前を付けて保存…</source>
+        <translation>Save As…</translation>
+    </message>
+    <message>
+        <source>削除</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>プリセット&quot;%1&quot;を読み込めません。</source>
+        <translation>The preset &quot;%1&quot; cannot be read.</translation>
+    </message>
+    <message>
+        <source>プリセットの名前：</source>
+        <translation>Preset name:</translation>
+    </message>
+    <message>
+        <source>プリセットの保存</source>
+        <translation>Save Preset</translation>
+    </message>
+    <message>
+        <source>プリセットの名前を入力してください（改行などの制御文字は使えません）。</source>
+        <translation>Enter a name for the preset (line breaks and other control characters cannot be used).</translation>
+    </message>
+    <message>
+        <source>プリセット&quot;%1&quot;は既にあります。上書きしますか？</source>
+        <translation>The preset &quot;%1&quot; already exists. Replace it?</translation>
+    </message>
+    <message>
+        <source>プリセットを保存できませんでした。</source>
+        <translation>The preset could not be saved.</translation>
+    </message>
+    <message>
+        <source>プリセット&quot;%1&quot;を削除しますか？</source>
+        <translation>Delete the preset &quot;%1&quot;?</translation>
+    </message>
+    <message>
+        <source>プリセットの削除</source>
+        <translation>Delete Preset</translation>
+    </message>
+    <message>
+        <source>プリセットを削除できませんでした。</source>
+        <translation>The preset could not be deleted.</translation>
+    </message>
 </context>
 <context>
     <name>quirn::BatchWindow</name>
