@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "imagefiles/exifinfo.h"
+
 namespace quirn {
 
 namespace {
@@ -187,57 +189,8 @@ QString resizeLabel(const ResizeSettings& r)
 
 std::optional<QDateTime> exifDateTaken(const QByteArray& exif)
 {
-    const auto* d = reinterpret_cast<const unsigned char*>(exif.constData());
-    const qint64 size = exif.size();
-    if (size < 8)
-        return std::nullopt;
-    bool little = false;
-    if (d[0] == 'I' && d[1] == 'I')
-        little = true;
-    else if (!(d[0] == 'M' && d[1] == 'M'))
-        return std::nullopt;
-    auto u16 = [&](qint64 at) -> std::uint32_t {
-        return little ? (d[at] | (d[at + 1] << 8)) : ((d[at] << 8) | d[at + 1]);
-    };
-    auto u32 = [&](qint64 at) -> std::uint32_t {
-        return little ? (std::uint32_t(d[at]) | (std::uint32_t(d[at + 1]) << 8) | (std::uint32_t(d[at + 2]) << 16)
-                         | (std::uint32_t(d[at + 3]) << 24))
-                      : ((std::uint32_t(d[at]) << 24) | (std::uint32_t(d[at + 1]) << 16) | (std::uint32_t(d[at + 2]) << 8)
-                         | std::uint32_t(d[at + 3]));
-    };
-    // The value of `tag` in the IFD at `ifd`: its offset field's place and count, or nothing.
-    auto find = [&](qint64 ifd, std::uint32_t tag, std::uint32_t* count) -> std::optional<qint64> {
-        if (ifd < 8 || ifd + 2 > size)
-            return std::nullopt;
-        const qint64 entries = u16(ifd);
-        if (ifd + 2 + entries * 12 > size)
-            return std::nullopt;
-        for (qint64 i = 0; i < entries; ++i) {
-            const qint64 e = ifd + 2 + i * 12;
-            if (u16(e) == tag) {
-                *count = u32(e + 4);
-                return e + 8;
-            }
-        }
-        return std::nullopt;
-    };
-    std::uint32_t count = 0;
-    const std::optional<qint64> exifIfd = find(u32(4), 0x8769, &count);
-    if (!exifIfd)
-        return std::nullopt;
-    for (const std::uint32_t tag : {0x9003u, 0x9004u}) {
-        const std::optional<qint64> at = find(u32(*exifIfd), tag, &count);
-        if (!at || count < 19)
-            continue;
-        const qint64 text = count > 4 ? qint64(u32(*at)) : *at;
-        if (text < 0 || text + 19 > size)
-            continue;
-        const QString value = QString::fromLatin1(exif.constData() + text, 19);
-        const QDateTime taken = QDateTime::fromString(value, QStringLiteral("yyyy:MM:dd HH:mm:ss"));
-        if (taken.isValid())
-            return taken;
-    }
-    return std::nullopt;
+    const QDateTime taken = QDateTime::fromString(readExifInfo(exif).dateTaken, QStringLiteral("yyyy:MM:dd HH:mm:ss"));
+    return taken.isValid() ? std::optional<QDateTime>(taken) : std::nullopt;
 }
 
 } // namespace quirn
