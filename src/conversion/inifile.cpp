@@ -153,6 +153,12 @@ const std::array<std::pair<ColourMode, const char*>, 3> kColourWords{{
     {ColourMode::Keep, "keep"},
 }};
 
+// A switch as written: the word flag() reads back.
+QString flagWord(bool on)
+{
+    return on ? QStringLiteral("true") : QStringLiteral("false");
+}
+
 std::optional<bool> flag(const std::optional<QString>& text)
 {
     if (!text)
@@ -227,8 +233,7 @@ void storeEncoderChoices(IniDocument& ini, const QString& section, const Encoder
         if (!everyKey && isDefault && !ini.value(section, option.key))
             continue;
         ini.setValue(section, option.key,
-                     option.onOff ? (choices.*option.onOff ? QStringLiteral("true") : QStringLiteral("false"))
-                                  : QString::number(choices.*option.number));
+                     option.onOff ? flagWord(choices.*option.onOff) : QString::number(choices.*option.number));
     }
 }
 
@@ -317,21 +322,19 @@ void storeBatchKeys(IniDocument& ini, const QString& batch, const BatchSettings&
     store("resizeWidth", QString::number(s.Resize.width), s.Resize.width == defaults.Resize.width);
     store("resizeHeight", QString::number(s.Resize.height), s.Resize.height == defaults.Resize.height);
     store("resizePercent", QString::number(s.Resize.percent, 'g', 10), s.Resize.percent == defaults.Resize.percent);
-    store("shrinkOnly", s.Resize.shrinkOnly ? QStringLiteral("true") : QStringLiteral("false"),
-          s.Resize.shrinkOnly == defaults.Resize.shrinkOnly);
-    store("fill", s.Resize.fill ? QStringLiteral("true") : QStringLiteral("false"), s.Resize.fill == defaults.Resize.fill);
+    store("shrinkOnly", flagWord(s.Resize.shrinkOnly), s.Resize.shrinkOnly == defaults.Resize.shrinkOnly);
+    store("fill", flagWord(s.Resize.fill), s.Resize.fill == defaults.Resize.fill);
     for (const auto& [value, word] : kAnchorWords)
         if (value == s.Resize.anchor)
             store("anchor", QLatin1String(word), s.Resize.anchor == defaults.Resize.anchor);
-    store("autoOrient", s.AutoOrient ? QStringLiteral("true") : QStringLiteral("false"), s.AutoOrient == defaults.AutoOrient);
+    store("autoOrient", flagWord(s.AutoOrient), s.AutoOrient == defaults.AutoOrient);
     for (const auto& [value, word] : kColourWords)
         if (value == s.Colour)
             store("colour", QLatin1String(word), s.Colour == defaults.Colour);
-    store("limitSize", s.MaxSize.on ? QStringLiteral("true") : QStringLiteral("false"), s.MaxSize.on == defaults.MaxSize.on);
+    store("limitSize", flagWord(s.MaxSize.on), s.MaxSize.on == defaults.MaxSize.on);
     store("maxSize", byteSizeWord(s.MaxSize.bytes), s.MaxSize.bytes == defaults.MaxSize.bytes);
-    store("keepDates", s.KeepDates ? QStringLiteral("true") : QStringLiteral("false"), s.KeepDates == defaults.KeepDates);
-    store("stripLocation", s.StripLocation ? QStringLiteral("true") : QStringLiteral("false"),
-          s.StripLocation == defaults.StripLocation);
+    store("keepDates", flagWord(s.KeepDates), s.KeepDates == defaults.KeepDates);
+    store("stripLocation", flagWord(s.StripLocation), s.StripLocation == defaults.StripLocation);
     store("nameTemplate", s.NameTemplate, s.NameTemplate == defaults.NameTemplate);
     store("startNumber", QString::number(s.StartNumber), s.StartNumber == defaults.StartNumber);
 }
@@ -361,11 +364,6 @@ const std::array<std::pair<ExistingPolicy, const char*>, 3> kPolicyWords{{
     {ExistingPolicy::Rename, "rename"},
     {ExistingPolicy::Skip, "skip"},
 }};
-
-QString flagWord(bool on)
-{
-    return on ? QStringLiteral("true") : QStringLiteral("false");
-}
 
 // A value as written: % and control characters as %XX, and the blanks at its ends too (an ideographic
 // space included), which a reading would trim. Everything else stays readable.

@@ -3,8 +3,6 @@
 
 #include <QRegularExpression>
 
-#include <cstdint>
-
 #include "imagefiles/exifinfo.h"
 
 namespace quirn {
