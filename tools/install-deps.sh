@@ -9,7 +9,7 @@ packages=(
   libjpeg62-turbo-dev libpng-dev zlib1g-dev libisal-dev
   libwebp-dev libtiff-dev libheif-dev libdav1d-dev libjxl-dev liblcms2-dev libturbojpeg0-dev
   fonts-noto-cjk qt6-translations-l10n
-  libimage-exiftool-perl desktop-file-utils
+  libimage-exiftool-perl imagemagick desktop-file-utils
   webp libavif-bin libjxl-tools
   groff-base bash-completion strace
   xvfb xauth

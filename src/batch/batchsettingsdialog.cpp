@@ -87,7 +87,7 @@ BatchSettingsDialog::BatchSettingsDialog(Services& services, DestinationFolderDi
 {
     setWindowTitle(tr("一括変換設定"));
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setFixedSize(408, 790 + kPresetRowHeight);
+    setFixedSize(408, 818 + kPresetRowHeight);
     createControls();
     // The preset row goes above the settings it fills.
     for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
@@ -255,7 +255,7 @@ void BatchSettingsDialog::createControls()
     browseButton_->setGeometry(324, 47, 56, 26);
 
     resizeFrame_ = new QGroupBox(tr("サイズ変更"), this);
-    resizeFrame_->setGeometry(8, 482, 392, 136);
+    resizeFrame_->setGeometry(8, 482, 392, 164);
     resizeModeList_ = makeList(resizeFrame_,
                               {tr("変更しない"), tr("長辺"), tr("幅"),
                                tr("高さ"), tr("枠内に収める"), tr("倍率")},
@@ -286,12 +286,20 @@ void BatchSettingsDialog::createControls()
                            {tr("中央"), tr("上"), tr("下"), tr("左"), tr("右"), tr("左上"), tr("右上"), tr("左下"), tr("右下")},
                            QRect(256, 106, 124, 24));
     anchorList_->setToolTip(tr("切り取ったあとに残す位置"));
+    moreSizesLabel_ = makeLabel(tr("ほかのサイズ"), resizeFrame_, QRect(12, 139, 120, 20));
+    moreSizesEdit_ = new QLineEdit(resizeFrame_);
+    moreSizesEdit_->setGeometry(136, 136, 244, 24);
+    moreSizesEdit_->setPlaceholderText(QStringLiteral("800,320"));
+    moreSizesEdit_->setToolTip(tr("ここに挙げたサイズでも保存します。カンマ区切りで、1600（長辺）、1600x（幅）、x1200（高さ）、"
+                                  "1600x1200（枠）、50% のように書きます（最大 %1 個）。ファイル名の末尾に _800 などが付きます"
+                                  "（出力ファイル名に {size} があればその書式のとおり）。")
+                                   .arg(kMaxOutputSizes - 1));
     srgbBox_ = new QCheckBox(tr("sRGBに変換"), this);
-    srgbBox_->setGeometry(20, 624, 380, 20);
+    srgbBox_->setGeometry(20, 652, 380, 20);
     srgbBox_->setChecked(BatchSettings{}.Colour != ColourMode::Keep);
     // What the output files must meet besides their format.
     outputFrame_ = new QGroupBox(tr("出力ファイル"), this);
-    outputFrame_->setGeometry(8, 648, 392, 134);
+    outputFrame_->setGeometry(8, 676, 392, 134);
     sizeLimitBox_ = new QCheckBox(tr("ファイルサイズの上限"), outputFrame_);
     sizeLimitBox_->setGeometry(12, 22, 180, 20);
     sizeLimitBox_->setToolTip(tr("JPEG、WebP、AVIF、JPEG XL を、上限に収まる最も高い画質で保存します。"
@@ -373,6 +381,8 @@ void BatchSettingsDialog::createControls()
     autoOrientBox_->setObjectName(QStringLiteral("autoOrientBox"));
     fillBox_->setObjectName(QStringLiteral("fillBox"));
     anchorList_->setObjectName(QStringLiteral("anchorList"));
+    moreSizesLabel_->setObjectName(QStringLiteral("moreSizesLabel"));
+    moreSizesEdit_->setObjectName(QStringLiteral("moreSizesEdit"));
     srgbBox_->setObjectName(QStringLiteral("srgbBox"));
     outputFrame_->setObjectName(QStringLiteral("outputFrame"));
     sizeLimitBox_->setObjectName(QStringLiteral("sizeLimitBox"));
@@ -484,6 +494,16 @@ void BatchSettingsDialog::connectControls()
     });
     connect(anchorList_, &QComboBox::currentIndexChanged, this,
             [this](int index) { settings_.Resize.anchor = Anchor(std::clamp(index, 0, int(kAnchorWords.size()) - 1)); });
+    // The field's text holds the sizes once it reads as a list of them; until then the last list read stays,
+    // and the dialog will not close.
+    connect(moreSizesEdit_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        std::optional<std::vector<ResizeSettings>> sizes =
+            text.trimmed().isEmpty() ? std::vector<ResizeSettings>{} : parseResizeList(text, kMaxOutputSizes - 1);
+        moreSizesRead_ = sizes.has_value();
+        if (sizes)
+            settings_.MoreSizes = std::move(*sizes);
+        updateNameExample();
+    });
     // Checked is any mode that converts (quirn.ini may say srgb); unchecked keeps the pixels as stored.
     connect(srgbBox_, &QCheckBox::toggled, this, [this](bool on) {
         settings_.Colour = !on ? ColourMode::Keep : settings_.Colour == ColourMode::Keep ? ColourMode::Auto : settings_.Colour;
@@ -540,7 +560,7 @@ bool BatchSettingsDialog::accepts(const BatchSettings& s)
            && s.Resize.width >= 1 && s.Resize.width <= kMaxResizePixels && s.Resize.height >= 1
            && s.Resize.height <= kMaxResizePixels && s.Resize.percent >= kMinResizePercent
            && s.Resize.percent <= kMaxResizePercent && int(s.Resize.anchor) >= 0
-           && int(s.Resize.anchor) < int(kAnchorWords.size())
+           && int(s.Resize.anchor) < int(kAnchorWords.size()) && showsMoreSizes(s.MoreSizes)
            && (s.NameTemplate.isEmpty() || checkNameTemplate(s.NameTemplate).ok()) && s.StartNumber >= 0
            && s.StartNumber <= kMaxStartNumber && s.MaxSize.bytes >= 1 && s.MaxSize.bytes <= kMaxSizeLimit;
 }
@@ -568,7 +588,8 @@ bool BatchSettingsDialog::setSettings(const BatchSettings& s)
     settings_.Colour = s.Colour; // srgb, which the box shows as checked, stays srgb
     setKeepDates(s.KeepDates);
     setStripLocation(s.StripLocation);
-    return setResize(s.Resize) && setMaxSize(s.MaxSize) && setNameTemplate(s.NameTemplate, s.StartNumber);
+    return setResize(s.Resize) && setMoreSizes(s.MoreSizes) && setMaxSize(s.MaxSize)
+           && setNameTemplate(s.NameTemplate, s.StartNumber);
 }
 
 void BatchSettingsDialog::setStartupDefaults(const QString& programFolder)
@@ -651,6 +672,23 @@ bool BatchSettingsDialog::setResize(const ResizeSettings& r)
     return true;
 }
 
+bool BatchSettingsDialog::showsMoreSizes(const std::vector<ResizeSettings>& sizes)
+{
+    if (sizes.empty())
+        return true;
+    const std::optional<std::vector<ResizeSettings>> read = parseResizeList(resizeListText(sizes), kMaxOutputSizes - 1);
+    return read && resizeListText(*read) == resizeListText(sizes);
+}
+
+bool BatchSettingsDialog::setMoreSizes(const std::vector<ResizeSettings>& sizes)
+{
+    if (!showsMoreSizes(sizes))
+        return false;
+    moreSizesEdit_->setText(resizeListText(sizes));
+    settings_.MoreSizes = sizes;
+    return true;
+}
+
 void BatchSettingsDialog::setAutoOrient(bool on) { autoOrientBox_->setChecked(on); }
 void BatchSettingsDialog::setKeepDates(bool on) { keepDatesBox_->setChecked(on); }
 void BatchSettingsDialog::setStripLocation(bool on) { stripLocationBox_->setChecked(on); }
@@ -693,7 +731,7 @@ void BatchSettingsDialog::updateNameExample()
         return;
     }
     const QString name = text.isEmpty() ? fileTitle(baseNameFor(firstEntry_->path, firstEntry_->title, settings_))
-                                        : plannedNameFor(*firstEntry_, settings_.StartNumber, settings_);
+                                        : plannedNamesFor(*firstEntry_, settings_.StartNumber, settings_).value(0);
     nameExampleLabel_->setText(tr("例：%1").arg(name + routeFor(firstEntry_->path, settings_).extension));
 }
 
@@ -710,6 +748,8 @@ void BatchSettingsDialog::updateControls()
     resizeHeightBox_->setEnabled(mode == ResizeMode::Height || mode == ResizeMode::Box);
     resizePercentBox_->setEnabled(mode == ResizeMode::Percent);
     shrinkOnlyBox_->setEnabled(mode != ResizeMode::None);
+    moreSizesLabel_->setEnabled(mode != ResizeMode::None);
+    moreSizesEdit_->setEnabled(mode != ResizeMode::None);
     fillBox_->setEnabled(mode == ResizeMode::Box);
     anchorList_->setEnabled(fillsBox(settings_.Resize));
     sizeLimitField_->setEnabled(settings_.MaxSize.on);
@@ -805,6 +845,19 @@ void BatchSettingsDialog::closeDialog()
     const QString folder = settings_.DestFolder;
     if (!settings_.SameFolder && (folder.isEmpty() || !folderExists(folder))) {
         services_.prompts->message(this, tr("フォルダ\"%1\"は存在しません。").arg(folder),
+                                   Icon::Warning, Buttons::Ok, tr("エラー"));
+        return;
+    }
+    // Read while resizing is on: each further size needs a name of its own, so none may be the first size.
+    const QString firstSize = resizeLabel(settings_.Resize);
+    if (settings_.Resize.mode != ResizeMode::None
+        && (!moreSizesRead_ || std::any_of(settings_.MoreSizes.begin(), settings_.MoreSizes.end(),
+                                           [&](const ResizeSettings& size) { return resizeLabel(size) == firstSize; }))) {
+        services_.prompts->message(this,
+                                   tr("ほかのサイズ\"%1\"は使えません。1600、1600x、x1200、1600x1200、50% のようなサイズを"
+                                      "カンマで区切って %2 個まで書きます。同じサイズは一度だけ書けます。")
+                                       .arg(moreSizesEdit_->text())
+                                       .arg(kMaxOutputSizes - 1),
                                    Icon::Warning, Buttons::Ok, tr("エラー"));
         return;
     }

@@ -51,6 +51,8 @@ public:
     bool setSettings(const BatchSettings& s);
     // Whether setSettings would take every value of `s`.
     static bool accepts(const BatchSettings& s);
+    // Whether the further sizes field can show these: as many as it takes, none twice, each within the ranges.
+    static bool showsMoreSizes(const std::vector<ResizeSettings>& sizes);
 
     // The defaults the main window writes at start-up: formats, filter, and the folder "savepic" in
     // the program folder as destination. The other settings keep what the dialog holds.
@@ -71,6 +73,7 @@ public:
     void setSameFolder(bool same);
     void setDestFolder(const QString& folder);
     bool setResize(const ResizeSettings& resize); // numbers outside their fields' ranges: false
+    bool setMoreSizes(const std::vector<ResizeSettings>& sizes); // more than the field takes, or a size twice: false
     void setAutoOrient(bool on);
     void setKeepDates(bool on);
     void setStripLocation(bool on);
@@ -172,6 +175,9 @@ private:
     QCheckBox* autoOrientBox_ = nullptr;              // "向きを補正" ("autoOrientBox")
     QCheckBox* fillBox_ = nullptr;                    // "枠を埋める（はみ出しを切り取る）", 枠内に収める only ("fillBox")
     QComboBox* anchorList_ = nullptr;                 // by Anchor: "中央", "上", "下", "左", "右", "左上", "右上", "左下", "右下" ("anchorList")
+    QLabel* moreSizesLabel_ = nullptr;                // "ほかのサイズ" ("moreSizesLabel")
+    QLineEdit* moreSizesEdit_ = nullptr;              // the further sizes, as quirn-convert --resize lists them after the first ("moreSizesEdit")
+    bool moreSizesRead_ = true;                       // whether its text reads as sizes (settings_.MoreSizes holds them)
     QCheckBox* srgbBox_ = nullptr;                    // "sRGBに変換": colours of tagged pictures into sRGB ("srgbBox")
     QGroupBox* outputFrame_ = nullptr;                // "出力ファイル" ("outputFrame")
     QCheckBox* sizeLimitBox_ = nullptr;               // "ファイルサイズの上限" ("sizeLimitBox")

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 #include "conversion/formats.h"
 #include "conversion/sizelimit.h"
 #include "effects/effectoptions.h"
@@ -23,6 +25,9 @@ enum class ColourMode {
 };
 
 constexpr int kMaxStartNumber = 999999999;
+
+// The most sizes one run writes each picture at.
+constexpr int kMaxOutputSizes = 8;
 
 struct BatchSettings {
     // What each group of sources is written as; each takes only what targetsFor(group) offers.
@@ -45,6 +50,9 @@ struct BatchSettings {
     // Kept in quirn.ini, not config.ini. The size each picture is resized to (None: as it is), after
     // it was turned upright by its EXIF orientation when AutoOrient is on.
     ResizeSettings Resize;
+    // Kept in quirn.ini. Further sizes, each written as an output of its own beside Resize's: their mode
+    // and numbers only, Resize's other rules apply to them all. Unused while Resize's mode is None.
+    std::vector<ResizeSettings> MoreSizes; // at most kMaxOutputSizes - 1, no label twice
     bool AutoOrient = true;
     // Kept in quirn.ini. The window's "sRGBに変換" box is Auto when checked, Keep when not.
     ColourMode Colour = ColourMode::Auto;

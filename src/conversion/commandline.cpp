@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -208,11 +209,15 @@ void declareOptions(QCommandLineParser& p)
                           "XMP location properties a JPEG kept as JPEG XL carries); every other tag stays.");
     add("resize", "Resize each picture: 1600 fits it in 1600 x 1600 (the long side), 1600x sets the width, x1200 "
                   "the height, 1600x1200 fits it in that box, 50% or 12.5% scales it (1 to 1000 %). The aspect "
-                  "ratio is kept; pictures are only made smaller unless --enlarge is given.", "GEOMETRY");
+                  "ratio is kept; pictures are only made smaller unless --enlarge is given. Several sizes separated "
+                  "by commas (1600,800,320; at most " + QString::number(kMaxOutputSizes) + ") write each picture at each "
+                  "size, decoded once and each size resampled from it: the first keeps the plain name, the others end "
+                  "in _800, _320 and so on, or take {size} from --name.", "GEOMETRY");
     add("enlarge", "With --resize: make smaller pictures larger too.");
     add("fill", "With --resize WxH: fill the box instead of fitting in it. Each picture is scaled so that it covers "
                 "the box and what overflows is cut off (crop and resize in one pass, the same Lanczos-3 filter), so "
-                "every output is W x H; without --enlarge a smaller picture is only cut where it overflows.");
+                "every output is W x H; without --enlarge a smaller picture is only cut where it overflows. With "
+                "several sizes the first must be a box; each box is filled, other sizes fit as without --fill.");
     QStringList anchors;
     for (const auto& [anchor, word] : kAnchorWords)
         anchors << QString::fromLatin1(word);
@@ -251,11 +256,13 @@ void declareOptions(QCommandLineParser& p)
 const char* const kReportHelp =
     "\n"
     "Output: one line per entry, in list order, as soon as it and every entry before it are done:\n"
-    "  OK SOURCE -> OUTPUT     the output was written completely (and the source deleted with --delete-source)\n"
+    "  OK SOURCE -> OUTPUT     the output was written completely (and the source deleted with --delete-source);\n"
+    "                          with several sizes, every output written, separated by \", \"\n"
     "  SKIP SOURCE (REASON)    nothing to do: the output exists under --on-existing skip, or the type has no format\n"
     "  FAIL SOURCE (REASON)    the entry could not be converted; an existing output is left as it was\n"
     "With --json, one object a line instead: {\"source\", \"status\": \"OK\"|\"SKIP\"|\"FAIL\", \"output\", \"reason\",\n"
-    "  \"outputBytes\", \"milliseconds\"} (output and reason are null where the text line has none).\n"
+    "  \"outputBytes\", \"milliseconds\"} (output and reason are null where the text line has none); with several\n"
+    "  sizes, output is the first, \"outputs\" lists them all and outputBytes is their total.\n"
     "\n"
     "Exit status:\n"
     "  0    every entry was converted or skipped\n"
@@ -366,10 +373,11 @@ void readSettings(const QCommandLineParser& p, const QString& programFolder, Con
     settings.TrimPartialBlocks = p.isSet("trim");
     if (p.isSet("resize")) {
         QString error;
-        const std::optional<ResizeSettings> resize = parseResizeGeometry(p.value("resize"), &error);
-        if (!resize)
+        const std::optional<std::vector<ResizeSettings>> sizes = parseResizeList(p.value("resize"), kMaxOutputSizes, &error);
+        if (!sizes)
             throw UsageError{QStringLiteral("--resize %1").arg(error)};
-        settings.Resize = *resize;
+        settings.Resize = sizes->front();
+        settings.MoreSizes.assign(sizes->begin() + 1, sizes->end());
     }
     if (p.isSet("enlarge")) {
         if (!p.isSet("resize"))
@@ -699,63 +707,6 @@ std::optional<std::pair<int, int>> shardWanted(const QCommandLineParser& p)
 
 } // namespace
 
-std::optional<ResizeSettings> parseResizeGeometry(const QString& text, QString* error)
-{
-    auto fail = [&](const QString& why) {
-        if (error)
-            *error = QStringLiteral("takes 1600, 1600x, x1200, 1600x1200, 50% or 12.5%: \"%1\" %2").arg(text, why);
-        return std::nullopt;
-    };
-    // A side in pixels: digits only, 1 .. kMaxResizePixels.
-    auto side = [&](const QString& digits, int& value) -> std::optional<QString> {
-        if (digits.isEmpty())
-            return QStringLiteral("lacks a number");
-        for (const QChar c : digits)
-            if (!c.isDigit() || c.unicode() > '9')
-                return QStringLiteral("holds \"%1\", which is not a whole number").arg(digits);
-        bool ok = false;
-        value = digits.toInt(&ok);
-        if (!ok || value < 1 || value > kMaxResizePixels)
-            return QStringLiteral("asks for %1 pixels; a side takes 1 to %2").arg(digits).arg(kMaxResizePixels);
-        return std::nullopt;
-    };
-    const QString t = text.trimmed();
-    ResizeSettings r;
-    if (t.isEmpty())
-        return fail(QStringLiteral("is empty"));
-    if (t.endsWith(QLatin1Char('%'))) {
-        static const QRegularExpression decimal(QStringLiteral("^[0-9]+(\\.[0-9]+)?$"));
-        const QString number = t.chopped(1);
-        if (!decimal.match(number).hasMatch())
-            return fail(QStringLiteral("is not a percentage such as 50% or 12.5%"));
-        if (number.contains(QLatin1Char('.')) && number.size() - number.indexOf(QLatin1Char('.')) - 1 > 3)
-            return fail(QStringLiteral("has more than three decimals"));
-        r.percent = number.toDouble();
-        if (r.percent < kMinResizePercent || r.percent > kMaxResizePercent)
-            return fail(QStringLiteral("is outside 1% to 1000%"));
-        r.mode = ResizeMode::Percent;
-        return r;
-    }
-    const qsizetype x = t.indexOf(QLatin1Char('x'), 0, Qt::CaseInsensitive);
-    if (x < 0) {
-        if (const auto why = side(t, r.width))
-            return fail(*why);
-        r.mode = ResizeMode::LongSide;
-        return r;
-    }
-    const QString left = t.left(x), right = t.mid(x + 1);
-    if (left.isEmpty() && right.isEmpty())
-        return fail(QStringLiteral("gives neither a width nor a height"));
-    if (!left.isEmpty())
-        if (const auto why = side(left, r.width))
-            return fail(*why);
-    if (!right.isEmpty())
-        if (const auto why = side(right, r.height))
-            return fail(*why);
-    r.mode = left.isEmpty() ? ResizeMode::Height : right.isEmpty() ? ResizeMode::Width : ResizeMode::Box;
-    return r;
-}
-
 std::variant<ConvertCommand, CliAnswer> parseConvertOptions(const QStringList& arguments, const QString& programFolder)
 {
     QCommandLineParser p;
@@ -810,7 +761,7 @@ QString reasonFor(const ConversionResult& result)
 QString reportLine(const ConversionEntry& entry, const ConversionResult& result)
 {
     if (result.outcome == Outcome::Written)
-        return QStringLiteral("OK ") + entry.path + QStringLiteral(" -> ") + result.outputPath
+        return QStringLiteral("OK ") + entry.path + QStringLiteral(" -> ") + result.outputs.join(QStringLiteral(", "))
                + (result.note.isEmpty() ? QString() : QStringLiteral(" (") + result.note + QLatin1Char(')'));
     return (result.failed() ? QStringLiteral("FAIL ") : QStringLiteral("SKIP ")) + entry.path + QStringLiteral(" (")
            + reasonFor(result) + QLatin1Char(')');
@@ -824,10 +775,16 @@ QString reportJson(const ConversionEntry& entry, const TimedResult& timed)
     line.insert(QStringLiteral("source"), entry.path);
     line.insert(QStringLiteral("status"), written ? QStringLiteral("OK") : result.failed() ? QStringLiteral("FAIL") : QStringLiteral("SKIP"));
     line.insert(QStringLiteral("output"), written ? QJsonValue(result.outputPath) : QJsonValue());
+    // Every output, where the entry was written at several sizes.
+    if (result.outputs.size() > 1)
+        line.insert(QStringLiteral("outputs"), QJsonArray::fromStringList(result.outputs));
     line.insert(QStringLiteral("reason"), written ? QJsonValue() : QJsonValue(reasonFor(result)));
     if (!result.note.isEmpty())
         line.insert(QStringLiteral("note"), result.note);
-    line.insert(QStringLiteral("outputBytes"), written ? double(QFileInfo(result.outputPath).size()) : 0.0);
+    qint64 bytes = 0;
+    for (const QString& output : result.outputs)
+        bytes += QFileInfo(output).size();
+    line.insert(QStringLiteral("outputBytes"), written ? double(bytes) : 0.0);
     line.insert(QStringLiteral("milliseconds"), double(timed.milliseconds));
     return QString::fromUtf8(QJsonDocument(line).toJson(QJsonDocument::Compact));
 }

@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "conversion/runplan.h"
+#include "conversion/sizelist.h"
 
 class QTextStream;
 
@@ -46,11 +47,6 @@ struct CliAnswer {
     QString out; // text for the output stream (help, version)
     QString err; // text for the error stream (usage errors)
 };
-// The geometry of --resize: "1600" (the long side), "1600x" (width), "x1200" (height), "1600x1200"
-// (fit in the box), "50%" or "12.5%" (1 to 1000, up to three decimals). Shrink only, as the option
-// has it without --enlarge. Nothing, and in `error` what is wrong, for a malformed one.
-std::optional<ResizeSettings> parseResizeGeometry(const QString& text, QString* error = nullptr);
-
 // The word --bmp-to, --jpeg-to, --png-to and --other-to take for a target: its format's word ("jpeg",
 // "jxl") or "recompress".
 QString targetWord(Target target);

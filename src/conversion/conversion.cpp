@@ -9,10 +9,12 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <system_error>
 
 #include "conversion/jxltranscode.h"
 #include "conversion/losslessturn.h"
+#include "conversion/nametemplate.h"
 #include "conversion/sizelimit.h"
 #include "effects/effects.h"
 #include "effects/orientation.h"
@@ -236,24 +238,17 @@ namespace {
 class StripConversion : public RowSink {
 public:
     StripConversion(Writer writer, const QString& path, const BatchSettings& settings, const EffectOptions& options,
-                    ColorValue fillColor, const PictureMetadata& metadata, int orientation, const ColourTransform* colour)
+                    ColorValue fillColor, const PictureMetadata& metadata, int orientation)
         : format_(writer), path_(path), settings_(settings), metadata_(metadata), orientation_(orientation),
-          colour_(colour), filter_(settings.Filter, options, fillColor)
+          filter_(settings.Filter, options, fillColor)
     {
     }
 
-    // Reads the source as many times as the encoder needs passes. False when this way cannot finish
-    // (a source it does not take, corrupt data, a failed write): the caller converts the whole
-    // picture instead, which settles each of those cases as before.
-    bool run(PictureSource& source)
-    {
-        for (int pass = 0; !started_ || pass < passes(); ++pass)
-            if (readRows(source, *this) != RowRead::Done || !started_)
-                return false;
-        return true;
-    }
     // Completes the output under `output`.
     WriteStatus commit(const QString& output) { return writer_->commit(output); }
+    bool started() const { return started_; }
+    // How many times the encoder reads the picture.
+    int passes() const { return writer_ ? writer_->passes() : 1; }
 
     int shrinkOnLoad(int width, int height) override
     {
@@ -296,9 +291,6 @@ public:
 
     bool rows(QImage& strip, int first, int count) override
     {
-        // Into sRGB as decoded, before anything mixes pixels: the same order as the whole picture's way.
-        if (colour_)
-            colour_->apply(strip, count);
         if (!resampling_)
             return upright(strip, first, count);
         return resampler_.rows(strip, count, [this](QImage& resized, int at, int rows) { return upright(resized, at, rows); });
@@ -310,8 +302,6 @@ private:
         return filter_.rows(strip, count,
                             [this](const QImage& image, int first, int rows) { return writer_->writeRows(image, first, rows).ok(); });
     }
-
-    int passes() const { return writer_ ? writer_->passes() : 1; }
 
     // Rows first .. first + count - 1 of the resized picture as stored, on their way upright.
     bool upright(QImage& strip, int first, int count)
@@ -351,7 +341,6 @@ private:
     const BatchSettings& settings_;
     const PictureMetadata& metadata_;
     int orientation_;
-    const ColourTransform* colour_; // null: the colours stay as stored
     StripFilter filter_;
     bool started_ = false;
     std::unique_ptr<PictureWriter> writer_;
@@ -366,11 +355,143 @@ private:
     QImage held_;   // the resized picture, for the orientations that need its last row first
 };
 
+// Hands the rows of one read of the source to the conversions of each output size, so that the
+// picture is decoded once however many sizes are written. A JPEG shrinks on load as far as the
+// largest size allows; every size is resampled from those rows. The colours go into sRGB once, as
+// decoded, before anything mixes pixels: the same order as the whole picture's way.
+class StripFan : public RowSink {
+public:
+    StripFan(std::span<const std::unique_ptr<StripConversion>> sizes, const ColourTransform* colour)
+        : sizes_(sizes), colour_(colour)
+    {
+    }
+
+    // Reads the source as many times as the encoder with the most passes needs. False when this way
+    // cannot finish (a source it does not take, corrupt data, a failed write): the caller converts
+    // the whole picture instead, which settles each of those cases as before.
+    bool run(PictureSource& source)
+    {
+        for (pass_ = 0; pass_ == 0 || pass_ < passes(); ++pass_) {
+            if (readRows(source, *this) != RowRead::Done)
+                return false;
+            for (const auto& size : sizes_)
+                if (!size->started())
+                    return false;
+        }
+        return true;
+    }
+
+    int shrinkOnLoad(int width, int height) override
+    {
+        int shrink = 8;
+        for (const auto& size : sizes_)
+            shrink = std::min(shrink, size->shrinkOnLoad(width, height));
+        return shrink;
+    }
+
+    bool begin(int width, int height) override
+    {
+        for (const auto& size : sizes_)
+            if (reads(*size) && !size->begin(width, height))
+                return false;
+        return true;
+    }
+
+    bool rows(QImage& strip, int first, int count) override
+    {
+        if (colour_)
+            colour_->apply(strip, count);
+        StripConversion* last = nullptr;
+        for (const auto& size : sizes_)
+            if (reads(*size)) {
+                // Each size may change the rows in place, so all but the last take a copy.
+                if (last && (!copy(strip, count) || !last->rows(copy_, first, count)))
+                    return false;
+                last = size.get();
+            }
+        return !last || last->rows(strip, first, count);
+    }
+
+private:
+    bool reads(const StripConversion& size) const { return pass_ == 0 || pass_ < size.passes(); }
+
+    int passes() const
+    {
+        int most = 1;
+        for (const auto& size : sizes_)
+            most = std::max(most, size->passes());
+        return most;
+    }
+
+    bool copy(const QImage& strip, int count)
+    {
+        if (copy_.size() != strip.size() || copy_.format() != strip.format())
+            copy_ = QImage(strip.size(), strip.format());
+        if (copy_.isNull())
+            return false;
+        for (int y = 0; y < count; ++y)
+            std::memcpy(copy_.scanLine(y), strip.constScanLine(y), std::size_t(strip.bytesPerLine()));
+        return true;
+    }
+
+    std::span<const std::unique_ptr<StripConversion>> sizes_;
+    const ColourTransform* colour_; // null: the colours stay as stored
+    int pass_ = 0;
+    QImage copy_;
+};
+
 } // namespace
+
+std::vector<ResizeSettings> outputSizes(const BatchSettings& settings)
+{
+    std::vector<ResizeSettings> sizes{settings.Resize};
+    if (settings.Resize.mode == ResizeMode::None)
+        return sizes;
+    for (const ResizeSettings& more : settings.MoreSizes) {
+        ResizeSettings size = settings.Resize;
+        size.mode = more.mode;
+        size.width = more.width;
+        size.height = more.height;
+        size.percent = more.percent;
+        sizes.push_back(size);
+    }
+    return sizes;
+}
+
+QString sizedName(const QString& name, std::size_t index, const ResizeSettings& size, const BatchSettings& settings)
+{
+    if (index == 0 || name.isEmpty())
+        return name;
+    if (!settings.NameTemplate.isEmpty() && checkNameTemplate(settings.NameTemplate).namesSize)
+        return name;
+    return name + QLatin1Char('_') + resizeLabel(size);
+}
+
+QStringList outputBaseNames(const QString& sourcePath, const QString& title, const BatchSettings& settings,
+                            const QStringList& plannedNames)
+{
+    if (settings.MoreSizes.empty() || settings.Resize.mode == ResizeMode::None) // one size: planning long lists stays lean
+        return {!settings.NameTemplate.isEmpty() && plannedNames.value(0).isEmpty()
+                    ? QString()
+                    : baseNameFor(sourcePath, title, settings, plannedNames.value(0))};
+    const std::vector<ResizeSettings> sizes = outputSizes(settings);
+    QStringList bases;
+    if (!settings.NameTemplate.isEmpty()) {
+        for (std::size_t k = 0; k < sizes.size(); ++k) {
+            const QString planned = plannedNames.value(qsizetype(k));
+            bases << (planned.isEmpty() ? QString() : baseNameFor(sourcePath, title, settings, planned));
+        }
+        return bases;
+    }
+    const QString base = baseNameFor(sourcePath, title, settings);
+    for (std::size_t k = 0; k < sizes.size(); ++k)
+        bases << sizedName(base, k, sizes[k], settings);
+    return bases;
+}
 
 ConversionResult convertFile(Canvas& canvas, const QString& sourcePath, const QString& title,
                              const BatchSettings& settings, const EffectOptions& options, const StepHook& stepHook,
-                             const QString& plannedName)
+                             const QStringList& plannedNames)
 {
     auto step = [&](ConversionStep at) {
         if (stepHook)
@@ -388,8 +509,12 @@ ConversionResult convertFile(Canvas& canvas, const QString& sourcePath, const QS
         result.reason = QStringLiteral("the title \"%1\" is not a plain file name").arg(title);
         return result;
     }
-    // A name template's name is planned before the run; one that came out empty names no file.
-    if (!settings.NameTemplate.isEmpty() && plannedName.isEmpty()) {
+    const std::vector<ResizeSettings> sizes = outputSizes(settings);
+    // A name template's names are planned before the run; one that came out empty names no file.
+    if (!settings.NameTemplate.isEmpty()
+        && std::any_of(sizes.begin(), sizes.end(), [&](const ResizeSettings& size) {
+               return plannedNames.value(&size - sizes.data()).isEmpty();
+           })) {
         result.outcome = Outcome::BadTitle;
         result.reason = QStringLiteral("the name template \"%1\" gives this entry no name").arg(settings.NameTemplate);
         return result;
@@ -406,7 +531,14 @@ ConversionResult convertFile(Canvas& canvas, const QString& sourcePath, const QS
         }
     }
     const Route route = routeFor(sourcePath, settings);
-    const QString base = baseNameFor(sourcePath, title, settings, plannedName);
+    // One base name and one set of settings for each output size, in the order of the sizes.
+    const QStringList bases = outputBaseNames(sourcePath, title, settings, plannedNames);
+    const QString& base = bases.front(); // empty when the entry's name gives no output name
+    std::vector<BatchSettings> sized(sizes.size(), settings);
+    for (std::size_t k = 0; k < sizes.size(); ++k) {
+        sized[k].Resize = sizes[k];
+        sized[k].MoreSizes.clear();
+    }
     auto skipped = [&] {
         result.outcome = Outcome::Skipped;
         result.reason = QStringLiteral("output exists");
@@ -414,8 +546,12 @@ ConversionResult convertFile(Canvas& canvas, const QString& sourcePath, const QS
     };
     // An existing output settles the skip policy before any decoding, so a second run over
     // converted files costs a look-up per file.
-    if (route.writer != Writer::None && !base.isEmpty() && settings.OnExisting == ExistingPolicy::Skip
-        && fileExists(base + route.extension))
+    std::vector<std::size_t> pending; // the sizes still to be written
+    for (std::size_t k = 0; k < sizes.size(); ++k)
+        if (route.writer == Writer::None || base.isEmpty() || settings.OnExisting != ExistingPolicy::Skip
+            || !fileExists(bases[qsizetype(k)] + route.extension))
+            pending.push_back(k);
+    if (pending.empty())
         return skipped();
     // A size limit is met by lowering the quality: an output without one cannot meet it.
     const bool limited = settings.MaxSize.on && route.writer != Writer::None;
@@ -426,21 +562,25 @@ ConversionResult convertFile(Canvas& canvas, const QString& sourcePath, const QS
         return result;
     }
 
-    // Names the output as the files stand once the picture is ready, writes through `write` and
-    // settles the result.
-    auto writeOutput = [&](const std::function<WriteStatus(const QString& output)>& write) {
-        step(ConversionStep::SourceRead);
-        const QString output = chooseOutputPath(base, route.extension, settings.OnExisting);
+    // Names size k's output as the files stand once its picture is ready and writes it through `write`.
+    // False when the entry fails there; an output the clash policy skips is not written.
+    bool sourceRead = false;
+    auto writeOutput = [&](std::size_t k, const std::function<WriteStatus(const QString& output)>& write) {
+        if (!sourceRead)
+            step(ConversionStep::SourceRead);
+        sourceRead = true;
+        const QString output = chooseOutputPath(bases[qsizetype(k)], route.extension, settings.OnExisting);
         if (output.isEmpty())
-            return skipped();
+            return true;
         const WriteStatus status = write(output);
         if (!status.ok() || !fileExists(output)) {
             result.outcome = Outcome::WriteFailed;
             result.reason = QStringLiteral("could not write ") + output;
             if (const QString why = writeStatusText(status); !why.isEmpty())
                 result.reason += QStringLiteral(": ") + why;
-            return result;
+            return false;
         }
+        result.outputs << output;
         if (sourceTime) {
             std::error_code error;
             std::filesystem::last_write_time(std::filesystem::path(output.toStdU16String()), *sourceTime, error);
@@ -449,15 +589,23 @@ ConversionResult convertFile(Canvas& canvas, const QString& sourcePath, const QS
                 result.outcome = Outcome::WriteFailed;
                 result.reason = QStringLiteral("%1 was written, but its modification time could not be set: %2")
                                     .arg(output, QString::fromStdString(error.message()));
-                return result;
+                return false;
             }
         }
+        return true;
+    };
+    // Settles the result once every size was written or skipped.
+    auto written = [&] {
+        if (result.outputs.isEmpty())
+            return skipped();
         result.outcome = Outcome::Written;
-        result.outputPath = output;
+        result.outputPath = result.outputs.front();
         step(ConversionStep::OutputWritten);
-        // The source goes only after a complete write, and never when the output is the source itself
-        // (re-compressing in place would otherwise delete the only copy).
-        if (settings.DeleteSource && !sameFile(sourcePath, output))
+        // The source goes only once every size was completely written, and never when an output is the
+        // source itself (re-compressing in place would otherwise delete the only copy).
+        if (settings.DeleteSource && result.outputs.size() == qsizetype(sizes.size())
+            && std::none_of(result.outputs.begin(), result.outputs.end(),
+                            [&](const QString& output) { return sameFile(sourcePath, output); }))
             result.sourceDeleted = QFile::remove(sourcePath);
         return result;
     };
@@ -498,41 +646,70 @@ ConversionResult convertFile(Canvas& canvas, const QString& sourcePath, const QS
     const ColourTransform* transform = colour.transform.get();
     const bool coloursChange = transform != nullptr || cmykInks;
 
-    // A JPEG written as JPEG XL with nothing to change keeps its coded picture, restorable byte for byte.
-    // A profile its colours need then stays with it, rather than the pixels being turned into sRGB (unless asked).
-    if (route.writer == Writer::Jxl && !base.isEmpty() && (!coloursChange || settings.Colour == ColourMode::Auto))
-        if (const std::optional<QByteArray> jxl = jxlKeepingJpeg(source, settings, orientation, coloursChange);
-            jxl && (!limited || jxl->size() <= settings.MaxSize.bytes))
-            return writeOutput([&](const QString& output) { return writeFileBytes(output, jxl->constData(), jxl->size()); });
-
-    // A JPEG written as JPEG with nothing to change but its turn upright moves its coded blocks; one whose
-    // colours are to be turned into sRGB cannot keep them.
-    if (route.writer == Writer::Jpeg && !base.isEmpty()) {
-        const LosslessTurn turn = jpegTurnedLosslessly(source, settings, orientation, coloursChange);
-        result.note = turn.note;
-        // Within a size limit, or else coded anew at the quality that fits.
-        if (turn.jpeg && (!limited || turn.jpeg->size() <= settings.MaxSize.bytes))
-            return writeOutput([&](const QString& output) { return writeFileBytes(output, turn.jpeg->constData(), turn.jpeg->size()); });
+    // The sizes whose file is ready without decoding, and how each is written.
+    std::vector<std::pair<std::size_t, QByteArray>> ready;
+    std::vector<std::size_t> decoded; // the sizes whose pixels are decoded, resized and coded anew
+    for (const std::size_t k : pending) {
+        // A JPEG written as JPEG XL with nothing to change keeps its coded picture, restorable byte for byte.
+        // A profile its colours need then stays with it, rather than the pixels being turned into sRGB (unless asked).
+        if (route.writer == Writer::Jxl && !base.isEmpty() && (!coloursChange || settings.Colour == ColourMode::Auto))
+            if (std::optional<QByteArray> jxl = jxlKeepingJpeg(source, sized[k], orientation, coloursChange);
+                jxl && (!limited || jxl->size() <= settings.MaxSize.bytes)) {
+                ready.emplace_back(k, std::move(*jxl));
+                continue;
+            }
+        // A JPEG written as JPEG with nothing to change but its turn upright moves its coded blocks; one whose
+        // colours are to be turned into sRGB cannot keep them.
+        if (route.writer == Writer::Jpeg && !base.isEmpty()) {
+            LosslessTurn turn = jpegTurnedLosslessly(source, sized[k], orientation, coloursChange);
+            if (result.note.isEmpty())
+                result.note = turn.note;
+            // Within a size limit, or else coded anew at the quality that fits.
+            if (turn.jpeg && (!limited || turn.jpeg->size() <= settings.MaxSize.bytes)) {
+                ready.emplace_back(k, std::move(*turn.jpeg));
+                continue;
+            }
+        }
+        decoded.push_back(k);
     }
+    auto writeReady = [&] {
+        for (const auto& [k, bytes] : ready)
+            if (!writeOutput(k, [&](const QString& output) { return writeFileBytes(output, bytes.constData(), bytes.size()); }))
+                return false;
+        return true;
+    };
+    if (decoded.empty())
+        return writeReady() ? written() : result;
 
     // Streamed when the writer takes rows: the same pixels and bytes as converting the whole picture
-    // (on this canvas, whose fill colour the mosaic's circles start with), in a few rows of memory.
-    // A size limit codes the finished picture more than once, so it takes the whole picture, as do
+    // (on this canvas, whose fill colour the mosaic's circles start with), in a few rows of memory per
+    // size. A size limit codes the finished picture more than once, so it takes the whole picture, as do
     // inks that go through their profile.
     if (route.writer != Writer::None && !base.isEmpty() && !limited && !cmykInks) {
-        StripConversion streamed(route.writer, base + route.extension, settings, options, canvas.FillColor(),
-                                 metadata, orientation, transform);
-        if (streamed.run(source)) {
+        std::vector<std::unique_ptr<StripConversion>> streams;
+        for (const std::size_t k : decoded)
+            streams.push_back(std::make_unique<StripConversion>(route.writer, bases[qsizetype(k)] + route.extension,
+                                                                sized[k], options, canvas.FillColor(), metadata, orientation));
+        if (StripFan(streams, transform).run(source)) {
             result.streamed = true;
-            return writeOutput([&](const QString& output) { return streamed.commit(output); });
+            if (!writeReady())
+                return result;
+            for (std::size_t i = 0; i < decoded.size(); ++i)
+                if (!writeOutput(decoded[i], [&](const QString& output) { return streams[i]->commit(output); }))
+                    return result;
+            return written();
         }
     }
 
-    // A JPEG shrinks on load as it does streamed; the size it is resized to follows from its stored size.
+    // A JPEG shrinks on load as it does streamed, as far as the largest size allows; the size each is
+    // resized to follows from its stored size.
     QSize stored;
     const auto shrink = [&](int width, int height) {
         stored = QSize(width, height);
-        return jpegShrinkFor(stored, resamplePlan(stored, orientation, settings.Resize).scaled);
+        int n = 8;
+        for (const std::size_t k : decoded)
+            n = std::min(n, jpegShrinkFor(stored, resamplePlan(stored, orientation, sizes[k]).scaled));
+        return n;
     };
     // A CMYK JPEG or TIFF with its profile: its inks through the profile, where the usual readers would guess.
     std::optional<QImage> inks = cmykInks ? cmykInSrgb(source) : std::nullopt;
@@ -551,48 +728,63 @@ ConversionResult convertFile(Canvas& canvas, const QString& sourcePath, const QS
         convertToSrgb(canvas, *transform);
     if (!stored.isValid())
         stored = canvas.constImage().size();
-    const ResizePlan plan = resamplePlan(stored, orientation, settings.Resize);
-    const QSize target = plan.kept.size();
-    if (route.writer != Writer::None && qint64(target.width()) * target.height() > kMaxPicturePixels) {
-        result.outcome = Outcome::WriteFailed;
-        result.reason = QStringLiteral("the resized picture would have more than %1 pixels").arg(kMaxPicturePixels);
-        return result;
-    }
-    if (route.writer != Writer::None && !uprightAndResize(canvas, orientation, plan)) {
-        result.outcome = Outcome::WriteFailed;
-        result.reason = QStringLiteral("not enough memory to resize the picture");
-        return result;
-    }
-    applyFilter(settings.Filter, canvas, options);
-
     if (route.writer == Writer::None) {
+        applyFilter(settings.Filter, canvas, options);
         result.outcome = Outcome::NoRule;
         result.reason = QStringLiteral("no output format for this type");
         return result;
     }
-    if (base.isEmpty()) {
-        result.outcome = Outcome::WriteFailed;
-        result.reason = QStringLiteral("name too short for an output name");
-        return result;
-    }
-    const PictureMetadata carried = metadataFor(canvas.constImage().size(), metadata, orientation);
-    if (limited) {
-        // Decoded, resized and filtered once; only the coding is repeated, in memory.
-        const LimitedCode coded = codeWithinLimit(route.writer, canvas.constImage(), writeOptionsFor(settings), carried,
-                                                  settings.MaxSize.bytes);
-        if (!coded.status.ok() || !coded.fits()) {
+    // Each size is resampled from the picture as decoded, kept here while the canvas holds another size.
+    const QImage picture = decoded.size() > 1 ? canvas.constImage() : QImage();
+    for (std::size_t i = 0; i < decoded.size(); ++i) {
+        const std::size_t k = decoded[i];
+        if (i > 0) {
+            QImage again = picture;
+            canvas.swapImage(again);
+        }
+        const ResizePlan plan = resamplePlan(stored, orientation, sizes[k]);
+        const QSize target = plan.kept.size();
+        if (qint64(target.width()) * target.height() > kMaxPicturePixels) {
             result.outcome = Outcome::WriteFailed;
-            const QString why = writeStatusText(coded.status);
-            result.reason = !coded.status.ok() ? QStringLiteral("could not code the picture") + (why.isEmpty() ? QString() : QStringLiteral(": ") + why)
-                                               : cannotFitReason(settings.MaxSize.bytes, coded.smallest);
+            result.reason = QStringLiteral("the resized picture would have more than %1 pixels").arg(kMaxPicturePixels);
             return result;
         }
-        return writeOutput([&](const QString& output) { return writeFileBytes(output, coded.bytes.constData(), coded.bytes.size()); });
+        if (!uprightAndResize(canvas, orientation, plan)) {
+            result.outcome = Outcome::WriteFailed;
+            result.reason = QStringLiteral("not enough memory to resize the picture");
+            return result;
+        }
+        applyFilter(settings.Filter, canvas, options);
+        if (base.isEmpty()) {
+            result.outcome = Outcome::WriteFailed;
+            result.reason = QStringLiteral("name too short for an output name");
+            return result;
+        }
+        if (i == 0 && !writeReady())
+            return result;
+        const PictureMetadata carried = metadataFor(canvas.constImage().size(), metadata, orientation);
+        if (limited) {
+            // Decoded, resized and filtered once; only the coding is repeated, in memory.
+            const LimitedCode coded = codeWithinLimit(route.writer, canvas.constImage(), writeOptionsFor(sized[k]),
+                                                      carried, settings.MaxSize.bytes);
+            if (!coded.status.ok() || !coded.fits()) {
+                result.outcome = Outcome::WriteFailed;
+                const QString why = writeStatusText(coded.status);
+                result.reason = !coded.status.ok() ? QStringLiteral("could not code the picture") + (why.isEmpty() ? QString() : QStringLiteral(": ") + why)
+                                                   : cannotFitReason(settings.MaxSize.bytes, coded.smallest);
+                return result;
+            }
+            if (!writeOutput(k, [&](const QString& output) { return writeFileBytes(output, coded.bytes.constData(), coded.bytes.size()); }))
+                return result;
+            continue;
+        }
+        if (!writeOutput(k, [&](const QString& output) {
+                const std::unique_ptr<PictureWriter> writer = newPictureWriter(route.writer);
+                return writeWholePicture(*writer, canvas.constImage(), output, writeOptionsFor(sized[k]), carried);
+            }))
+            return result;
     }
-    return writeOutput([&](const QString& output) {
-        const std::unique_ptr<PictureWriter> writer = newPictureWriter(route.writer);
-        return writeWholePicture(*writer, canvas.constImage(), output, writeOptionsFor(settings), carried);
-    });
+    return written();
 }
 
 } // namespace quirn

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <vector>
 
 #include "conversion/batchsettings.h"
 #include "conversion/formats.h"
@@ -32,6 +33,19 @@ bool isPlainFileName(const QString& title);
 QString baseNameFor(const QString& sourcePath, const QString& title, const BatchSettings& settings,
                     const QString& plannedName = {});
 
+// The sizes each picture is written at, in order: Resize, then each of MoreSizes under Resize's other
+// rules (shrinking only, filling and its anchor). Resize's alone while its mode is None.
+std::vector<ResizeSettings> outputSizes(const BatchSettings& settings);
+
+// The name of the output at size `index` from the name the first size's output takes: the first keeps
+// it, a later size adds "_" and its label ("photo_800"), unless the name template names the size itself.
+QString sizedName(const QString& name, std::size_t index, const ResizeSettings& size, const BatchSettings& settings);
+
+// The base name of each output, one per output size (all empty when the entry gives no output name):
+// baseNameFor's with sizedName's ending, or the planned names (one per size) under a name template.
+QStringList outputBaseNames(const QString& sourcePath, const QString& title, const BatchSettings& settings,
+                            const QStringList& plannedNames = {});
+
 // "_quirn" candidate n: at least three digits.
 QString numberedName(const QString& baseName, int n, const QString& extension);
 
@@ -54,7 +68,8 @@ enum class Thrown { Nothing, OutOfMemory, Error };
 
 struct ConversionResult {
     Outcome outcome = Outcome::Missing;
-    QString outputPath;   // set when Written
+    QString outputPath;   // set when Written: the first output
+    QStringList outputs;  // every output written, size by size (an output the clash policy skipped is left out)
     QString reason;       // a short English reason for anything but Written
     QString note;         // for Written: how it was written where that is not what was asked ("re-encoded: …")
     bool sourceDeleted = false;
@@ -77,10 +92,13 @@ using StepHook = std::function<void(ConversionStep)>;
 // Converts one entry onto `canvas` (the working canvas: white background, resized to each picture).
 // Widget-free: the batch window and the command-line converter both call it. The caller makes sure
 // that nothing else touches this entry's files meanwhile (see runplan.h).
-// `plannedName`: the output's file name without extension when a name template planned it.
+// With several output sizes the source is decoded once, as far as the largest size allows, and each size
+// is resampled from that picture and written in turn. The entry fails at the first output that cannot be
+// written (those before it stay); its source is deleted, when asked, only once every size was written.
+// `plannedNames`: the outputs' file names without extension, one per size, when a name template planned them.
 ConversionResult convertFile(Canvas& canvas, const QString& sourcePath, const QString& title,
                              const BatchSettings& settings, const EffectOptions& options,
-                             const StepHook& stepHook = {}, const QString& plannedName = {});
+                             const StepHook& stepHook = {}, const QStringList& plannedNames = {});
 
 // Reads a source onto the canvas: platform loader first (a JPEG decoded straight onto the canvas,
 // with the platform loader's pixels), the PNG loader as the fallback. False when neither reads it;

@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "conversion/sizelimit.h"
+#include "conversion/sizelist.h"
 #include "platform/files.h"
 
 namespace quirn {
@@ -268,6 +269,17 @@ BatchSettings batchKeysFrom(const IniDocument& ini, const QString& batch, BatchS
         if (ok && v >= kMinResizePercent && v <= kMaxResizePercent)
             base.Resize.percent = std::round(v * 1000) / 1000;
     }
+    // The further sizes, as --resize lists them after its first; a list that cannot be read, or that names
+    // the first size again, is left out whole.
+    if (const std::optional<QString> text = ini.value(batch, QStringLiteral("moreSizes"))) {
+        base.MoreSizes.clear();
+        if (!text->trimmed().isEmpty())
+            if (const auto sizes = parseResizeList(*text, kMaxOutputSizes - 1))
+                if (std::none_of(sizes->begin(), sizes->end(), [&](const ResizeSettings& size) {
+                        return base.Resize.mode != ResizeMode::None && resizeLabel(size) == resizeLabel(base.Resize);
+                    }))
+                    base.MoreSizes = *sizes;
+    }
     if (const auto v = flag(ini.value(batch, QStringLiteral("shrinkOnly"))))
         base.Resize.shrinkOnly = *v;
     if (const auto v = flag(ini.value(batch, QStringLiteral("fill"))))
@@ -322,6 +334,7 @@ void storeBatchKeys(IniDocument& ini, const QString& batch, const BatchSettings&
     store("resizeWidth", QString::number(s.Resize.width), s.Resize.width == defaults.Resize.width);
     store("resizeHeight", QString::number(s.Resize.height), s.Resize.height == defaults.Resize.height);
     store("resizePercent", QString::number(s.Resize.percent, 'g', 10), s.Resize.percent == defaults.Resize.percent);
+    store("moreSizes", resizeListText(s.MoreSizes), s.MoreSizes == defaults.MoreSizes);
     store("shrinkOnly", flagWord(s.Resize.shrinkOnly), s.Resize.shrinkOnly == defaults.Resize.shrinkOnly);
     store("fill", flagWord(s.Resize.fill), s.Resize.fill == defaults.Resize.fill);
     for (const auto& [value, word] : kAnchorWords)

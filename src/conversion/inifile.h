@@ -54,7 +54,8 @@ void storeEncoderChoices(IniDocument& ini, const QString& section, const Encoder
 // The [batch] keys: the targets config.ini cannot hold (bmpTo, jpegTo, pngTo, otherTo: "WebP",
 // "AVIF" or "JPEG XL"), webpLossless, avifSpeed, jxlLossless, jxlEffort, the resize and orientation keys, colour
 // ("auto", "srgb", "keep"), the size limit (limitSize true/false, maxSize as --max-size takes it: "500K"),
-// keepDates, stripLocation, fill (true/false), anchor (as --anchor takes it: "top-left"), nameTemplate
+// keepDates, stripLocation, fill (true/false), anchor (as --anchor takes it: "top-left"), moreSizes (the
+// sizes written beside the first, as --resize lists them after it: "800,320"; empty for none), nameTemplate
 // (as --name takes it; empty for none) and startNumber. Each one that is missing or
 // holds a value the settings dialog could not show keeps `base`'s value; the others are taken.
 BatchSettings batchSettingsFrom(const IniDocument& ini, BatchSettings base);

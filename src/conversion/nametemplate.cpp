@@ -158,6 +158,7 @@ NameTemplateCheck checkNameTemplate(const QString& text)
     for (const Piece& p : *pieces) {
         check.needsDate |= p.kind == Piece::Date;
         check.needsSize |= p.kind == Piece::Width || p.kind == Piece::Height;
+        check.namesSize |= p.kind == Piece::Size;
     }
     return check;
 }
@@ -170,19 +171,6 @@ QString expandNameTemplate(const QString& text, const NameFields& fields)
 QString nameTemplateSkeleton(const QString& text, const NameFields& fields)
 {
     return expanded(text, fields, true);
-}
-
-QString resizeLabel(const ResizeSettings& r)
-{
-    switch (r.mode) {
-    case ResizeMode::None: return {};
-    case ResizeMode::LongSide: return QString::number(r.width);
-    case ResizeMode::Width: return QString::number(r.width) + QLatin1Char('x');
-    case ResizeMode::Height: return QLatin1Char('x') + QString::number(r.height);
-    case ResizeMode::Box: return QStringLiteral("%1x%2").arg(r.width).arg(r.height);
-    case ResizeMode::Percent: return QString::number(r.percent, 'g', 10) + QLatin1Char('%');
-    }
-    return {};
 }
 
 std::optional<QDateTime> exifDateTaken(const QByteArray& exif)

@@ -8,6 +8,7 @@
 
 #include <optional>
 
+#include "conversion/sizelist.h"
 #include "effects/picturesize.h"
 
 namespace quirn {
@@ -17,6 +18,7 @@ struct NameTemplateCheck {
     QString error;          // empty when the template is good: why it is not, in a sentence's words
     bool needsDate = false; // {date}: the EXIF date taken or the file's modification time
     bool needsSize = false; // {w} or {h}: the output's size, from the source's header
+    bool namesSize = false; // {size}: each size's outputs are told apart by the template itself
     bool ok() const { return error.isEmpty(); }
 };
 
@@ -43,9 +45,6 @@ QString expandNameTemplate(const QString& text, const NameFields& fields);
 // whatever the entry's number and file (for shard clash names).
 QString nameTemplateSkeleton(const QString& text, const NameFields& fields);
 
-// The resize label {size} gives: "1600", "1600x", "x1200", "1600x1200", "50%" as --resize takes them,
-// and empty without a resize.
-QString resizeLabel(const ResizeSettings& resize);
 
 // The date taken an EXIF block gives (DateTimeOriginal, else DateTimeDigitized), as local time.
 std::optional<QDateTime> exifDateTaken(const QByteArray& exif);

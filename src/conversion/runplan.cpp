@@ -86,7 +86,7 @@ std::optional<QString> numberedFamily(const QString& key)
 
 // The tokens of an entry's files: two entries meet exactly when they share a token.
 std::set<QString> tokensOf(const ConversionEntry& entry, const BatchSettings& jobSettings, PathKeys& keys,
-                           const QString& plannedName)
+                           const QStringList& plannedNames)
 {
     const BatchSettings settings = settingsFor(entry, jobSettings);
     std::set<QString> tokens;
@@ -99,14 +99,15 @@ std::set<QString> tokensOf(const ConversionEntry& entry, const BatchSettings& jo
     };
     addPath(entry.path);
     const Route route = routeFor(entry.path, settings);
-    const QString base = settings.NameTemplate.isEmpty() || !plannedName.isEmpty()
-                             ? baseNameFor(entry.path, entry.title, settings, plannedName)
-                             : QString();
-    if (route.writer == Writer::None || base.isEmpty())
+    if (route.writer == Writer::None)
         return tokens; // writes nothing
-    addPath(base + route.extension);
-    if (settings.OnExisting == ExistingPolicy::Rename)
-        tokens.insert(QStringLiteral("f:") + keys.baseKey(base) + QLatin1Char('|') + route.extension.toCaseFolded());
+    for (const QString& base : outputBaseNames(entry.path, entry.title, settings, plannedNames)) {
+        if (base.isEmpty())
+            continue; // writes nothing there
+        addPath(base + route.extension);
+        if (settings.OnExisting == ExistingPolicy::Rename)
+            tokens.insert(QStringLiteral("f:") + keys.baseKey(base) + QLatin1Char('|') + route.extension.toCaseFolded());
+    }
     return tokens;
 }
 
@@ -159,7 +160,9 @@ std::uint64_t stirred(std::uint64_t hash)
 // The clash name of a file name without its extension: letter case folded, and without the
 // "_quirnNNN" numbers that end it ("IMG_quirn000_quirn012" gives "img"), since a numbered output
 // name belongs to the name it numbers.
-QString clashName(QStringView stem)
+// With several output sizes, the endings "_800" and the like that name the later sizes' outputs
+// ("photo_800" belongs to "photo") go too: `sizeEndings` holds them, letter case folded.
+QString clashName(QStringView stem, const QStringList& sizeEndings = {})
 {
     static constexpr QLatin1StringView mark("_quirn");
     QString name = stem.toString().toCaseFolded();
@@ -168,9 +171,15 @@ QString clashName(QStringView stem)
         while (digits < name.size() && name[name.size() - 1 - digits] >= QLatin1Char('0')
                && name[name.size() - 1 - digits] <= QLatin1Char('9'))
             ++digits;
-        if (digits < 3 || !QStringView(name).chopped(digits).endsWith(mark))
+        if (digits >= 3 && QStringView(name).chopped(digits).endsWith(mark)) {
+            name.chop(digits + mark.size());
+            continue;
+        }
+        const auto ending = std::find_if(sizeEndings.begin(), sizeEndings.end(),
+                                         [&](const QString& e) { return name.size() > e.size() && name.endsWith(e); });
+        if (ending == sizeEndings.end())
             return name;
-        name.chop(digits + mark.size());
+        name.chop(ending->size());
     }
 }
 
@@ -226,30 +235,36 @@ BatchSettings settingsFor(const ConversionEntry& entry, const BatchSettings& set
     return own;
 }
 
-ShardChooser::ShardChooser(const BatchSettings& settings, int shards) : settings_(settings), shards_(std::max(1, shards))
+ShardChooser::ShardChooser(const BatchSettings& settings, int shards)
+    : settings_(settings), shards_(std::max(1, shards)), sizes_(outputSizes(settings))
 {
+    for (std::size_t k = 1; k < sizes_.size(); ++k)
+        sizeEndings_ << (QLatin1Char('_') + resizeLabel(sizes_[k])).toCaseFolded();
 }
 
 ShardChooser::Names ShardChooser::clashNames(const QString& path, const QString& title) const
 {
     const QString name = fileTitle(path);
     Names names;
-    names.source = clashName(withoutPictureExtension(name));
-    names.output = names.source;
+    names.source = clashName(withoutPictureExtension(name), sizeEndings_);
     // Written next to its source, or under its source's own name, an output takes the source's name.
     if (!settings_.NameTemplate.isEmpty()) {
         NameFields fields;
         fields.name = plainName({path, title}, settings_);
-        fields.sizeLabel = resizeLabel(settings_.Resize);
         names.source = withoutDigits(names.source);
-        names.output = withoutDigits(clashName(nameTemplateSkeleton(settings_.NameTemplate, fields)));
+        for (std::size_t k = 0; k < sizes_.size(); ++k) {
+            fields.sizeLabel = resizeLabel(sizes_[k]);
+            const QString skeleton = sizedName(nameTemplateSkeleton(settings_.NameTemplate, fields), k, sizes_[k], settings_);
+            names.outputs << withoutDigits(clashName(skeleton, sizeEndings_));
+        }
         return names;
     }
+    names.outputs << names.source;
     if (settings_.SameFolder || title == name)
         return names;
     const QString base = baseNameFor(path, title, settings_);
     if (routeFor(path, settings_).writer != Writer::None && !base.isEmpty())
-        names.output = clashName(fileTitle(base));
+        names.outputs = {clashName(fileTitle(base), sizeEndings_)}; // later sizes' names only add an ending to it
     return names;
 }
 
@@ -259,8 +274,9 @@ void ShardChooser::link(const QString& path, const QString& title)
     if (!titlesMatter())
         return;
     const Names names = clashNames(path, title);
-    if (names.source != names.output)
-        links_.emplace_back(stableHash(names.source), stableHash(names.output));
+    for (const QString& output : names.outputs)
+        if (names.source != output)
+            links_.emplace_back(stableHash(names.source), stableHash(output));
 }
 
 std::uint64_t ShardChooser::linkedRoot(std::uint64_t name)
@@ -302,11 +318,14 @@ int ShardChooser::shardOf(const QString& path, const QString& title)
 {
     const Names names = clashNames(path, title);
     const std::uint64_t root = linkedRoot(stableHash(names.source));
-    Q_ASSERT(root == linkedRoot(stableHash(names.output))); // else the entry was not linked
+    for (const QString& output : names.outputs) {
+        Q_ASSERT(root == linkedRoot(stableHash(output))); // else the entry was not linked
+        (void)output;
+    }
     return int(stirred(root) % std::uint64_t(shards_));
 }
 
-QString plannedNameFor(const ConversionEntry& entry, qint64 number, const BatchSettings& jobSettings)
+QStringList plannedNamesFor(const ConversionEntry& entry, qint64 number, const BatchSettings& jobSettings)
 {
     if (jobSettings.NameTemplate.isEmpty())
         return {};
@@ -319,7 +338,8 @@ QString plannedNameFor(const ConversionEntry& entry, qint64 number, const BatchS
     if (fields.name.isEmpty())
         return {};
     fields.number = number;
-    fields.sizeLabel = resizeLabel(settings.Resize);
+    std::optional<QSize> stored;
+    int orientation = 1;
     if (check.needsDate || check.needsSize) {
         PictureSource source(entry.path);
         const PictureMetadata& metadata = source.metadata();
@@ -327,15 +347,23 @@ QString plannedNameFor(const ConversionEntry& entry, qint64 number, const BatchS
             const std::optional<QDateTime> taken = exifDateTaken(metadata.exif);
             fields.date = taken ? *taken : QFileInfo(entry.path).lastModified().toLocalTime();
         }
-        if (check.needsSize)
-            if (const std::optional<QSize> stored = storedSizeOf(source)) {
-                // Turned upright as the conversion turns it, and resized.
-                const int orientation = settings.AutoOrient || settings.LosslessTurn ? metadata.orientation : 1;
-                const QSize kept = resamplePlan(*stored, orientation, settings.Resize).kept.size();
-                fields.size = orientationSwapsSides(orientation) ? kept.transposed() : kept;
-            }
+        if (check.needsSize) {
+            stored = storedSizeOf(source);
+            orientation = settings.AutoOrient || settings.LosslessTurn ? metadata.orientation : 1;
+        }
     }
-    return expandNameTemplate(settings.NameTemplate, fields);
+    const std::vector<ResizeSettings> sizes = outputSizes(settings);
+    QStringList names;
+    for (std::size_t k = 0; k < sizes.size(); ++k) {
+        fields.sizeLabel = resizeLabel(sizes[k]);
+        if (stored) {
+            // Turned upright as the conversion turns it, and resized.
+            const QSize kept = resamplePlan(*stored, orientation, sizes[k]).kept.size();
+            fields.size = orientationSwapsSides(orientation) ? kept.transposed() : kept;
+        }
+        names << sizedName(expandNameTemplate(settings.NameTemplate, fields), k, sizes[k], settings);
+    }
+    return names;
 }
 
 std::vector<QString> planNames(const EntryList& entries, const BatchSettings& settings)
@@ -343,10 +371,22 @@ std::vector<QString> planNames(const EntryList& entries, const BatchSettings& se
     std::vector<QString> names;
     if (settings.NameTemplate.isEmpty())
         return names;
-    names.reserve(entries.size());
-    for (std::size_t i = 0; i < entries.size(); ++i)
-        names.push_back(plannedNameFor(entries[i], entries.ordinalOf(i) + settings.StartNumber, settings));
+    const std::size_t sizes = outputSizes(settings).size();
+    names.reserve(entries.size() * sizes);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        QStringList own = plannedNamesFor(entries[i], entries.ordinalOf(i) + settings.StartNumber, settings);
+        own.resize(qsizetype(sizes));
+        names.insert(names.end(), own.begin(), own.end());
+    }
     return names;
+}
+
+QStringList plannedNamesOf(const std::vector<QString>& names, std::size_t entry, const BatchSettings& settings)
+{
+    if (names.empty())
+        return {};
+    const std::size_t sizes = outputSizes(settings).size();
+    return QStringList(names.begin() + std::ptrdiff_t(entry * sizes), names.begin() + std::ptrdiff_t((entry + 1) * sizes));
 }
 
 WaitPlan planWaits(const EntryList& entries, const BatchSettings& settings, const std::vector<QString>& names)
@@ -358,7 +398,7 @@ WaitPlan planWaits(const EntryList& entries, const BatchSettings& settings, cons
     std::vector<std::pair<std::uint64_t, int>> marks; // a token, an entry that has it
     marks.reserve(entries.size() * 3); // a source, an output and its numbered names: most entries' tokens
     for (std::size_t i = 0; i < entries.size(); ++i)
-        for (const QString& token : tokensOf(entries[i], settings, keys, names.empty() ? QString() : names[i]))
+        for (const QString& token : tokensOf(entries[i], settings, keys, plannedNamesOf(names, i, settings)))
             marks.emplace_back(stableHash(token), int(i));
     std::sort(marks.begin(), marks.end());
     std::vector<std::pair<int, int>> waits; // an entry, an earlier one it waits for
@@ -433,7 +473,7 @@ RunOutcome runConversions(const ConversionJob& job, const RunHooks& hooks)
                 if (!entry.subfolder.isEmpty() && !settings.SameFolder)
                     QDir().mkpath(settings.DestFolder);
                 result = convertFile(canvas, entry.path, entry.title, settings, job.options, hooks.step,
-                                     names.empty() ? QString() : names[std::size_t(i)]);
+                                     plannedNamesOf(names, std::size_t(i), job.settings));
             } catch (const std::bad_alloc&) {
                 result.outcome = Outcome::Unreadable;
                 result.reason = QStringLiteral("not enough memory");

@@ -52,15 +52,19 @@ private:
 // `names`: the planned names (planNames), empty without a name template.
 WaitPlan planWaits(const EntryList& entries, const BatchSettings& settings, const std::vector<QString>& names = {});
 
-// The file name without extension that each entry's output takes under the settings' name template,
-// in list order; empty without a template. Planned before the run, so that the names do not depend on
-// the order entries finish in. {n} is the entry's place in the whole list (EntryList::ordinalOf) plus
-// settings.StartNumber. A template with {date}, {w} or {h} opens each source once before the run and
-// reads its metadata (for the date taken and the orientation) and, for {w} and {h}, its header's size
-// (a HEIF, AVIF or JPEG XL file, whose size no header reader gives, is decoded).
+// The file names without extension that each entry's outputs take under the settings' name template,
+// in list order, one per output size (outputSizes): entry i's for size k at i * sizes + k; empty without a
+// template. Planned before the run, so that the names do not depend on the order entries finish in. {n}
+// is the entry's place in the whole list (EntryList::ordinalOf) plus settings.StartNumber. A template
+// with {date}, {w} or {h} opens each source once before the run and reads its metadata (for the date
+// taken and the orientation) and, for {w} and {h}, its header's size (a HEIF, AVIF or JPEG XL file,
+// whose size no header reader gives, is decoded).
 std::vector<QString> planNames(const EntryList& entries, const BatchSettings& settings);
-// One entry's planned name, {n} being `number`; empty without a template or for a title that names no file.
-QString plannedNameFor(const ConversionEntry& entry, qint64 number, const BatchSettings& settings);
+// One entry's planned names, one per output size, {n} being `number`; empty without a template or for a
+// title that names no file.
+QStringList plannedNamesFor(const ConversionEntry& entry, qint64 number, const BatchSettings& settings);
+// Entry `entry`'s part of planNames' list (empty when the list is).
+QStringList plannedNamesOf(const std::vector<QString>& names, std::size_t entry, const BatchSettings& settings);
 
 // Which of n shards (0 .. n - 1) an entry falls into, for n machines sharing one list. Entries whose
 // files could meet share a clash name: the file name of their source or output, letter case folded,
@@ -69,6 +73,7 @@ QString plannedNameFor(const ConversionEntry& entry, qint64 number, const BatchS
 // the same file and together give exactly what one run of the whole list gives. The choice rests on
 // names alone, never on the file system: every machine decides alike and looks at its own entries
 // only. (A source that is a link to a file of another name is judged by its own name.)
+// With several output sizes, the endings of the later sizes' names ("_800") are left out as well.
 // With a name template, clash names also leave out digits, and an output's is its template's text
 // without {n}, {date}, {w} and {h}: an output name can then be told from the source's name alone,
 // so every entry is linked, and names that differ only in their digits share a shard.
@@ -85,13 +90,15 @@ public:
 private:
     struct Names {
         QString source;
-        QString output;
+        QStringList outputs; // one per output size, or one that stands for them all
     };
     Names clashNames(const QString& path, const QString& title) const;
     std::uint64_t linkedRoot(std::uint64_t name);
 
     BatchSettings settings_;
     int shards_;
+    std::vector<ResizeSettings> sizes_; // outputSizes(settings_)
+    QStringList sizeEndings_;           // "_800" and the like: the later sizes' name endings, case folded
     std::vector<std::pair<std::uint64_t, std::uint64_t>> links_; // until the first shardOf
     bool linksJoined_ = false;
     std::vector<std::uint64_t> linkedNames_; // sorted

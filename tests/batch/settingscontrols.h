@@ -79,6 +79,7 @@ inline QCheckBox* autoOrientBox(const BatchSettingsDialog& d) { return settingsC
 inline QCheckBox* fillBox(const BatchSettingsDialog& d) { return settingsControl<QCheckBox>(d, "fillBox"); }
 // By Anchor: "中央", "上", "下", "左", "右", "左上", "右上", "左下", "右下".
 inline QComboBox* anchorList(const BatchSettingsDialog& d) { return settingsControl<QComboBox>(d, "anchorList"); }
+inline QLineEdit* moreSizesEdit(const BatchSettingsDialog& d) { return settingsControl<QLineEdit>(d, "moreSizesEdit"); }
 inline QCheckBox* srgbBox(const BatchSettingsDialog& d) { return settingsControl<QCheckBox>(d, "srgbBox"); }
 inline QGroupBox* outputFrame(const BatchSettingsDialog& d) { return settingsControl<QGroupBox>(d, "outputFrame"); }
 inline QCheckBox* sizeLimitBox(const BatchSettingsDialog& d) { return settingsControl<QCheckBox>(d, "sizeLimitBox"); }

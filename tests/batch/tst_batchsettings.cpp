@@ -7,6 +7,7 @@
 
 #include "batchfixture.h"
 #include "conversion/inifile.h"
+#include "conversion/sizelist.h"
 #include "effectoptions/mosaicoptionsdialog.h"
 
 using namespace quirn;
@@ -474,6 +475,61 @@ private slots:
         QCOMPARE(presetList(d)->currentIndex(), -1);
         QVERIFY(!deletePresetButton(d)->isEnabled());
         QCOMPARE(d.settings(), chosen); // deleting a preset changes no setting
+    }
+
+    // ほかのサイズ: sizes as quirn-convert --resize lists them after its first, offered while resizing is on.
+    // A list that cannot be read, repeats a size or the first size, or is too long keeps the dialog open.
+    void moreSizesField_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("held"); // the sizes the settings hold
+        QTest::addColumn<bool>("refused");
+        const int longSide = int(ResizeMode::LongSide);
+        QTest::newRow("three sizes, blanks around them") << longSide << " 800, 320 ,50%" << "800,320,50%" << false;
+        QTest::newRow("empty") << longSide << "" << "" << false;
+        QTest::newRow("boxes and sides") << int(ResizeMode::Box) << "800x600,x320,640x" << "800x600,x320,640x" << false;
+        QTest::newRow("not a size") << longSide << "800,big" << "" << true;
+        QTest::newRow("the first size again") << longSide << "1600" << "1600" << true;
+        QTest::newRow("a size twice") << longSide << "800,800" << "" << true;
+        QTest::newRow("more than a run writes") << longSide << "1,2,3,4,5,6,7,8" << "" << true;
+        QTest::newRow("resizing off") << int(ResizeMode::None) << "big" << "" << false;
+    }
+    void moreSizesField()
+    {
+        QFETCH(int, mode);
+        QFETCH(QString, text);
+        QFETCH(QString, held);
+        QFETCH(bool, refused);
+        BatchFixture f;
+        f.showBatch();
+        settingsAction(f.batch())->trigger();
+        BatchSettingsDialog& d = f.settings();
+        QVERIFY(!moreSizesEdit(d)->isEnabled());
+        resizeModeList(d)->setCurrentIndex(mode);
+        QCOMPARE(moreSizesEdit(d)->isEnabled(), mode != int(ResizeMode::None));
+        moreSizesEdit(d)->setText(text);
+        QCOMPARE(resizeListText(d.settings().MoreSizes), held);
+        d.close();
+        QCOMPARE(d.isVisible(), refused);
+        if (refused) {
+            QCOMPARE(f.prompts().messages().size(), 1);
+            QVERIFY2(f.prompts().messages()[0].startsWith(QStringLiteral("ほかのサイズ\"") + text + "\""),
+                     qPrintable(f.prompts().messages()[0]));
+            moreSizesEdit(d)->clear();
+            closeButton(d)->click();
+            QVERIFY(!d.isVisible());
+        }
+
+        // Shown from a value, and read back the same.
+        BatchSettings s;
+        s.Resize = *parseResizeGeometry("1600x1200");
+        s.MoreSizes = *parseResizeList("800x600,12.5%", kMaxOutputSizes - 1);
+        QVERIFY(d.setSettings(s));
+        QCOMPARE(moreSizesEdit(d)->text(), QStringLiteral("800x600,12.5%"));
+        QCOMPARE(d.settings(), s);
+        s.MoreSizes = *parseResizeList("1,2,3,4,5,6,7,8", kMaxOutputSizes);
+        QVERIFY(!BatchSettingsDialog::accepts(s));
     }
 
     void closingChecksFolder_data()

@@ -95,6 +95,10 @@ private slots:
         QTest::newRow("names from a template, sized") << Filter::None << 0 << named << "30x25" << true;
         QTest::newRow("names from a template, filled box") << Filter::Sepia << 0 << named << "20x20 fill top" << true;
         QTest::newRow("names from a template, dated") << Filter::None << 0 << dated2 << "40" << true;
+        QTest::newRow("several sizes, mosaic, formats b") << Filter::Mosaic << 1 << b << "40,24x,x12" << true;
+        QTest::newRow("several sizes, WebP and AVIF") << Filter::None << 0 << d << "30,50%" << true;
+        QTest::newRow("several sizes filled, names from a template") << Filter::Sepia << 0 << named << "20x20,16x9,30 fill top" << true;
+        QTest::newRow("several sizes, size limit") << Filter::None << 0 << limited << "40,20" << true;
         QTest::newRow("no filter, formats a, colours as stored") << Filter::None << 0 << a << "" << false;
         QTest::newRow("no filter, JPEG XL, colours as stored") << Filter::None << 0 << e << "" << false;
     }
@@ -183,8 +187,9 @@ private slots:
             startBox(s)->setValue(formats.start);
         }
         if (!resize.isEmpty()) {
-            const std::optional<ResizeSettings> r = parseResizeGeometry(geometry);
+            const std::optional<ResizeSettings> r = parseResizeGeometry(geometry.section(',', 0, 0));
             QVERIFY(r);
+            moreSizesEdit(s)->setText(geometry.section(',', 1));
             resizeModeList(s)->setCurrentIndex(int(r->mode));
             resizeWidthBox(s)->setValue(r->width);
             resizeHeightBox(s)->setValue(r->height);
@@ -236,7 +241,7 @@ private slots:
         QVERIFY2(!report.contains("FAIL") && !report.contains("SKIP"), qPrintable(report));
 
         const QStringList names = filesIn(windowOut.path());
-        QCOMPARE(names.size(), 15); // two taken names and thirteen outputs
+        QCOMPARE(names.size(), 2 + 13 * int(geometry.count(',') + 1)); // two taken names and thirteen outputs a size
         QCOMPARE(filesIn(cliOut.path()), names);
         for (const QString& name : names)
             QVERIFY2(fileContents(windowOut.filePath(name)) == fileContents(cliOut.filePath(name)), qPrintable(name));

@@ -2,6 +2,7 @@
 #include <QtTest>
 
 #include "conversion/inifile.h"
+#include "conversion/sizelist.h"
 
 using namespace quirn;
 
@@ -72,6 +73,7 @@ private slots:
         chosen.Resize.width = 1600;
         chosen.Resize.fill = true;
         chosen.Resize.anchor = Anchor::BottomLeft;
+        chosen.MoreSizes = *parseResizeList(QStringLiteral("800,12.5%,x320,640x480"), kMaxOutputSizes - 1);
         chosen.MaxSize = {true, 300 * 1024};
         chosen.KeepDates = true;
         chosen.StripLocation = true;
@@ -83,6 +85,8 @@ private slots:
         QVERIFY(read == chosen);
         QCOMPARE(ini.value(QStringLiteral("batch"), QStringLiteral("maxSize")), std::optional<QString>(QStringLiteral("300K")));
         QCOMPARE(ini.value(QStringLiteral("batch"), QStringLiteral("anchor")), std::optional<QString>(QStringLiteral("bottom-left")));
+        QCOMPARE(ini.value(QStringLiteral("batch"), QStringLiteral("moreSizes")),
+                 std::optional<QString>(QStringLiteral("800,12.5%,x320,640x480")));
         QVERIFY(ini.toBytes().startsWith("; mine\n"));
 
         chosen.BmpTo = Target::Png;
@@ -92,6 +96,13 @@ private slots:
 
         // A template that could leave the folder is not taken.
         QCOMPARE(batchSettingsFrom(IniDocument::parse("[batch]\nnameTemplate=../{name}\n"), BatchSettings{}).NameTemplate, QString());
+
+        // A list of further sizes that cannot be read, that repeats a size or the first size (their outputs
+        // would take one name), or that is longer than a run writes, is left out whole.
+        for (const char* list : {"800,huge", "800,,320", "800,800", "1600", "1,2,3,4,5,6,7,8"}) {
+            const IniDocument bad = IniDocument::parse(QByteArray("[batch]\nresize=long-side\nresizeWidth=1600\nmoreSizes=") + list + "\n");
+            QVERIFY2(batchSettingsFrom(bad, chosen).MoreSizes.empty(), list);
+        }
 
         // A size that is no size leaves the setting as it was.
         const IniDocument odd = IniDocument::parse("[batch]\nlimitSize=true\nmaxSize=12 parsecs\n");
@@ -139,6 +150,7 @@ private slots:
         chosen.SameFolder = false;
         chosen.DestFolder = QStringLiteral(" /tmp/out %41;=[x] ");
         chosen.Resize = {ResizeMode::Box, 800, 600, 37.5, false, true, Anchor::TopRight};
+        chosen.MoreSizes = *parseResizeList(QStringLiteral("400x300,50%"), kMaxOutputSizes - 1);
         chosen.AutoOrient = false;
         chosen.Colour = ColourMode::Srgb;
         chosen.MaxSize = {true, 300 * 1024};

@@ -65,7 +65,7 @@ struct Scenario {
     {
         std::mt19937 random(seed);
         auto pick = [&](const QStringList& from) { return from[int(random() % unsigned(from.size()))]; };
-        const QStringList stems{"a", "A", "b", "a_quirn000"};
+        const QStringList stems{"a", "A", "b", "a_quirn000", "a_3"};
         const QStringList types{"bmp", "jpg", "png", "JPG"};
         const int fileCount = 2 + int(random() % 5);
         QStringList names;
@@ -101,12 +101,13 @@ struct Scenario {
         if (random() % 2)
             options << "--delete-source";
         if (random() % 3 == 0) {
-            const QString geometry = pick({"4", "5x", "x3", "6x4", "50%", "12.5%", "150%"});
+            // Now and then several sizes, whose later outputs ("a_3") may be other entries' files.
+            const QString geometry = pick({"4", "5x", "x3", "6x4", "50%", "12.5%", "150%", "4,3", "6x4,3", "50%,x3,5x"});
             options << "--resize" << geometry;
             if (random() % 2)
                 options << "--enlarge";
             // A box now and then filled, cut at an anchor.
-            if (geometry == "6x4" && random() % 2)
+            if (geometry.startsWith("6x4") && random() % 2)
                 options << "--fill" << "--anchor" << pick({"centre", "top-left", "bottom", "right"});
         }
         const unsigned where = random() % 3;
@@ -357,6 +358,48 @@ private slots:
         settings.DestFolder = root.filePath("dest");
         const ConversionEntry a{root.filePath(first), firstTitle}, b{root.filePath(second), secondTitle};
         QCOMPARE(waitsOf(planWaits(EntryList{a, b}, settings), 1), std::vector<int>{0}); // they do meet
+        for (int shards : {2, 3, 5, 7, 16, 100}) {
+            ShardChooser chooser(settings, shards);
+            chooser.link(a.path, a.title);
+            chooser.link(b.path, b.title);
+            QCOMPARE(chooser.shardOf(b.path, b.title), chooser.shardOf(a.path, a.title));
+        }
+    }
+
+    // A later size's output ("a_3.jpg" at sizes 4 and 3) is a file like any other: an entry that reads it or
+    // writes that name waits for the entry whose later size writes it, and the two share a shard.
+    void laterSizesMeetOtherEntries_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<QString>("nameTemplate");
+        QTest::addColumn<bool>("waits");
+        // Default routing: BMP -> JPEG, JPEG -> BMP, PNG -> BMP.
+        QTest::newRow("reads a later size's output") << "x/a.bmp" << "x/a_3.jpg" << "" << true;
+        QTest::newRow("source is read, then written at a later size") << "x/a_3.jpg" << "x/a.bmp" << "" << true;
+        QTest::newRow("first size of one, later size of the other") << "x/a_3.png" << "x/a.jpg" << "" << true;
+        QTest::newRow("later names apart") << "x/a.bmp" << "x/b_3.jpg" << "" << false;
+        QTest::newRow("template, later size ends in its label") << "x/a.bmp" << "x/a_3.jpg" << "{name}" << true;
+        QTest::newRow("template naming the size") << "x/a.bmp" << "x/3a.jpg" << "{size}{name}" << true;
+        QTest::newRow("template, sizes apart") << "x/a.bmp" << "x/4b.jpg" << "{size}{name}" << false;
+    }
+    void laterSizesMeetOtherEntries()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(QString, nameTemplate);
+        QFETCH(bool, waits);
+        QTemporaryDir root;
+        BatchSettings settings;
+        settings.Resize = *parseResizeGeometry("4");
+        settings.MoreSizes = {*parseResizeGeometry("3")};
+        settings.NameTemplate = nameTemplate;
+        const ConversionEntry a{root.filePath(first), fileTitle(first)}, b{root.filePath(second), fileTitle(second)};
+        const EntryList entries{a, b};
+        QCOMPARE(waitsOf(planWaits(entries, settings, planNames(entries, settings)), 1),
+                 waits ? std::vector<int>{0} : std::vector<int>{});
+        if (!waits)
+            return;
         for (int shards : {2, 3, 5, 7, 16, 100}) {
             ShardChooser chooser(settings, shards);
             chooser.link(a.path, a.title);

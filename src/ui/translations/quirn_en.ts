@@ -346,6 +346,18 @@
         <source>プリセットを削除できませんでした。</source>
         <translation>The preset could not be deleted.</translation>
     </message>
+    <message>
+        <source>ほかのサイズ</source>
+        <translation>Other sizes</translation>
+    </message>
+    <message>
+        <source>ここに挙げたサイズでも保存します。カンマ区切りで、1600（長辺）、1600x（幅）、x1200（高さ）、1600x1200（枠）、50% のように書きます（最大 %1 個）。ファイル名の末尾に _800 などが付きます（出力ファイル名に {size} があればその書式のとおり）。</source>
+        <translation>Each picture is also saved at these sizes. Separate them with commas, written as 1600 (long side), 1600x (width), x1200 (height), 1600x1200 (box) or 50% (at most %1). Their file names end in _800 and so on (or as the output file name says, when it has {size}).</translation>
+    </message>
+    <message>
+        <source>ほかのサイズ&quot;%1&quot;は使えません。1600、1600x、x1200、1600x1200、50% のようなサイズをカンマで区切って %2 個まで書きます。同じサイズは一度だけ書けます。</source>
+        <translation>The other sizes &quot;%1&quot; cannot be used. Write up to %2 sizes such as 1600, 1600x, x1200, 1600x1200 or 50%, separated by commas. Each size may be given once.</translation>
+    </message>
 </context>
 <context>
     <name>quirn::BatchWindow</name>
