@@ -28,22 +28,6 @@ namespace {
 
 constexpr int kRounds = 3;
 
-std::vector<QImage> photos()
-{
-    std::vector<QImage> images;
-    const QDir kodak(corpusFolder() + QStringLiteral("/kodak"));
-    for (const QString& name : kodak.entryList({QStringLiteral("kodim*.png")}, QDir::Files, QDir::Name)) {
-        QImage photo(kodak.filePath(name));
-        // Portrait photos stay portrait.
-        const QSize size = photo.width() >= photo.height() ? QSize(3072, 2048) : QSize(2048, 3072);
-        images.push_back(photo.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB32));
-    }
-    if (images.empty())
-        for (unsigned i = 0; i < 24; ++i)
-            images.push_back(photoLike(3072, 2048, i));
-    return images;
-}
-
 struct Run {
     double ms = 0;
     int written = 0;
@@ -89,7 +73,7 @@ int main(int argc, char* argv[])
     }
     QTemporaryDir in, out;
     ConversionJob job;
-    const std::vector<QImage> images = photos();
+    const std::vector<QImage> images = cameraPhotos();
     for (std::size_t i = 0; i < images.size(); ++i) {
         const QString name = QStringLiteral("photo%1.jpg").arg(i + 1, 2, 10, QLatin1Char('0'));
         images[i].save(in.filePath(name), "JPG", 92);

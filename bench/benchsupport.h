@@ -1,6 +1,7 @@
 // benchsupport.h — what several benchmarks share: the corpus folder, a made-up photo, a started main window.
 #pragma once
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QRect>
@@ -49,6 +50,23 @@ inline QImage photoLike(int width, int height, unsigned seed = 0)
         }
     }
     return image;
+}
+
+// The 24 Kodak photos from the corpus upscaled to 3072 × 2048 (about 6 megapixels, as a camera gives; portrait
+// photos stay portrait); generated pictures of that size when the corpus is absent.
+inline std::vector<QImage> cameraPhotos()
+{
+    std::vector<QImage> images;
+    const QDir kodak(corpusFolder() + QStringLiteral("/kodak"));
+    for (const QString& name : kodak.entryList({QStringLiteral("kodim*.png")}, QDir::Files, QDir::Name)) {
+        QImage photo(kodak.filePath(name));
+        const QSize size = photo.width() >= photo.height() ? QSize(3072, 2048) : QSize(2048, 3072);
+        images.push_back(photo.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB32));
+    }
+    if (images.empty())
+        for (unsigned i = 0; i < 24; ++i)
+            images.push_back(photoLike(3072, 2048, i));
+    return images;
 }
 
 // The median in milliseconds of `rounds` timed runs of `step`, `before` running untimed ahead of each.

@@ -512,9 +512,7 @@ ConversionResult convertFile(Canvas& canvas, const QString& sourcePath, const QS
     const std::vector<ResizeSettings> sizes = outputSizes(settings);
     // A name template's names are planned before the run; one that came out empty names no file.
     if (!settings.NameTemplate.isEmpty()
-        && std::any_of(sizes.begin(), sizes.end(), [&](const ResizeSettings& size) {
-               return plannedNames.value(&size - sizes.data()).isEmpty();
-           })) {
+        && (plannedNames.size() < qsizetype(sizes.size()) || plannedNames.contains(QString()))) {
         result.outcome = Outcome::BadTitle;
         result.reason = QStringLiteral("the name template \"%1\" gives this entry no name").arg(settings.NameTemplate);
         return result;

@@ -218,6 +218,7 @@ private slots:
         Canvas canvas;
         const ConversionResult r = convertFile(canvas, source, "p.png", s, EffectOptions{});
         QCOMPARE(int(r.outcome), outcome);
+        QCOMPARE(r.streamed, r.outcome != Outcome::Skipped); // every size took the rows of one read
         QStringList written;
         for (const QString& output : r.outputs)
             written << QFileInfo(output).fileName();
