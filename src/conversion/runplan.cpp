@@ -25,7 +25,6 @@
 #include "imagefiles/picturesource.h"
 #include "platform/files.h"
 
-#include <QImageReader>
 
 namespace quirn {
 
@@ -206,19 +205,11 @@ QString plainName(const ConversionEntry& entry, const BatchSettings& settings)
     return base.isEmpty() ? QString() : fileTitle(base);
 }
 
-// The size of the picture as stored: from the header where a reader gives it, else by decoding it.
+// The size of the picture as stored: from its header, else by decoding it.
 std::optional<QSize> storedSizeOf(PictureSource& source)
 {
-    if (!source.isOpen())
-        return std::nullopt;
-    {
-        QImageReader reader(&source.file());
-        reader.setDecideFormatFromContent(true);
-        reader.setAutoTransform(false);
-        const QSize size = reader.size();
-        if (size.isValid() && !size.isEmpty())
-            return size;
-    }
+    if (const std::optional<QSize> size = pictureSize(source))
+        return size;
     if (const std::optional<QImage> picture = LoadPicture(source))
         return picture->size();
     return std::nullopt;

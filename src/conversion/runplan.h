@@ -57,8 +57,8 @@ WaitPlan planWaits(const EntryList& entries, const BatchSettings& settings, cons
 // template. Planned before the run, so that the names do not depend on the order entries finish in. {n}
 // is the entry's place in the whole list (EntryList::ordinalOf) plus settings.StartNumber. A template
 // with {date}, {w} or {h} opens each source once before the run and reads its metadata (for the date
-// taken and the orientation) and, for {w} and {h}, its header's size (a HEIF, AVIF or JPEG XL file,
-// whose size no header reader gives, is decoded).
+// taken and the orientation) and, for {w} and {h}, its header's size (pictureSize; a file whose header
+// tells none is decoded).
 std::vector<QString> planNames(const EntryList& entries, const BatchSettings& settings);
 // One entry's planned names, one per output size, {n} being `number`; empty without a template or for a
 // title that names no file.

@@ -518,6 +518,14 @@ bool DecodeBmpOnto(Canvas& canvas, QFile& file)
     return canvas.prepareForPicture(reader.width(), reader.height()) && reader.readInto(canvas.image());
 }
 
+std::optional<QSize> bmpPictureSize(QFile& file)
+{
+    BmpReader reader(file);
+    if (reader.open() != BmpReader::Header::Taken)
+        return std::nullopt;
+    return QSize(reader.width(), reader.height());
+}
+
 std::optional<QImage> LoadBmp(QFile& file)
 {
     BmpReader reader(file);
@@ -684,6 +692,7 @@ const FormatRow& bmpFormat()
         .target = Target::Bmp,
         .identifies = isBmp,
         .loadWhole = LoadBmp,
+        .readSize = bmpPictureSize,
         .readRows = readBmpRows,
         .newWriter = makeWriter<BmpWriter>,
     };

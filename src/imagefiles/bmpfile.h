@@ -100,6 +100,8 @@ bool DecodeBmpOnto(Canvas& canvas, const QString& path);
 // Reads a file starting with "BM" through BmpReader; nullopt when it does not take it or the file is
 // damaged. Pictures over kMaxPicturePixels are refused before any pixel memory is allocated.
 std::optional<QImage> LoadBmp(QFile& file);
+// The size of the picture LoadBmp gives, from its headers; nullopt where BmpReader does not take the file.
+std::optional<QSize> bmpPictureSize(QFile& file);
 
 // A 24-bit BMP written as its rows arrive, top row first: each strip goes straight to its place in
 // the temporary file (the file stores its rows bottom-up), so only a strip is held. BMP carries no

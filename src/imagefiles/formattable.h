@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QImage>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -56,6 +57,9 @@ struct FormatRow {
     // The whole picture from the open file's start, as LoadPicture gives it; nullptr for PNG, which
     // the codec library draws onto a canvas instead.
     std::optional<QImage> (*loadWhole)(QFile& file) = nullptr;
+    // The size of that picture from the open file's start, read from its header without decoding the
+    // pixels; nullptr where Qt's reader tells it (JPEG, PNG and GIF).
+    std::optional<QSize> (*readSize)(QFile& file) = nullptr;
     // Its rows a strip at a time from the open file's start, as readRows gives them; nullptr for a
     // format that is never streamed.
     RowRead (*readRows)(QFile& file, RowSink& sink, int stripRows) = nullptr;

@@ -221,6 +221,19 @@ HeifRows decodeHeifRows(QFile& file, const RowsBegin& begin, const RowOfPlanes& 
     return heif ? opaqueRows(heif->primary.get(), begin, row) : HeifRows::Failed;
 }
 
+std::optional<QSize> heifPictureSize(QFile& file)
+{
+    const std::optional<OpenedHeif> heif = openHeif(file);
+    if (!heif)
+        return std::nullopt;
+    heif_image_handle* handle = heif->primary.get();
+    const int width = heif_image_handle_get_width(handle), height = heif_image_handle_get_height(handle);
+    if (!sizeAllowed(heif_image_handle_get_ispe_width(handle), heif_image_handle_get_ispe_height(handle))
+        || !sizeAllowed(width, height))
+        return std::nullopt;
+    return QSize(width, height);
+}
+
 std::optional<QImage> LoadHeif(QFile& file)
 {
     std::optional<OpenedHeif> heif = openHeif(file);
@@ -496,6 +509,7 @@ const FormatRow& heifFormat()
         .target = Target::Recompress,
         .identifies = isHeif,
         .loadWhole = LoadHeif,
+        .readSize = heifPictureSize,
         .readRows = readHeifRows,
         .readMetadata = readHeifMetadata,
     };
@@ -516,6 +530,7 @@ const FormatRow& avifFormat()
         .target = Target::Avif,
         .identifies = isAvif,
         .loadWhole = LoadHeif,
+        .readSize = heifPictureSize,
         .readRows = readHeifRows,
         .readMetadata = readHeifMetadata,
         .newWriter = makeWriter<AvifWriter>,

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QImage>
+#include <QSize>
 #include <QString>
 
 #include <functional>
@@ -21,6 +22,10 @@ struct FormatRow;
 // when it has alpha. Its size (before and after those transforms) is checked against
 // kMaxPicturePixels before anything is decoded. nullopt for a broken, truncated or oversized file.
 std::optional<QImage> LoadHeif(QFile& file);
+
+// The size of the picture LoadHeif gives (after the file's own rotation, mirror and crop), read from the
+// file's boxes without decoding it; nullopt for a broken file, or one over kMaxPicturePixels.
+std::optional<QSize> heifPictureSize(QFile& file);
 
 // The rows of an opaque 8-bit primary picture, top to bottom, with the file's transforms applied.
 // libheif decodes the whole picture into three planes (red, green, blue); the rows are read from

@@ -64,6 +64,21 @@ bool sizeAllowed(const JxlBasicInfo& info)
 
 } // namespace
 
+std::optional<QSize> jxlPictureSize(QFile& file)
+{
+    const std::optional<QByteArray> bytes = readJxlBytes(file);
+    if (!bytes)
+        return std::nullopt;
+    const Decoder decoder = decoderFor(*bytes, JXL_DEC_BASIC_INFO);
+    if (!decoder || JxlDecoderProcessInput(decoder.get()) != JXL_DEC_BASIC_INFO)
+        return std::nullopt;
+    // As LoadJxl takes it: with the orientation applied, as the decoder reports it by default.
+    JxlBasicInfo info;
+    if (JxlDecoderGetBasicInfo(decoder.get(), &info) != JXL_DEC_SUCCESS || !sizeAllowed(info))
+        return std::nullopt;
+    return QSize(int(info.xsize), int(info.ysize));
+}
+
 std::optional<QImage> LoadJxl(QFile& file)
 {
     const std::optional<QByteArray> bytes = readJxlBytes(file);
@@ -575,6 +590,7 @@ const FormatRow& jxlFormat()
         .target = Target::Jxl,
         .identifies = isJxl,
         .loadWhole = LoadJxl,
+        .readSize = jxlPictureSize,
         .readRows = readJxlRows,
         .readMetadata = readJxlMetadata,
         .newWriter = makeWriter<JxlWriter>,

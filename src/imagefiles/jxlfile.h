@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QImage>
+#include <QSize>
 #include <QString>
 
 #include <functional>
@@ -23,6 +24,10 @@ struct FormatRow;
 // against kMaxPicturePixels before the pixels are allocated. nullopt for a truncated, corrupt or
 // oversized file.
 std::optional<QImage> LoadJxl(QFile& file);
+
+// The size of the picture LoadJxl gives (upright), from the codestream's header without decoding the
+// pixels; nullopt for a file whose header cannot be read, or one over kMaxPicturePixels.
+std::optional<QSize> jxlPictureSize(QFile& file);
 
 // Rows of an opaque, still JPEG XL file of up to 8 bits a sample and without orientation, handed on
 // top to bottom as libjxl renders them (its image-out callback): begin(width, height) once, then

@@ -29,22 +29,12 @@ std::optional<QImage> LoadPicture(PictureSource& source)
     return row.loadWhole ? row.loadWhole(source.file()) : std::nullopt;
 }
 
-std::optional<QImage> loadWithQt(QFile& file)
-{
-    QImageReader reader(&file);
-    reader.setDecideFormatFromContent(true);
-    reader.setAutoTransform(false);
-    const QByteArray qtFormat = reader.format().toLower();
-    // Only what Qt reads as one of these: PNG in particular takes the codec library's path.
-    if (qtFormat != "jpeg" && qtFormat != "jpg" && qtFormat != "gif" && qtFormat != "ico")
-        return std::nullopt;
-    // Set once: the limit is process-wide and conversions may read files on several threads.
-    static const bool limited = [] {
-        QImageReader::setAllocationLimit(int(kMaxPicturePixels * 4 / (1024 * 1024)));
-        return true;
-    }();
-    Q_UNUSED(limited);
+namespace {
 
+// Leaves `reader` (over `file`, read from its start) at the image LoadPicture takes: an icon file's
+// largest, else the first. False when it cannot get there.
+bool toLargestImage(QImageReader& reader, QFile& file, const QByteArray& qtFormat)
+{
     // An icon file holds several images: take the largest.
     int best = -1;
     long long bestArea = -1;
@@ -63,11 +53,48 @@ std::optional<QImage> loadWithQt(QFile& file)
         }
     }
     if (best > 0 && !reader.jumpToImage(best))
-        return std::nullopt;
+        return false;
     if (best == 0 && count > 1) {
         file.seek(0);
         reader.setDevice(&file);
     }
+    return true;
+}
+
+// The size of the image loadWithQt takes from an icon file: its largest.
+std::optional<QSize> icoPictureSize(QFile& file)
+{
+    QImageReader reader(&file);
+    reader.setDecideFormatFromContent(true);
+    const QByteArray qtFormat = reader.format().toLower();
+    if (qtFormat != "ico" || !toLargestImage(reader, file, qtFormat))
+        return std::nullopt;
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty())
+        return std::nullopt;
+    return size;
+}
+
+} // namespace
+
+std::optional<QImage> loadWithQt(QFile& file)
+{
+    QImageReader reader(&file);
+    reader.setDecideFormatFromContent(true);
+    reader.setAutoTransform(false);
+    const QByteArray qtFormat = reader.format().toLower();
+    // Only what Qt reads as one of these: PNG in particular takes the codec library's path.
+    if (qtFormat != "jpeg" && qtFormat != "jpg" && qtFormat != "gif" && qtFormat != "ico")
+        return std::nullopt;
+    // Set once: the limit is process-wide and conversions may read files on several threads.
+    static const bool limited = [] {
+        QImageReader::setAllocationLimit(int(kMaxPicturePixels * 4 / (1024 * 1024)));
+        return true;
+    }();
+    Q_UNUSED(limited);
+
+    if (!toLargestImage(reader, file, qtFormat))
+        return std::nullopt;
     const QSize size = reader.size();
     if (size.isValid() && (long long)size.width() * size.height() > kMaxPicturePixels)
         return std::nullopt;
@@ -141,8 +168,25 @@ const FormatRow& icoFormat()
         .target = Target::Recompress,
         .identifies = isIco,
         .loadWhole = loadWithQt,
+        .readSize = icoPictureSize,
     };
     return row;
+}
+
+std::optional<QSize> pictureSize(PictureSource& source)
+{
+    if (!source.isOpen() || !source.format())
+        return std::nullopt;
+    QFile& file = source.file(); // from its start
+    if (const FormatRow& row = formatRow(*source.format()); row.readSize)
+        return row.readSize(file);
+    QImageReader reader(&file);
+    reader.setDecideFormatFromContent(true);
+    reader.setAutoTransform(false);
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty())
+        return std::nullopt;
+    return size;
 }
 
 std::optional<QSize> oversizedPicture(const QString& path)

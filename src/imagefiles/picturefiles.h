@@ -24,6 +24,12 @@ constexpr long long kMaxPicturePixels = 1LL << 28;
 std::optional<QImage> LoadPicture(PictureSource& source);
 std::optional<QImage> LoadPicture(const QString& path);
 
+// The size of the picture LoadPicture gives (the codec library's picture for PNG), read from the file's
+// header without decoding the pixels: by its format's own reader (BMP, TIFF, WebP, HEIF, AVIF, JPEG XL,
+// and an icon file's largest image), else Qt's. nullopt where neither tells it, or it is over the limit
+// that format's loader keeps.
+std::optional<QSize> pictureSize(PictureSource& source);
+
 // The size a BMP, PNG, JPEG or GIF file's header gives, when the picture is larger than any loader
 // accepts (so a refusal can say why); nullopt otherwise.
 std::optional<QSize> oversizedPicture(PictureSource& source);

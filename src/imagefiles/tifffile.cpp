@@ -214,6 +214,15 @@ bool TiffReader::readRows(int first, int count, quint32* pixels)
     return true;
 }
 
+std::optional<QSize> tiffPictureSize(QFile& file)
+{
+    TiffReader reader;
+    if (!reader.open(file) || reader.width() <= 0 || reader.height() <= 0
+        || qint64(reader.width()) * reader.height() > kMaxPicturePixels)
+        return std::nullopt;
+    return QSize(reader.width(), reader.height());
+}
+
 std::optional<QImage> LoadTiff(QFile& file)
 {
     TiffReader reader;
@@ -320,6 +329,7 @@ const FormatRow& tiffFormat()
         .target = Target::Recompress,
         .identifies = isTiff,
         .loadWhole = LoadTiff,
+        .readSize = tiffPictureSize,
         .readRows = readTiffRows,
         .readMetadata = readTiffMetadata,
     };

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QImage>
+#include <QSize>
 #include <QString>
 
 #include <functional>
@@ -55,6 +56,9 @@ private:
 
 // The whole first page, its rows as stored, as RGB32, or ARGB32 where it has alpha; nullopt for a broken or oversized file.
 std::optional<QImage> LoadTiff(QFile& file);
+// The size of the picture LoadTiff gives (the first page's, as stored), from its directory; nullopt for a
+// file libtiff cannot open, or one over kMaxPicturePixels.
+std::optional<QSize> tiffPictureSize(QFile& file);
 // The same from a reader already open.
 std::optional<QImage> readWholePage(TiffReader& reader);
 

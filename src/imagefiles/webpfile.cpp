@@ -88,6 +88,15 @@ std::optional<QImage> firstFrame(QFile& file, const WebPBitstreamFeatures& featu
 
 } // namespace
 
+std::optional<QSize> webpPictureSize(QFile& file)
+{
+    QByteArray piece;
+    WebPBitstreamFeatures features;
+    if (!readFeatures(file, piece, features) || !sizeAllowed(features.width, features.height))
+        return std::nullopt;
+    return QSize(features.width, features.height); // an animation's canvas, which its first frame is drawn on
+}
+
 std::optional<QImage> LoadWebp(QFile& file)
 {
     QByteArray piece;
@@ -477,6 +486,7 @@ const FormatRow& webpFormat()
         .target = Target::WebP,
         .identifies = isWebp,
         .loadWhole = LoadWebp,
+        .readSize = webpPictureSize,
         .readRows = readWebpRows,
         .readMetadata = readWebpMetadata,
         .newWriter = makeWriter<WebpWriter>,

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QImage>
+#include <QSize>
 #include <QString>
 
 #include <functional>
@@ -22,6 +23,9 @@ struct FormatRow;
 // straight into the picture's memory, whose size is checked against kMaxPicturePixels first.
 // nullopt for a truncated, corrupt or oversized file.
 std::optional<QImage> LoadWebp(QFile& file);
+// The size of the picture LoadWebp gives (an animation's canvas), from the file's header; nullopt for a
+// file whose header cannot be read, or one over kMaxPicturePixels.
+std::optional<QSize> webpPictureSize(QFile& file);
 
 // Rows of an opaque, still, lossy WebP file, decoded top to bottom as the file is read: begin(width,
 // height) once, then rows(pixels, stride, first, count) for each run of finished rows (0xFFRRGGBB,

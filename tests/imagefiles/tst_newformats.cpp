@@ -6,6 +6,7 @@
 #include "imagefiles/heiffile.h"
 #include "imagefiles/metadata.h"
 #include "imagefiles/picturefiles.h"
+#include "imagefiles/picturesource.h"
 #include "imagefiles/rowsource.h"
 #include "imagefiles/tifffile.h"
 #include "imagefiles/webpfile.h"
@@ -220,6 +221,41 @@ private slots:
         QVERIFY(!LoadPicture(fixture(name)));
         Collect rows;
         QVERIFY(readRows(fixture(name), rows) != RowRead::Done);
+    }
+
+    // The size read from a file's header is the size of the picture its load gives (turned, cropped, an
+    // icon's largest image, an animation's canvas), for every fixture and corpus picture that loads; a file
+    // whose pixels are cut short still tells it, as nothing is decoded; a claim beyond the limit tells none.
+    void headerTellsTheLoadedSize_data()
+    {
+        QTest::addColumn<QString>("path");
+        QStringList folders{test::fixturesFolder(), test::fixturesFolder() + "/formats", test::fixturesFolder() + "/orientation",
+                            test::fixturesFolder() + "/colour", test::fixturesFolder() + "/exif"};
+        if (!test::corpusFolder().isEmpty())
+            folders << test::corpusFolder() + "/gif-ico/gif" << test::corpusFolder() + "/gif-ico/ico";
+        for (const QString& folder : folders)
+            for (const QFileInfo& file : QDir(folder).entryInfoList(QDir::Files, QDir::Name))
+                if (!file.fileName().endsWith(".sh") && !file.fileName().endsWith(".md") && !file.fileName().endsWith(".txt"))
+                    QTest::newRow(qPrintable(QDir(test::fixturesFolder() + "/..").relativeFilePath(file.filePath()))) << file.filePath();
+    }
+    void headerTellsTheLoadedSize()
+    {
+        QFETCH(QString, path);
+        PictureSource source(path);
+        const std::optional<QSize> header = pictureSize(source);
+        std::optional<QImage> loaded = LoadPicture(source);
+        if (!loaded && source.format() == PictureFormat::Png)
+            if (QImage png(path); !png.isNull())
+                loaded = png; // the codec library draws PNG files; Qt's reader gives the same size
+        if (loaded)
+            QCOMPARE(header, std::optional<QSize>(loaded->size()));
+        const QString name = QFileInfo(path).fileName();
+        // (libheif checks that the picture's data lies within the file as it opens it.)
+        if (name.contains("truncated-in") && !name.startsWith("heif"))
+            QVERIFY2(header && !header->isEmpty(), "the header lies before the cut");
+        for (const char* beyond : {"tiff-100000x100000", "heif-ispe-60000x60000", "avif-ispe-60000x60000", "jxl-header-claiming-1073741824"})
+            if (name.startsWith(QLatin1String(beyond)))
+                QCOMPARE(header, std::nullopt);
     }
 
     // Strip by strip, an opaque TIFF, lossy WebP or 8-bit HEIF gives the whole-picture load's pixels (a
