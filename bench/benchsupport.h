@@ -69,6 +69,13 @@ inline std::vector<QImage> cameraPhotos()
     return images;
 }
 
+// The middle of the values (the upper one of an even count).
+inline double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
 // The median in milliseconds of `rounds` timed runs of `step`, `before` running untimed ahead of each.
 inline double medianMs(int rounds, const std::function<void()>& step, const std::function<void()>& before = {})
 {
