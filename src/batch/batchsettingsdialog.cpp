@@ -730,9 +730,15 @@ void BatchSettingsDialog::updateNameExample()
         nameExampleLabel_->setText(text.isEmpty() ? QString() : tr("例：（一覧が空です）"));
         return;
     }
-    const QString name = text.isEmpty() ? fileTitle(baseNameFor(firstEntry_->path, firstEntry_->title, settings_))
-                                        : plannedNamesFor(*firstEntry_, settings_.StartNumber, settings_).value(0);
-    nameExampleLabel_->setText(tr("例：%1").arg(name + routeFor(firstEntry_->path, settings_).extension));
+    // Every size's name, as the run names them; what does not fit the line is elided.
+    const QStringList planned = text.isEmpty() ? QStringList() : plannedNamesFor(*firstEntry_, settings_.StartNumber, settings_);
+    const QString extension = routeFor(firstEntry_->path, settings_).extension;
+    QStringList names;
+    for (const QString& base : outputBaseNames(firstEntry_->path, firstEntry_->title, settings_, planned))
+        names << fileTitle(base) + extension;
+    const QString example = tr("例：%1").arg(names.join(tr("、")));
+    nameExampleLabel_->setText(nameExampleLabel_->fontMetrics().elidedText(example, Qt::ElideRight, nameExampleLabel_->width()));
+    nameExampleLabel_->setToolTip(example);
 }
 
 // Every control that comes and goes does so here: the destination with "場所を指定して保存", the

@@ -94,17 +94,22 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("start");
+        QTest::addColumn<QString>("moreSizes"); // ほかのサイズ
         QTest::addColumn<QString>("example");
-        QTest::newRow("no template") << "" << 1 << "例：IMG_0042.png";
-        QTest::newRow("numbered from 7") << "{name}_{n:03}" << 7 << "例：IMG_0042_007.png";
-        QTest::newRow("resize label") << "{size}-{name}" << 1 << "例：x20-IMG_0042.png";
-        QTest::newRow("output size") << "{w}x{h}" << 1 << "例：30x20.png";
-        QTest::newRow("a folder") << "sub/{name}" << 1 << "使えない書式です（/ .. 制御文字 不明な{ }は使えません）";
+        QTest::newRow("no template") << "" << 1 << "" << "例：IMG_0042.png";
+        QTest::newRow("numbered from 7") << "{name}_{n:03}" << 7 << "" << "例：IMG_0042_007.png";
+        QTest::newRow("resize label") << "{size}-{name}" << 1 << "" << "例：x20-IMG_0042.png";
+        QTest::newRow("output size") << "{w}x{h}" << 1 << "" << "例：30x20.png";
+        QTest::newRow("a folder") << "sub/{name}" << 1 << "" << "使えない書式です（/ .. 制御文字 不明な{ }は使えません）";
+        QTest::newRow("more sizes") << "" << 1 << "10,x5" << "例：IMG_0042.png、IMG_0042_10.png、IMG_0042_x5.png";
+        QTest::newRow("more sizes named by the template") << "{size}-{name}-{w}x{h}" << 1 << "10"
+                                                          << "例：x20-IMG_0042-30x20.png、10-IMG_0042-10x7.png";
     }
     void nameExample()
     {
         QFETCH(QString, text);
         QFETCH(int, start);
+        QFETCH(QString, moreSizes);
         QFETCH(QString, example);
         QTemporaryDir folder;
         const QString path = folder.filePath("IMG_0042.jpg");
@@ -118,6 +123,7 @@ private slots:
         resizeHeightBox(d)->setValue(20);
         nameEdit(d)->setText(text);
         startBox(d)->setValue(start);
+        moreSizesEdit(d)->setText(moreSizes);
         QCOMPARE(nameExampleLabel(d)->text(), example);
         QCOMPARE(startBox(d)->isEnabled(), !text.isEmpty());
         QCOMPARE(d.settings().NameTemplate, text);
@@ -475,6 +481,24 @@ private slots:
         QCOMPARE(presetList(d)->currentIndex(), -1);
         QVERIFY(!deletePresetButton(d)->isEnabled());
         QCOMPARE(d.settings(), chosen); // deleting a preset changes no setting
+    }
+
+    // More names than the line holds are elided; the whole example is the label's tool tip.
+    void longNameExampleElided()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath("IMG_0042.jpg");
+        QVERIFY(writeImage(patternImage(45, 30), path, "JPG"));
+        BatchFixture f;
+        BatchSettingsDialog& d = f.settings();
+        d.setFirstEntry(ConversionEntry{path, "IMG_0042.jpg"});
+        resizeModeList(d)->setCurrentIndex(int(ResizeMode::LongSide));
+        moreSizesEdit(d)->setText("1000,900,800,700,600,500,400");
+        const QString shown = nameExampleLabel(d)->text(), whole = nameExampleLabel(d)->toolTip();
+        QVERIFY2(shown.endsWith(QStringLiteral("…")), qPrintable(shown));
+        QVERIFY(whole.endsWith(QStringLiteral("IMG_0042_400.bmp")));
+        QVERIFY(whole.startsWith(shown.chopped(1)));
+        QVERIFY(nameExampleLabel(d)->fontMetrics().horizontalAdvance(shown) <= nameExampleLabel(d)->width());
     }
 
     // ほかのサイズ: sizes as quirn-convert --resize lists them after its first, offered while resizing is on.

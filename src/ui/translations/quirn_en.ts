@@ -358,6 +358,10 @@
         <source>ほかのサイズ&quot;%1&quot;は使えません。1600、1600x、x1200、1600x1200、50% のようなサイズをカンマで区切って %2 個まで書きます。同じサイズは一度だけ書けます。</source>
         <translation>The other sizes &quot;%1&quot; cannot be used. Write up to %2 sizes such as 1600, 1600x, x1200, 1600x1200 or 50%, separated by commas. Each size may be given once.</translation>
     </message>
+    <message>
+        <source>、</source>
+        <translation>, </translation>
+    </message>
 </context>
 <context>
     <name>quirn::BatchWindow</name>
