@@ -68,11 +68,7 @@ int main(int argc, char* argv[])
     QTemporaryDir in, out;
     ConversionJob job;
     const std::vector<QImage> images = cameraPhotos();
-    for (std::size_t i = 0; i < images.size(); ++i) {
-        const QString name = QStringLiteral("photo%1.jpg").arg(i + 1, 2, 10, QLatin1Char('0'));
-        images[i].save(in.filePath(name), "JPG", 92);
-        job.entries.push_back({in.filePath(name), name});
-    }
+    job.entries = savedAsJpeg(images, in.path());
     job.settings.JpegTo = Target::Recompress;
     job.settings.SameFolder = false;
     job.settings.DestFolder = out.path();

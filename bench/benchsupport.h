@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/application.h"
+#include "conversion/entrylist.h"
 #include "imagefiles/codeclibrary.h"
 #include "imagefiles/jpegfile.h"
 #include "platform/files.h"
@@ -67,6 +68,18 @@ inline std::vector<QImage> cameraPhotos()
         for (unsigned i = 0; i < 24; ++i)
             images.push_back(photoLike(3072, 2048, i));
     return images;
+}
+
+// The pictures saved in `folder` as JPEG at quality 92 (photo01.jpg, photo02.jpg, …), as list entries.
+inline EntryList savedAsJpeg(const std::vector<QImage>& images, const QString& folder)
+{
+    EntryList entries;
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        const QString name = QStringLiteral("photo%1.jpg").arg(i + 1, 2, 10, QLatin1Char('0'));
+        images[i].save(folder + QLatin1Char('/') + name, "JPG", 92);
+        entries.push_back({folder + QLatin1Char('/') + name, name});
+    }
+    return entries;
 }
 
 // The middle of the values (the upper one of an even count).

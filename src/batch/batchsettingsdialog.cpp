@@ -855,10 +855,7 @@ void BatchSettingsDialog::closeDialog()
         return;
     }
     // Read while resizing is on: each further size needs a name of its own, so none may be the first size.
-    const QString firstSize = resizeLabel(settings_.Resize);
-    if (settings_.Resize.mode != ResizeMode::None
-        && (!moreSizesRead_ || std::any_of(settings_.MoreSizes.begin(), settings_.MoreSizes.end(),
-                                           [&](const ResizeSettings& size) { return resizeLabel(size) == firstSize; }))) {
+    if (settings_.Resize.mode != ResizeMode::None && (!moreSizesRead_ || sizesRepeat(settings_))) {
         services_.prompts->message(this,
                                    tr("ほかのサイズ\"%1\"は使えません。1600、1600x、x1200、1600x1200、50% のようなサイズを"
                                       "カンマで区切って %2 個まで書きます。同じサイズは一度だけ書けます。")

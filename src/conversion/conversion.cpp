@@ -458,6 +458,18 @@ std::vector<ResizeSettings> outputSizes(const BatchSettings& settings)
     return sizes;
 }
 
+bool sizesRepeat(const BatchSettings& settings)
+{
+    QStringList labels;
+    for (const ResizeSettings& size : outputSizes(settings)) {
+        const QString label = resizeLabel(size);
+        if (labels.contains(label))
+            return true;
+        labels << label;
+    }
+    return false;
+}
+
 QString sizedName(const QString& name, std::size_t index, const ResizeSettings& size, const BatchSettings& settings)
 {
     if (index == 0 || name.isEmpty())

@@ -37,6 +37,9 @@ QString baseNameFor(const QString& sourcePath, const QString& title, const Batch
 // rules (shrinking only, filling and its anchor). Resize's alone while its mode is None.
 std::vector<ResizeSettings> outputSizes(const BatchSettings& settings);
 
+// Whether two of those sizes share a label, so that their outputs would take one name.
+bool sizesRepeat(const BatchSettings& settings);
+
 // The name of the output at size `index` from the name the first size's output takes: the first keeps
 // it, a later size adds "_" and its label ("photo_800"), unless the name template names the size itself.
 QString sizedName(const QString& name, std::size_t index, const ResizeSettings& size, const BatchSettings& settings);

@@ -1,5 +1,6 @@
 // inifile.cpp — quirn.ini: the INI lines kept as written, its place, and the batch keys it holds.
 #include "conversion/inifile.h"
+#include "conversion/conversion.h"
 #include "conversion/nametemplate.h"
 
 #include <QDir>
@@ -274,11 +275,11 @@ BatchSettings batchKeysFrom(const IniDocument& ini, const QString& batch, BatchS
     if (const std::optional<QString> text = ini.value(batch, QStringLiteral("moreSizes"))) {
         base.MoreSizes.clear();
         if (!text->trimmed().isEmpty())
-            if (const auto sizes = parseResizeList(*text, kMaxOutputSizes - 1))
-                if (std::none_of(sizes->begin(), sizes->end(), [&](const ResizeSettings& size) {
-                        return base.Resize.mode != ResizeMode::None && resizeLabel(size) == resizeLabel(base.Resize);
-                    }))
-                    base.MoreSizes = *sizes;
+            if (const auto sizes = parseResizeList(*text, kMaxOutputSizes - 1)) {
+                base.MoreSizes = *sizes;
+                if (sizesRepeat(base))
+                    base.MoreSizes.clear();
+            }
     }
     if (const auto v = flag(ini.value(batch, QStringLiteral("shrinkOnly"))))
         base.Resize.shrinkOnly = *v;

@@ -309,10 +309,9 @@ int ShardChooser::shardOf(const QString& path, const QString& title)
 {
     const Names names = clashNames(path, title);
     const std::uint64_t root = linkedRoot(stableHash(names.source));
-    for (const QString& output : names.outputs) {
-        Q_ASSERT(root == linkedRoot(stableHash(output))); // else the entry was not linked
-        (void)output;
-    }
+    // Else the entry was not linked.
+    Q_ASSERT(std::all_of(names.outputs.begin(), names.outputs.end(),
+                         [&](const QString& output) { return linkedRoot(stableHash(output)) == root; }));
     return int(stirred(root) % std::uint64_t(shards_));
 }
 
